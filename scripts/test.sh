@@ -1,0 +1,26 @@
+#!/bin/sh
+# Builds and runs every test: the normal build, the ASan+UBSan build, and
+# each fuzz target briefly on its seed corpus.
+# FUZZ_SECONDS (default 20) sets the time per fuzz target; 0 skips fuzzing.
+set -e
+cd "$(dirname "$0")/.."
+JOBS=$(nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS=${FUZZ_SECONDS:-20}
+
+echo "== normal build"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$JOBS"
+(cd build && ctest --output-on-failure -j "$JOBS")
+
+echo "== sanitizer build (ASan + UBSan)"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKESTAL_SANITIZE=ON -DKESTAL_BENCH=OFF
+cmake --build build-asan -j "$JOBS"
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$JOBS")
+
+if [ "$FUZZ_SECONDS" -gt 0 ]; then
+  echo "== fuzz targets (${FUZZ_SECONDS}s each)"
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTAL_FUZZ=ON \
+    -DKESTAL_TESTS=OFF -DKESTAL_BENCH=OFF
+  cmake --build build-fuzz -j "$JOBS"
+  scripts/run-fuzzers.sh build-fuzz "$FUZZ_SECONDS"
+fi

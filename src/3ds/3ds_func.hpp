@@ -1,0 +1,28 @@
+#ifndef KESTAL_3DS_FUNC_HPP
+#define KESTAL_3DS_FUNC_HPP
+
+#include "3ds/Console.hpp"
+
+// The console's per-game folder. On the console this is "/3ds/ZolanQuarrow/";
+// a desktop host points it at its home folder before start-up. Always ends
+// with '/'.
+extern char basePath[512];
+
+// Set by a host that wants the log for this run whatever the settings say;
+// the lines then also go to stderr. Never written back to the settings.
+extern bool forceDebugLog;
+
+int _3ds_init();
+void _3ds_setColorDepth();
+void CopyFrameBuffer16(u16 *ptr);
+void CopyFrameBuffer32(u32 *ptr);
+void _3ds_flip();
+void _3ds_exit();
+
+void printLog(const char *msg, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+#endif

@@ -1,0 +1,420 @@
+#include "data/Reader.hpp"
+
+#include <ctype.h>
+#include <limits.h>
+#include <string.h>
+
+#include "3ds/3ds_func.hpp"
+#include "engine/KestalEngine.hpp"
+
+ModInfo modList[MOD_LIST_SIZE];
+int modCount = 0;
+
+char binFileName[1024];
+char fileName[256];
+FILE *cFileHandle = nullptr;
+byte fileBuffer[READER_BUFFER_SIZE];
+int fileSize = 0;
+int vFileSize = 0;
+int virtualFileOffset = 0;
+int readPos = 0;
+int readSize = 0;
+int bufferPosition = 0;
+byte isModdedFile = 0;
+
+static inline bool PackMode() { return Engine.usingBinFile && !Engine.forceFolder; }
+
+// Host file size, or -1 when it cannot be told or is too big for the reader's
+// 32-bit positions.
+static int HostFileSize(FILE *f)
+{
+    if (fseek(f, 0, SEEK_END) != 0)
+        return -1;
+    long size = ftell(f);
+    if (size < 0 || size > INT_MAX)
+        return -1;
+    return (int)size;
+}
+
+static void FillFileBuffer()
+{
+    int want = READER_BUFFER_SIZE;
+    if (readPos + READER_BUFFER_SIZE > fileSize)
+        want = fileSize - readPos;
+    // Positions past the end of the host file (left undefined by the format)
+    // read nothing; FileRead then hands out zeros.
+    if (want < 0 || !cFileHandle)
+        want = 0;
+    size_t got = want > 0 ? fread(fileBuffer, 1, (size_t)want, cFileHandle) : 0;
+    readSize = (int)got;
+    readPos += readSize;
+    bufferPosition = 0;
+}
+
+bool CheckBinFile(const char *filePath)
+{
+    Engine.usingBinFile = false;
+    Engine.usingDataFileStore = false;
+    FILE *f = fopen(filePath, "rb");
+    bool ok = false;
+    if (f) {
+        Engine.usingBinFile = true;
+        StrCopyCut(binFileName, filePath, (int)sizeof(binFileName));
+        fclose(f);
+        ok = true;
+    }
+    cFileHandle = nullptr;
+    return ok;
+}
+
+void FileRead(void *dest, int size)
+{
+    if (readPos > fileSize || size <= 0)
+        return;
+    byte *out = (byte *)dest;
+    const bool complement = PackMode();
+    while (size > 0) {
+        if (bufferPosition >= readSize) {
+            FillFileBuffer();
+            if (readSize <= 0) {
+                memset(out, 0, (size_t)size);
+                return;
+            }
+        }
+        int n = readSize - bufferPosition;
+        if (n > size)
+            n = size;
+        const byte *src = fileBuffer + bufferPosition;
+        if (complement) {
+            for (int i = 0; i < n; ++i) out[i] = (byte)~src[i];
+        }
+        else {
+            memcpy(out, src, (size_t)n);
+        }
+        bufferPosition += n;
+        out += n;
+        size -= n;
+    }
+}
+
+static uint32_t ReadU32LE()
+{
+    byte b[4];
+    FileRead(b, 4);
+    return (uint32_t)b[0] | ((uint32_t)b[1] << 8) | ((uint32_t)b[2] << 16) | ((uint32_t)b[3] << 24);
+}
+
+// Reads a length-prefixed name (at most 255 characters, so the buffer always
+// holds it) and returns its length.
+static int ReadPackName(char *dest)
+{
+    byte len = 0;
+    FileRead(&len, 1);
+    FileRead(dest, len);
+    dest[len] = 0;
+    return len;
+}
+
+// Moves the cursor to host position pos, reusing the buffered block when it
+// already holds that position.
+static void SeekHost(long long pos)
+{
+    long long blockStart = (long long)readPos - readSize;
+    if (pos >= blockStart && pos < readPos) {
+        bufferPosition = (int)(pos - blockStart);
+        return;
+    }
+    readPos = (int)pos;
+    if (cFileHandle)
+        fseek(cFileHandle, readPos, SEEK_SET);
+    FillFileBuffer();
+}
+
+static bool ParseVirtualFileSystem(FileInfo *fileInfo)
+{
+    char directory[80];
+    char name[80];
+    char stringBuffer[256];
+
+    const char *path = fileInfo->fileName;
+    int length = StrLength(path);
+    int split = -1;
+    for (int i = 0; i < length; ++i)
+        if (path[i] == '/')
+            split = i;
+    int dirLength = split + 1;
+    int nameLength = length - dirLength;
+    if (dirLength >= (int)sizeof(directory) || nameLength >= (int)sizeof(name)) {
+        printLog("Path '%s' is too long for a pack lookup", path);
+        return false;
+    }
+    memcpy(directory, path, (size_t)dirLength);
+    directory[dirLength] = 0;
+    memcpy(name, path + dirLength, (size_t)nameLength);
+    name[nameLength] = 0;
+
+    const long long packSize = fileSize;
+    Engine.usingBinFile = false;
+
+    readPos = 0;
+    readSize = 0;
+    bufferPosition = 0;
+    fseek(cFileHandle, 0, SEEK_SET);
+
+    long long headerSize = ReadU32LE();
+    byte dirCount = 0;
+    FileRead(&dirCount, 1);
+
+    bool dirFound = false;
+    long long regionStart = 0;
+    long long regionEnd = 0;
+    for (int d = 0; d < dirCount; ++d) {
+        ReadPackName(stringBuffer);
+        if (StrComp(stringBuffer, directory)) {
+            regionStart = headerSize + ReadU32LE();
+            if (d == dirCount - 1) {
+                regionEnd = packSize;
+            }
+            else {
+                ReadPackName(stringBuffer);
+                regionEnd = headerSize + ReadU32LE();
+            }
+            dirFound = true;
+            break;
+        }
+        ReadU32LE();
+    }
+
+    bool found = false;
+    long long dataStart = 0;
+    long long dataSize = 0;
+    // A damaged table may point anywhere; never scan past the pack itself.
+    if (regionEnd > packSize)
+        regionEnd = packSize;
+    if (dirFound && regionStart < regionEnd) {
+        long long p = regionStart;
+        SeekHost(p);
+        for (;;) {
+            int len = ReadPackName(stringBuffer);
+            uint32_t size = ReadU32LE();
+            p += 1 + len + 4;
+            if (StrComp(stringBuffer, name)) {
+                if (p < regionEnd) {
+                    found = true;
+                    dataStart = p;
+                    dataSize = size;
+                }
+                break;
+            }
+            p += size;
+            if (p >= regionEnd)
+                break;
+            SeekHost(p);
+        }
+    }
+
+    Engine.usingBinFile = true;
+    if (!found)
+        return false;
+
+    if (dataStart + dataSize > packSize) {
+        printLog("Pack entry '%s' runs past the end of the pack, cut to %lld bytes", path,
+                 packSize - dataStart);
+        dataSize = packSize - dataStart;
+    }
+    virtualFileOffset = (int)dataStart;
+    vFileSize = (int)dataSize;
+    readPos = (int)dataStart;
+    fseek(cFileHandle, readPos, SEEK_SET);
+    readSize = 0;
+    bufferPosition = 0;
+    return true;
+}
+
+bool LoadFile(const char *filePath, FileInfo *fileInfo)
+{
+    memset(fileInfo, 0, sizeof(FileInfo));
+    if (cFileHandle)
+        fclose(cFileHandle);
+    cFileHandle = nullptr;
+
+    char filePathBuf[256];
+    StrCopyCut(filePathBuf, filePath, (int)sizeof(filePathBuf));
+
+    if (Engine.forceFolder)
+        Engine.usingBinFile = Engine.usingDataFileStore;
+    Engine.usingDataFileStore = Engine.usingBinFile;
+    Engine.forceFolder = false;
+    isModdedFile = 0;
+    fileInfo->isMod = 0;
+
+    if (modCount > 0) {
+        char pathLower[256];
+        int i = 0;
+        for (; filePathBuf[i]; ++i) pathLower[i] = (char)tolower((unsigned char)filePathBuf[i]);
+        pathLower[i] = 0;
+        for (int m = 0; m < modCount && m < MOD_LIST_SIZE; ++m) {
+            if (!modList[m].active)
+                continue;
+            auto it = modList[m].fileMap.find(pathLower);
+            if (it != modList[m].fileMap.end()) {
+                StrCopyCut(filePathBuf, it->second.c_str(), (int)sizeof(filePathBuf));
+                Engine.forceFolder = true;
+                Engine.usingBinFile = false;
+                fileInfo->isMod = 1;
+                isModdedFile = 1;
+                break;
+            }
+        }
+    }
+
+    fileInfo->fileName[0] = 0;
+    fileName[0] = 0;
+
+    if (PackMode()) {
+        cFileHandle = fopen(binFileName, "rb");
+        if (!cFileHandle) {
+            printLog("Couldn't load file '%s'", filePathBuf);
+            return false;
+        }
+        fileSize = HostFileSize(cFileHandle);
+        if (fileSize < 0) {
+            fclose(cFileHandle);
+            cFileHandle = nullptr;
+            fileSize = 0;
+            printLog("Couldn't load file '%s'", filePathBuf);
+            return false;
+        }
+        bufferPosition = 0;
+        readSize = 0;
+        readPos = 0;
+
+        StrCopyCut(fileInfo->fileName, filePath, (int)sizeof(fileInfo->fileName));
+        StrCopyCut(fileName, filePath, (int)sizeof(fileName));
+        if (!ParseVirtualFileSystem(fileInfo)) {
+            fclose(cFileHandle);
+            cFileHandle = nullptr;
+            printLog("Couldn't load file '%s'", filePathBuf);
+            return false;
+        }
+        fileInfo->readPos = readPos;
+        fileInfo->fileSize = vFileSize;
+        fileInfo->virtualFileOffset = virtualFileOffset;
+        fileInfo->bufferPosition = bufferPosition;
+        fileInfo->encrypted = true;
+    }
+    else {
+        StrCopy(fileInfo->fileName, filePathBuf);
+        StrCopy(fileName, filePathBuf);
+        cFileHandle = fopen(fileInfo->fileName, "rb");
+        if (!cFileHandle) {
+            printLog("Couldn't load file '%s'", filePathBuf);
+            return false;
+        }
+        virtualFileOffset = 0;
+        int size = HostFileSize(cFileHandle);
+        if (size < 0) {
+            fclose(cFileHandle);
+            cFileHandle = nullptr;
+            printLog("Couldn't load file '%s'", filePathBuf);
+            return false;
+        }
+        fileSize = size;
+        fileInfo->fileSize = size;
+        fseek(cFileHandle, 0, SEEK_SET);
+        readPos = 0;
+        fileInfo->readPos = 0;
+        fileInfo->virtualFileOffset = 0;
+        fileInfo->bufferPosition = 0;
+        fileInfo->encrypted = false;
+    }
+
+    bufferPosition = 0;
+    readSize = 0;
+    printLog("Loaded File '%s'", filePathBuf);
+    return true;
+}
+
+bool CloseFile()
+{
+    int result = 0;
+    if (cFileHandle)
+        result = fclose(cFileHandle);
+    cFileHandle = nullptr;
+    return result == 0;
+}
+
+size_t GetFilePosition()
+{
+    long long pos = (long long)bufferPosition + readPos - readSize;
+    if (PackMode())
+        pos -= virtualFileOffset;
+    return (size_t)pos;
+}
+
+void SetFilePosition(int newPos)
+{
+    readPos = newPos;
+    if (PackMode())
+        readPos += virtualFileOffset;
+    if (cFileHandle)
+        fseek(cFileHandle, readPos, SEEK_SET);
+    FillFileBuffer();
+}
+
+bool ReachedEndOfFile()
+{
+    if (PackMode())
+        return (long long)GetFilePosition() >= vFileSize;
+    return (long long)bufferPosition + readPos - readSize >= fileSize;
+}
+
+void GetFileInfo(FileInfo *fileInfo)
+{
+    StrCopy(fileInfo->fileName, fileName);
+    fileInfo->bufferPosition = bufferPosition;
+    fileInfo->readPos = readPos - readSize;
+    fileInfo->fileSize = PackMode() ? vFileSize : fileSize;
+    fileInfo->vFileSize = vFileSize;
+    fileInfo->virtualFileOffset = virtualFileOffset;
+    fileInfo->isMod = isModdedFile;
+}
+
+void SetFileInfo(FileInfo *fileInfo)
+{
+    Engine.forceFolder = false;
+    if (fileInfo->isMod)
+        Engine.forceFolder = true;
+    else
+        Engine.usingBinFile = Engine.usingDataFileStore;
+    isModdedFile = fileInfo->isMod;
+
+    if (cFileHandle)
+        fclose(cFileHandle);
+    cFileHandle = nullptr;
+    readSize = 0;
+    bufferPosition = 0;
+
+    if (PackMode()) {
+        cFileHandle = fopen(binFileName, "rb");
+        virtualFileOffset = fileInfo->virtualFileOffset;
+        vFileSize = fileInfo->fileSize;
+        if (!cFileHandle)
+            return;
+        fileSize = HostFileSize(cFileHandle);
+        if (fileSize < 0)
+            fileSize = 0;
+    }
+    else {
+        StrCopyCut(fileName, fileInfo->fileName, (int)sizeof(fileName));
+        cFileHandle = fopen(fileInfo->fileName, "rb");
+        virtualFileOffset = 0;
+        fileSize = fileInfo->fileSize;
+        if (!cFileHandle)
+            return;
+    }
+    readPos = fileInfo->readPos;
+    fseek(cFileHandle, readPos, SEEK_SET);
+    FillFileBuffer();
+    bufferPosition = fileInfo->bufferPosition;
+}

@@ -1,0 +1,107 @@
+#ifndef KESTAL_READER_HPP
+#define KESTAL_READER_HPP
+
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+
+#include <map>
+#include <string>
+
+typedef uint8_t byte;
+
+#define READER_BUFFER_SIZE 8192
+
+struct FileInfo {
+    char fileName[256];
+    int fileSize;
+    int vFileSize;
+    int readPos;
+    int bufferPosition;
+    int virtualFileOffset;
+    bool encrypted;
+    FILE *cFileHandle;
+    byte isMod;
+};
+
+struct ModInfo {
+    std::string name;
+    std::string desc;
+    std::string author;
+    std::string version;
+    std::map<std::string, std::string> fileMap;
+    std::string folder;
+    bool active;
+};
+
+#define MOD_LIST_SIZE 256
+
+extern ModInfo modList[MOD_LIST_SIZE];
+extern int modCount;
+
+extern char binFileName[1024];
+extern char fileName[256];
+extern FILE *cFileHandle;
+extern byte fileBuffer[READER_BUFFER_SIZE];
+extern int fileSize;
+extern int vFileSize;
+extern int virtualFileOffset;
+extern int readPos;
+extern int readSize;
+extern int bufferPosition;
+extern byte isModdedFile;
+
+bool CheckBinFile(const char *filePath);
+bool LoadFile(const char *filePath, FileInfo *fileInfo);
+void FileRead(void *dest, int size);
+bool CloseFile();
+size_t GetFilePosition();
+void SetFilePosition(int newPos);
+bool ReachedEndOfFile();
+void GetFileInfo(FileInfo *fileInfo);
+void SetFileInfo(FileInfo *fileInfo);
+
+// Letter-case-blind equality: two characters also match when they differ by
+// exactly 32.
+inline bool StrComp(const char *stringA, const char *stringB)
+{
+    for (;; ++stringA, ++stringB) {
+        int a = *stringA;
+        int b = *stringB;
+        if (!a || !b)
+            return !a && !b;
+        if (a != b && a != b + 32 && a != b - 32)
+            return false;
+    }
+}
+
+inline void StrCopy(char *dest, const char *src)
+{
+    while ((*dest++ = *src++)) {
+    }
+}
+
+inline void StrAdd(char *dest, const char *src)
+{
+    while (*dest) ++dest;
+    while ((*dest++ = *src++)) {
+    }
+}
+
+inline int StrLength(const char *string)
+{
+    int len = 0;
+    while (string[len]) ++len;
+    return len;
+}
+
+// Bounded copy for places where the source comes from a game file: copies at
+// most capacity - 1 characters and always terminates.
+inline void StrCopyCut(char *dest, const char *src, int capacity)
+{
+    int i = 0;
+    for (; i < capacity - 1 && src[i]; ++i) dest[i] = src[i];
+    dest[i] = 0;
+}
+
+#endif

@@ -1,0 +1,59 @@
+#ifndef KESTAL_INI_HPP
+#define KESTAL_INI_HPP
+
+#include <stdint.h>
+
+#define INI_ITEM_COUNT 128
+#define INI_SECTION_LIMIT 10
+#define INI_LINE_MAX 255
+
+struct ConfigItem {
+    char section[64];
+    bool hasSection;
+    char key[64];
+    char value[256];
+    uint8_t type;
+};
+
+enum IniItemTypes {
+    INI_ITEM_STRING = 0,
+    INI_ITEM_INT = 1,
+    INI_ITEM_FLOAT = 2,
+    INI_ITEM_BOOL = 3,
+    INI_ITEM_COMMENT = 4,
+};
+
+class IniParser
+{
+public:
+    ConfigItem *items;
+    int count;
+
+    IniParser();
+    explicit IniParser(const char *filename);
+    ~IniParser();
+    IniParser(const IniParser &) = delete;
+    IniParser &operator=(const IniParser &) = delete;
+
+    int GetString(const char *section, const char *key, char *dest);
+    int GetInteger(const char *section, const char *key, int *dest);
+    int GetFloat(const char *section, const char *key, float *dest);
+    int GetBool(const char *section, const char *key, bool *dest);
+
+    int SetString(const char *section, const char *key, char *value);
+    int SetInteger(const char *section, const char *key, int value);
+    int SetFloat(const char *section, const char *key, float value);
+    int SetBool(const char *section, const char *key, bool value);
+    int SetComment(const char *section, const char *key, const char *comment);
+
+    // Writes every entry. The file is written beside its final name and then
+    // renamed over it, so a crash mid-write never loses the old file.
+    void Write(const char *filename);
+
+private:
+    ConfigItem *Find(const char *section, const char *key);
+    ConfigItem *FindOrAdd(const char *section, const char *key);
+    void ParseLine(const char *line, char *section, bool *hasSection);
+};
+
+#endif

@@ -1,0 +1,181 @@
+#include "engine/KestalEngine.hpp"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "3ds/3ds_func.hpp"
+#include "3ds/Platform.hpp"
+#include "audio/Audio.hpp"
+#include "data/Reader.hpp"
+#include "engine/GameConfig.hpp"
+#include "engine/Math.hpp"
+#include "engine/Userdata.hpp"
+#include "input/Input.hpp"
+#include "menu/Debug.hpp"
+#include "render/Drawing.hpp"
+#include "script/Script.hpp"
+#include "stage/Scene.hpp"
+
+KestalEngine Engine;
+bool engineDebugMode = false;
+
+bool processEvents() { return true; }
+
+void KestalEngine::Init()
+{
+    CalculateTrigAngles();
+    InitUserdata();
+    initMods();
+
+    char path[512];
+    snprintf(path, sizeof(path), "%s%s", basePath, dataFile);
+    CheckBinFile(path);
+
+    gameMode = ENGINE_EXITGAME;
+    running = false;
+    if (LoadGameConfig("Data/Game/GameConfig.bin")) {
+        if (InitRenderDevice()) {
+            if (InitAudioPlayback()) {
+                InitSystemMenu();
+                ClearScriptData();
+                initialised = true;
+                running = true;
+            }
+        }
+    }
+}
+
+void KestalEngine::Run()
+{
+    uint frameStart = PlatformGetTicks();
+
+    while (running) {
+        if (!aptMainLoop())
+            break;
+
+        float elapsed = (float)(uint)(PlatformGetTicks() - frameStart);
+        // refreshRate comes from the settings; a rate of zero or below would
+        // make the period meaningless, so such a rate is not paced at all.
+        if (refreshRate > 0) {
+            float period = 1000.0f / (float)refreshRate;
+            if (period > elapsed)
+                PlatformDelay((uint)(period - elapsed));
+        }
+        frameStart = PlatformGetTicks();
+
+        running = processEvents();
+        for (int s = 0; s < gameSpeed; ++s) {
+            ProcessInput();
+            if (!masterPaused || frameStep) {
+                switch (gameMode) {
+                    case ENGINE_SYSMENU: ProcessSystemMenu(); break;
+                    case ENGINE_MAINGAME: ProcessStage(); break;
+                    case ENGINE_INITSYSMENU:
+                        LoadGameConfig("Data/Game/GameConfig.bin");
+                        InitSystemMenu();
+                        ResetCurrentStageFolder();
+                        break;
+                    case ENGINE_EXITGAME: running = false; break;
+                    default: break;
+                }
+                FlipScreen();
+                frameStep = false;
+            }
+        }
+    }
+
+    ReleaseAudioDevice();
+    ReleaseRenderDevice();
+    writeSettings();
+    saveMods();
+}
+
+bool ReadConfigString(char *dest, int capacity)
+{
+    byte len = 0;
+    FileRead(&len, 1);
+    char buffer[256];
+    FileRead(buffer, len);
+    buffer[len] = 0;
+    StrCopyCut(dest, buffer, capacity);
+    return len < capacity;
+}
+
+void SkipConfigString()
+{
+    byte len = 0;
+    FileRead(&len, 1);
+    char buffer[256];
+    FileRead(buffer, len);
+}
+
+bool KestalEngine::LoadGameConfig(const char *filePath)
+{
+    FileInfo info;
+    if (!LoadFile(filePath, &info))
+        return false;
+
+    bool cut = false;
+    cut |= !ReadConfigString(gameWindowText, (int)sizeof(gameWindowText));
+    char secondText[64];
+    cut |= !ReadConfigString(secondText, (int)sizeof(secondText));
+    cut |= !ReadConfigString(gameDescriptionText, (int)sizeof(gameDescriptionText));
+
+    byte count = 0;
+    FileRead(&count, 1);
+    for (int i = 0; i < count; ++i) SkipConfigString();
+
+    FileRead(&count, 1);
+    globalVariablesCount = count;
+    for (int i = 0; i < count; ++i) {
+        cut |= !ReadConfigString(globalVariableNames[i], (int)sizeof(globalVariableNames[i]));
+        byte b[4];
+        FileRead(b, 4);
+        globalVariables[i] = (int)(((uint)b[0] << 24) + ((uint)b[1] << 16) + ((uint)b[2] << 8) + b[3]);
+    }
+
+    FileRead(&count, 1);
+    for (int i = 0; i < count; ++i) SkipConfigString();
+
+    FileRead(&count, 1);
+    for (int i = 0; i < count; ++i) {
+        SkipConfigString();
+        SkipConfigString();
+        SkipConfigString();
+    }
+
+    static const int listTarget[STAGELIST_MAX] = { STAGELIST_PRESENTATION, STAGELIST_REGULAR, STAGELIST_SPECIAL,
+                                                   STAGELIST_BONUS };
+    for (int l = 0; l < STAGELIST_MAX; ++l) {
+        int target = listTarget[l];
+        FileRead(&count, 1);
+        stageListCount[target] = count;
+        for (int s = 0; s < count; ++s) {
+            SceneInfo *scene = &stageList[target][s];
+            cut |= !ReadConfigString(scene->folder, (int)sizeof(scene->folder));
+            cut |= !ReadConfigString(scene->id, (int)sizeof(scene->id));
+            cut |= !ReadConfigString(scene->name, (int)sizeof(scene->name));
+            byte highlight = 0;
+            FileRead(&highlight, 1);
+            scene->highlighted = highlight != 0;
+        }
+    }
+
+    if (cut)
+        printLog("GameConfig: strings longer than their fields were cut");
+    if ((long long)GetFilePosition() > (long long)info.fileSize)
+        printLog("GameConfig: '%s' ends early; missing entries read as empty", filePath);
+
+    CloseFile();
+    return true;
+}
+
+int EngineMain()
+{
+    _3ds_init();
+    Engine.Init();
+    _3ds_setColorDepth();
+    Engine.Run();
+    _3ds_exit();
+    return 0;
+}

@@ -1,0 +1,69 @@
+#ifndef KESTAL_ENGINE_HPP
+#define KESTAL_ENGINE_HPP
+
+#include <stdint.h>
+
+typedef uint8_t byte;
+typedef uint16_t ushort;
+typedef uint32_t uint;
+
+enum KestalStates {
+    ENGINE_SYSMENU = 0,
+    ENGINE_MAINGAME = 1,
+    ENGINE_INITSYSMENU = 2,
+    ENGINE_EXITGAME = 3,
+};
+
+class KestalEngine
+{
+public:
+    bool usingBinFile = false;
+    bool usingDataFileStore = false;
+    bool forceFolder = false;
+
+    char dataFile[128] = {};
+
+    bool initialised = false;
+    bool running = false;
+
+    int gameMode = ENGINE_MAINGAME;
+    byte colourMode = 1;
+
+    bool devMenu = false;
+    int startList = 0;
+    int startStage = 0;
+    int gameSpeed = 1;
+    int fastForwardSpeed = 8;
+    bool masterPaused = false;
+    bool frameStep = false;
+
+    char gameWindowText[64] = {};
+    char gameDescriptionText[256] = {};
+
+    byte *pixelBuffer = nullptr;
+
+    bool startFullScreen = false;
+    bool borderless = false;
+    bool vsync = false;
+    bool enhancedScaling = false;
+    int windowScale = 2;
+    int refreshRate = 30;
+
+    uint frameCount = 0;
+
+    void Init();
+    void Run();
+
+    bool LoadGameConfig(const char *filePath);
+};
+
+extern KestalEngine Engine;
+extern bool engineDebugMode;
+
+bool processEvents();
+
+// The program's body: the console's main(), argument-free. Hosts call it
+// after preparing the platform.
+int EngineMain();
+
+#endif

@@ -1,0 +1,30 @@
+#include "engine/Math.hpp"
+
+#include <math.h>
+
+int sinVal512[512];
+int cosVal512[512];
+int sinVal256[256];
+int cosVal256[256];
+
+void CalculateTrigAngles()
+{
+    for (int i = 1; i < 512; ++i) {
+        float angle = (float)((double)((float)i * 0.00390625f) * M_PI);
+        sinVal512[i] = (int)((double)sinf(angle) * 512.0);
+        cosVal512[i] = (int)((double)cosf(angle) * 512.0);
+    }
+    sinVal512[0] = 0;
+    sinVal512[128] = 512;
+    sinVal512[256] = 0;
+    sinVal512[384] = -512;
+    cosVal512[0] = 512;
+    cosVal512[128] = 0;
+    cosVal512[256] = -512;
+    cosVal512[384] = 0;
+
+    for (int i = 0; i < 256; ++i) {
+        sinVal256[i] = sinVal512[i * 2] >> 1;
+        cosVal256[i] = cosVal512[i * 2] >> 1;
+    }
+}

@@ -1,0 +1,38 @@
+#ifndef KESTAL_MATH_HPP
+#define KESTAL_MATH_HPP
+
+extern int sinVal512[512];
+extern int cosVal512[512];
+extern int sinVal256[256];
+extern int cosVal256[256];
+
+void CalculateTrigAngles();
+
+// A negative angle -a becomes 512 + a before masking, so it reads the entry
+// of +a rather than the mirrored one; scripts rely on that folding.
+inline int sin512(int angle)
+{
+    if (angle < 0)
+        angle = 512 - angle;
+    return sinVal512[angle & 511];
+}
+inline int cos512(int angle)
+{
+    if (angle < 0)
+        angle = 512 - angle;
+    return cosVal512[angle & 511];
+}
+inline int sin256(int angle)
+{
+    if (angle < 0)
+        angle = 256 - angle;
+    return sinVal256[angle & 255];
+}
+inline int cos256(int angle)
+{
+    if (angle < 0)
+        angle = 256 - angle;
+    return cosVal256[angle & 255];
+}
+
+#endif

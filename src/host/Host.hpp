@@ -1,0 +1,59 @@
+#ifndef KESTAL_HOST_HPP
+#define KESTAL_HOST_HPP
+
+// The desktop implementation of the console library contract (see
+// src/3ds/Console.hpp) and its controls. Two back ends: an SDL 1.2 window and a
+// headless one (no window, SDL's dummy drivers). Defaults are headless and
+// uncapped, which is what tests want.
+
+#include <stdint.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct Options {
+    bool headless = true;
+    bool uncapped = true;
+    long frames = 0; // 0: no limit
+    int scale = 2;
+    bool fullscreen = false;
+    std::string home = "."; // where F12 screenshots go
+};
+
+void Configure(const Options &options);
+const Options &GetOptions();
+
+// Buttons for logic step n (1-based) come from held[n - 1]; past the end no
+// button is held. Replaces keyboard and joystick input.
+void SetReplay(const std::vector<uint32_t> &held);
+void ClearReplay();
+
+// Called after each scan with the step number and the held word.
+void SetScanHook(std::function<void(long step, uint32_t held)> hook);
+// Called after each buffer swap with the step in which the frame was presented.
+void SetPresentHook(std::function<void(long step)> hook);
+
+// Logic steps so far (one per hidScanInput).
+long StepCount();
+// Resets the step counter, buttons and quit state (for tests that run the
+// engine more than once in one process).
+void Reset();
+// Makes aptMainLoop() return false from now on.
+void RequestQuit();
+bool QuitRequested();
+
+// The frame last presented, row-major from the top-left, the first `width`
+// columns of the top screen, as RGB565 values.
+void ReadPresentedFrame(int width, std::vector<uint16_t> &out);
+// The whole 400 x 240 top screen, upright, as 8-bit RGB triples.
+void ReadPresentedScreenRGB(std::vector<uint8_t> &out);
+
+// Writes the whole top screen as it is shown (400 x 240) to a PNG file.
+bool WriteScreenPNG(const std::string &path);
+
+} // namespace host
+
+#endif

@@ -1,0 +1,266 @@
+// kestal: plays one game folder through the engine on a desktop.
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "3ds/3ds_func.hpp"
+#include "engine/KestalEngine.hpp"
+#include "host/Host.hpp"
+#include "host/Replay.hpp"
+#include "render/Drawing.hpp"
+
+#ifndef KESTAL_VERSION
+#define KESTAL_VERSION "0.1.0"
+#endif
+#ifndef KESTAL_DEMO_DIR
+#define KESTAL_DEMO_DIR ""
+#endif
+
+namespace {
+
+const char kUsage[] =
+    "usage: kestal [options]\n"
+    "  --game DIR            game folder (its Data/ tree); default: the bundled demo, else .\n"
+    "  --home DIR            folder of the data pack, settings.ini and log.txt (default: the game folder)\n"
+    "  --headless            no window and no audio device; input only from --input (implies --uncapped)\n"
+    "  --frames N            end after N logic steps\n"
+    "  --uncapped            no frame pacing, no vertical-blank wait\n"
+    "  --input FILE          replay buttons from FILE\n"
+    "  --record FILE         write the buttons of every logic step to FILE\n"
+    "  --screenshot N:FILE   write the frame presented in step N as PNG (repeatable)\n"
+    "  --dump-frames DIR     write every presented frame as DIR/frame-NNNNNN.png\n"
+    "  --dump-every K        with --dump-frames: every Kth frame only\n"
+    "  --hash FILE           write '<step> <hash>' for every presented frame\n"
+    "  --trace FILE          write one line per stage step\n"
+    "  --scale N             window scale (integer)\n"
+    "  --fullscreen          full-screen window\n"
+    "  --log                 turn the debug log on for this run (also to stderr)\n"
+    "  --help, --version\n";
+
+int Usage(const std::string &msg)
+{
+    fprintf(stderr, "kestal: %s\n(try 'kestal --help')\n", msg.c_str());
+    return 2;
+}
+
+bool IsDirectory(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string Absolute(const std::string &path)
+{
+    char *resolved = realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return path;
+    std::string out = resolved;
+    free(resolved);
+    return out;
+}
+
+bool ParseLong(const std::string &text, long *out)
+{
+    if (text.empty())
+        return false;
+    char *end = nullptr;
+    long v = strtol(text.c_str(), &end, 10);
+    if (*end)
+        return false;
+    *out = v;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::string game, home, inputFile, recordFile, hashFile, traceFile, dumpDir;
+    std::map<long, std::vector<std::string>> screenshots;
+    long frames = 0, dumpEvery = 1, scale = 2;
+    bool headless = false, uncapped = false, fullscreen = false, log = false;
+
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](std::string *out) {
+            if (i + 1 >= argc)
+                return false;
+            *out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--help" || arg == "-h") {
+            fputs(kUsage, stdout);
+            return 0;
+        }
+        else if (arg == "--version") {
+            printf("kestal %s\n", KESTAL_VERSION);
+            return 0;
+        }
+        else if (arg == "--headless") headless = true;
+        else if (arg == "--uncapped") uncapped = true;
+        else if (arg == "--fullscreen") fullscreen = true;
+        else if (arg == "--log") log = true;
+        else if (arg == "--game" || arg == "--home" || arg == "--input" || arg == "--record" || arg == "--hash" ||
+                 arg == "--trace" || arg == "--dump-frames" || arg == "--frames" || arg == "--dump-every" ||
+                 arg == "--scale" || arg == "--screenshot") {
+            if (!value(&v))
+                return Usage("option " + arg + " needs a value");
+            if (arg == "--game") game = v;
+            else if (arg == "--home") home = v;
+            else if (arg == "--input") inputFile = v;
+            else if (arg == "--record") recordFile = v;
+            else if (arg == "--hash") hashFile = v;
+            else if (arg == "--trace") traceFile = v;
+            else if (arg == "--dump-frames") dumpDir = v;
+            else if (arg == "--frames") {
+                if (!ParseLong(v, &frames) || frames < 1)
+                    return Usage("--frames needs a number of steps >= 1, not '" + v + "'");
+            }
+            else if (arg == "--dump-every") {
+                if (!ParseLong(v, &dumpEvery) || dumpEvery < 1)
+                    return Usage("--dump-every needs a number >= 1, not '" + v + "'");
+            }
+            else if (arg == "--scale") {
+                if (!ParseLong(v, &scale) || scale < 1 || scale > 16)
+                    return Usage("--scale needs a whole number from 1 to 16, not '" + v + "'");
+            }
+            else {
+                size_t colon = v.find(':');
+                long step = 0;
+                if (colon == std::string::npos || !ParseLong(v.substr(0, colon), &step) || step < 1 ||
+                    colon + 1 >= v.size())
+                    return Usage("--screenshot needs N:FILE.png with N >= 1, not '" + v + "'");
+                screenshots[step].push_back(v.substr(colon + 1));
+            }
+        }
+        else {
+            return Usage("unknown option '" + arg + "'");
+        }
+    }
+
+    if (game.empty())
+        game = (KESTAL_DEMO_DIR[0] && IsDirectory(KESTAL_DEMO_DIR)) ? KESTAL_DEMO_DIR : ".";
+    if (!IsDirectory(game)) {
+        fprintf(stderr, "kestal: game folder '%s' does not exist\n", game.c_str());
+        return 1;
+    }
+    if (home.empty())
+        home = game;
+    if (!IsDirectory(home)) {
+        fprintf(stderr, "kestal: home folder '%s' does not exist\n", home.c_str());
+        return 1;
+    }
+
+    std::vector<uint32_t> replay;
+    if (!inputFile.empty()) {
+        std::string error;
+        if (!host::LoadReplayFile(inputFile, &replay, &error)) {
+            fprintf(stderr, "kestal: %s\n", error.c_str());
+            return 1;
+        }
+    }
+
+    // Output files are named relative to where kestal was started, before it
+    // moves into the game folder.
+    auto outPath = [](const std::string &p) {
+        if (p.empty() || p[0] == '/')
+            return p;
+        char cwd[4096];
+        if (!getcwd(cwd, sizeof(cwd)))
+            return p;
+        return std::string(cwd) + "/" + p;
+    };
+    hashFile = outPath(hashFile);
+    traceFile = outPath(traceFile);
+    recordFile = outPath(recordFile);
+    dumpDir = outPath(dumpDir);
+    for (auto &s : screenshots)
+        for (auto &f : s.second) f = outPath(f);
+
+    FILE *hashOut = nullptr;
+    if (!hashFile.empty() && !(hashOut = fopen(hashFile.c_str(), "w"))) {
+        fprintf(stderr, "kestal: cannot write '%s'\n", hashFile.c_str());
+        return 1;
+    }
+    FILE *traceOut = nullptr;
+    if (!traceFile.empty() && !(traceOut = fopen(traceFile.c_str(), "w"))) {
+        fprintf(stderr, "kestal: cannot write '%s'\n", traceFile.c_str());
+        return 1;
+    }
+    if (!dumpDir.empty() && !IsDirectory(dumpDir) && mkdir(dumpDir.c_str(), 0777) != 0) {
+        fprintf(stderr, "kestal: cannot create '%s'\n", dumpDir.c_str());
+        return 1;
+    }
+
+    std::string homeAbs = Absolute(home);
+    snprintf(basePath, sizeof(basePath), "%s/", homeAbs.c_str());
+    if (chdir(game.c_str()) != 0) {
+        fprintf(stderr, "kestal: cannot enter game folder '%s'\n", game.c_str());
+        return 1;
+    }
+    forceDebugLog = log;
+
+    host::Options opts;
+    opts.headless = headless;
+    opts.uncapped = uncapped || headless;
+    opts.frames = frames;
+    opts.scale = (int)scale;
+    opts.fullscreen = fullscreen;
+    opts.home = homeAbs;
+    host::Configure(opts);
+    if (!inputFile.empty())
+        host::SetReplay(replay);
+
+    host::ReplayRecorder recorder;
+    if (!recordFile.empty())
+        host::SetScanHook([&](long, uint32_t held) { recorder.Add(held); });
+
+    bool wantFrames = hashOut || !screenshots.empty() || !dumpDir.empty();
+    long presented = 0;
+    int failures = 0;
+    if (wantFrames) {
+        host::SetPresentHook([&](long step) {
+            ++presented;
+            if (hashOut) {
+                std::vector<uint16_t> frame;
+                host::ReadPresentedFrame(SCREEN_XSIZE, frame);
+                fprintf(hashOut, "%ld %s\n", step, host::HashText(host::FrameHash(frame.data(), frame.size())).c_str());
+            }
+            auto it = screenshots.find(step);
+            if (it != screenshots.end()) {
+                for (const std::string &f : it->second) {
+                    if (!host::WriteScreenPNG(f)) {
+                        fprintf(stderr, "kestal: cannot write screenshot '%s'\n", f.c_str());
+                        ++failures;
+                    }
+                }
+            }
+            if (!dumpDir.empty() && (presented - 1) % dumpEvery == 0) {
+                char name[64];
+                snprintf(name, sizeof(name), "/frame-%06ld.png", step);
+                if (!host::WriteScreenPNG(dumpDir + name))
+                    ++failures;
+            }
+        });
+    }
+
+    EngineMain();
+
+    if (hashOut)
+        fclose(hashOut);
+    if (traceOut)
+        fclose(traceOut);
+    if (!recordFile.empty() && !recorder.WriteTo(recordFile)) {
+        fprintf(stderr, "kestal: cannot write '%s'\n", recordFile.c_str());
+        return 1;
+    }
+    return failures ? 1 : 0;
+}

@@ -1,0 +1,16 @@
+#ifndef KESTAL_HOST_PNG_HPP
+#define KESTAL_HOST_PNG_HPP
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+namespace host {
+
+// Writes 8-bit RGB pixels (width * height * 3 bytes, row-major) as a PNG.
+bool WritePNG(const std::string &path, int width, int height, const std::vector<uint8_t> &rgb);
+
+} // namespace host
+
+#endif

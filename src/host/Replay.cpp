@@ -1,0 +1,181 @@
+#include "host/Replay.hpp"
+
+#include <stdio.h>
+#include <strings.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "3ds/Console.hpp"
+
+namespace host {
+
+namespace {
+
+struct ButtonName {
+    const char *name;
+    uint32_t bits;      // what a replay presses
+    uint32_t heldMask;  // any of these held reads as the button
+};
+
+const ButtonName kButtons[] = {
+    { "UP", KEY_DUP, KEY_DUP | KEY_CPAD_UP },
+    { "DOWN", KEY_DDOWN, KEY_DDOWN | KEY_CPAD_DOWN },
+    { "LEFT", KEY_DLEFT, KEY_DLEFT | KEY_CPAD_LEFT },
+    { "RIGHT", KEY_DRIGHT, KEY_DRIGHT | KEY_CPAD_RIGHT },
+    { "A", KEY_Y, KEY_Y },
+    { "B", KEY_B, KEY_B },
+    { "C", KEY_A, KEY_A },
+    { "START", KEY_START, KEY_START },
+};
+
+std::string Trim(const std::string &s)
+{
+    size_t a = s.find_first_not_of(" \t\r");
+    if (a == std::string::npos)
+        return "";
+    size_t b = s.find_last_not_of(" \t\r");
+    return s.substr(a, b - a + 1);
+}
+
+} // namespace
+
+uint32_t LogicalButtonBits(const std::string &name, bool *ok)
+{
+    for (const ButtonName &b : kButtons) {
+        if (strcasecmp(b.name, name.c_str()) == 0) {
+            *ok = true;
+            return b.bits;
+        }
+    }
+    *ok = false;
+    return 0;
+}
+
+bool ParseReplayText(const std::string &text, const std::string &name, std::vector<uint32_t> *held,
+                     std::string *error)
+{
+    held->clear();
+    std::istringstream in(text);
+    std::string line;
+    int lineNo = 0;
+    // A replay longer than this is certainly damaged; refuse it rather than
+    // exhaust memory.
+    const long kMaxSteps = 100000000;
+    while (std::getline(in, line)) {
+        ++lineNo;
+        size_t hash = line.find('#');
+        if (hash != std::string::npos)
+            line.resize(hash);
+        line = Trim(line);
+        if (line.empty())
+            continue;
+        auto fail = [&](const std::string &msg) {
+            *error = name + ":" + std::to_string(lineNo) + ": " + msg;
+            return false;
+        };
+        std::istringstream fields(line);
+        std::string countText, buttons, extra;
+        fields >> countText >> buttons;
+        if (fields >> extra)
+            return fail("expected '<count> <buttons>', found extra text '" + extra + "'");
+        if (countText.empty() || buttons.empty())
+            return fail("expected '<count> <buttons>'");
+        char *end = nullptr;
+        long count = strtol(countText.c_str(), &end, 10);
+        if (*end || count < 1)
+            return fail("count '" + countText + "' is not a number of steps >= 1");
+        if ((long)held->size() + count > kMaxSteps)
+            return fail("replay longer than " + std::to_string(kMaxSteps) + " steps");
+        uint32_t bits = 0;
+        if (buttons != "-") {
+            size_t start = 0;
+            while (start <= buttons.size()) {
+                size_t plus = buttons.find('+', start);
+                std::string part = buttons.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
+                bool ok = false;
+                uint32_t b = LogicalButtonBits(part, &ok);
+                if (!ok)
+                    return fail("unknown button '" + part + "' (use UP DOWN LEFT RIGHT A B C START or -)");
+                bits |= b;
+                if (plus == std::string::npos)
+                    break;
+                start = plus + 1;
+            }
+        }
+        held->insert(held->end(), (size_t)count, bits);
+    }
+    return true;
+}
+
+bool LoadReplayFile(const std::string &path, std::vector<uint32_t> *held, std::string *error)
+{
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        *error = path + ": cannot read the replay file";
+        return false;
+    }
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ParseReplayText(ss.str(), path, held, error);
+}
+
+std::string ButtonsText(uint32_t held)
+{
+    std::string out;
+    for (const ButtonName &b : kButtons) {
+        if (held & b.heldMask) {
+            if (!out.empty())
+                out += "+";
+            out += b.name;
+        }
+    }
+    return out.empty() ? "-" : out;
+}
+
+void ReplayRecorder::Add(uint32_t held)
+{
+    std::string text = ButtonsText(held);
+    if (!runs.empty() && runs.back().second == text)
+        ++runs.back().first;
+    else
+        runs.emplace_back(1, text);
+}
+
+std::string ReplayRecorder::Text() const
+{
+    std::string out = "# kestal input recording\n";
+    for (const auto &r : runs) out += std::to_string(r.first) + " " + r.second + "\n";
+    return out;
+}
+
+bool ReplayRecorder::WriteTo(const std::string &path) const
+{
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    std::string text = Text();
+    bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
+    return fclose(f) == 0 && ok;
+}
+
+uint64_t FrameHash(const uint16_t *pixels, size_t count)
+{
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (size_t i = 0; i < count; ++i) {
+        h ^= (uint8_t)(pixels[i] & 0xFF);
+        h *= 0x100000001b3ull;
+        h ^= (uint8_t)(pixels[i] >> 8);
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+std::string HashText(uint64_t hash)
+{
+    char buf[17];
+    snprintf(buf, sizeof(buf), "%016llx", (unsigned long long)hash);
+    return buf;
+}
+
+} // namespace host

@@ -1,0 +1,44 @@
+#ifndef KESTAL_HOST_REPLAY_HPP
+#define KESTAL_HOST_REPLAY_HPP
+
+// Input replay files and frame hashes, as the command-line interface defines
+// them: "<count> <buttons>" lines, and FNV-1a 64 over the RGB565 frame.
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+namespace host {
+
+// Console button words for the logical buttons, as the console's own buttons
+// would set them (A, B, C are the console's Y, B, A).
+uint32_t LogicalButtonBits(const std::string &name, bool *ok);
+
+// Parses replay text; on success fills one held word per logic step.
+// On failure returns false with "NAME:LINE: message" in *error.
+bool ParseReplayText(const std::string &text, const std::string &name, std::vector<uint32_t> *held,
+                     std::string *error);
+bool LoadReplayFile(const std::string &path, std::vector<uint32_t> *held, std::string *error);
+
+// The logical buttons of a console button word, "-" or "UP+A" style.
+std::string ButtonsText(uint32_t held);
+
+// Collects one held word per step and writes them run-length encoded.
+class ReplayRecorder
+{
+public:
+    void Add(uint32_t held);
+    std::string Text() const;
+    bool WriteTo(const std::string &path) const;
+
+private:
+    std::vector<std::pair<long, std::string>> runs;
+};
+
+uint64_t FrameHash(const uint16_t *pixels, size_t count);
+std::string HashText(uint64_t hash);
+
+} // namespace host
+
+#endif

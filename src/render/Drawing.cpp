@@ -1,0 +1,119 @@
+#include "render/Drawing.hpp"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "3ds/3ds_func.hpp"
+#include "engine/KestalEngine.hpp"
+#include "render/Palette.hpp"
+
+int SCREEN_XSIZE = 320;
+int SCREEN_CENTERX = 160;
+int SCREEN_SCROLL_LEFT = 152;
+int SCREEN_SCROLL_RIGHT = 168;
+int OBJECT_BORDER_X2 = 320 + 128;
+
+// Kept between frames: the conversion buffers are the same size every frame,
+// so there is nothing to gain from allocating them per frame.
+uint16_t frameBuffer16[SCREEN_XSIZE_MAX * SCREEN_YSIZE];
+uint32_t frameBuffer32[SCREEN_XSIZE_MAX * SCREEN_YSIZE];
+
+int InitRenderDevice()
+{
+    Engine.pixelBuffer = (uint8_t *)calloc((size_t)SCREEN_XSIZE * SCREEN_YSIZE, 1);
+    if (!Engine.pixelBuffer)
+        return 0;
+    OBJECT_BORDER_X2 = SCREEN_XSIZE + 128;
+    return 1;
+}
+
+void ReleaseRenderDevice()
+{
+    if (Engine.pixelBuffer)
+        free(Engine.pixelBuffer);
+    Engine.pixelBuffer = nullptr;
+}
+
+void SetScreenSize(int width, int height)
+{
+    (void)height;
+    SCREEN_XSIZE = width;
+    SCREEN_CENTERX = width / 2;
+    SCREEN_SCROLL_LEFT = SCREEN_CENTERX - 8;
+    SCREEN_SCROLL_RIGHT = SCREEN_CENTERX + 8;
+    OBJECT_BORDER_X2 = width + 128;
+}
+
+void ClearScreen(uint8_t index)
+{
+    if (Engine.pixelBuffer)
+        memset(Engine.pixelBuffer, index, (size_t)SCREEN_XSIZE * SCREEN_YSIZE);
+}
+
+template <typename Pixel>
+static void ConvertRows(Pixel *dst, const Pixel *set, const Pixel *waterSet, Pixel orMask)
+{
+    const uint8_t *src = Engine.pixelBuffer;
+    const int width = SCREEN_XSIZE;
+    int split = waterDrawPos;
+    if (split < 0)
+        split = 0;
+    if (split > SCREEN_YSIZE)
+        split = SCREEN_YSIZE;
+    const int top = split * width;
+    const int all = SCREEN_YSIZE * width;
+    for (int i = 0; i < top; ++i) dst[i] = set[src[i]] | orMask;
+    for (int i = top; i < all; ++i) dst[i] = waterSet[src[i]] | orMask;
+}
+
+static void Convert8To32(uint32_t *dst, const Colour *set, const Colour *waterSet)
+{
+    const uint8_t *src = Engine.pixelBuffer;
+    const int width = SCREEN_XSIZE;
+    int split = waterDrawPos < 0 ? 0 : (waterDrawPos > SCREEN_YSIZE ? SCREEN_YSIZE : waterDrawPos);
+    for (int y = 0; y < SCREEN_YSIZE; ++y) {
+        const Colour *s = y < split ? set : waterSet;
+        for (int x = 0; x < width; ++x) {
+            const Colour &c = s[src[y * width + x]];
+            dst[y * width + x] = 0xFF000000u | ((uint32_t)c.r << 16) | ((uint32_t)c.g << 8) | c.b;
+        }
+    }
+}
+
+// The 16-bit picture a viewer of a 32-bit frame sees (for hashes and tests).
+static void Derive16From32()
+{
+    const int n = SCREEN_XSIZE * SCREEN_YSIZE;
+    for (int i = 0; i < n; ++i) {
+        uint32_t p = frameBuffer32[i];
+        frameBuffer16[i] = (uint16_t)((((p >> 16) & 0xFF) >> 3) << 11 | (((p >> 8) & 0xFF) >> 2) << 5 | ((p & 0xFF) >> 3));
+    }
+}
+
+void FlipScreen()
+{
+    if (Engine.gameMode == ENGINE_EXITGAME)
+        return;
+    if (Engine.pixelBuffer) {
+        const bool fading = fadeMode != 0;
+        switch (Engine.colourMode) {
+            case 1:
+                ConvertRows<uint16_t>(frameBuffer16, fading ? palette16F : palette16, fading ? palette16WF : palette16W, 0);
+                CopyFrameBuffer16(frameBuffer16);
+                break;
+            case 0:
+                Convert8To32(frameBuffer32, fading ? palette8F : palette8, fading ? palette8WF : palette8W);
+                Derive16From32();
+                CopyFrameBuffer32(frameBuffer32);
+                break;
+            case 2:
+                ConvertRows<uint32_t>(frameBuffer32, fading ? palette32F : palette32, fading ? palette32WF : palette32W,
+                                      0xFF000000u);
+                Derive16From32();
+                CopyFrameBuffer32(frameBuffer32);
+                break;
+            default: break;
+        }
+    }
+    _3ds_flip();
+}

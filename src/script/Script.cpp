@@ -1,0 +1,4 @@
+#include "script/Script.hpp"
+
+// Until the script compiler lands there is no store to clear.
+void ClearScriptData() {}

@@ -1,0 +1,6 @@
+#ifndef KESTAL_SCRIPT_HPP
+#define KESTAL_SCRIPT_HPP
+
+void ClearScriptData();
+
+#endif

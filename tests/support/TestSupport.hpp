@@ -1,0 +1,3 @@
+#ifndef KESTAL_TEST_SUPPORT_HPP
+#define KESTAL_TEST_SUPPORT_HPP
+#endif

@@ -1,0 +1,320 @@
+#include "Pack.hpp"
+
+#include <ctype.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "data/Reader.hpp"
+#include "engine/KestalEngine.hpp"
+
+namespace fs = std::filesystem;
+
+namespace tool {
+
+bool StoredPlain(const std::string &p)
+{
+    auto starts = [&](const char *prefix) {
+        size_t n = strlen(prefix);
+        if (p.size() < n)
+            return false;
+        for (size_t i = 0; i < n; ++i)
+            if (tolower((unsigned char)p[i]) != tolower((unsigned char)prefix[i]))
+                return false;
+        return true;
+    };
+    return starts("Data/SoundFX/") || starts("Data/Music/");
+}
+
+static void PutU32(std::vector<uint8_t> *out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) out->push_back((uint8_t)(v >> (8 * i)));
+}
+
+static void PutName(std::vector<uint8_t> *out, const std::string &s)
+{
+    out->push_back((uint8_t)s.size());
+    out->insert(out->end(), s.begin(), s.end());
+}
+
+bool BuildPack(const std::vector<PackFile> &files, std::vector<uint8_t> *pack, std::string *error)
+{
+    // Directory (full path with its '/') -> files in it.
+    std::map<std::string, std::vector<const PackFile *>> dirs;
+    for (const PackFile &f : files) {
+        size_t slash = f.path.rfind('/');
+        std::string dir = slash == std::string::npos ? "" : f.path.substr(0, slash + 1);
+        std::string name = slash == std::string::npos ? f.path : f.path.substr(slash + 1);
+        if (dir.size() > 79 || name.size() > 79) {
+            *error = f.path + ": the engine looks up at most 79 characters of directory and of file name";
+            return false;
+        }
+        if (name.empty()) {
+            *error = f.path + ": no file name";
+            return false;
+        }
+        dirs[dir].push_back(&f);
+    }
+    if (dirs.size() > 255) {
+        *error = "more than 255 directories";
+        return false;
+    }
+
+    // The engine does not find a zero-length file that ends its directory's
+    // list, so empty files go first; a directory of only empty files gets one
+    // byte of padding after its list.
+    std::vector<std::vector<uint8_t>> lists;
+    for (auto &d : dirs) {
+        auto &v = d.second;
+        std::stable_sort(v.begin(), v.end(), [](const PackFile *a, const PackFile *b) {
+            if (a->data.empty() != b->data.empty())
+                return a->data.empty();
+            return a->path < b->path;
+        });
+        std::vector<uint8_t> list;
+        for (const PackFile *f : v) {
+            if (f->data.size() > 0xFFFFFFFFu) {
+                *error = f->path + ": larger than 4 GiB";
+                return false;
+            }
+            PutName(&list, f->path.substr(d.first.size()));
+            PutU32(&list, (uint32_t)f->data.size());
+            bool plain = StoredPlain(f->path);
+            for (uint8_t b : f->data) list.push_back(plain ? b : (uint8_t)~b);
+        }
+        if (v.back()->data.empty())
+            list.push_back(0);
+        lists.push_back(std::move(list));
+    }
+
+    size_t headerSize = 5;
+    for (auto &d : dirs) headerSize += 1 + d.first.size() + 4;
+    pack->clear();
+    PutU32(pack, (uint32_t)headerSize);
+    pack->push_back((uint8_t)dirs.size());
+    uint64_t offset = 0;
+    size_t i = 0;
+    for (auto &d : dirs) {
+        PutName(pack, d.first);
+        PutU32(pack, (uint32_t)offset);
+        offset += lists[i++].size();
+    }
+    if (headerSize + offset > 0x7FFFFFFFu) {
+        *error = "the pack would be larger than 2 GiB";
+        return false;
+    }
+    for (auto &l : lists) pack->insert(pack->end(), l.begin(), l.end());
+    return true;
+}
+
+bool ParsePack(const std::vector<uint8_t> &pack, std::vector<PackEntry> *entries, std::string *error)
+{
+    entries->clear();
+    size_t pos = 0;
+    auto need = [&](size_t n) { return pos + n <= pack.size(); };
+    auto u32 = [&]() {
+        uint32_t v = pack[pos] | (pack[pos + 1] << 8) | (pack[pos + 2] << 16) | ((uint32_t)pack[pos + 3] << 24);
+        pos += 4;
+        return v;
+    };
+    auto fail = [&](const std::string &m) {
+        *error = m;
+        return false;
+    };
+    if (!need(5))
+        return fail("too short for a pack header");
+    uint32_t headerSize = u32();
+    uint8_t dirCount = pack[pos++];
+    if (dirCount == 0)
+        return fail("the pack has no directories");
+    std::vector<std::pair<std::string, uint32_t>> dirs;
+    for (int d = 0; d < dirCount; ++d) {
+        if (!need(1))
+            return fail("directory table runs past the end of the file");
+        uint8_t len = pack[pos++];
+        if (!need((size_t)len + 4))
+            return fail("directory table runs past the end of the file");
+        std::string name((const char *)&pack[pos], len);
+        pos += len;
+        dirs.emplace_back(name, u32());
+    }
+    if (pos != headerSize)
+        return fail("header size " + std::to_string(headerSize) + " does not match the directory table (" +
+                    std::to_string(pos) + " bytes)");
+    for (size_t d = 0; d < dirs.size(); ++d) {
+        uint64_t start = (uint64_t)headerSize + dirs[d].second;
+        uint64_t end = d + 1 < dirs.size() ? (uint64_t)headerSize + dirs[d + 1].second : pack.size();
+        if (start > end || end > pack.size())
+            return fail("directory '" + dirs[d].first + "' points outside the file");
+        pos = (size_t)start;
+        while (pos < end) {
+            // A list may end in padding too short to hold an entry.
+            if (end - pos < 5)
+                break;
+            uint8_t len = pack[pos++];
+            if (pos + len + 4 > end)
+                return fail("file entry in '" + dirs[d].first + "' runs past its directory");
+            std::string name((const char *)&pack[pos], len);
+            pos += len;
+            uint32_t size = u32();
+            if (pos + (uint64_t)size > end)
+                return fail("file '" + dirs[d].first + name + "' runs past its directory");
+            entries->push_back({ dirs[d].first + name, (uint32_t)pos, size });
+            pos += size;
+        }
+    }
+    return true;
+}
+
+bool ReadWholeFile(const std::string &path, std::vector<uint8_t> *data)
+{
+    std::ifstream f(path, std::ios::binary);
+    if (!f)
+        return false;
+    data->assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return !f.bad();
+}
+
+bool MakeParentDirs(const std::string &path)
+{
+    fs::path parent = fs::path(path).parent_path();
+    if (parent.empty())
+        return true;
+    std::error_code ec;
+    fs::create_directories(parent, ec);
+    return !ec;
+}
+
+bool WriteWholeFile(const std::string &path, const std::vector<uint8_t> &data)
+{
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = data.empty() || fwrite(data.data(), 1, data.size(), f) == data.size();
+    return (fclose(f) == 0) && ok;
+}
+
+bool CollectDataTree(const std::string &dir, std::vector<PackFile> *files, std::string *error)
+{
+    fs::path root = fs::path(dir) / "Data";
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) {
+        *error = root.string() + ": no Data folder";
+        return false;
+    }
+    std::vector<fs::path> paths;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (it->is_regular_file(ec))
+            paths.push_back(it->path());
+    }
+    if (ec) {
+        *error = root.string() + ": " + ec.message();
+        return false;
+    }
+    std::sort(paths.begin(), paths.end());
+    for (const fs::path &p : paths) {
+        PackFile f;
+        f.path = "Data/" + fs::relative(p, root).generic_string();
+        if (!ReadWholeFile(p.string(), &f.data)) {
+            *error = p.string() + ": cannot read";
+            return false;
+        }
+        files->push_back(std::move(f));
+    }
+    return true;
+}
+
+// Reads one file of a pack the way the engine does: through its own reader.
+static bool ReadThroughEngine(const std::string &packPath, const std::string &logical, std::vector<uint8_t> *out)
+{
+    if (!CheckBinFile(packPath.c_str()))
+        return false;
+    FileInfo info;
+    if (!LoadFile(logical.c_str(), &info))
+        return false;
+    out->resize((size_t)info.fileSize);
+    if (!out->empty())
+        FileRead(out->data(), (int)out->size());
+    CloseFile();
+    if (StoredPlain(logical))
+        for (uint8_t &b : *out) b = (uint8_t)~b;
+    return true;
+}
+
+int PackCommand(const std::vector<std::string> &args)
+{
+    auto usage = []() {
+        fprintf(stderr, "usage: kestal-tool pack create OUT.bin DIR | extract PACK OUTDIR | list PACK\n");
+        return 2;
+    };
+    if (args.empty())
+        return usage();
+    const std::string &verb = args[0];
+    if (verb == "create") {
+        if (args.size() != 3)
+            return usage();
+        std::vector<PackFile> files;
+        std::string error;
+        std::vector<uint8_t> pack;
+        if (!CollectDataTree(args[2], &files, &error) || !BuildPack(files, &pack, &error)) {
+            fprintf(stderr, "kestal-tool: %s\n", error.c_str());
+            return 1;
+        }
+        std::string temp = args[1] + ".tmp";
+        if (!WriteWholeFile(temp, pack) || rename(temp.c_str(), args[1].c_str()) != 0) {
+            remove(temp.c_str());
+            fprintf(stderr, "kestal-tool: %s: cannot write\n", args[1].c_str());
+            return 1;
+        }
+        return 0;
+    }
+    if (verb == "list" || verb == "extract") {
+        if ((verb == "list" && args.size() != 2) || (verb == "extract" && args.size() != 3))
+            return usage();
+        std::vector<uint8_t> pack;
+        if (!ReadWholeFile(args[1], &pack)) {
+            fprintf(stderr, "kestal-tool: %s: cannot read\n", args[1].c_str());
+            return 1;
+        }
+        std::vector<PackEntry> entries;
+        std::string error;
+        if (!ParsePack(pack, &entries, &error)) {
+            fprintf(stderr, "kestal-tool: %s: not a valid data pack: %s\n", args[1].c_str(), error.c_str());
+            return 1;
+        }
+        if (verb == "list") {
+            for (const PackEntry &e : entries) printf("%u %s\n", e.size, e.path.c_str());
+            return 0;
+        }
+        for (const PackEntry &e : entries) {
+            if (e.path.find("..") != std::string::npos || (!e.path.empty() && e.path[0] == '/')) {
+                fprintf(stderr, "kestal-tool: %s: refusing to write '%s' outside the output folder\n",
+                        args[1].c_str(), e.path.c_str());
+                return 1;
+            }
+            std::vector<uint8_t> data;
+            if (!ReadThroughEngine(args[1], e.path, &data)) {
+                // The engine cannot serve it (a shadowed or unreachable
+                // entry); take the bytes from the table instead.
+                data.assign(pack.begin() + e.offset, pack.begin() + e.offset + e.size);
+                if (!StoredPlain(e.path))
+                    for (uint8_t &b : data) b = (uint8_t)~b;
+                fprintf(stderr, "kestal-tool: warning: the engine cannot load '%s' from this pack\n", e.path.c_str());
+            }
+            std::string out = args[2] + "/" + e.path;
+            if (!MakeParentDirs(out) || !WriteWholeFile(out, data)) {
+                fprintf(stderr, "kestal-tool: %s: cannot write\n", out.c_str());
+                return 1;
+            }
+        }
+        return 0;
+    }
+    return usage();
+}
+
+} // namespace tool

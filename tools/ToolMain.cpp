@@ -1,0 +1,43 @@
+// kestal-tool: data packs, scripts, images and game building.
+
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+#include "Pack.hpp"
+
+#ifndef KESTAL_VERSION
+#define KESTAL_VERSION "0.1.0"
+#endif
+
+static const char kUsage[] =
+    "usage: kestal-tool COMMAND ...\n"
+    "  pack create OUT.bin DIR     pack DIR/Data/ into a data pack\n"
+    "  pack extract PACK OUTDIR    write every file of a pack under OUTDIR\n"
+    "  pack list PACK              '<size> <logical path>' per file\n"
+    "  --help, --version\n";
+
+int main(int argc, char **argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        fputs(kUsage, stderr);
+        return 2;
+    }
+    const std::string cmd = args[0];
+    std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (cmd == "--help" || cmd == "-h") {
+        fputs(kUsage, stdout);
+        return 0;
+    }
+    if (cmd == "--version") {
+        printf("kestal-tool %s\n", KESTAL_VERSION);
+        return 0;
+    }
+    if (cmd == "pack")
+        return tool::PackCommand(rest);
+    fprintf(stderr, "kestal-tool: unknown command '%s'\n", cmd.c_str());
+    fputs(kUsage, stderr);
+    return 2;
+}
