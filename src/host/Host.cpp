@@ -20,6 +20,8 @@ std::vector<uint32_t> replay;
 bool replayActive = false;
 std::function<void(long, uint32_t)> scanHook;
 std::function<void(long)> presentHook;
+std::function<uint32_t()> testTicks;
+std::function<void(uint32_t)> testDelay;
 
 long steps = 0;
 uint32_t held = 0;
@@ -224,6 +226,12 @@ void Reset()
 }
 
 void RequestQuit() { quit = true; }
+
+void SetTimeSource(std::function<uint32_t()> ticks, std::function<void(uint32_t)> delay)
+{
+    testTicks = std::move(ticks);
+    testDelay = std::move(delay);
+}
 bool QuitRequested() { return quit || signalled; }
 
 void ReadPresentedFrame(int width, std::vector<uint16_t> &out)
@@ -407,10 +415,14 @@ void PlatformInitAudio()
     SDL_Init(SDL_INIT_AUDIO);
 }
 
-uint32_t PlatformGetTicks() { return SDL_GetTicks(); }
+uint32_t PlatformGetTicks() { return testTicks ? testTicks() : SDL_GetTicks(); }
 
 void PlatformDelay(uint32_t ms)
 {
+    if (testDelay) {
+        testDelay(ms);
+        return;
+    }
     if (options.uncapped)
         return;
     SDL_Delay(ms);

@@ -51,6 +51,12 @@ void ReadPresentedFrame(int width, std::vector<uint16_t> &out);
 // The whole 400 x 240 top screen, upright, as 8-bit RGB triples.
 void ReadPresentedScreenRGB(std::vector<uint8_t> &out);
 
+// Replaces the tick counter and the sleep the engine paces itself with (for
+// tests that check the pacing arithmetic). Pass empty functions to go back to
+// SDL's. With a time source set, every sleep the engine asks for is reported,
+// uncapped or not.
+void SetTimeSource(std::function<uint32_t()> ticks, std::function<void(uint32_t)> delay);
+
 // Writes the whole top screen as it is shown (400 x 240) to a PNG file.
 bool WriteScreenPNG(const std::string &path);
 

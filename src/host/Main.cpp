@@ -46,7 +46,7 @@ const char kUsage[] =
 
 int Usage(const std::string &msg)
 {
-    fprintf(stderr, "kestal: %s\n(try 'kestal --help')\n", msg.c_str());
+    fprintf(stderr, "kestal: %s (see 'kestal --help')\n", msg.c_str());
     return 2;
 }
 

@@ -1,1 +1,140 @@
 #include "support/TestSupport.hpp"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "Pack.hpp"
+#include "data/Reader.hpp"
+#include "engine/KestalEngine.hpp"
+
+namespace kt {
+
+std::string MakeTempDir()
+{
+    const char *base = getenv("TMPDIR");
+    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/kestal-test-XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back(0);
+    if (!mkdtemp(buf.data()))
+        throw std::runtime_error("mkdtemp failed");
+    return buf.data();
+}
+
+void WriteFile(const std::string &path, const std::vector<uint8_t> &data)
+{
+    if (!tool::MakeParentDirs(path) || !tool::WriteWholeFile(path, data))
+        throw std::runtime_error("cannot write " + path);
+}
+
+void WriteFile(const std::string &path, const std::string &text)
+{
+    WriteFile(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+std::vector<uint8_t> ReadFile(const std::string &path)
+{
+    std::vector<uint8_t> data;
+    tool::ReadWholeFile(path, &data);
+    return data;
+}
+
+std::string ReadText(const std::string &path)
+{
+    std::vector<uint8_t> d = ReadFile(path);
+    return std::string(d.begin(), d.end());
+}
+
+bool FileExists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
+
+static void PutString(std::vector<uint8_t> *out, const std::string &s)
+{
+    out->push_back((uint8_t)s.size());
+    out->insert(out->end(), s.begin(), s.end());
+}
+
+std::vector<uint8_t> BuildGameConfig(const GameConfigSpec &spec)
+{
+    std::vector<uint8_t> out;
+    PutString(&out, spec.windowText);
+    PutString(&out, spec.secondText);
+    PutString(&out, spec.description);
+    out.push_back((uint8_t)spec.scripts.size());
+    for (auto &s : spec.scripts) PutString(&out, s);
+    out.push_back((uint8_t)spec.globals.size());
+    for (auto &g : spec.globals) {
+        PutString(&out, g.first);
+        uint32_t v = (uint32_t)g.second;
+        out.push_back((uint8_t)(v >> 24));
+        out.push_back((uint8_t)(v >> 16));
+        out.push_back((uint8_t)(v >> 8));
+        out.push_back((uint8_t)v);
+    }
+    out.push_back((uint8_t)spec.soundEffects.size());
+    for (auto &s : spec.soundEffects) PutString(&out, s);
+    out.push_back((uint8_t)spec.players.size());
+    for (auto &p : spec.players) {
+        PutString(&out, p.animation);
+        PutString(&out, p.script);
+        PutString(&out, p.name);
+    }
+    for (int l = 0; l < 4; ++l) {
+        out.push_back((uint8_t)spec.lists[l].size());
+        for (auto &s : spec.lists[l]) {
+            PutString(&out, s.folder);
+            PutString(&out, s.id);
+            PutString(&out, s.name);
+            out.push_back(s.highlight);
+        }
+    }
+    return out;
+}
+
+void WriteGameConfig(const std::string &gameDir, const GameConfigSpec &spec)
+{
+    WriteFile(gameDir + "/Data/Game/GameConfig.bin", BuildGameConfig(spec));
+}
+
+void ResetReader()
+{
+    CloseFile();
+    Engine.usingBinFile = false;
+    Engine.usingDataFileStore = false;
+    Engine.forceFolder = false;
+    modCount = 0;
+}
+
+RunResult Run(const std::string &command)
+{
+    std::string dir = MakeTempDir();
+    std::string outPath = dir + "/out", errPath = dir + "/err";
+    std::string full = "(" + command + ") >" + Quote(outPath) + " 2>" + Quote(errPath) + " </dev/null";
+    int status = system(full.c_str());
+    RunResult r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadText(outPath);
+    r.err = ReadText(errPath);
+    std::string cleanup = "rm -rf " + Quote(dir);
+    if (system(cleanup.c_str()) != 0) {
+    }
+    return r;
+}
+
+std::string Quote(const std::string &s)
+{
+    std::string out = "'";
+    for (char c : s) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+} // namespace kt

@@ -1,3 +1,63 @@
 #ifndef KESTAL_TEST_SUPPORT_HPP
 #define KESTAL_TEST_SUPPORT_HPP
+
+// Helpers shared by the test programs: scratch folders, files, game
+// configurations written from tables, running the programs.
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+namespace kt {
+
+// A fresh, empty folder for one test (under $TMPDIR or /tmp).
+std::string MakeTempDir();
+
+void WriteFile(const std::string &path, const std::vector<uint8_t> &data);
+void WriteFile(const std::string &path, const std::string &text);
+std::vector<uint8_t> ReadFile(const std::string &path);
+std::string ReadText(const std::string &path);
+bool FileExists(const std::string &path);
+
+struct GameConfigSpec {
+    struct Player {
+        std::string animation, script, name;
+    };
+    struct Stage {
+        std::string folder, id, name;
+        uint8_t highlight = 0;
+    };
+    std::string windowText = "Test Game";
+    std::string secondText = "";
+    std::string description = "A game for tests";
+    std::vector<std::string> scripts;
+    std::vector<std::pair<std::string, int32_t>> globals;
+    std::vector<std::string> soundEffects;
+    std::vector<Player> players;
+    // In file order: presentation, regular, special, bonus.
+    std::vector<Stage> lists[4];
+};
+
+// The bytes of a GameConfig.bin as the reader delivers them.
+std::vector<uint8_t> BuildGameConfig(const GameConfigSpec &spec);
+
+// Writes <dir>/Data/Game/GameConfig.bin.
+void WriteGameConfig(const std::string &gameDir, const GameConfigSpec &spec);
+
+// Puts the reader back into loose-file mode with nothing open.
+void ResetReader();
+
+struct RunResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+// Runs a shell command, capturing standard output and standard error.
+RunResult Run(const std::string &command);
+// Quotes a string for the shell.
+std::string Quote(const std::string &s);
+
+} // namespace kt
+
 #endif

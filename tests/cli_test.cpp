@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include "Pack.hpp"
+#include "support/TestSupport.hpp"
+
+namespace {
+
+const std::string kKestal = KESTAL_BIN;
+const std::string kTool = KESTAL_TOOL_BIN;
+
+std::string TinyGame()
+{
+    std::string dir = kt::MakeTempDir();
+    kt::GameConfigSpec spec;
+    spec.lists[0] = { { "Title", "1", "TITLE", 0 } };
+    kt::WriteGameConfig(dir, spec);
+    return dir;
+}
+
+TEST(KestalCli, HelpVersionAndBadUsage)
+{
+    kt::RunResult r = kt::Run(kKestal + " --help");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("--headless"), std::string::npos);
+    r = kt::Run(kKestal + " --version");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out.rfind("kestal ", 0), 0u);
+
+    struct Case {
+        std::string args;
+        int exitCode;
+    } cases[] = {
+        { "--bogus", 2 },
+        { "--frames", 2 },
+        { "--frames zero", 2 },
+        { "--screenshot 5", 2 },
+        { "--scale 0", 2 },
+        { "--headless --game /nonexistent/folder", 1 },
+        { "--headless --input /nonexistent/replay.txt --game " + TinyGame(), 1 },
+    };
+    for (const Case &c : cases) {
+        r = kt::Run(kKestal + " " + c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args;
+        EXPECT_NE(r.err.find("kestal: "), std::string::npos) << c.args;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+}
+
+TEST(KestalCli, MalformedReplayIsRefusedWithItsLine)
+{
+    std::string game = TinyGame();
+    kt::WriteFile(game + "/bad.txt", std::string("10 -\n5 JUMP\n"));
+    kt::RunResult r = kt::Run(kKestal + " --headless --frames 5 --game " + game + " --input " + game + "/bad.txt");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("bad.txt:2:"), std::string::npos) << r.err;
+    EXPECT_FALSE(kt::FileExists(game + "/settings.ini"));
+}
+
+TEST(KestalCli, HeadlessRunWritesSettingsHashesScreenshotAndRecording)
+{
+    std::string game = TinyGame();
+    std::string out = kt::MakeTempDir();
+    kt::WriteFile(out + "/in.txt", std::string("3 -\n2 RIGHT+A\n"));
+    std::string cmd = kKestal + " --headless --frames 120 --game " + game + " --input " + out + "/in.txt --hash " +
+                      out + "/h1.txt --screenshot 60:" + out + "/shot.png --record " + out + "/rec.txt";
+    kt::RunResult r = kt::Run(cmd);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::string settings = kt::ReadText(game + "/settings.ini");
+    EXPECT_NE(settings.find("[Controller 1]"), std::string::npos);
+
+    std::string hashes = kt::ReadText(out + "/h1.txt");
+    EXPECT_EQ(std::count(hashes.begin(), hashes.end(), '\n'), 120);
+    EXPECT_EQ(hashes.rfind("1 ", 0), 0u);
+    EXPECT_EQ(hashes.substr(hashes.find('\n') + 1).rfind("2 ", 0), 0u);
+    EXPECT_EQ(hashes.find(' ') + 1 + 16, hashes.find('\n'));
+
+    EXPECT_EQ(kt::ReadText(out + "/rec.txt"), "# kestal input recording\n3 -\n2 RIGHT+A\n115 -\n");
+
+    FILE *f = fopen((out + "/shot.png").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_read_info(png, info);
+    EXPECT_EQ(png_get_image_width(png, info), 400u);
+    EXPECT_EQ(png_get_image_height(png, info), 240u);
+    png_destroy_read_struct(&png, &info, nullptr);
+    fclose(f);
+
+    // A second identical run gives identical hashes.
+    r = kt::Run(kKestal + " --headless --frames 120 --game " + game + " --input " + out + "/in.txt --hash " + out +
+                "/h2.txt");
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_EQ(kt::ReadText(out + "/h2.txt"), hashes);
+}
+
+TEST(KestalCli, HomeFolderHoldsSettingsAndLog)
+{
+    std::string game = TinyGame();
+    std::string home = kt::MakeTempDir();
+    kt::RunResult r = kt::Run(kKestal + " --headless --frames 2 --log --game " + game + " --home " + home);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(kt::FileExists(home + "/settings.ini"));
+    EXPECT_FALSE(kt::FileExists(game + "/settings.ini"));
+    EXPECT_NE(kt::ReadText(home + "/log.txt").find("Loaded File 'Data/Game/GameConfig.bin'"), std::string::npos);
+    EXPECT_NE(r.err.find("Loaded File"), std::string::npos);
+    // --log is for this run only: the settings keep the debug mode off.
+    EXPECT_NE(kt::ReadText(home + "/settings.ini").find("EngineDebugMode=false"), std::string::npos);
+}
+
+TEST(ToolPack, CreateListExtractRoundTrip)
+{
+    std::string src = kt::MakeTempDir();
+    kt::WriteFile(src + "/Data/Game/GameConfig.bin", std::string("cfg"));
+    kt::WriteFile(src + "/Data/Stages/Zone1/Act1.bin", std::vector<uint8_t>(9000, 0xA5));
+    kt::WriteFile(src + "/Data/SoundFX/Jump.wav", std::string("RIFFwave"));
+    kt::WriteFile(src + "/Data/Music/Song.ogg", std::string("OggS"));
+    kt::WriteFile(src + "/Data/Empty/e.bin", std::string());
+    std::string out = kt::MakeTempDir();
+    kt::RunResult r = kt::Run(kTool + " pack create " + out + "/Data.bin " + src);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+
+    // Audio is stored plain, everything else complemented.
+    std::vector<uint8_t> pack = kt::ReadFile(out + "/Data.bin");
+    std::string packText(pack.begin(), pack.end());
+    EXPECT_NE(packText.find("RIFFwave"), std::string::npos);
+    EXPECT_EQ(packText.find("cfg"), std::string::npos);
+
+    r = kt::Run(kTool + " pack list " + out + "/Data.bin");
+    ASSERT_EQ(r.exitCode, 0);
+    for (const char *line : { "3 Data/Game/GameConfig.bin\n", "9000 Data/Stages/Zone1/Act1.bin\n",
+                              "8 Data/SoundFX/Jump.wav\n", "0 Data/Empty/e.bin\n" })
+        EXPECT_NE(r.out.find(line), std::string::npos) << line;
+
+    r = kt::Run(kTool + " pack extract " + out + "/Data.bin " + out + "/x");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    for (const char *p : { "/Data/Game/GameConfig.bin", "/Data/Stages/Zone1/Act1.bin", "/Data/SoundFX/Jump.wav",
+                           "/Data/Music/Song.ogg", "/Data/Empty/e.bin" })
+        EXPECT_EQ(kt::ReadFile(out + "/x" + p), kt::ReadFile(src + p)) << p;
+}
+
+TEST(ToolPack, DamagedOrForeignFilesGiveAClearError)
+{
+    std::string dir = kt::MakeTempDir();
+    std::vector<std::vector<uint8_t>> bad = {
+        {}, { 1, 2 }, { 'P', 'N', 'G', 0, 0, 0, 0, 0, 0, 0 }, { 5, 0, 0, 0, 0 },
+        { 16, 0, 0, 0, 1, 10, 'D', 'a', 't', 'a', '/', 'G', 'a', 'm', 'e', '/', 0, 0, 0, 0, 3, 'a', 'b' },
+    };
+    for (size_t i = 0; i < bad.size(); ++i) {
+        kt::WriteFile(dir + "/p.bin", bad[i]);
+        kt::RunResult r = kt::Run(kTool + " pack list " + dir + "/p.bin");
+        EXPECT_EQ(r.exitCode, 1) << i;
+        EXPECT_NE(r.err.find("not a valid data pack"), std::string::npos) << r.err;
+    }
+    kt::RunResult r = kt::Run(kTool + " pack list " + dir + "/missing.bin");
+    EXPECT_EQ(r.exitCode, 1);
+    r = kt::Run(kTool + " pack frobnicate");
+    EXPECT_EQ(r.exitCode, 2);
+}
+
+} // namespace

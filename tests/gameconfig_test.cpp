@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "3ds/Console.hpp"
+#include "data/Reader.hpp"
+#include "engine/GameConfig.hpp"
+#include "engine/KestalEngine.hpp"
+#include "engine/Math.hpp"
+#include "input/Input.hpp"
+#include "support/TestSupport.hpp"
+
+namespace {
+
+class GameConfigTest : public ::testing::Test
+{
+protected:
+    std::string dir;
+    char oldCwd[4096];
+    void SetUp() override
+    {
+        kt::ResetReader();
+        dir = kt::MakeTempDir();
+        ASSERT_NE(getcwd(oldCwd, sizeof(oldCwd)), nullptr);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+    }
+    void TearDown() override
+    {
+        kt::ResetReader();
+        ASSERT_EQ(chdir(oldCwd), 0);
+    }
+    bool Load(const std::vector<uint8_t> &bytes)
+    {
+        kt::WriteFile(dir + "/Data/Game/GameConfig.bin", bytes);
+        return Engine.LoadGameConfig("Data/Game/GameConfig.bin");
+    }
+};
+
+TEST_F(GameConfigTest, ReadsTextsGlobalsAndListsInEngineOrder)
+{
+    kt::GameConfigSpec spec;
+    spec.windowText = "My Game";
+    spec.description = "About it";
+    spec.scripts = { "Global/A.txt", "Global/B.txt" };
+    spec.globals = { { "Lives", 256 }, { "Minus", -2 } };
+    spec.soundEffects = { "Jump.wav" };
+    spec.players = { { "Hero.ani", "Hero.txt", "HERO" } };
+    spec.lists[0] = { { "Title", "1", "TITLE", 0 } };
+    spec.lists[1] = { { "Zone1", "1", "ZONE 1", 2 }, { "Zone1", "2", "ZONE 1 B", 0 } };
+    spec.lists[2] = { { "Special", "1", "SPECIAL", 1 } };
+    ASSERT_TRUE(Load(kt::BuildGameConfig(spec)));
+    EXPECT_STREQ(Engine.gameWindowText, "My Game");
+    EXPECT_STREQ(Engine.gameDescriptionText, "About it");
+    ASSERT_EQ(globalVariablesCount, 2);
+    EXPECT_STREQ(globalVariableNames[0], "Lives");
+    EXPECT_EQ(globalVariables[0], 256);
+    EXPECT_EQ(globalVariables[1], -2);
+    EXPECT_EQ(stageListCount[STAGELIST_PRESENTATION], 1);
+    EXPECT_EQ(stageListCount[STAGELIST_REGULAR], 2);
+    EXPECT_EQ(stageListCount[STAGELIST_SPECIAL], 1);
+    EXPECT_EQ(stageListCount[STAGELIST_BONUS], 0);
+    EXPECT_STREQ(stageList[STAGELIST_REGULAR][1].name, "ZONE 1 B");
+    EXPECT_STREQ(stageList[STAGELIST_REGULAR][0].folder, "Zone1");
+    EXPECT_STREQ(stageList[STAGELIST_REGULAR][0].id, "1");
+    EXPECT_TRUE(stageList[STAGELIST_REGULAR][0].highlighted);
+    EXPECT_FALSE(stageList[STAGELIST_REGULAR][1].highlighted);
+    EXPECT_STREQ(stageList[STAGELIST_SPECIAL][0].folder, "Special");
+
+    globalVariables[0] = 99;
+    ASSERT_TRUE(Engine.LoadGameConfig("Data/Game/GameConfig.bin"));
+    EXPECT_EQ(globalVariables[0], 256);
+}
+
+TEST_F(GameConfigTest, MissingFileChangesNothing)
+{
+    StrCopy(Engine.gameWindowText, "Kept");
+    EXPECT_FALSE(Engine.LoadGameConfig("Data/Game/GameConfig.bin"));
+    EXPECT_STREQ(Engine.gameWindowText, "Kept");
+}
+
+TEST_F(GameConfigTest, LongStringsAreCutAndShortFilesReadAsEmpty)
+{
+    kt::GameConfigSpec spec;
+    spec.windowText = std::string(200, 'w');
+    spec.description = std::string(255, 'd');
+    spec.globals = { { std::string(100, 'g'), 5 } };
+    spec.lists[1] = { { std::string(90, 'f'), std::string(70, 'i'), std::string(255, 'n'), 1 } };
+    ASSERT_TRUE(Load(kt::BuildGameConfig(spec)));
+    EXPECT_EQ(strlen(Engine.gameWindowText), 63u);
+    EXPECT_EQ(strlen(Engine.gameDescriptionText), 255u);
+    EXPECT_EQ(strlen(globalVariableNames[0]), 31u);
+    EXPECT_EQ(globalVariables[0], 5);
+    EXPECT_EQ(strlen(stageList[STAGELIST_REGULAR][0].folder), 63u);
+    EXPECT_EQ(strlen(stageList[STAGELIST_REGULAR][0].name), 63u);
+
+    // Every truncation of a full file loads without reading past anything.
+    spec = kt::GameConfigSpec();
+    spec.globals = { { "A", 1 } };
+    spec.players = { { "a", "b", "c" } };
+    spec.lists[0] = { { "F", "1", "N", 1 } };
+    std::vector<uint8_t> full = kt::BuildGameConfig(spec);
+    for (size_t n = 0; n < full.size(); ++n) {
+        ASSERT_TRUE(Load(std::vector<uint8_t>(full.begin(), full.begin() + (long)n)));
+        EXPECT_LE(stageListCount[0], 1);
+    }
+}
+
+TEST(Trig, TablesMatchTheirDefinition)
+{
+    CalculateTrigAngles();
+    EXPECT_EQ(sinVal256[64], 256);
+    EXPECT_EQ(cosVal256[128], -256);
+    EXPECT_EQ(sinVal512[1], 6);
+    EXPECT_EQ(sinVal512[384], -512);
+    EXPECT_EQ(cosVal512[256], -512);
+    EXPECT_EQ(sin512(-128), 512);
+    EXPECT_EQ(sin512(640), sin512(128));
+    EXPECT_EQ(cos256(-64), cos256(64));
+    for (int i = 0; i < 256; ++i) {
+        EXPECT_EQ(sinVal256[i], sinVal512[i * 2] >> 1);
+        EXPECT_EQ(cosVal256[i], cosVal512[i * 2] >> 1);
+    }
+    // Symmetry of the tables (values are truncated toward zero).
+    for (int i = 1; i < 256; ++i) EXPECT_EQ(sinVal512[i], -sinVal512[512 - i]) << i;
+}
+
+TEST(Input, ConsoleBitsMapToLogicalButtons)
+{
+    struct Case {
+        uint32_t bits;
+        InputData expected;
+    } cases[] = {
+        { KEY_DUP | KEY_CPAD_UP, { true, false, false, false, false, false, false, false } },
+        { KEY_CPAD_DOWN, { false, true, false, false, false, false, false, false } },
+        { KEY_DLEFT | KEY_CPAD_RIGHT, { false, false, true, true, false, false, false, false } },
+        { KEY_Y, { false, false, false, false, true, false, false, false } },
+        { KEY_B, { false, false, false, false, false, true, false, false } },
+        { KEY_A, { false, false, false, false, false, false, true, false } },
+        { KEY_START, { false, false, false, false, false, false, false, true } },
+        { KEY_X | KEY_L | KEY_R | KEY_SELECT, { false, false, false, false, false, false, false, false } },
+    };
+    for (const Case &c : cases) {
+        InputData in;
+        memset(&in, 0, sizeof(in));
+        CheckAgainstP(&in, 0xFF, c.bits);
+        EXPECT_EQ(memcmp(&in, &c.expected, sizeof(in)), 0) << std::hex << c.bits;
+    }
+    InputData in;
+    memset(&in, 1, sizeof(in));
+    CheckAgainstP(&in, 0x01, 0);
+    EXPECT_FALSE(in.up);
+    EXPECT_TRUE(in.down && in.left && in.right && in.A && in.B && in.C && in.start);
+}
+
+} // namespace

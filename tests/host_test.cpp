@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include "3ds/3ds_func.hpp"
+#include "host/Host.hpp"
+#include "host/Replay.hpp"
+#include "render/Drawing.hpp"
+
+namespace {
+
+TEST(Replay, ParsesCountsButtonsAndComments)
+{
+    std::vector<uint32_t> held;
+    std::string error;
+    ASSERT_TRUE(host::ParseReplayText("# intro\n2 -\n\n1 right+A  # jump\n2 START\n1 up+down+left+c+b\n", "r.txt",
+                                      &held, &error))
+        << error;
+    std::vector<uint32_t> expected = { 0, 0, KEY_DRIGHT | KEY_Y, KEY_START, KEY_START,
+                                       KEY_DUP | KEY_DDOWN | KEY_DLEFT | KEY_A | KEY_B };
+    EXPECT_EQ(held, expected);
+}
+
+TEST(Replay, MalformedLinesNameFileAndLine)
+{
+    struct Case {
+        const char *text;
+        const char *where;
+    } cases[] = {
+        { "1 -\n0 A\n", "r.txt:2:" },       { "1 -\nx A\n", "r.txt:2:" },  { "3 JUMP\n", "r.txt:1:" },
+        { "1\n", "r.txt:1:" },              { "1 A B\n", "r.txt:1:" },     { "\n\n1 A+\n", "r.txt:3:" },
+        { "-4 A\n", "r.txt:1:" },
+    };
+    for (const Case &c : cases) {
+        std::vector<uint32_t> held;
+        std::string error;
+        EXPECT_FALSE(host::ParseReplayText(c.text, "r.txt", &held, &error)) << c.text;
+        EXPECT_EQ(error.rfind(c.where, 0), 0u) << error;
+    }
+}
+
+TEST(Replay, RecorderWritesRunsThatReadBackTheSame)
+{
+    std::vector<uint32_t> steps = { 0, 0, KEY_DRIGHT, KEY_DRIGHT | KEY_Y, KEY_CPAD_RIGHT, KEY_DRIGHT, 0 };
+    host::ReplayRecorder rec;
+    for (uint32_t s : steps) rec.Add(s);
+    EXPECT_EQ(rec.Text(), "# kestal input recording\n2 -\n1 RIGHT\n1 RIGHT+A\n2 RIGHT\n1 -\n");
+    std::vector<uint32_t> back;
+    std::string error;
+    ASSERT_TRUE(host::ParseReplayText(rec.Text(), "rec", &back, &error));
+    // The circle pad reads as the d-pad: the same logical buttons.
+    steps[4] = KEY_DRIGHT;
+    EXPECT_EQ(back, steps);
+}
+
+TEST(FrameHash, IsFnv1a64OverLittleEndianPixels)
+{
+    EXPECT_EQ(host::HashText(host::FrameHash(nullptr, 0)), "cbf29ce484222325");
+    // "a" then NUL as one little-endian 16-bit value 0x0061.
+    uint16_t px = 0x0061;
+    uint64_t h = 0xcbf29ce484222325ull;
+    h = (h ^ 0x61) * 0x100000001b3ull;
+    h = (h ^ 0x00) * 0x100000001b3ull;
+    EXPECT_EQ(host::FrameHash(&px, 1), h);
+    EXPECT_EQ(host::HashText(0xABCull), "0000000000000abc");
+}
+
+// The screen is stored column by column from the bottom row: the frame's
+// top-left pixel is the first column's last entry.
+TEST(ScreenCopy, RotatesIntoTheConsoleLayoutAndKeepsColumnsBeyondTheFrame)
+{
+    gfxInitDefault();
+    gfxSetScreenFormat(GFX_TOP, GSP_RGB565_OES);
+    u16 *screen = (u16 *)gfxGetFramebuffer(GFX_TOP, GFX_LEFT, NULL, NULL);
+    for (int i = 0; i < 400 * 240; ++i) screen[i] = 0x1234;
+    int oldWidth = SCREEN_XSIZE;
+    SetScreenSize(320, 240);
+    std::vector<u16> frame(320 * 240);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) frame[(size_t)y * 320 + x] = (u16)(y * 320 + x);
+    CopyFrameBuffer16(frame.data());
+    EXPECT_EQ(screen[239], 0);                 // top-left
+    EXPECT_EQ(screen[0], (u16)(239 * 320));           // bottom-left
+    EXPECT_EQ(screen[1 * 240 + 239], 1);       // top row, second column
+    EXPECT_EQ(screen[319 * 240 + 0], (u16)(239 * 320 + 319));
+    EXPECT_EQ(screen[320 * 240], 0x1234);      // column 320 untouched
+    EXPECT_EQ(screen[399 * 240 + 239], 0x1234);
+
+    gfxSwapBuffers();
+    std::vector<uint16_t> shown;
+    host::ReadPresentedFrame(320, shown);
+    EXPECT_EQ(shown, std::vector<uint16_t>(frame.begin(), frame.end()));
+    SetScreenSize(oldWidth, 240);
+    gfxExit();
+}
+
+TEST(Buttons, NewlyPressedOnlyInTheFirstStepHeld)
+{
+    host::Reset();
+    host::SetReplay({ KEY_Y, KEY_Y, KEY_Y | KEY_B, 0, KEY_Y });
+    std::vector<std::pair<uint32_t, uint32_t>> seen;
+    for (int i = 0; i < 6; ++i) {
+        hidScanInput();
+        seen.emplace_back(hidKeysHeld(), hidKeysDown());
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> expected = {
+        { KEY_Y, KEY_Y }, { KEY_Y, 0 }, { KEY_Y | KEY_B, KEY_B }, { 0, 0 }, { KEY_Y, KEY_Y }, { 0, 0 },
+    };
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(host::StepCount(), 6);
+    host::ClearReplay();
+    host::Reset();
+}
+
+TEST(AppLoop, EndsAfterTheGivenStepsOrAQuitRequest)
+{
+    host::Reset();
+    host::Options o;
+    o.frames = 2;
+    host::Configure(o);
+    EXPECT_TRUE(aptMainLoop());
+    hidScanInput();
+    EXPECT_TRUE(aptMainLoop());
+    hidScanInput();
+    EXPECT_FALSE(aptMainLoop());
+    host::Reset();
+    host::Configure(host::Options());
+    EXPECT_TRUE(aptMainLoop());
+    host::RequestQuit();
+    EXPECT_FALSE(aptMainLoop());
+    host::Reset();
+}
+
+} // namespace

@@ -1,0 +1,319 @@
+#include <gtest/gtest.h>
+
+#include <string.h>
+#include <unistd.h>
+
+#include "Pack.hpp"
+#include "data/Reader.hpp"
+#include "engine/KestalEngine.hpp"
+#include "support/TestSupport.hpp"
+
+namespace {
+
+// Raw pack bytes from a directory table, for cases the pack writer would
+// never produce.
+struct RawDir {
+    std::string name;
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+};
+
+void PutU32(std::vector<uint8_t> *out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) out->push_back((uint8_t)(v >> (8 * i)));
+}
+
+std::vector<uint8_t> RawPack(const std::vector<RawDir> &dirs)
+{
+    std::vector<std::vector<uint8_t>> lists;
+    for (auto &d : dirs) {
+        std::vector<uint8_t> l;
+        for (auto &f : d.files) {
+            l.push_back((uint8_t)f.first.size());
+            l.insert(l.end(), f.first.begin(), f.first.end());
+            PutU32(&l, (uint32_t)f.second.size());
+            for (uint8_t b : f.second) l.push_back((uint8_t)~b);
+        }
+        lists.push_back(l);
+    }
+    uint32_t header = 5;
+    for (auto &d : dirs) header += 1 + (uint32_t)d.name.size() + 4;
+    std::vector<uint8_t> out;
+    PutU32(&out, header);
+    out.push_back((uint8_t)dirs.size());
+    uint32_t off = 0;
+    for (size_t i = 0; i < dirs.size(); ++i) {
+        out.push_back((uint8_t)dirs[i].name.size());
+        out.insert(out.end(), dirs[i].name.begin(), dirs[i].name.end());
+        PutU32(&out, off);
+        off += (uint32_t)lists[i].size();
+    }
+    for (auto &l : lists) out.insert(out.end(), l.begin(), l.end());
+    return out;
+}
+
+std::vector<uint8_t> Bytes(const std::string &s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+class ReaderTest : public ::testing::Test
+{
+protected:
+    std::string dir;
+    char oldCwd[4096];
+
+    void SetUp() override
+    {
+        kt::ResetReader();
+        dir = kt::MakeTempDir();
+        ASSERT_NE(getcwd(oldCwd, sizeof(oldCwd)), nullptr);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+    }
+    void TearDown() override
+    {
+        kt::ResetReader();
+        ASSERT_EQ(chdir(oldCwd), 0);
+    }
+
+    void UsePack(const std::vector<uint8_t> &pack)
+    {
+        kt::WriteFile(dir + "/Data.bin", pack);
+        ASSERT_TRUE(CheckBinFile((dir + "/Data.bin").c_str()));
+    }
+
+    // Reads the whole current file through FileRead.
+    std::vector<uint8_t> ReadAll(const char *path)
+    {
+        FileInfo info;
+        if (!LoadFile(path, &info))
+            return {};
+        std::vector<uint8_t> out((size_t)info.fileSize);
+        FileRead(out.data(), (int)out.size());
+        CloseFile();
+        return out;
+    }
+};
+
+TEST(StrComp, FoldsCaseAndNothingElse)
+{
+    struct Case {
+        const char *a, *b;
+        bool equal;
+    } cases[] = {
+        { "abc", "ABC", true },     { "ABC", "abc", true },      { "abc", "abc ", false }, { "abc ", "abc", false },
+        { "", "", true },           { "a", "", false },          { "Data/", "DATA/", true }, { "@", "`", true },
+        { "abc", "abd", false },    { " ", "", false },
+    };
+    for (const Case &c : cases) EXPECT_EQ(StrComp(c.a, c.b), c.equal) << c.a << " vs " << c.b;
+}
+
+TEST_F(ReaderTest, PackServesFilesCaseBlindAndIdenticalToLooseFiles)
+{
+    std::vector<uint8_t> blob(20000);
+    for (size_t i = 0; i < blob.size(); ++i) blob[i] = (uint8_t)(i * 7 + 3);
+    kt::WriteFile(dir + "/Data/Game/Blob.bin", blob);
+    kt::WriteFile(dir + "/Data/Scripts/A.txt", std::string("hello"));
+
+    std::vector<uint8_t> loose = ReadAll("Data/Game/Blob.bin");
+    EXPECT_EQ(loose, blob);
+
+    std::vector<tool::PackFile> files;
+    std::string error;
+    ASSERT_TRUE(tool::CollectDataTree(dir, &files, &error)) << error;
+    std::vector<uint8_t> pack;
+    ASSERT_TRUE(tool::BuildPack(files, &pack, &error)) << error;
+    UsePack(pack);
+    EXPECT_EQ(ReadAll("Data/Game/Blob.bin"), blob);
+    EXPECT_EQ(ReadAll("data/game/blob.BIN"), blob);
+    EXPECT_EQ(ReadAll("Data/Scripts/A.txt"), Bytes("hello"));
+    FileInfo info;
+    EXPECT_FALSE(LoadFile("Data/Scripts/B.txt", &info));
+    EXPECT_FALSE(LoadFile("Data/Other/A.txt", &info));
+}
+
+TEST_F(ReaderTest, ZeroLengthLastFileOfADirectoryIsNotFound)
+{
+    UsePack(RawPack({ { "Data/A/", { { "x.bin", Bytes("xy") }, { "empty.bin", {} } } },
+                      { "Data/B/", { { "empty.bin", {} }, { "last.bin", Bytes("end") } } } }));
+    FileInfo info;
+    EXPECT_FALSE(LoadFile("Data/A/empty.bin", &info));
+    EXPECT_TRUE(LoadFile("Data/B/empty.bin", &info));
+    EXPECT_EQ(info.fileSize, 0);
+    // The last file of the last directory runs to the pack's end.
+    EXPECT_EQ(ReadAll("Data/B/last.bin"), Bytes("end"));
+    EXPECT_EQ(ReadAll("Data/A/x.bin"), Bytes("xy"));
+}
+
+TEST_F(ReaderTest, PackWriterKeepsEmptyFilesReachable)
+{
+    std::vector<tool::PackFile> files = { { "Data/A/z.bin", {} }, { "Data/A/a.bin", Bytes("a") },
+                                          { "Data/B/only.bin", {} } };
+    std::vector<uint8_t> pack;
+    std::string error;
+    ASSERT_TRUE(tool::BuildPack(files, &pack, &error)) << error;
+    UsePack(pack);
+    FileInfo info;
+    EXPECT_TRUE(LoadFile("Data/A/z.bin", &info));
+    EXPECT_TRUE(LoadFile("Data/B/only.bin", &info));
+    EXPECT_EQ(ReadAll("Data/A/a.bin"), Bytes("a"));
+    std::vector<tool::PackEntry> entries;
+    EXPECT_TRUE(tool::ParsePack(pack, &entries, &error)) << error;
+    EXPECT_EQ(entries.size(), 3u);
+}
+
+TEST_F(ReaderTest, SetFilePositionZeroReturnsToTheEntrysFirstByte)
+{
+    UsePack(RawPack({ { "Data/A/", { { "one.bin", Bytes("0123456789") }, { "two.bin", Bytes("abcdef") } } } }));
+    FileInfo info;
+    ASSERT_TRUE(LoadFile("Data/A/two.bin", &info));
+    char buf[4] = {};
+    FileRead(buf, 3);
+    EXPECT_EQ(std::string(buf, 3), "abc");
+    EXPECT_EQ(GetFilePosition(), 3u);
+    SetFilePosition(0);
+    FileRead(buf, 2);
+    EXPECT_EQ(std::string(buf, 2), "ab");
+    SetFilePosition(5);
+    EXPECT_FALSE(ReachedEndOfFile());
+    FileRead(buf, 1);
+    EXPECT_EQ(buf[0], 'f');
+    EXPECT_TRUE(ReachedEndOfFile());
+    CloseFile();
+}
+
+// Interrupting a file with another and coming back must continue with the
+// byte that would have come next, in both modes, also across a buffer refill.
+TEST_F(ReaderTest, FileInfoSaveAndRestoreInterleavesFiles)
+{
+    std::vector<uint8_t> big(10000), small = Bytes("interrupting file");
+    for (size_t i = 0; i < big.size(); ++i) big[i] = (uint8_t)(i % 251);
+    kt::WriteFile(dir + "/Data/Game/Big.bin", big);
+    kt::WriteFile(dir + "/Data/Game/Small.bin", small);
+
+    for (int mode = 0; mode < 2; ++mode) {
+        SCOPED_TRACE(mode ? "pack" : "loose");
+        if (mode == 1) {
+            std::vector<tool::PackFile> files;
+            std::string error;
+            std::vector<uint8_t> pack;
+            ASSERT_TRUE(tool::CollectDataTree(dir, &files, &error));
+            ASSERT_TRUE(tool::BuildPack(files, &pack, &error));
+            UsePack(pack);
+        }
+        for (int at : { 5, 8191, 8192, 9000 }) {
+            FileInfo info, saved, other;
+            ASSERT_TRUE(LoadFile("Data/Game/Big.bin", &info));
+            std::vector<uint8_t> head((size_t)at);
+            FileRead(head.data(), at);
+            GetFileInfo(&saved);
+            CloseFile();
+            ASSERT_TRUE(LoadFile("Data/Game/Small.bin", &other));
+            std::vector<uint8_t> s(small.size());
+            FileRead(s.data(), (int)s.size());
+            EXPECT_EQ(s, small);
+            CloseFile();
+            SetFileInfo(&saved);
+            uint8_t next[3];
+            FileRead(next, 3);
+            EXPECT_EQ(next[0], big[(size_t)at]) << "at " << at;
+            EXPECT_EQ(next[2], big[(size_t)at + 2]) << "at " << at;
+            EXPECT_EQ(GetFilePosition(), (size_t)at + 3);
+            CloseFile();
+        }
+    }
+}
+
+TEST_F(ReaderTest, ActiveModRedirectsOneFileAndTheNextLoadReturnsToThePack)
+{
+    UsePack(RawPack({ { "Data/A/", { { "one.bin", Bytes("packed") }, { "two.bin", Bytes("second") } } } }));
+    kt::WriteFile(dir + "/mod-one.bin", std::string("modded"));
+    modList[0].active = true;
+    modList[0].fileMap["data/a/one.bin"] = dir + "/mod-one.bin";
+    modCount = 1;
+    EXPECT_EQ(ReadAll("Data/A/ONE.bin"), Bytes("modded"));
+    EXPECT_EQ(ReadAll("Data/A/two.bin"), Bytes("second"));
+    modList[0].fileMap.clear();
+    modList[0].active = false;
+    modCount = 0;
+}
+
+TEST_F(ReaderTest, MissingLooseFileFails)
+{
+    FileInfo info;
+    EXPECT_FALSE(LoadFile("Data/Game/Nothing.bin", &info));
+    EXPECT_EQ(cFileHandle, nullptr);
+}
+
+TEST_F(ReaderTest, ReadingPastTheEndOfALooseFileGivesZeros)
+{
+    kt::WriteFile(dir + "/Data/Game/Short.bin", Bytes("ab"));
+    FileInfo info;
+    ASSERT_TRUE(LoadFile("Data/Game/Short.bin", &info));
+    uint8_t buf[6];
+    memset(buf, 0xEE, sizeof(buf));
+    FileRead(buf, 6);
+    EXPECT_EQ(buf[0], 'a');
+    EXPECT_EQ(buf[1], 'b');
+    for (int i = 2; i < 6; ++i) EXPECT_EQ(buf[i], 0);
+    SetFilePosition(100000);
+    FileRead(buf, 6);
+    CloseFile();
+}
+
+// Damaged packs: every lookup must end, and nothing may be read outside the
+// reader's own buffers (the sanitizer build checks the latter).
+TEST_F(ReaderTest, DamagedPacksFindNothingOrCutAndNeverHang)
+{
+    std::vector<uint8_t> good =
+        RawPack({ { "Data/Game/", { { "GameConfig.bin", Bytes("config") } } },
+                  { "Data/Scripts/", { { "A.txt", Bytes("script") } } } });
+
+    std::vector<std::vector<uint8_t>> cases;
+    for (size_t n : { (size_t)0, (size_t)3, (size_t)5, (size_t)12, good.size() - 3 })
+        cases.emplace_back(good.begin(), good.begin() + (long)n);
+    {
+        auto p = good;  // directory offset far past the end
+        p[5 + 1 + 10] = 0xFF;
+        p[5 + 1 + 10 + 3] = 0x7F;
+        cases.push_back(p);
+    }
+    {
+        auto p = good;  // header size past the end
+        p[3] = 0xF0;
+        cases.push_back(p);
+    }
+    {
+        auto p = RawPack({ { "Data/Game/", { { "GameConfig.bin", Bytes("c") } } } });
+        p[p.size() - 5] = 0xFF;  // file size far past the end
+        p[p.size() - 2] = 0x7F;
+        cases.push_back(p);
+    }
+    cases.push_back({ 5, 0, 0, 0, 0 });  // zero directories
+    {
+        std::string longName(200, 'd');
+        cases.push_back(RawPack({ { longName + "/", { { std::string(200, 'f'), Bytes("x") } } },
+                                  { "Data/Game/", { { "GameConfig.bin", Bytes("ok") } } } }));
+    }
+    {
+        // A region of zero-sized, zero-named entries up to the end.
+        std::vector<uint8_t> p = RawPack({ { "Data/Game/", {} } });
+        p.resize(p.size() + 100000, 0);
+        cases.push_back(p);
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        kt::ResetReader();
+        UsePack(cases[i]);
+        FileInfo info;
+        if (LoadFile("Data/Game/GameConfig.bin", &info)) {
+            std::vector<uint8_t> buf(64);
+            FileRead(buf.data(), 64);
+            EXPECT_LE(info.fileSize + info.virtualFileOffset, (int)cases[i].size());
+            CloseFile();
+        }
+        char longPath[300];
+        memset(longPath, 'a', sizeof(longPath));
+        longPath[100] = '/';
+        longPath[299] = 0;
+        EXPECT_FALSE(LoadFile(longPath, &info));
+    }
+}
+
+} // namespace
