@@ -86,7 +86,16 @@ void FileRead(void *dest, int size)
             n = size;
         const byte *src = fileBuffer + bufferPosition;
         if (complement) {
-            for (int i = 0; i < n; ++i) out[i] = (byte)~src[i];
+            // Eight bytes at a time: this loop is most of the cost of
+            // reading from the pack.
+            int i = 0;
+            for (; i + 8 <= n; i += 8) {
+                uint64_t w;
+                memcpy(&w, src + i, 8);
+                w = ~w;
+                memcpy(out + i, &w, 8);
+            }
+            for (; i < n; ++i) out[i] = (byte)~src[i];
         }
         else {
             memcpy(out, src, (size_t)n);
