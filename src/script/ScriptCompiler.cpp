@@ -1,0 +1,1037 @@
+// Script compiler: reads a script file a byte at a time, rewrites each line
+// into the form Name(op,op,...) and encodes it into scriptData, with the
+// jump tables of if/while/switch blocks in jumpTableData.
+//
+// The compiler is the only producer of bytecode, so it is where malformed
+// scripts are stopped: every jump-table slot it leaves behind points inside
+// its own subroutine, every block closes with the statement of its own kind,
+// and no store is written past its end. The interpreter relies on that and
+// checks nothing on its hot path.
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "3ds/3ds_func.hpp"
+#include "data/Reader.hpp"
+#include "engine/GameConfig.hpp"
+#include "objects/Animation.hpp"
+#include "objects/Object.hpp"
+#include "script/Script.hpp"
+#include "script/String.hpp"
+
+namespace {
+
+// Rewritten lines grow by a function name and a jump-table index, so the
+// working buffer is larger than the longest line the reader keeps.
+const int LINE_MAX_CHARS = SCRIPT_LINE_SIZE - 1;
+const int WORK_SIZE = 0x200;
+// Longest instruction: opcode plus the largest operands a line can hold.
+const int INSTR_MAX_WORDS = 0x200;
+
+enum BlockKinds { BLOCK_IF = 1, BLOCK_WHILE = 2, BLOCK_SWITCH = 3 };
+
+char lineText[WORK_SIZE];
+int parseMode = PARSEMODE_SCOPELESS;
+int currentScriptID = 0;
+int lineNo = 0;
+
+// Compile-time kind of each open block, parallel to jumpTableStack.
+uint8_t blockKind[JUMPSTACK_COUNT];
+
+// Switch read-ahead state.
+int switchDepth = 0;
+int switchReturnPos = 0;
+int switchReturnLine = 0;
+// Stores as they were before the switch line, for refusing it afterwards.
+int switchUndoDataPos = 0;
+int switchUndoJumpPos = 0;
+int switchUndoStackPos = 0;
+
+// Set when the current line allocated a block (if/while/switch); only such
+// lines may emit the opcodes that index jump tables.
+bool lineOpenedBlock = false;
+
+// Which sub headers the current file has seen, for duplicate reports.
+bool seenObjectSub[4];
+bool seenPlayerMain;
+bool seenPlayerState[256];
+
+void Diag(int level, const char *fmt, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+
+void Diag(int level, const char *fmt, ...)
+{
+    if (!scriptDiagnostic)
+        return;
+    char msg[0x300];
+    va_list args;
+    va_start(args, fmt);
+    vsnprintf(msg, sizeof(msg), fmt, args);
+    va_end(args);
+    scriptDiagnostic(lineNo, level, msg);
+}
+
+inline bool BeginsWith(const char *text, const char *token) { return FindStringToken(text, token, 1) == 0; }
+
+// Appends src to dest without passing WORK_SIZE.
+void WorkAdd(char *dest, const char *src)
+{
+    int len = StrLength(dest);
+    while (*src && len < WORK_SIZE - 1) dest[len++] = *src++;
+    dest[len] = 0;
+}
+
+void WorkAddChar(char *dest, char c)
+{
+    int len = StrLength(dest);
+    if (len < WORK_SIZE - 1) {
+        dest[len] = c;
+        dest[len + 1] = 0;
+    }
+}
+
+void WorkAddInt(char *dest, int value)
+{
+    char digits[16];
+    digits[0] = 0;
+    AppendIntegerToString(digits, value);
+    WorkAdd(dest, digits);
+}
+
+// Replaces text by the value of every alias named like it, in table order.
+void ReplaceWithAliases(char *text, int capacity)
+{
+    for (int a = 0; a < aliasCount; ++a) {
+        if (StrComp(text, aliases[a].name))
+            StrCopyCut(text, aliases[a].value, capacity);
+    }
+}
+
+bool JumpTableRoom(int words) { return jumpTableDataPos + words <= JUMPTABLE_COUNT - 1; }
+
+bool PushBlock(int kind)
+{
+    if (jumpTableStackPos + 1 >= JUMPSTACK_COUNT)
+        return false;
+    jumpTableStack[++jumpTableStackPos] = jumpTableDataPos;
+    blockKind[jumpTableStackPos] = (uint8_t)kind;
+    return true;
+}
+
+int InnermostKind() { return jumpTableStackPos > 0 ? blockKind[jumpTableStackPos] : 0; }
+
+const char *KindName(int kind)
+{
+    switch (kind) {
+        case BLOCK_IF: return "if";
+        case BLOCK_WHILE: return "while";
+        case BLOCK_SWITCH: return "switch";
+        default: return "none";
+    }
+}
+
+int SwitchCaseCount(int J) { return jumpTableData[J + 1] - jumpTableData[J] + 1; }
+
+bool CheckAliasText(const char *text)
+{
+    if (!BeginsWith(text, "#alias"))
+        return false;
+    if (aliasCount >= ALIAS_COUNT) {
+        printLog("Script: alias table full, alias dropped");
+        Diag(SCRIPTDIAG_ERROR, "alias table full (%d entries); alias dropped", ALIAS_COUNT);
+        return true;
+    }
+    const char *body = text + 6;
+    const char *colon = strchr(body, ':');
+    if (!colon)
+        Diag(SCRIPTDIAG_ERROR, "#alias without ':' gives an alias with an empty name");
+    int valueLen = colon ? (int)(colon - body) : StrLength(body);
+    const char *name = colon ? colon + 1 : body + valueLen;
+    if (valueLen > 0x1F || StrLength(name) > 0x1F) {
+        printLog("Script: alias text over 31 characters, alias dropped");
+        Diag(SCRIPTDIAG_ERROR, "alias name or value over 31 characters; alias dropped");
+        return true;
+    }
+    AliasInfo *alias = &aliases[aliasCount++];
+    memcpy(alias->value, body, valueLen);
+    alias->value[valueLen] = 0;
+    StrCopy(alias->name, name);
+    return true;
+}
+
+void ConvertIfWhileStatement(char *text)
+{
+    bool isIf = BeginsWith(text, "if");
+    bool isWhile = !isIf && BeginsWith(text, "while");
+    if (!isIf && !isWhile)
+        return;
+
+    int compareOp = -1;
+    int compareAt = -1;
+    for (int i = 0; i < 6; ++i) {
+        int at = FindStringToken(text, scriptEvaluationTokens[i + 12], 1);
+        if (at > -1) {
+            compareOp = i;
+            compareAt = at;
+        }
+    }
+    if (compareOp < 0)
+        return;
+
+    if (!JumpTableRoom(2) || jumpTableStackPos + 1 >= JUMPSTACK_COUNT) {
+        printLog("Script: jump table or block stack full, line dropped");
+        Diag(SCRIPTDIAG_ERROR, "jump table or block stack full; line dropped");
+        text[0] = 0;
+        return;
+    }
+
+    text[compareAt] = ',';
+    char converted[WORK_SIZE];
+    StrCopy(converted, functions[(isIf ? FUNC_IFEQUAL : FUNC_WEQUAL) + compareOp].name);
+    WorkAddChar(converted, '(');
+    WorkAddInt(converted, jumpTableDataPos - jumpTableDataOffset);
+    WorkAddChar(converted, ',');
+    for (int i = isIf ? 2 : 5; text[i]; ++i) {
+        if (text[i] != '=' && text[i] != '(' && text[i] != ')')
+            WorkAddChar(converted, text[i]);
+    }
+    WorkAddChar(converted, ')');
+    StrCopy(text, converted);
+
+    PushBlock(isIf ? BLOCK_IF : BLOCK_WHILE);
+    jumpTableData[jumpTableDataPos++] = isIf ? -1 : scriptDataPos - scriptDataOffset;
+    jumpTableData[jumpTableDataPos++] = 0;
+    lineOpenedBlock = true;
+}
+
+// Returns false when the switch could not be opened (the line is dropped).
+bool ConvertSwitchStatement(char *text)
+{
+    if (!JumpTableRoom(4) || jumpTableStackPos + 1 >= JUMPSTACK_COUNT) {
+        printLog("Script: jump table or block stack full, line dropped");
+        Diag(SCRIPTDIAG_ERROR, "jump table or block stack full; line dropped");
+        text[0] = 0;
+        return false;
+    }
+    char converted[WORK_SIZE];
+    StrCopy(converted, "switch(");
+    WorkAddInt(converted, jumpTableDataPos - jumpTableDataOffset);
+    WorkAddChar(converted, ',');
+    for (int i = 6; text[i]; ++i) {
+        if (text[i] != '=' && text[i] != '(' && text[i] != ')')
+            WorkAddChar(converted, text[i]);
+    }
+    WorkAddChar(converted, ')');
+    StrCopy(text, converted);
+
+    PushBlock(BLOCK_SWITCH);
+    jumpTableData[jumpTableDataPos++] = 0x10000;
+    jumpTableData[jumpTableDataPos++] = -0x10000;
+    jumpTableData[jumpTableDataPos++] = -1;
+    jumpTableData[jumpTableDataPos++] = 0;
+    lineOpenedBlock = true;
+    return true;
+}
+
+void ConvertArithmaticSyntax(char *text)
+{
+    int token = -1;
+    int tokenAt = -1;
+    for (int i = 0; i < 12; ++i) {
+        int at = FindStringToken(text, scriptEvaluationTokens[i], 1);
+        if (at > -1) {
+            token = i;
+            tokenAt = at;
+        }
+    }
+    if (token < 0)
+        return;
+
+    const FunctionInfo &func = functions[token + 1];
+    char converted[WORK_SIZE];
+    StrCopy(converted, func.name);
+    WorkAddChar(converted, '(');
+    for (int i = 0; i < tokenAt; ++i) WorkAddChar(converted, text[i]);
+    if (func.opcodeSize > 1) {
+        WorkAddChar(converted, ',');
+        WorkAdd(converted, text + tokenAt + StrLength(scriptEvaluationTokens[token]));
+    }
+    WorkAddChar(converted, ')');
+    StrCopy(text, converted);
+}
+
+// The case value of a "case" line, through the aliases.
+bool CaseValue(const char *text, int *value)
+{
+    char caseText[WORK_SIZE];
+    int len = 0;
+    for (int i = 4; text[i]; ++i) {
+        if (text[i] != ':')
+            caseText[len++] = text[i];
+    }
+    caseText[len] = 0;
+    ReplaceWithAliases(caseText, WORK_SIZE);
+    return ConvertStringToInteger(caseText, value);
+}
+
+// First pass of a switch: widen the innermost switch's range by a case label.
+void CheckCaseNumber(const char *text)
+{
+    if (!BeginsWith(text, "case"))
+        return;
+    int value = 0;
+    if (!CaseValue(text, &value))
+        return;
+    int J = jumpTableStack[jumpTableStackPos];
+    if (value < jumpTableData[J])
+        jumpTableData[J] = value;
+    if (value > jumpTableData[J + 1])
+        jumpTableData[J + 1] = value;
+}
+
+// Second pass of a switch: case and default labels fill the case slots.
+// Returns true when the line was a label (nothing is emitted for it).
+bool ReadSwitchCase(const char *text)
+{
+    bool isCase = BeginsWith(text, "case");
+    bool isDefault = !isCase && BeginsWith(text, "default");
+    if (!isCase && !isDefault)
+        return false;
+
+    // A label inside an if or while would be entered with the block stack
+    // out of step, so only labels directly in a switch body count.
+    if (InnermostKind() != BLOCK_SWITCH) {
+        printLog("Script: '%s' outside a switch body, dropped", isCase ? "case" : "default");
+        Diag(SCRIPTDIAG_ERROR, "%s label not directly inside a switch (innermost block: %s); dropped",
+             isCase ? "case" : "default", KindName(InnermostKind()));
+        return true;
+    }
+    int J = jumpTableStack[jumpTableStackPos];
+    int pos = scriptDataPos - scriptDataOffset;
+    if (isCase) {
+        int value = 0;
+        if (!CaseValue(text, &value)) {
+            Diag(SCRIPTDIAG_ERROR, "case label '%s' is not a number; dropped", text + 4);
+            return true;
+        }
+        int k = value - jumpTableData[J];
+        if (k >= 0 && k < SwitchCaseCount(J))
+            jumpTableData[J + 4 + k] = pos;
+        return true;
+    }
+    jumpTableData[J + 2] = pos;
+    int count = SwitchCaseCount(J);
+    for (int k = 0; k < count; ++k) {
+        if (jumpTableData[J + 4 + k] < 0)
+            jumpTableData[J + 4 + k] = pos;
+    }
+    return true;
+}
+
+// Encodes one operand into out; returns the number of words written.
+int EncodeOperand(const char *rawText, int *out)
+{
+    char name[WORK_SIZE];
+    char index[WORK_SIZE];
+    int nameLen = 0, indexLen = 0;
+    bool inIndex = false;
+    for (int i = 0; rawText[i]; ++i) {
+        char c = rawText[i];
+        if (c == '[')
+            inIndex = true;
+        else if (c == ']')
+            inIndex = false;
+        else if (inIndex)
+            index[indexLen++] = c;
+        else
+            name[nameLen++] = c;
+    }
+    name[nameLen] = 0;
+    index[indexLen] = 0;
+
+    for (int a = 0; a < aliasCount; ++a) {
+        if (!StrComp(name, aliases[a].name))
+            continue;
+        const char *value = aliases[a].value;
+        nameLen = 0;
+        bool inAliasIndex = false;
+        bool hasIndex = false;
+        int aliasIndexLen = 0;
+        char aliasIndex[0x20];
+        for (int i = 0; value[i]; ++i) {
+            if (value[i] == '[') {
+                inAliasIndex = true;
+                hasIndex = true;
+            }
+            else if (value[i] == ']')
+                inAliasIndex = false;
+            else if (inAliasIndex)
+                aliasIndex[aliasIndexLen++] = value[i];
+            else
+                name[nameLen++] = value[i];
+        }
+        name[nameLen] = 0;
+        aliasIndex[aliasIndexLen] = 0;
+        if (hasIndex)
+            StrCopy(index, aliasIndex);
+    }
+
+    for (int g = 0; g < globalVariablesCount && g < GLOBALVAR_COUNT; ++g) {
+        if (StrComp(name, globalVariableNames[g])) {
+            StrCopy(name, "Global");
+            index[0] = 0;
+            AppendIntegerToString(index, g);
+            break;
+        }
+    }
+
+    int value = 0;
+    if (ConvertStringToInteger(name, &value)) {
+        out[0] = SCRIPTVAR_INTCONST;
+        out[1] = value;
+        return 2;
+    }
+
+    if (name[0] == '"') {
+        int len = StrLength(name);
+        bool closed = len >= 2 && name[len - 1] == '"';
+        // Without its closing quote the string runs to the end of the operand.
+        int L = closed ? len - 2 : len - 1;
+        if (!closed)
+            Diag(SCRIPTDIAG_ERROR, "string %s has no closing quote", name);
+        out[0] = SCRIPTVAR_STRCONST;
+        out[1] = L;
+        int words = L / 4 + 1;
+        for (int w = 0; w < words; ++w) out[2 + w] = 0;
+        for (int c = 0; c <= L; ++c) {
+            uint8_t ch = c < L ? (uint8_t)name[1 + c] : (uint8_t)'"';
+            out[2 + c / 4] |= (int)((uint32_t)ch << (24 - 8 * (c % 4)));
+        }
+        return 2 + words;
+    }
+
+    int n = 0;
+    out[n++] = SCRIPTVAR_VAR;
+    if (!index[0]) {
+        out[n++] = VARARR_NONE;
+    }
+    else {
+        const char *indexText = index;
+        int kind = VARARR_ARRAY;
+        if (index[0] == '+') {
+            kind = VARARR_ENTNOPLUS1;
+            ++indexText;
+        }
+        else if (index[0] == '-') {
+            kind = VARARR_ENTNOMINUS1;
+            ++indexText;
+        }
+        out[n++] = kind;
+        int indexValue = 0;
+        if (ConvertStringToInteger(indexText, &indexValue)) {
+            out[n++] = 0;
+            out[n++] = indexValue;
+        }
+        else {
+            int reg = 0;
+            if (StrComp(indexText, "ArrayPos0"))
+                reg = 0;
+            else if (StrComp(indexText, "ArrayPos1"))
+                reg = 1;
+            else if (StrComp(indexText, "TempObjectPos"))
+                reg = 2;
+            else
+                Diag(SCRIPTDIAG_ERROR, "index '%s' is neither a number nor an index register (read as ArrayPos0)",
+                     indexText);
+            out[n++] = 1;
+            out[n++] = reg;
+        }
+    }
+
+    int varNo = -1;
+    for (int v = 0; v < VAR_MAX_CNT; ++v) {
+        if (StrComp(name, variableNames[v]))
+            varNo = v;
+    }
+    if (varNo < 0) {
+        bool hexLike = name[0] == '0' && (name[1] == 'x' || name[1] == 'X');
+        if (!hexLike && (name[0] == '-' || name[0] == '+'))
+            hexLike = name[1] == '0' && (name[2] == 'x' || name[2] == 'X');
+        if (hexLike)
+            Diag(SCRIPTDIAG_ERROR, "'%s' is not a number (hex digits must be upper case); compiled as Object.Type",
+                 name);
+        else if (!name[0])
+            ; // reported as a missing operand by the caller
+        else
+            Diag(SCRIPTDIAG_ERROR, "unknown variable '%s' compiled as Object.Type", name);
+        varNo = 0;
+    }
+    out[n++] = varNo;
+    return n;
+}
+
+bool IsJumpOpcode(int op)
+{
+    return (op >= FUNC_IFEQUAL && op <= FUNC_IFNOTEQUAL) || (op >= FUNC_WEQUAL && op <= FUNC_WNOTEQUAL) ||
+           op == FUNC_SWITCH;
+}
+
+// Undoes what the current line allocated before it was refused.
+void UndoLine(int dataPos, int jumpPos, int stackPos)
+{
+    for (int i = jumpPos; i < jumpTableDataPos; ++i) jumpTableData[i] = 0;
+    for (int i = dataPos; i < scriptDataPos; ++i) scriptData[i] = 0;
+    scriptDataPos = dataPos;
+    jumpTableDataPos = jumpPos;
+    jumpTableStackPos = stackPos;
+}
+
+void ConvertFunctionText(const char *text, int undoDataPos, int undoJumpPos, int undoStackPos)
+{
+    char funcName[WORK_SIZE];
+    int nameLen = 0;
+    while (text[nameLen] && text[nameLen] != '(') {
+        funcName[nameLen] = text[nameLen];
+        ++nameLen;
+    }
+    funcName[nameLen] = 0;
+
+    int opcode = -1;
+    for (int f = 0; f < FUNC_MAX_CNT; ++f) {
+        if (StrComp(funcName, functions[f].name)) {
+            opcode = f;
+            break;
+        }
+    }
+    if (opcode <= 0) {
+        if (StrComp(funcName, "subObjectMain") || StrComp(funcName, "subObjectPlayerInteraction") ||
+            StrComp(funcName, "subObjectDraw") || StrComp(funcName, "subObjectStartup") ||
+            StrComp(funcName, "subPlayerMain") || BeginsWith(funcName, "subPlayerState"))
+            Diag(SCRIPTDIAG_ERROR, "sub header inside a subroutine (missing endsub?); dropped");
+        else
+            Diag(SCRIPTDIAG_ERROR, "unknown function '%s'; line dropped", funcName);
+        return;
+    }
+
+    const int opcodeSize = functions[opcode].opcodeSize;
+    if (IsJumpOpcode(opcode) && !lineOpenedBlock) {
+        printLog("Script: '%s' written as a call, dropped", functions[opcode].name);
+        Diag(SCRIPTDIAG_ERROR, "'%s' may only come from an if, while or switch statement; dropped",
+             functions[opcode].name);
+        return;
+    }
+
+    // Block closers must match the innermost open block.
+    int needKind = 0;
+    switch (opcode) {
+        case FUNC_ELSE:
+        case FUNC_ENDIF: needKind = BLOCK_IF; break;
+        case FUNC_LOOP: needKind = BLOCK_WHILE; break;
+        case FUNC_BREAK:
+        case FUNC_ENDSWITCH: needKind = BLOCK_SWITCH; break;
+        default: break;
+    }
+    if (needKind && InnermostKind() != needKind) {
+        printLog("Script: '%s' without an open %s, dropped", functions[opcode].name, KindName(needKind));
+        Diag(SCRIPTDIAG_ERROR, "'%s' does not close an open %s (innermost block: %s); dropped",
+             functions[opcode].name, KindName(needKind), KindName(InnermostKind()));
+        return;
+    }
+
+    int instr[INSTR_MAX_WORDS];
+    int len = 0;
+    instr[len++] = opcode;
+
+    int pos = nameLen; // at '(' or the end of the line
+    bool ended = text[pos] == 0;
+    int missing = 0;
+    for (int o = 0; o < opcodeSize; ++o) {
+        char operand[WORK_SIZE];
+        int opLen = 0;
+        if (!ended) {
+            ++pos; // past the delimiter
+            while (text[pos] && text[pos] != ',' && text[pos] != ')') operand[opLen++] = text[pos++];
+            if (text[pos] != ',')
+                ended = true;
+        }
+        operand[opLen] = 0;
+        if (!opLen)
+            ++missing;
+        len += EncodeOperand(operand, instr + len);
+    }
+    if (missing)
+        Diag(SCRIPTDIAG_ERROR, "'%s' needs %d operands, %d missing (read as Object.Type)", functions[opcode].name,
+             opcodeSize, missing);
+    if (!ended && text[pos] == ',')
+        Diag(SCRIPTDIAG_ERROR, "'%s' takes %d operands; the rest are ignored", functions[opcode].name, opcodeSize);
+
+    // The jump-table index must be the constant the block conversion wrote;
+    // an alias named like a number could have replaced it.
+    if (IsJumpOpcode(opcode) && !(instr[1] == SCRIPTVAR_INTCONST && instr[2] == jumpTableStack[jumpTableStackPos] -
+                                                                                    jumpTableDataOffset)) {
+        printLog("Script: block index replaced by an alias, line dropped");
+        Diag(SCRIPTDIAG_ERROR, "block index replaced through an alias; line dropped");
+        UndoLine(undoDataPos, undoJumpPos, undoStackPos);
+        return;
+    }
+
+    // One word stays free for the subroutine's End, and the last word of
+    // the store stays 0 for empty entries.
+    if (scriptDataPos + len > SCRIPTDATA_COUNT - 2) {
+        printLog("Script: script data full, line dropped");
+        Diag(SCRIPTDIAG_ERROR, "script data store full (%d words); line dropped", SCRIPTDATA_COUNT);
+        UndoLine(undoDataPos, undoJumpPos, undoStackPos);
+        return;
+    }
+
+    memcpy(&scriptData[scriptDataPos], instr, len * sizeof(int));
+    int afterOpcode = scriptDataPos + 1 - scriptDataOffset;
+    scriptDataPos += len;
+
+    int J = jumpTableStack[jumpTableStackPos];
+    switch (opcode) {
+        case FUNC_ELSE: jumpTableData[J] = afterOpcode; break;
+        case FUNC_ENDIF:
+            jumpTableData[J + 1] = afterOpcode;
+            if (jumpTableData[J] == -1)
+                jumpTableData[J] = afterOpcode - 1;
+            --jumpTableStackPos;
+            break;
+        case FUNC_LOOP:
+            jumpTableData[J + 1] = afterOpcode;
+            --jumpTableStackPos;
+            break;
+        case FUNC_ENDSWITCH: {
+            jumpTableData[J + 3] = afterOpcode;
+            if (jumpTableData[J + 2] == -1) {
+                jumpTableData[J + 2] = afterOpcode - 1;
+                int count = SwitchCaseCount(J);
+                for (int k = 0; k < count; ++k) {
+                    if (jumpTableData[J + 4 + k] < 0)
+                        jumpTableData[J + 4 + k] = afterOpcode - 1;
+                }
+            }
+            --jumpTableStackPos;
+            break;
+        }
+        default: break;
+    }
+}
+
+// Points every slot of the blocks still open at the subroutine's End, so
+// that no jump leaves the subroutine.
+void CloseOpenBlocks(int endPos)
+{
+    while (jumpTableStackPos > 0) {
+        int J = jumpTableStack[jumpTableStackPos];
+        switch (blockKind[jumpTableStackPos]) {
+            case BLOCK_IF:
+                if (jumpTableData[J] == -1)
+                    jumpTableData[J] = endPos;
+                jumpTableData[J + 1] = endPos;
+                break;
+            case BLOCK_WHILE: jumpTableData[J + 1] = endPos; break;
+            case BLOCK_SWITCH: {
+                if (jumpTableData[J + 2] == -1)
+                    jumpTableData[J + 2] = endPos;
+                jumpTableData[J + 3] = endPos;
+                int count = SwitchCaseCount(J);
+                for (int k = 0; k < count; ++k) {
+                    if (jumpTableData[J + 4 + k] < 0)
+                        jumpTableData[J + 4 + k] = endPos;
+                }
+                break;
+            }
+            default: break;
+        }
+        --jumpTableStackPos;
+    }
+}
+
+void WriteEnd()
+{
+    if (jumpTableStackPos > 0) {
+        printLog("Script: blocks left open at endsub");
+        Diag(SCRIPTDIAG_ERROR, "%d block(s) still open at the end of the subroutine (innermost: %s)",
+             jumpTableStackPos, KindName(InnermostKind()));
+        CloseOpenBlocks(scriptDataPos - scriptDataOffset);
+    }
+    // The last word of the store is always 0, so a full store still ends.
+    if (scriptDataPos < SCRIPTDATA_COUNT - 1)
+        scriptData[scriptDataPos++] = FUNC_END;
+}
+
+void EnterSub(int *codePtr, int *jumpPtr, int jumpBase)
+{
+    *codePtr = scriptDataPos;
+    *jumpPtr = jumpBase;
+    scriptDataOffset = scriptDataPos;
+    jumpTableDataOffset = jumpBase;
+    parseMode = PARSEMODE_FUNCTION;
+}
+
+void ParseScopelessLine(char *text)
+{
+    if (CheckAliasText(text))
+        return;
+
+    static const char *const objectSubs[4] = { "subObjectMain", "subObjectPlayerInteraction", "subObjectDraw",
+                                               "subObjectStartup" };
+    for (int s = 0; s < 4; ++s) {
+        if (!StrComp(text, objectSubs[s]))
+            continue;
+        if (currentScriptID < 0 || currentScriptID >= OBJECTSCRIPT_COUNT) {
+            printLog("Script: object type %d out of range, sub ignored", currentScriptID);
+            Diag(SCRIPTDIAG_ERROR, "object type %d out of range; sub ignored", currentScriptID);
+            return;
+        }
+        if (seenObjectSub[s])
+            Diag(SCRIPTDIAG_ERROR, "duplicate sub header '%s' replaces the earlier one", objectSubs[s]);
+        seenObjectSub[s] = true;
+        ObjectScript &script = objectScriptList[currentScriptID];
+        ScriptPtr *sub = s == 0 ? &script.subMain
+                         : s == 1 ? &script.subPlayerInteraction
+                         : s == 2 ? &script.subDraw
+                                  : &script.subStartup;
+        EnterSub(&sub->scriptCodePtr, &sub->jumpTablePtr, jumpTableDataPos);
+        return;
+    }
+
+    bool playerMain = StrComp(text, "subPlayerMain");
+    bool playerState = !playerMain && BeginsWith(text, "subPlayerState");
+    if (playerMain || playerState) {
+        if (currentScriptID < 0 || currentScriptID >= PLAYER_COUNT) {
+            printLog("Script: player slot %d out of range, sub ignored", currentScriptID);
+            Diag(SCRIPTDIAG_ERROR, "player sub in a script compiled for slot %d (only 0 and 1 exist); ignored",
+                 currentScriptID);
+            return;
+        }
+        PlayerScript &player = playerScriptList[currentScriptID];
+        if (playerMain) {
+            if (seenPlayerMain)
+                Diag(SCRIPTDIAG_ERROR, "duplicate sub header 'subPlayerMain' replaces the earlier one");
+            seenPlayerMain = true;
+            EnterSub(&player.scriptCodePtr_PlayerMain, &player.jumpTablePtr_PlayerMain, jumpTableDataPos);
+            return;
+        }
+        char stateText[WORK_SIZE];
+        StrCopyCut(stateText, text + 14, WORK_SIZE);
+        ReplaceWithAliases(stateText, WORK_SIZE);
+        int state = 0;
+        if (!ConvertStringToInteger(stateText, &state)) {
+            Diag(SCRIPTDIAG_ERROR, "player state '%s' is not a number; sub ignored", text + 14);
+            return;
+        }
+        if (state < 0 || state > 255) {
+            printLog("Script: player state %d out of range, sub ignored", state);
+            Diag(SCRIPTDIAG_ERROR, "player state %d outside 0-255; sub ignored", state);
+            return;
+        }
+        if (seenPlayerState[state])
+            Diag(SCRIPTDIAG_ERROR, "duplicate sub header 'subPlayerState%d' replaces the earlier one", state);
+        seenPlayerState[state] = true;
+        EnterSub(&player.scriptCodePtr_PlayerState[state], &player.jumpTablePtr_PlayerState[state], jumpTablePos);
+        return;
+    }
+
+    if (text[0]) {
+        if (StrComp(text, "endsub"))
+            Diag(SCRIPTDIAG_WARNING, "endsub outside a subroutine is ignored");
+        else
+            Diag(SCRIPTDIAG_WARNING, "statement outside a subroutine is ignored");
+    }
+}
+
+// Refuses the switch whose read-ahead just ended: the stores go back to
+// what they were before its line, and its body compiles as plain code.
+void RefuseSwitch(const char *why)
+{
+    printLog("Script: switch dropped (%s)", why);
+    UndoLine(switchUndoDataPos, switchUndoJumpPos, switchUndoStackPos);
+}
+
+void ParseSwitchReadLine(const char *text)
+{
+    if (BeginsWith(text, "switch")) {
+        ++switchDepth;
+        return;
+    }
+    if (BeginsWith(text, "endswitch")) {
+        if (switchDepth > 0) {
+            --switchDepth;
+            return;
+        }
+        int J = jumpTableStack[jumpTableStackPos];
+        SetFilePosition(switchReturnPos);
+        lineNo = switchReturnLine;
+        parseMode = PARSEMODE_FUNCTION;
+        if (jumpTableData[J + 1] < jumpTableData[J]) {
+            Diag(SCRIPTDIAG_ERROR, "switch without case labels; dropped with its labels");
+            RefuseSwitch("no case labels");
+            return;
+        }
+        long long count = (long long)jumpTableData[J + 1] - jumpTableData[J] + 1;
+        if (jumpTableDataPos + count > JUMPTABLE_COUNT - 1) {
+            Diag(SCRIPTDIAG_ERROR, "switch case range %d..%d does not fit the jump table; dropped",
+                 jumpTableData[J], jumpTableData[J + 1]);
+            RefuseSwitch("jump table full");
+            return;
+        }
+        for (long long k = 0; k < count; ++k) jumpTableData[jumpTableDataPos++] = -1;
+        return;
+    }
+    if (switchDepth == 0)
+        CheckCaseNumber(text);
+}
+
+void ParseFunctionLine(char *text)
+{
+    if (!text[0])
+        return;
+    if (StrComp(text, "endsub")) {
+        WriteEnd();
+        parseMode = PARSEMODE_SCOPELESS;
+        return;
+    }
+
+    const int undoDataPos = scriptDataPos;
+    const int undoJumpPos = jumpTableDataPos;
+    const int undoStackPos = jumpTableStackPos;
+    lineOpenedBlock = false;
+
+    ConvertIfWhileStatement(text);
+    if (BeginsWith(text, "switch")) {
+        if (!ConvertSwitchStatement(text))
+            return;
+        switchReturnPos = (int)GetFilePosition();
+        switchReturnLine = lineNo;
+        switchUndoDataPos = undoDataPos;
+        switchUndoJumpPos = undoJumpPos;
+        switchUndoStackPos = undoStackPos;
+        switchDepth = 0;
+        parseMode = PARSEMODE_SWITCHREAD;
+    }
+    ConvertArithmaticSyntax(text);
+    if (!ReadSwitchCase(text))
+        ConvertFunctionText(text, undoDataPos, undoJumpPos, undoStackPos);
+
+    // A switch line that could not be emitted leaves nothing to read ahead for.
+    if (parseMode == PARSEMODE_SWITCHREAD && scriptDataPos == undoDataPos) {
+        UndoLine(undoDataPos, undoJumpPos, undoStackPos);
+        parseMode = PARSEMODE_FUNCTION;
+    }
+}
+
+void ParseLine(char *text)
+{
+    switch (parseMode) {
+        case PARSEMODE_SCOPELESS: ParseScopelessLine(text); break;
+        case PARSEMODE_FUNCTION: ParseFunctionLine(text); break;
+        case PARSEMODE_SWITCHREAD: ParseSwitchReadLine(text); break;
+        default: break;
+    }
+}
+
+} // namespace
+
+bool ConvertStringToInteger(const char *text, int *value)
+{
+    int pos = 0;
+    bool negative = false;
+    uint32_t result = 0;
+    char c = text[0];
+    if (c != '+' && c != '-' && !(c >= '0' && c <= '9'))
+        return false;
+    if (c == '-') {
+        negative = true;
+        ++pos;
+    }
+    else if (c == '+') {
+        ++pos;
+    }
+    uint32_t base = 10;
+    if (text[pos] == '0' && (text[pos + 1] == 'x' || text[pos + 1] == 'X')) {
+        base = 16;
+        pos += 2;
+    }
+    for (; text[pos]; ++pos) {
+        char d = text[pos];
+        uint32_t digit;
+        if (d >= '0' && d <= '9')
+            digit = (uint32_t)(d - '0');
+        else if (base == 16 && d >= 'A' && d <= 'F')
+            digit = (uint32_t)(d - 'A' + 10);
+        else
+            return false;
+        result = result * base + digit;
+    }
+    *value = (int)(negative ? 0u - result : result);
+    return true;
+}
+
+void AppendIntegerToString(char *text, int value)
+{
+    char digits[16];
+    int n = 0;
+    uint32_t v = value < 0 ? 0 : (uint32_t)value;
+    do {
+        digits[n++] = (char)('0' + v % 10);
+        v /= 10;
+    } while (v);
+    int len = StrLength(text);
+    while (n) text[len++] = digits[--n];
+    text[len] = 0;
+}
+
+void ClearScriptData()
+{
+    memset(scriptData, 0, sizeof(scriptData));
+    memset(jumpTableData, 0, sizeof(jumpTableData));
+    scriptFrameCount = 0;
+    aliasCount = ALIAS_BUILTIN_COUNT;
+    scriptDataPos = 0;
+    scriptDataOffset = 0;
+    jumpTableDataPos = 0;
+    jumpTableDataOffset = 0;
+    jumpTableStackPos = 0;
+    jumpTablePos = 0;
+
+    for (int p = 0; p < PLAYER_COUNT; ++p) {
+        PlayerScript &player = playerScriptList[p];
+        player.scriptCodePtr_PlayerMain = SCRIPTCODE_EMPTY;
+        player.jumpTablePtr_PlayerMain = JUMPTABLE_EMPTY;
+        for (int s = 0; s < 256; ++s) {
+            player.scriptCodePtr_PlayerState[s] = SCRIPTCODE_EMPTY;
+            player.jumpTablePtr_PlayerState[s] = JUMPTABLE_EMPTY;
+        }
+    }
+    for (int o = 0; o < OBJECTSCRIPT_COUNT; ++o) {
+        ObjectScript &script = objectScriptList[o];
+        ScriptPtr *subs[4] = { &script.subMain, &script.subPlayerInteraction, &script.subDraw, &script.subStartup };
+        for (int s = 0; s < 4; ++s) {
+            subs[s]->scriptCodePtr = SCRIPTCODE_EMPTY;
+            subs[s]->jumpTablePtr = JUMPTABLE_EMPTY;
+        }
+        script.frameStartPtr = scriptFrames;
+        script.spriteSheetID = 0;
+    }
+}
+
+void ParseScriptFile(const char *scriptName, int scriptID)
+{
+    char path[0x100];
+    StrCopy(path, "Data/Scripts/");
+    int len = StrLength(path);
+    StrCopyCut(path + len, scriptName, (int)sizeof(path) - len);
+    ParseScriptFilePath(path, scriptID);
+}
+
+void ParseScriptFilePath(const char *filePath, int scriptID)
+{
+    aliasCount = ALIAS_BUILTIN_COUNT;
+    for (int a = ALIAS_BUILTIN_COUNT; a < ALIAS_COUNT; ++a) {
+        aliases[a].name[0] = 0;
+        aliases[a].value[0] = 0;
+    }
+    jumpTableStackPos = 0;
+    currentScriptID = scriptID;
+    memset(seenObjectSub, 0, sizeof(seenObjectSub));
+    seenPlayerMain = false;
+    memset(seenPlayerState, 0, sizeof(seenPlayerState));
+
+    FileInfo info;
+    if (!LoadFile(filePath, &info))
+        return;
+
+    parseMode = PARSEMODE_SCOPELESS;
+    lineNo = 0;
+    uint8_t curChar = 0;
+    uint8_t prevChar = 0;
+
+    while (!ReachedEndOfFile()) {
+        int readMode = READMODE_NORMAL;
+        int textPos = 0;
+        bool tooLong = false;
+        bool stringCut = false;
+        ++lineNo;
+        while (readMode < READMODE_ENDLINE) {
+            if (ReachedEndOfFile()) {
+                readMode = READMODE_EOF;
+                break;
+            }
+            prevChar = curChar;
+            FileRead(&curChar, 1);
+            bool store = false;
+            if (readMode == READMODE_COMMENTLINE) {
+                if (curChar == '\n')
+                    readMode = READMODE_ENDLINE;
+            }
+            else if (curChar == '\n') {
+                readMode = READMODE_ENDLINE;
+            }
+            else if (curChar == '\t' || curChar == '\r' || curChar == ';') {
+            }
+            else if (curChar == ' ') {
+                store = readMode == READMODE_STRING;
+            }
+            else if (curChar == '/' && prevChar == '/') {
+                if (textPos > 0 && !tooLong)
+                    --textPos;
+                if (readMode == READMODE_STRING)
+                    stringCut = true;
+                readMode = READMODE_COMMENTLINE;
+            }
+            else if (curChar == '"') {
+                store = true;
+                readMode = readMode == READMODE_STRING ? READMODE_NORMAL : READMODE_STRING;
+            }
+            else {
+                store = true;
+            }
+            if (store) {
+                if (textPos < LINE_MAX_CHARS)
+                    lineText[textPos++] = (char)curChar;
+                else
+                    tooLong = true;
+            }
+        }
+        lineText[textPos] = 0;
+
+        // Function-mode diagnostics only: the switch read-ahead sees the
+        // same lines again later.
+        bool reporting = parseMode != PARSEMODE_SWITCHREAD;
+        if (tooLong) {
+            if (reporting) {
+                printLog("Script: line %d over %d characters, dropped", lineNo, LINE_MAX_CHARS);
+                Diag(SCRIPTDIAG_ERROR, "line over %d characters; dropped", LINE_MAX_CHARS);
+            }
+            lineText[0] = 0;
+        }
+        else if (stringCut && reporting) {
+            Diag(SCRIPTDIAG_ERROR, "'//' inside a string starts a comment and cuts the string");
+        }
+        ParseLine(lineText);
+    }
+
+    if (parseMode == PARSEMODE_SWITCHREAD) {
+        printLog("Script: switch without endswitch in '%s'", filePath);
+        Diag(SCRIPTDIAG_ERROR, "switch without endswitch at the end of the file");
+        parseMode = PARSEMODE_FUNCTION;
+        // No case slots were allocated: every value goes to the default,
+        // which is the End written below.
+        int J = jumpTableStack[jumpTableStackPos];
+        jumpTableData[J] = 1;
+        jumpTableData[J + 1] = 0;
+    }
+    if (parseMode == PARSEMODE_FUNCTION) {
+        printLog("Script: missing endsub in '%s'", filePath);
+        Diag(SCRIPTDIAG_ERROR, "missing endsub at the end of the file");
+        WriteEnd();
+        parseMode = PARSEMODE_SCOPELESS;
+    }
+    CloseFile();
+}

@@ -1,0 +1,8 @@
+#ifndef KESTAL_SCRIPT_STRING_HPP
+#define KESTAL_SCRIPT_STRING_HPP
+
+// Position of the stopID-th occurrence of token in string, or -1.
+// Case-sensitive.
+int FindStringToken(const char *string, const char *token, char stopID);
+
+#endif
