@@ -14,4 +14,42 @@ uint32_t PlatformGetTicks();
 // SDL_Delay: sleep for ms milliseconds.
 void PlatformDelay(uint32_t ms);
 
+// SDL_mixer, under names of our own (src/host/HostAudio.cpp). Streams,
+// chunks and music are opaque handles owned by the mixer side.
+struct PlatformStream;
+struct PlatformChunk;
+struct PlatformMusic;
+
+// Mix_OpenAudio; true when the device opened.
+bool PlatformMixOpenAudio(int frequency, uint16_t format, int channels, int chunkSize);
+void PlatformMixCloseAudio();
+// SDL_GetError.
+const char *PlatformGetError();
+// SDL_RWFromMem: a read stream over size bytes at mem (which must outlive it).
+PlatformStream *PlatformRWFromMem(void *mem, int size);
+// Mix_LoadWAV_RW: decodes a whole effect (WAV, Ogg Vorbis, ...); closes the
+// stream when freeStream is non-zero.
+PlatformChunk *PlatformMixLoadWAV_RW(PlatformStream *stream, int freeStream);
+void PlatformMixFreeChunk(PlatformChunk *chunk);
+// Mix_AllocateChannels: returns the number of mixer channels now available.
+int PlatformMixAllocateChannels(int count);
+// Mix_PlayChannelTimed: returns the channel used, or -1.
+int PlatformMixPlayChannelTimed(int channel, PlatformChunk *chunk, int loops, int ticks);
+int PlatformMixSetPanning(int channel, uint8_t left, uint8_t right);
+// Mix_Volume (0-128; -1 as channel sets every channel).
+int PlatformMixVolume(int channel, int volume);
+int PlatformMixHaltChannel(int channel);
+int PlatformMixPlaying(int channel);
+// Mix_LoadMUS_RW: the music streams from the stream's memory while it plays;
+// it takes the stream over and closes it when the music is freed.
+PlatformMusic *PlatformMixLoadMUS_RW(PlatformStream *stream);
+void PlatformMixFreeMusic(PlatformMusic *music);
+int PlatformMixPlayMusic(PlatformMusic *music, int loops);
+int PlatformMixHaltMusic();
+void PlatformMixPauseMusic();
+void PlatformMixResumeMusic();
+int PlatformMixVolumeMusic(int volume);
+// Mix_HookMusicFinished: hook runs on the mixer's thread.
+void PlatformMixHookMusicFinished(void (*hook)());
+
 #endif

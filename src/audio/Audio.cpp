@@ -1,32 +1,410 @@
 #include "audio/Audio.hpp"
 
+#include <stdlib.h>
+
 #include "3ds/3ds_func.hpp"
+#include "data/Reader.hpp"
 
-// Until the mixer lands: no device is opened and no effect is loaded, which is
-// what the engine does anyway when the mixer cannot open. The release and stop
-// operations keep the shutdown sequence's order and log lines.
-
-int bgmVolume = 100;
-int sfxVolume = 100;
-int musicStatus = MUSIC_STOPPED;
+SFXInfo sfxList[SFX_COUNT];
 int globalSFXCount = 0;
 int stageSFXCount = 0;
+TrackInfo musicTracks[TRACK_COUNT];
+std::atomic<int> musicStatus(MUSIC_STOPPED);
+int trackID = -1;
+int masterVolume = 100;
+int bgmVolume = 100;
+int sfxVolume = 100;
+bool audioEnabled = false;
+ChannelInfo sfxChannels[CHANNEL_COUNT];
 
-int InitAudioPlayback() { return 1; }
+// Mixer channels the engine plays on. Channel 1 belongs to SetSfxAttributes,
+// which leaves its panning registered there; PlaySfx never uses it so that a
+// pan meant for one effect does not leak onto the next.
+#define MIX_CHANNEL_COUNT 8
+#define PAN_CHANNEL 1
+// Slot last started on each mixer channel (-1: none), so that stopping a slot
+// silences exactly the channels still playing it.
+static int channelSfx[MIX_CHANNEL_COUNT];
+
+#define MIX_MAX_VOLUME 128
+
+static void ResetChannelRecord(ChannelInfo *channel)
+{
+    channel->sampleLength = 0;
+    channel->samplePtr = nullptr;
+    channel->loopSFX = 0;
+    channel->pan = 0;
+    channel->sfxID = -1;
+}
+
+// Reads the whole of the file LoadFile just opened into a fresh buffer and
+// closes it. Pack-stored audio is kept plain in the pack, so what the reader
+// hands back (complemented once) is complemented again here.
+static byte *ReadWholeOpenFile(const FileInfo &info, int *length)
+{
+    *length = 0;
+    if (info.fileSize <= 0) {
+        CloseFile();
+        return nullptr;
+    }
+    byte *buffer = (byte *)malloc((size_t)info.fileSize);
+    if (!buffer) {
+        CloseFile();
+        return nullptr;
+    }
+    FileRead(buffer, info.fileSize);
+    CloseFile();
+    if (info.encrypted) {
+        for (int i = 0; i < info.fileSize; ++i) buffer[i] = (byte)~buffer[i];
+    }
+    *length = info.fileSize;
+    return buffer;
+}
+
+static void FreeSfxSlot(SFXInfo *slot)
+{
+    if (!slot->loaded)
+        return;
+    PlatformMixFreeChunk(slot->chunk); // also halts any channel playing it
+    slot->chunk = nullptr;
+    slot->name[0] = 0;
+    free(slot->buffer);
+    slot->buffer = nullptr;
+    slot->length = 0;
+    slot->loaded = false;
+}
+
+static void FreeTrackData(TrackInfo *track)
+{
+    PlatformMixFreeMusic(track->mus);
+    track->mus = nullptr;
+    free(track->buffer);
+    track->buffer = nullptr;
+    track->length = 0;
+}
+
+// Effect volume on the mixer's 0-128 scale from the settings' 0-100.
+static int SfxMixVolume() { return sfxVolume * MIX_MAX_VOLUME / 100; }
+
+static int MusicMixVolume(int volume)
+{
+    long long scaled = (long long)volume * bgmVolume / 100;
+    if (scaled < 0)
+        scaled = 0;
+    if (scaled > MIX_MAX_VOLUME)
+        scaled = MIX_MAX_VOLUME;
+    return (int)scaled;
+}
+
+static bool PlayableSfx(int sfx) { return audioEnabled && sfx >= 0 && sfx < SFX_COUNT && sfxList[sfx].loaded; }
+
+static void StartOnChannel(int channel, int sfx, int loops)
+{
+    PlatformMixVolume(channel, SfxMixVolume());
+    if (PlatformMixPlayChannelTimed(channel, sfxList[sfx].chunk, loops, -1) >= 0)
+        channelSfx[channel] = sfx;
+}
+
+int InitAudioPlayback()
+{
+    StopAllSfx();
+    if (!PlatformMixOpenAudio(44100, 0x8010, 2, 1024)) {
+        printLog("Unable to init SDL mixer: %s\n", PlatformGetError());
+        audioEnabled = false;
+        return 1;
+    }
+    audioEnabled = true;
+    PlatformMixAllocateChannels(MIX_CHANNEL_COUNT);
+    for (int c = 0; c < MIX_CHANNEL_COUNT; ++c) channelSfx[c] = -1;
+    LoadGlobalSfx();
+    return 1;
+}
+
+static void SkipString()
+{
+    byte length = 0;
+    FileRead(&length, 1);
+    char discard[256];
+    FileRead(discard, length);
+}
+
+void LoadGlobalSfx()
+{
+    FileInfo info;
+    if (LoadFile("Data/Game/GameConfig.bin", &info)) {
+        SkipString(); // window text
+        SkipString(); // second text
+        SkipString(); // description
+
+        byte count = 0;
+        FileRead(&count, 1);
+        for (int i = 0; i < count; ++i) SkipString();
+
+        FileRead(&count, 1);
+        for (int i = 0; i < count; ++i) {
+            SkipString();
+            byte value[4];
+            FileRead(value, 4);
+        }
+
+        FileRead(&count, 1);
+        globalSFXCount = count;
+        for (int i = 0; i < count; ++i) {
+            byte length = 0;
+            FileRead(&length, 1);
+            char path[256];
+            FileRead(path, length);
+            path[length] = 0;
+
+            GetFileInfo(&info);
+            LoadSfx(path, (byte)i);
+            SetFileInfo(&info);
+        }
+        CloseFile();
+    }
+    StopAllSfx();
+}
+
+void LoadSfx(char *filePath, byte sfxID)
+{
+    if (!audioEnabled)
+        return;
+
+    static const char prefix[] = "Data/SoundFX/";
+    char fullPath[128];
+    if ((int)(sizeof(prefix) - 1) + StrLength(filePath) >= (int)sizeof(fullPath)) {
+        printLog("Sound effect path too long: %s", filePath);
+        return;
+    }
+    StrCopy(fullPath, prefix);
+    StrAdd(fullPath, filePath);
+
+    FileInfo info;
+    if (!LoadFile(fullPath, &info))
+        return;
+    int length = 0;
+    byte *buffer = ReadWholeOpenFile(info, &length);
+    if (!buffer) {
+        printLog("Unable to read sfx: %s", info.fileName);
+        return;
+    }
+
+    PlatformStream *stream = PlatformRWFromMem(buffer, length);
+    if (!stream) {
+        printLog("Unable to open sfx: %s", info.fileName);
+        free(buffer);
+        return;
+    }
+    PlatformChunk *chunk = PlatformMixLoadWAV_RW(stream, 1);
+    if (!chunk) {
+        printLog("Unable to read sfx: %s", info.fileName);
+        free(buffer);
+        return;
+    }
+
+    SFXInfo *slot = &sfxList[sfxID];
+    FreeSfxSlot(slot);
+    if (StrLength(filePath) >= (int)sizeof(slot->name))
+        printLog("Sound effect name cut: %s", filePath);
+    StrCopyCut(slot->name, filePath, (int)sizeof(slot->name));
+    slot->chunk = chunk;
+    slot->buffer = buffer;
+    slot->length = length;
+    slot->loaded = true;
+}
+
+void PlaySfx(int sfx, bool loop)
+{
+    if (!PlayableSfx(sfx))
+        return;
+    for (int c = 0; c < MIX_CHANNEL_COUNT; ++c) {
+        if (c != PAN_CHANNEL && !PlatformMixPlaying(c)) {
+            StartOnChannel(c, sfx, loop ? -1 : 0);
+            return;
+        }
+    }
+    // Every channel busy: the effect is dropped, as the mixer itself would.
+}
+
+void SetSfxAttributes(int sfx, int loopCount, sbyte pan)
+{
+    if (!PlayableSfx(sfx))
+        return;
+    // A negative pan puts the effect on the left, a positive one on the
+    // right, at twice the pan's size. Centre (0) plays on both sides at full
+    // volume, and the far left is capped rather than wrapping to silence.
+    int left = 255, right = 255;
+    if (pan < 0) {
+        left = -2 * pan;
+        if (left > 255)
+            left = 255;
+        right = 0;
+    }
+    else if (pan > 0) {
+        left = 0;
+        right = 2 * pan;
+    }
+    PlatformMixSetPanning(PAN_CHANNEL, (uint8_t)left, (uint8_t)right);
+    // loopCount counts repeats after the first play; negative repeats until
+    // the effect is stopped.
+    StartOnChannel(PAN_CHANNEL, sfx, loopCount < 0 ? -1 : loopCount);
+}
+
+void StopSfx(int sfx)
+{
+    for (int i = 0; i < CHANNEL_COUNT; ++i) {
+        if (sfxChannels[i].sfxID == sfx)
+            ResetChannelRecord(&sfxChannels[i]);
+    }
+    if (!audioEnabled)
+        return;
+    for (int c = 0; c < MIX_CHANNEL_COUNT; ++c) {
+        if (channelSfx[c] == sfx) {
+            PlatformMixHaltChannel(c);
+            channelSfx[c] = -1;
+        }
+    }
+}
+
+void StopAllSfx()
+{
+    for (int i = 0; i < CHANNEL_COUNT; ++i) sfxChannels[i].sfxID = -1;
+    if (!audioEnabled)
+        return;
+    PlatformMixHaltChannel(-1);
+    for (int c = 0; c < MIX_CHANNEL_COUNT; ++c) channelSfx[c] = -1;
+}
+
+void SetMusicTrack(char *filePath, byte trackID, bool loop)
+{
+    if (trackID >= TRACK_COUNT) {
+        printLog("Music track %d out of range", trackID);
+        return;
+    }
+    static const char prefix[] = "Data/Music/";
+    TrackInfo *track = &musicTracks[trackID];
+    if ((int)(sizeof(prefix) - 1) + StrLength(filePath) >= (int)sizeof(track->fileName))
+        printLog("Music path cut: %s", filePath);
+    StrCopy(track->fileName, prefix);
+    StrCopyCut(track->fileName + sizeof(prefix) - 1, filePath, (int)(sizeof(track->fileName) - (sizeof(prefix) - 1)));
+    track->trackLoop = loop;
+}
+
+bool PlayMusic(int track)
+{
+    printLog("PlayMusic() called");
+    if (!audioEnabled)
+        return false;
+    if (track < 0 || track >= TRACK_COUNT) {
+        StopMusic();
+        return false;
+    }
+    musicStatus = MUSIC_LOADING;
+
+    TrackInfo *slot = &musicTracks[track];
+    FileInfo info;
+    if (!LoadFile(slot->fileName, &info))
+        return true;
+    int length = 0;
+    byte *buffer = ReadWholeOpenFile(info, &length);
+
+    // The slot's previous music may be what is playing; stop it before its
+    // bytes go.
+    PlatformMixHaltMusic();
+    FreeTrackData(slot);
+
+    if (!buffer) {
+        printLog("Unable to read music: %s", slot->fileName);
+    }
+    else {
+        PlatformStream *stream = PlatformRWFromMem(buffer, length);
+        if (!stream) {
+            printLog("Unable to open music: %s", slot->fileName);
+            free(buffer);
+        }
+        else {
+            slot->mus = PlatformMixLoadMUS_RW(stream);
+            if (!slot->mus) {
+                printLog("Unable to read music: %s", slot->fileName);
+                free(buffer);
+            }
+            else {
+                slot->buffer = buffer;
+                slot->length = length;
+            }
+        }
+    }
+
+    PlatformMixHookMusicFinished(MixHook);
+    PlatformMixVolumeMusic(MusicMixVolume(100));
+    if (slot->mus)
+        PlatformMixPlayMusic(slot->mus, slot->trackLoop ? -1 : 1);
+    musicStatus = MUSIC_PLAYING;
+    trackID = track;
+    return true;
+}
+
+void MixHook() { musicStatus = MUSIC_READY; }
 
 void StopMusic()
 {
+    if (audioEnabled)
+        PlatformMixHaltMusic();
     printLog("StopMusic() called");
     musicStatus = MUSIC_STOPPED;
 }
 
-void ReleaseStageSfx() { stageSFXCount = 0; }
+void PauseSound()
+{
+    if (audioEnabled)
+        PlatformMixPauseMusic();
+    printLog("PauseSound() called");
+    int expected = MUSIC_PLAYING;
+    musicStatus.compare_exchange_strong(expected, MUSIC_PAUSED);
+}
 
-void ReleaseGlobalSfx() { globalSFXCount = 0; }
+void ResumeSound()
+{
+    if (audioEnabled)
+        PlatformMixResumeMusic();
+    printLog("ResumeSound() called");
+    int expected = MUSIC_PAUSED;
+    musicStatus.compare_exchange_strong(expected, MUSIC_PLAYING);
+}
+
+void SetMusicVolume(int volume)
+{
+    if (audioEnabled)
+        PlatformMixVolumeMusic(MusicMixVolume(volume));
+    printLog("SetMusicVolume() called");
+    masterVolume = volume < 0 ? 0 : (volume > 100 ? 100 : volume);
+}
+
+void ReleaseStageSfx()
+{
+    StopAllSfx();
+    int end = globalSFXCount + stageSFXCount;
+    if (end > SFX_COUNT)
+        end = SFX_COUNT;
+    for (int i = end - 1; i >= globalSFXCount; --i) FreeSfxSlot(&sfxList[i]);
+    stageSFXCount = 0;
+}
+
+void ReleaseGlobalSfx()
+{
+    StopAllSfx();
+    int end = globalSFXCount > SFX_COUNT ? SFX_COUNT : globalSFXCount;
+    for (int i = end - 1; i >= 0; --i) FreeSfxSlot(&sfxList[i]);
+    globalSFXCount = 0;
+}
 
 void ReleaseAudioDevice()
 {
     StopMusic();
     ReleaseStageSfx();
     ReleaseGlobalSfx();
+    for (int t = 0; t < TRACK_COUNT; ++t) FreeTrackData(&musicTracks[t]);
+    if (audioEnabled)
+        PlatformMixCloseAudio();
+    audioEnabled = false;
 }

@@ -1,6 +1,23 @@
 #ifndef KESTAL_AUDIO_HPP
 #define KESTAL_AUDIO_HPP
 
+// Sound-effect slots and music tracks, played through the mixer behind
+// src/3ds/Platform.hpp. The mixer decodes and mixes on its own thread; the
+// only engine state that thread writes is musicStatus (from MixHook).
+
+#include <stdint.h>
+
+#include <atomic>
+
+#include "3ds/Platform.hpp"
+
+typedef uint8_t byte;
+typedef int8_t sbyte;
+
+#define SFX_COUNT 256
+#define TRACK_COUNT 16
+#define CHANNEL_COUNT 4
+
 enum MusicStatuses {
     MUSIC_STOPPED = 0,
     MUSIC_PLAYING = 1,
@@ -9,16 +26,60 @@ enum MusicStatuses {
     MUSIC_READY = 4,
 };
 
-extern int bgmVolume;
-extern int sfxVolume;
-extern int musicStatus;
+struct SFXInfo {
+    char name[64]; // path under "Data/SoundFX/"; empty when the slot is free
+    PlatformChunk *chunk;
+    byte *buffer; // the file's bytes as loaded
+    int length;
+    bool loaded;
+};
+
+struct TrackInfo {
+    char fileName[64]; // full logical path, "Data/Music/..."
+    bool trackLoop;
+    PlatformMusic *mus;
+    // The mixer streams from these bytes while the track plays, so the slot
+    // keeps them until it is loaded again or the device closes.
+    byte *buffer;
+    int length;
+};
+
+struct ChannelInfo {
+    int sampleLength;
+    short *samplePtr;
+    int sfxID;
+    byte loopSFX;
+    sbyte pan;
+};
+
+extern SFXInfo sfxList[SFX_COUNT];
 extern int globalSFXCount;
 extern int stageSFXCount;
+extern TrackInfo musicTracks[TRACK_COUNT];
+extern std::atomic<int> musicStatus;
+extern int trackID;
+extern int masterVolume;
+extern int bgmVolume;
+extern int sfxVolume;
+extern bool audioEnabled;
+extern ChannelInfo sfxChannels[CHANNEL_COUNT];
 
 int InitAudioPlayback();
-void ReleaseAudioDevice();
+void LoadGlobalSfx();
+void LoadSfx(char *filePath, byte sfxID);
+void PlaySfx(int sfx, bool loop);
+void SetSfxAttributes(int sfx, int loopCount, sbyte pan);
+void StopSfx(int sfx);
+void StopAllSfx();
+void SetMusicTrack(char *filePath, byte trackID, bool loop);
+bool PlayMusic(int track);
 void StopMusic();
+void PauseSound();
+void ResumeSound();
+void SetMusicVolume(int volume);
 void ReleaseStageSfx();
 void ReleaseGlobalSfx();
+void ReleaseAudioDevice();
+void MixHook();
 
 #endif

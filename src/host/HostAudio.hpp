@@ -1,0 +1,19 @@
+#ifndef KESTAL_HOST_AUDIO_HPP
+#define KESTAL_HOST_AUDIO_HPP
+
+// The desktop's mixer: the Platform* mixer operations of src/3ds/Platform.hpp
+// forwarded to SDL_mixer 1.2 (HostAudio.cpp).
+
+namespace host {
+
+// Brings SDL's audio subsystem up on the named driver ("dummy", "disk", ...)
+// in place of the engine's own start-up. With the disk driver the mix goes
+// to diskFile, written writeDelayMs apart per buffer (SDL's default is
+// 150 ms, slower than real time). For tests that listen to the mix.
+bool StartAudioDriver(const char *driver, const char *diskFile = nullptr, int writeDelayMs = 150);
+// Shuts SDL's audio subsystem down again (after ReleaseAudioDevice).
+void StopAudioDriver();
+
+} // namespace host
+
+#endif
