@@ -1,0 +1,69 @@
+#ifndef KESTAL_SPRITE_HPP
+#define KESTAL_SPRITE_HPP
+
+#include <stdint.h>
+
+typedef uint8_t byte;
+typedef uint32_t uint;
+
+#define SURFACE_MAX 24
+#define GFXDATA_MAX (0x400000)
+
+struct GFXSurface {
+    char fileName[64];
+    int height;
+    int width;
+    int dataPosition;
+};
+
+extern GFXSurface gfxSurface[SURFACE_MAX];
+extern byte graphicData[GFXDATA_MAX];
+extern int gfxDataPosition;
+
+#define LZ_MAX_CODE 4095
+#define LZ_BITS 12
+#define FIRST_CODE 4097
+#define NO_SUCH_CODE 4098
+#define LOADING_IMAGE 0
+#define LOAD_COMPLETE 1
+
+struct GifDecoder {
+    int depth;
+    int clearCode;
+    int eofCode;
+    int runningCode;
+    int runningBits;
+    int prevCode;
+    int currentCode;
+    int maxCodePlusOne;
+    int stackPtr;
+    int shiftState;
+    int fileState;
+    int position;
+    int bufferSize;
+    uint shiftData;
+    uint pixelCount;
+    byte buffer[256];
+    byte stack[4096];
+    byte suffix[4096];
+    uint prefix[4096];
+};
+
+extern GifDecoder gifDecoder;
+extern const int codeMasks[13];
+
+int AddGraphicsFile(const char *filePath);
+void RemoveGraphicsFile(const char *filePath, int sheetID);
+void ClearGraphicsData();
+
+int LoadGIFFile(const char *filePath, byte sheetID);
+int LoadBMPFile(const char *filePath, byte sheetID);
+int LoadGFXFile(const char *filePath, byte sheetID);
+int LoadKZVFile(const char *filePath, byte sheetID);
+
+void ReadGifPictureData(int width, int height, bool interlaced, byte *gfxData, int offset);
+void InitGifDecoder();
+int ReadGifCode();
+void ReadGifLine(byte *line, int length, int offset);
+
+#endif
