@@ -1,6 +1,7 @@
 #ifndef KESTAL_COLLISION_HPP
 #define KESTAL_COLLISION_HPP
 
+#include "objects/Animation.hpp"
 #include "objects/Player.hpp"
 
 enum CollisionModes {
@@ -35,6 +36,11 @@ extern int collisionLeft;
 extern int collisionTop;
 extern int collisionRight;
 extern int collisionBottom;
+
+// The hitbox of the player's current frame (the character of slot
+// activePlayer). An animation, frame or hitbox number outside the tables gives
+// an all-zero box instead of a read past them.
+Hitbox *GetPlayerHitbox(Player *player);
 
 // Player against the stage's layer 0.
 void ProcessPlayerTileCollisions(Player *player);

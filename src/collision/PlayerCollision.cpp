@@ -1,20 +1,764 @@
 #include "collision/Collision.hpp"
 
+#include "3ds/3ds_func.hpp"
+#include "collision/CollisionTiles.hpp"
+#include "engine/Math.hpp"
+#include "objects/Animation.hpp"
+#include "script/Script.hpp"
+
 CollisionSensor sensors[6];
 int collisionLeft = 0;
 int collisionTop = 0;
 int collisionRight = 0;
 int collisionBottom = 0;
 
-void ProcessPlayerTileCollisions(Player *player) {} // in progress
-void ProcessTracedCollision(Player *player) {}
-void ProcessPathGrip(Player *player) {}
-void SetPathGripSensors(Player *player) {}
-void FindFloorPosition(Player *player, CollisionSensor *sensor, int startY) {}
-void FindLWallPosition(Player *player, CollisionSensor *sensor, int startX) {}
-void FindRoofPosition(Player *player, CollisionSensor *sensor, int startY) {}
-void FindRWallPosition(Player *player, CollisionSensor *sensor, int startX) {}
-void FloorCollision(Player *player, CollisionSensor *sensor) {}
-void LWallCollision(Player *player, CollisionSensor *sensor) {}
-void RoofCollision(Player *player, CollisionSensor *sensor) {}
-void RWallCollision(Player *player, CollisionSensor *sensor) {}
+static Hitbox emptyHitbox;
+
+Hitbox *GetPlayerHitbox(Player *player)
+{
+    if (activePlayer < 0 || activePlayer >= PLAYER_COUNT || player->animation >= PLAYER_ANIMATION_COUNT)
+        return &emptyHitbox;
+    const SpriteAnimation &anim = playerScriptList[activePlayer].animations[player->animation];
+    if (!anim.frames)
+        return &emptyHitbox;
+    const SpriteFrame *frame = anim.frames + player->frame;
+    if (frame < animFrames || frame >= animFrames + SPRITEFRAME_COUNT)
+        return &emptyHitbox;
+    if (frame->hitboxID >= HITBOX_COUNT)
+        return &emptyHitbox;
+    return &hitboxList[frame->hitboxID];
+}
+
+// The player-level maths below runs on values scripts may set freely; doing
+// the products in 64 bits keeps wild values from overflowing.
+// Whole pixels to 16.16; done unsigned so that negative values and wild
+// script-set positions wrap instead of invoking undefined shifts.
+static inline int ToFixed(int pixels)
+{
+    return (int)((unsigned)pixels << 16);
+}
+
+static inline int MulShift8(int a, int b)
+{
+    return (int)(((int64_t)a * b) >> 8);
+}
+
+static inline bool AcceptedByGrip(int kind, int solidity)
+{
+    if (kind == PROBE_FLOOR)
+        return solidity == SOLID_ALL || solidity == SOLID_TOP;
+    return solidity != SOLID_NONE;
+}
+
+static inline bool AcceptedByTrace(int kind, int solidity)
+{
+    if (kind == PROBE_FLOOR)
+        return solidity == SOLID_ALL || solidity == SOLID_TOP;
+    return solidity == SOLID_ALL || solidity == SOLID_LRB;
+}
+
+static inline int AngleDistanceFar(int newAngle, int entryAngle)
+{
+    int d0 = newAngle - entryAngle;
+    int d1 = newAngle - 256 - entryAngle;
+    int d2 = newAngle + 256 - entryAngle;
+    return (d0 > 32 || d0 < -32) && (d1 > 32 || d1 < -32) && (d2 > 32 || d2 < -32);
+}
+
+// Seats a grip probe on the surface of its kind within three tiles of start.
+static void GripProbe(int kind, Player *player, CollisionSensor *sensor, int start)
+{
+    const int plane = player->collisionPlane;
+    if (plane > 1)
+        return;
+    const bool vertical = kind == PROBE_FLOOR || kind == PROBE_ROOF;
+    const bool forward = kind == PROBE_FLOOR || kind == PROBE_LWALL;
+    const int entryAngle = sensor->angle;
+    int windowLo = -8, windowHi = 8;
+    if (kind == PROBE_ROOF) {
+        windowLo = -15;
+        windowHi = 15;
+    }
+
+    for (int i = 0; i < 48; i += 16) {
+        if (sensor->collided)
+            break;
+        const int c = (vertical ? sensor->YPos : sensor->XPos) >> 16;
+        const int other = (vertical ? sensor->XPos : sensor->YPos) >> 16;
+        const int pos = forward ? c + i - 16 : c + 16 - i;
+        const int x = vertical ? other : pos;
+        const int y = vertical ? pos : other;
+        const int e = CollisionEntryAt(x, y);
+        if (e < 0 || !AcceptedByGrip(kind, tiles128x128.collisionFlags[plane][e]))
+            continue;
+        const SurfaceRead r = ReadSurface(kind, e, (vertical ? x : y) & 15, plane);
+        if (!r.present)
+            continue;
+
+        const int found = (pos & ~15) + r.offset;
+        if (vertical)
+            sensor->YPos = found;
+        else
+            sensor->XPos = found;
+        sensor->collided = true;
+        sensor->angle = r.angle;
+
+        bool reject = false;
+        if (kind == PROBE_FLOOR)
+            reject = AngleDistanceFar(r.angle, entryAngle);
+        else if (kind == PROBE_RWALL)
+            reject = r.angle - entryAngle > 32 || r.angle - entryAngle < -32;
+        if (reject) {
+            if (vertical)
+                sensor->YPos = ToFixed(start);
+            else
+                sensor->XPos = ToFixed(start);
+            sensor->collided = false;
+            sensor->angle = entryAngle;
+            return;
+        }
+
+        const int d = found - start;
+        if (d < windowLo || d > windowHi) {
+            sensor->collided = false;
+            if (vertical)
+                sensor->YPos = ToFixed(start);
+            else
+                sensor->XPos = ToFixed(start);
+        }
+    }
+}
+
+void FindFloorPosition(Player *player, CollisionSensor *sensor, int startY) { GripProbe(PROBE_FLOOR, player, sensor, startY); }
+void FindLWallPosition(Player *player, CollisionSensor *sensor, int startX) { GripProbe(PROBE_LWALL, player, sensor, startX); }
+void FindRoofPosition(Player *player, CollisionSensor *sensor, int startY) { GripProbe(PROBE_ROOF, player, sensor, startY); }
+void FindRWallPosition(Player *player, CollisionSensor *sensor, int startX) { GripProbe(PROBE_RWALL, player, sensor, startX); }
+
+// Stops a moving probe at the first surface of its kind it has crossed.
+static void TraceProbe(int kind, Player *player, CollisionSensor *sensor)
+{
+    const int plane = player->collisionPlane;
+    if (plane > 1)
+        return;
+    const bool vertical = kind == PROBE_FLOOR || kind == PROBE_ROOF;
+    const bool forward = kind == PROBE_FLOOR || kind == PROBE_LWALL;
+    const int start = (vertical ? sensor->YPos : sensor->XPos) >> 16;
+    int windowLo = -15, windowHi = 15;
+    if (kind == PROBE_FLOOR) {
+        windowLo = -17;
+        windowHi = 14;
+    }
+    else if (kind == PROBE_ROOF) {
+        windowLo = -14;
+        windowHi = 14;
+    }
+
+    for (int i = 0; i < 48; i += 16) {
+        if (sensor->collided)
+            break;
+        const int c = (vertical ? sensor->YPos : sensor->XPos) >> 16;
+        const int other = (vertical ? sensor->XPos : sensor->YPos) >> 16;
+        const int pos = forward ? c + i - 16 : c + 16 - i;
+        const int x = vertical ? other : pos;
+        const int y = vertical ? pos : other;
+        const int e = CollisionEntryAt(x, y);
+        if (e < 0 || !AcceptedByTrace(kind, tiles128x128.collisionFlags[plane][e]))
+            continue;
+        const SurfaceRead r = ReadSurface(kind, e, (vertical ? x : y) & 15, plane);
+        if (!r.present)
+            continue;
+
+        const int t = c & 15;
+        const int s = r.offset;
+        bool hit;
+        if (forward) {
+            hit = t >= s + i - 15;
+            // A floor whose only solid row is the tile's last one would catch
+            // a falling probe a pixel too late; the trace ignores it.
+            if (kind == PROBE_FLOOR && (tiles128x128.direction[e] & 2) == 0 && r.mask > 14)
+                hit = false;
+        }
+        else {
+            hit = t < s + 16 - i;
+        }
+        if (!hit)
+            continue;
+
+        const int found = (pos & ~15) + s;
+        if (vertical)
+            sensor->YPos = found;
+        else
+            sensor->XPos = found;
+        sensor->collided = true;
+        if (vertical)
+            sensor->angle = r.angle;
+
+        const int d = found - start;
+        if (d < windowLo || d > windowHi) {
+            sensor->collided = false;
+            if (vertical)
+                sensor->YPos = ToFixed(start);
+            else
+                sensor->XPos = ToFixed(start);
+        }
+    }
+}
+
+void FloorCollision(Player *player, CollisionSensor *sensor) { TraceProbe(PROBE_FLOOR, player, sensor); }
+void LWallCollision(Player *player, CollisionSensor *sensor) { TraceProbe(PROBE_LWALL, player, sensor); }
+void RoofCollision(Player *player, CollisionSensor *sensor) { TraceProbe(PROBE_ROOF, player, sensor); }
+void RWallCollision(Player *player, CollisionSensor *sensor) { TraceProbe(PROBE_RWALL, player, sensor); }
+
+void ProcessPlayerTileCollisions(Player *player)
+{
+    player->flailing[0] = 0;
+    player->flailing[1] = 0;
+    player->flailing[2] = 0;
+    scriptEng.checkResult = 0;
+    if (player->gravity == 1)
+        ProcessTracedCollision(player);
+    else
+        ProcessPathGrip(player);
+}
+
+void ProcessTracedCollision(Player *player)
+{
+    const Hitbox *hitbox = GetPlayerHitbox(player);
+    collisionLeft = hitbox->left[0];
+    collisionTop = hitbox->top[0];
+    collisionRight = hitbox->right[0];
+    collisionBottom = hitbox->bottom[0];
+    const int L = collisionLeft, T = collisionTop, R = collisionRight, B = collisionBottom;
+    const int X = player->XPos, Y = player->YPos;
+    const int XV = player->XVelocity, YV = player->YVelocity;
+
+    bool movingRight = XV >= 0;
+    bool movingLeft = XV <= 0;
+    const bool movingDown = YV > 0;
+    const bool movingUp = YV < 0;
+
+    if (movingRight) {
+        sensors[0].XPos = X + (ToFixed(R));
+        sensors[0].YPos = Y + (ToFixed(T + 4));
+        sensors[1].XPos = X + (ToFixed(R));
+        sensors[1].YPos = Y + (ToFixed(B - 4));
+    }
+    if (movingLeft) {
+        sensors[2].XPos = X + (ToFixed(L - 1));
+        sensors[2].YPos = Y + (ToFixed(T + 4));
+        sensors[3].XPos = X + (ToFixed(L - 1));
+        sensors[3].YPos = Y + (ToFixed(B - 4));
+    }
+    sensors[4].XPos = X + (ToFixed(L + 1));
+    sensors[5].XPos = X + (ToFixed(R - 2));
+    for (int i = 0; i < 6; ++i)
+        sensors[i].collided = false;
+    if (movingUp) {
+        sensors[4].YPos = Y + (ToFixed(T - 1));
+        sensors[5].YPos = Y + (ToFixed(T - 1));
+    }
+    else if (movingDown) {
+        sensors[4].YPos = Y + (ToFixed(B));
+        sensors[5].YPos = Y + (ToFixed(B));
+    }
+
+    const int dx = ((int)(((int64_t)X + XV) >> 16)) - (X >> 16);
+    const int dy = ((int)(((int64_t)Y + YV) >> 16)) - (Y >> 16);
+    const int adx = dx < 0 ? -dx : dx;
+    const int ady = dy < 0 ? -dy : dy;
+    int steps, xStep, yStep;
+    if (dx == 0 && dy == 0) {
+        steps = 1;
+        xStep = XV;
+        yStep = YV;
+    }
+    else if (adx > ady) {
+        steps = adx;
+        xStep = dx >= 0 ? 0x10000 : -0x10000;
+        yStep = (int)(((int64_t)dy * 65536) / adx);
+    }
+    else {
+        steps = ady;
+        yStep = dy < 0 ? -0x10000 : 0x10000;
+        xStep = (int)(((int64_t)dx * 65536) / ady);
+    }
+
+    bool rightHit = false, leftHit = false, landed = false, bumped = false;
+    for (int step = 0; step < steps; ++step) {
+        bool lastStep = false;
+        if (movingRight) {
+            for (int i = 0; i < 2; ++i) {
+                if (!sensors[i].collided) {
+                    sensors[i].XPos += xStep;
+                    sensors[i].YPos += yStep;
+                    LWallCollision(player, &sensors[i]);
+                }
+            }
+            if (sensors[0].collided || sensors[1].collided) {
+                rightHit = true;
+                movingRight = false;
+                xStep = 0;
+                lastStep = true;
+            }
+        }
+        if (movingLeft) {
+            for (int i = 2; i < 4; ++i) {
+                if (!sensors[i].collided) {
+                    sensors[i].XPos += xStep;
+                    sensors[i].YPos += yStep;
+                    RWallCollision(player, &sensors[i]);
+                }
+            }
+            if (sensors[2].collided || sensors[3].collided) {
+                leftHit = true;
+                movingLeft = false;
+                xStep = 0;
+                lastStep = true;
+            }
+        }
+        if (movingDown) {
+            for (int i = 4; i < 6; ++i) {
+                if (!sensors[i].collided) {
+                    sensors[i].XPos += xStep;
+                    sensors[i].YPos += yStep;
+                    FloorCollision(player, &sensors[i]);
+                }
+            }
+            if (sensors[4].collided || sensors[5].collided) {
+                landed = true;
+                break;
+            }
+        }
+        else if (movingUp) {
+            for (int i = 4; i < 6; ++i) {
+                if (!sensors[i].collided) {
+                    sensors[i].XPos += xStep;
+                    sensors[i].YPos += yStep;
+                    RoofCollision(player, &sensors[i]);
+                }
+            }
+            if (sensors[4].collided || sensors[5].collided) {
+                bumped = true;
+                break;
+            }
+        }
+        if (lastStep)
+            break;
+    }
+
+    if (rightHit) {
+        player->XVelocity = 0;
+        player->speed = 0;
+        int x;
+        if (sensors[0].collided && sensors[1].collided)
+            x = sensors[1].XPos <= sensors[0].XPos ? sensors[1].XPos : sensors[0].XPos;
+        else
+            x = sensors[0].collided ? sensors[0].XPos : sensors[1].XPos;
+        player->XPos = ToFixed(x - R);
+    }
+    if (leftHit) {
+        player->XVelocity = 0;
+        player->speed = 0;
+        int x;
+        if (sensors[2].collided && sensors[3].collided)
+            x = sensors[3].XPos >= sensors[2].XPos ? sensors[3].XPos : sensors[2].XPos;
+        else
+            x = sensors[2].collided ? sensors[2].XPos : sensors[3].XPos;
+        player->XPos = ToFixed(x - L + 1);
+    }
+    if (!rightHit && !leftHit)
+        player->XPos += XV;
+
+    if (landed) {
+        player->gravity = 0;
+        const CollisionSensor *s;
+        if (sensors[4].collided && sensors[5].collided)
+            s = sensors[5].YPos <= sensors[4].YPos ? &sensors[5] : &sensors[4];
+        else
+            s = sensors[4].collided ? &sensors[4] : &sensors[5];
+        player->YPos = ToFixed(s->YPos - B);
+        player->angle = s->angle;
+        if (player->angle >= 161 && player->angle <= 223)
+            player->collisionMode = CMODE_LWALL;
+        else if (player->angle >= 33 && player->angle <= 95)
+            player->collisionMode = CMODE_RWALL;
+        player->rotation = player->angle;
+        player->speed += MulShift8(sinVal256[player->angle & 0xFF], YV);
+        player->YVelocity = 0;
+    }
+    else if (bumped) {
+        player->YVelocity = 0;
+        const CollisionSensor *s;
+        if (sensors[4].collided && sensors[5].collided)
+            s = sensors[5].YPos >= sensors[4].YPos ? &sensors[5] : &sensors[4];
+        else
+            s = sensors[4].collided ? &sensors[4] : &sensors[5];
+        player->YPos = ToFixed(s->YPos - T + 1);
+    }
+    else {
+        player->YPos += YV;
+    }
+}
+
+void SetPathGripSensors(Player *player)
+{
+    const Hitbox *h = GetPlayerHitbox(player);
+    const int Px = sensors[4].XPos;
+    const int Py = sensors[4].YPos;
+    switch (player->collisionMode) {
+        case CMODE_FLOOR:
+            collisionLeft = h->left[0];
+            collisionTop = h->top[0];
+            collisionRight = h->right[0];
+            collisionBottom = h->bottom[0];
+            sensors[0].YPos = sensors[1].YPos = sensors[2].YPos = Py + (ToFixed(h->bottom[0]));
+            sensors[0].XPos = Px + (ToFixed(h->left[1] - 1));
+            sensors[1].XPos = Px;
+            sensors[2].XPos = Px + (ToFixed(h->right[1]));
+            sensors[3].YPos = Py + (4 << 16);
+            sensors[3].XPos = player->speed > 0 ? Px + (ToFixed(h->right[0] + 1)) : Px + (ToFixed(h->left[0] - 1));
+            break;
+        case CMODE_LWALL:
+            collisionLeft = h->left[2];
+            collisionTop = h->top[2];
+            collisionRight = h->right[2];
+            collisionBottom = h->bottom[2];
+            sensors[0].XPos = sensors[1].XPos = sensors[2].XPos = Px + (ToFixed(h->right[2]));
+            sensors[0].YPos = Py + (ToFixed(h->top[3] - 1));
+            sensors[1].YPos = Py;
+            sensors[2].YPos = Py + (ToFixed(h->bottom[3]));
+            sensors[3].XPos = Px + (4 << 16);
+            sensors[3].YPos = player->speed > 0 ? Py + (ToFixed(h->top[2])) : Py + (ToFixed(h->bottom[2] - 1));
+            break;
+        case CMODE_ROOF:
+            collisionLeft = h->left[4];
+            collisionTop = h->top[4];
+            collisionRight = h->right[4];
+            collisionBottom = h->bottom[4];
+            sensors[0].YPos = sensors[1].YPos = sensors[2].YPos = Py + (ToFixed(h->top[4] - 1));
+            sensors[0].XPos = Px + (ToFixed(h->left[5] - 1));
+            sensors[1].XPos = Px;
+            sensors[2].XPos = Px + (ToFixed(h->right[5]));
+            sensors[3].YPos = Py - (4 << 16);
+            sensors[3].XPos = player->speed < 0 ? Px + (ToFixed(h->right[4] + 1)) : Px + (ToFixed(h->left[4] - 1));
+            break;
+        case CMODE_RWALL:
+            collisionLeft = h->left[6];
+            collisionTop = h->top[6];
+            collisionRight = h->right[6];
+            collisionBottom = h->bottom[6];
+            sensors[0].XPos = sensors[1].XPos = sensors[2].XPos = Px + (ToFixed(h->left[6] - 1));
+            sensors[0].YPos = Py + (ToFixed(h->top[7] - 1));
+            sensors[1].YPos = Py;
+            sensors[2].YPos = Py + (ToFixed(h->bottom[7]));
+            sensors[3].XPos = Px - (4 << 16);
+            sensors[3].YPos = player->speed > 0 ? Py + (ToFixed(h->bottom[6])) : Py + (ToFixed(h->top[6] - 1));
+            break;
+        default: break;
+    }
+}
+
+static inline void ModeFromFloorAngle(Player *player, int A)
+{
+    if (A >= 161 && A <= 223)
+        player->collisionMode = CMODE_LWALL;
+    else if (A >= 33 && A <= 95)
+        player->collisionMode = CMODE_RWALL;
+}
+
+static inline void ModeFromWallAngle(Player *player, int A)
+{
+    if (A < 32 || A > 224)
+        player->collisionMode = CMODE_FLOOR;
+    else if (A >= 97 && A <= 159)
+        player->collisionMode = CMODE_ROOF;
+}
+
+// Leaving the surface: the ground speed becomes an air velocity.
+static inline void LaunchFromSurface(Player *player)
+{
+    player->gravity = 1;
+    player->collisionMode = CMODE_FLOOR;
+    player->XVelocity = MulShift8(cosVal256[player->angle & 0xFF], player->speed);
+    player->YVelocity = MulShift8(sinVal256[player->angle & 0xFF], player->speed);
+    player->speed = player->XVelocity;
+    player->angle = 0;
+}
+
+static inline void FallOff(Player *player)
+{
+    player->gravity = 1;
+    player->collisionMode = CMODE_FLOOR;
+    player->angle = 0;
+    player->speed = player->XVelocity;
+}
+
+void ProcessPathGrip(Player *player)
+{
+    sensors[4].XPos = player->XPos;
+    sensors[4].YPos = player->YPos;
+    for (int i = 0; i < 6; ++i) {
+        sensors[i].angle = player->angle;
+        sensors[i].collided = false;
+    }
+    SetPathGripSensors(player);
+
+    const int64_t speed64 = player->speed;
+    const int64_t absSpeed = speed64 < 0 ? -speed64 : speed64;
+    int steps = (int)(absSpeed >> 18);
+    const int rest = (int)(absSpeed & 0x3FFFF);
+    const int startMode = player->collisionMode;
+
+    while (steps > -1) {
+        const int angle = player->angle & 0xFF;
+        int cosStep, sinStep;
+        if (steps > 0) {
+            cosStep = cosVal256[angle] * 1024;
+            sinStep = sinVal256[angle] * 1024;
+            steps--;
+        }
+        else {
+            cosStep = (rest * cosVal256[angle]) >> 8;
+            sinStep = (rest * sinVal256[angle]) >> 8;
+            steps = -1;
+        }
+        if (player->speed < 0) {
+            cosStep = -cosStep;
+            sinStep = -sinStep;
+        }
+
+        sensors[0].collided = false;
+        sensors[1].collided = false;
+        sensors[2].collided = false;
+        sensors[4].XPos += cosStep;
+        sensors[4].YPos += sinStep;
+
+        int picked = -1;
+        switch (player->collisionMode) {
+            case CMODE_FLOOR: {
+                for (int i = 0; i < 3; ++i) {
+                    sensors[i].XPos += cosStep;
+                    sensors[i].YPos += sinStep;
+                    FindFloorPosition(player, &sensors[i], sensors[i].YPos >> 16);
+                }
+                for (int i = 0; i < 3; ++i) {
+                    if (!sensors[i].collided)
+                        continue;
+                    if (picked < 0 || sensors[i].YPos < sensors[picked].YPos) {
+                        picked = i;
+                    }
+                    else if (sensors[i].YPos == sensors[picked].YPos
+                             && (sensors[i].angle <= 7 || sensors[i].angle >= 249)) {
+                        // On level ground the flattest probe wins a tie.
+                        picked = i;
+                    }
+                }
+                if (picked >= 0) {
+                    const int y = ToFixed(sensors[picked].YPos);
+                    const int a = sensors[picked].angle;
+                    for (int i = 0; i < 3; ++i) {
+                        sensors[i].YPos = y;
+                        sensors[i].angle = a;
+                    }
+                    sensors[3].YPos = y - (4 << 16);
+                    sensors[3].angle = a;
+                    sensors[4].XPos = sensors[1].XPos;
+                    sensors[4].YPos = sensors[0].YPos - (ToFixed(collisionBottom));
+                }
+                else {
+                    steps = -1;
+                }
+                sensors[3].XPos += cosStep;
+                if (player->speed > 0)
+                    LWallCollision(player, &sensors[3]);
+                else if (player->speed < 0)
+                    RWallCollision(player, &sensors[3]);
+                ModeFromFloorAngle(player, sensors[0].angle);
+                break;
+            }
+            case CMODE_LWALL: {
+                for (int i = 0; i < 3; ++i) {
+                    sensors[i].XPos += cosStep;
+                    sensors[i].YPos += sinStep;
+                    FindLWallPosition(player, &sensors[i], sensors[i].XPos >> 16);
+                }
+                for (int i = 0; i < 3; ++i) {
+                    if (sensors[i].collided && (picked < 0 || sensors[i].XPos < sensors[picked].XPos))
+                        picked = i;
+                }
+                if (picked >= 0) {
+                    const int x = ToFixed(sensors[picked].XPos);
+                    const int a = sensors[picked].angle;
+                    for (int i = 0; i < 3; ++i) {
+                        sensors[i].XPos = x;
+                        sensors[i].angle = a;
+                    }
+                    sensors[4].YPos = sensors[1].YPos;
+                    sensors[4].XPos = sensors[0].XPos - (ToFixed(collisionRight));
+                }
+                else {
+                    steps = -1;
+                }
+                ModeFromWallAngle(player, sensors[0].angle);
+                break;
+            }
+            case CMODE_ROOF: {
+                for (int i = 0; i < 3; ++i) {
+                    sensors[i].XPos += cosStep;
+                    sensors[i].YPos += sinStep;
+                    FindRoofPosition(player, &sensors[i], sensors[i].YPos >> 16);
+                }
+                for (int i = 0; i < 3; ++i) {
+                    if (sensors[i].collided && (picked < 0 || sensors[i].YPos > sensors[picked].YPos))
+                        picked = i;
+                }
+                if (picked >= 0) {
+                    const int y = ToFixed(sensors[picked].YPos);
+                    const int a = sensors[picked].angle;
+                    for (int i = 0; i < 3; ++i) {
+                        sensors[i].YPos = y;
+                        sensors[i].angle = a;
+                    }
+                    sensors[3].YPos = y + (4 << 16);
+                    sensors[3].angle = a;
+                    sensors[4].XPos = sensors[1].XPos;
+                    sensors[4].YPos = sensors[0].YPos - (ToFixed(collisionTop - 1));
+                }
+                else {
+                    steps = -1;
+                }
+                sensors[3].XPos += cosStep;
+                if (player->speed > 0)
+                    RWallCollision(player, &sensors[3]);
+                else if (player->speed < 0)
+                    LWallCollision(player, &sensors[3]);
+                ModeFromFloorAngle(player, sensors[0].angle);
+                break;
+            }
+            case CMODE_RWALL: {
+                for (int i = 0; i < 3; ++i) {
+                    sensors[i].XPos += cosStep;
+                    sensors[i].YPos += sinStep;
+                    FindRWallPosition(player, &sensors[i], sensors[i].XPos >> 16);
+                }
+                for (int i = 0; i < 3; ++i) {
+                    if (sensors[i].collided && (picked < 0 || sensors[i].XPos > sensors[picked].XPos))
+                        picked = i;
+                }
+                if (picked >= 0) {
+                    const int x = ToFixed(sensors[picked].XPos);
+                    const int a = sensors[picked].angle;
+                    for (int i = 0; i < 3; ++i) {
+                        sensors[i].XPos = x;
+                        sensors[i].angle = a;
+                    }
+                    sensors[4].YPos = sensors[1].YPos;
+                    sensors[4].XPos = sensors[0].XPos - (ToFixed(collisionLeft - 1));
+                }
+                else {
+                    steps = -1;
+                }
+                ModeFromWallAngle(player, sensors[0].angle);
+                break;
+            }
+            default: break;
+        }
+
+        if (picked >= 0)
+            player->angle = sensors[0].angle;
+
+        if (sensors[3].collided)
+            break;
+        SetPathGripSensors(player);
+    }
+
+    const bool found = sensors[0].collided || sensors[1].collided || sensors[2].collided;
+    switch (startMode) {
+        case CMODE_FLOOR:
+            if (found) {
+                player->flailing[0] = sensors[0].collided;
+                player->flailing[1] = sensors[1].collided;
+                player->flailing[2] = sensors[2].collided;
+                player->angle = sensors[0].angle;
+                player->rotation = player->angle;
+                if (!sensors[3].collided) {
+                    player->pushing = 0;
+                    player->XPos = sensors[4].XPos;
+                }
+                else {
+                    if (player->speed > 0)
+                        player->XPos = ToFixed(sensors[3].XPos - collisionRight);
+                    else if (player->speed < 0)
+                        player->XPos = ToFixed(sensors[3].XPos - collisionLeft + 1);
+                    player->speed = 0;
+                    if ((player->left || player->right) && player->pushing < 2)
+                        player->pushing++;
+                }
+                player->YPos = sensors[4].YPos;
+            }
+            else {
+                LaunchFromSurface(player);
+                if (!sensors[3].collided) {
+                    player->pushing = 0;
+                    player->XPos += player->XVelocity;
+                }
+                else {
+                    if (player->speed > 0)
+                        player->XPos = ToFixed(sensors[3].XPos - collisionRight);
+                    else if (player->speed < 0)
+                        player->XPos = ToFixed(sensors[3].XPos - collisionLeft + 1);
+                    player->speed = 0;
+                    if ((player->left || player->right) && player->pushing < 2)
+                        player->pushing++;
+                }
+                player->YPos += player->YVelocity;
+            }
+            break;
+        case CMODE_LWALL:
+        case CMODE_RWALL:
+            if (found) {
+                const bool tooSlow = startMode == CMODE_LWALL ? (player->speed >= 0 && player->speed < 0x20000)
+                                                              : (player->speed > -0x20000 && player->speed <= 0);
+                if (tooSlow) {
+                    FallOff(player);
+                }
+                else {
+                    player->angle = sensors[0].angle;
+                    player->rotation = player->angle;
+                }
+            }
+            else {
+                LaunchFromSurface(player);
+            }
+            player->XPos = sensors[4].XPos;
+            player->YPos = sensors[4].YPos;
+            break;
+        case CMODE_ROOF:
+            if (found) {
+                if (player->speed > -0x20000 && player->speed < 0x20000) {
+                    FallOff(player);
+                }
+                else {
+                    player->angle = sensors[0].angle;
+                    player->rotation = player->angle;
+                }
+            }
+            else {
+                LaunchFromSurface(player);
+            }
+            if (sensors[3].collided) {
+                if (player->speed > 0)
+                    player->XPos = ToFixed(sensors[3].XPos - collisionRight);
+                else if (player->speed < 0)
+                    player->XPos = ToFixed(sensors[3].XPos - collisionLeft + 1);
+                player->speed = 0;
+                player->YPos = sensors[4].YPos;
+            }
+            else {
+                player->XPos = sensors[4].XPos;
+                player->YPos = sensors[4].YPos;
+            }
+            break;
+        default: break;
+    }
+}

@@ -1,15 +1,324 @@
 #include "objects/Animation.hpp"
 
+#include "3ds/3ds_func.hpp"
+#include "data/Reader.hpp"
+#include "engine/GameConfig.hpp"
+#include "gfx/Sprite.hpp"
+#include "render/Drawing.hpp"
+
 PlayerScript playerScriptList[PLAYER_COUNT];
 SpriteFrame animFrames[SPRITEFRAME_COUNT];
 Hitbox hitboxList[HITBOX_COUNT];
 SpriteFrame scriptFrames[SPRITEFRAME_COUNT];
 int scriptFrameCount = 0;
 
-void LoadPlayerFromList(uint8_t characterID, uint8_t playerID) {} // in progress
-void LoadPlayerAnimation(const char *filePath, int playerID) {}
-void ClearAnimationData() {}
-void ProcessPlayerAnimation(Player *player) {}
-void ProcessPlayerAnimationChange(Player *player) {}
-void DrawPlayer(Player *player, SpriteFrame *frame) {}
-void DrawLifeIcon(int XPos, int YPos) {}
+void LoadPlayerFromList(uint8_t characterID, uint8_t playerID)
+{
+    FileInfo info;
+    if (!LoadFile("Data/Game/GameConfig.bin", &info))
+        return;
+
+    // Sections before the players: three texts, scripts, variables, sounds.
+    SkipConfigString();
+    SkipConfigString();
+    SkipConfigString();
+    byte count = 0;
+    FileRead(&count, 1);
+    for (int i = 0; i < count; ++i)
+        SkipConfigString();
+    count = 0;
+    FileRead(&count, 1);
+    for (int i = 0; i < count; ++i) {
+        SkipConfigString();
+        byte value[4];
+        FileRead(value, 4);
+    }
+    count = 0;
+    FileRead(&count, 1);
+    for (int i = 0; i < count; ++i)
+        SkipConfigString();
+
+    byte playerCount = 0;
+    FileRead(&playerCount, 1);
+    for (int p = 0; p < playerCount; ++p) {
+        char animationFile[0x100];
+        ReadConfigString(animationFile, (int)sizeof(animationFile));
+        if (p < PLAYER_COUNT)
+            ReadConfigString(playerScriptList[p].scriptPath, (int)sizeof(playerScriptList[p].scriptPath));
+        else
+            SkipConfigString();
+
+        if (p == characterID) {
+            FileInfo saved;
+            GetFileInfo(&saved);
+            CloseFile();
+            LoadPlayerAnimation(animationFile, playerID);
+            SetFileInfo(&saved);
+        }
+        SkipConfigString();
+    }
+    CloseFile();
+}
+
+// Byte reader that notices a file ending early: missing bytes read as 0.
+struct AnimReader {
+    bool truncated;
+    byte Read()
+    {
+        if (ReachedEndOfFile()) {
+            truncated = true;
+            return 0;
+        }
+        byte b = 0;
+        FileRead(&b, 1);
+        return b;
+    }
+};
+
+void LoadPlayerAnimation(const char *filePath, int playerID)
+{
+    if (playerID < 0 || playerID >= PLAYER_COUNT)
+        return;
+    char path[0x140];
+    StrCopy(path, "Data/Animations/");
+    StrCopyCut(path + 16, filePath, (int)sizeof(path) - 16);
+
+    FileInfo info;
+    if (!LoadFile(path, &info))
+        return;
+
+    AnimReader in = { false };
+    for (int i = 0; i < 5; ++i)
+        in.Read();
+
+    byte sheetSlots[4];
+    for (int s = 0; s < 4; ++s) {
+        const int len = in.Read();
+        char name[0x100];
+        for (int c = 0; c < len; ++c)
+            name[c] = (char)in.Read();
+        name[len] = 0;
+        sheetSlots[s] = 0;
+        if (len == 0 || in.truncated)
+            continue;
+
+        const byte slot = (byte)(PLAYER_SHEET_START + playerID * 4 + s);
+        char sheetPath[0x120];
+        StrCopy(sheetPath, "Data/Sprites/");
+        StrAdd(sheetPath, name);
+        FileInfo saved;
+        GetFileInfo(&saved);
+        CloseFile();
+        RemoveGraphicsFile("", slot);
+        switch (name[len - 1]) {
+            case 'p': LoadBMPFile(sheetPath, slot); break;
+            case 'x': LoadGFXFile(sheetPath, slot); break;
+            case 'f': LoadGIFFile(sheetPath, slot); break;
+            default: break;
+        }
+        sheetSlots[s] = slot;
+        SetFileInfo(&saved);
+    }
+
+    PlayerScript *script = &playerScriptList[playerID];
+    SpriteFrame *const firstFrame = &animFrames[playerID * PLAYER_FRAME_COUNT];
+    SpriteFrame *const endFrame = firstFrame + PLAYER_FRAME_COUNT;
+    SpriteFrame *nextFrame = firstFrame;
+    bool cutAnimations = false, cutFrames = false, cutHitboxes = false, badRefs = false;
+
+    const int animCount = in.Read();
+    for (int a = 0; a < animCount && !in.truncated; ++a) {
+        const byte frameCount = in.Read();
+        const byte speed = in.Read();
+        const byte loopPoint = in.Read();
+        SpriteAnimation *anim = nullptr;
+        if (a < PLAYER_ANIMATION_COUNT) {
+            anim = &script->animations[a];
+            anim->frameCount = 0;
+            anim->speed = speed;
+            anim->loopPoint = loopPoint;
+            anim->frames = nextFrame;
+        }
+        else {
+            cutAnimations = true;
+        }
+
+        for (int f = 0; f < frameCount; ++f) {
+            byte raw[8];
+            for (int b = 0; b < 8; ++b)
+                raw[b] = in.Read();
+            if (!anim)
+                continue;
+            if (nextFrame >= endFrame) {
+                cutFrames = true;
+                continue;
+            }
+            SpriteFrame *frame = nextFrame++;
+            if (raw[0] < 4) {
+                frame->sheetID = sheetSlots[raw[0]];
+            }
+            else {
+                frame->sheetID = 0;
+                badRefs = true;
+            }
+            if (raw[1] < HITBOX_COUNT) {
+                frame->hitboxID = raw[1];
+            }
+            else {
+                frame->hitboxID = 0;
+                badRefs = true;
+            }
+            frame->sprX = raw[2];
+            frame->sprY = raw[3];
+            frame->width = raw[4];
+            frame->height = raw[5];
+            frame->pivotX = (int8_t)raw[6];
+            frame->pivotY = (int8_t)raw[7];
+            anim->frameCount++;
+        }
+    }
+
+    const int hitboxCount = in.Read();
+    for (int h = 0; h < hitboxCount && !in.truncated; ++h) {
+        int8_t raw[32];
+        for (int b = 0; b < 32; ++b)
+            raw[b] = (int8_t)in.Read();
+        if (h >= PLAYER_HITBOX_COUNT) {
+            cutHitboxes = true;
+            continue;
+        }
+        Hitbox *hitbox = &hitboxList[playerID * PLAYER_HITBOX_COUNT + h];
+        for (int d = 0; d < 8; ++d) {
+            hitbox->left[d] = raw[d * 4 + 0];
+            hitbox->top[d] = raw[d * 4 + 1];
+            hitbox->right[d] = raw[d * 4 + 2];
+            hitbox->bottom[d] = raw[d * 4 + 3];
+        }
+    }
+
+    script->startWalkSpeed = (uint8_t)(script->animations[ANI_WALKING].speed - 20);
+    script->startRunSpeed = script->animations[ANI_RUNNING].speed;
+    script->startJumpSpeed = (uint8_t)(script->animations[ANI_JUMPING].speed - 48);
+    CloseFile();
+
+    if (in.truncated)
+        printLog("Animation file '%s' ends early; the rest was left empty", path);
+    if (cutAnimations || cutFrames || cutHitboxes)
+        printLog("Animation file '%s' exceeds the player tables (64 animations, 1024 frames, 8 hitboxes); cut",
+                 path);
+    if (badRefs)
+        printLog("Animation file '%s' names sheets or hitboxes out of range; they were set to 0", path);
+}
+
+void ClearAnimationData()
+{
+    for (int f = 0; f < SPRITEFRAME_COUNT; ++f) {
+        SpriteFrame blank = {};
+        scriptFrames[f] = blank;
+    }
+    scriptFrameCount = 0;
+}
+
+SpriteFrame *GetPlayerFrame(Player *player)
+{
+    if (player->type >= PLAYER_COUNT || player->animation >= PLAYER_ANIMATION_COUNT)
+        return nullptr;
+    SpriteFrame *frames = playerScriptList[player->type].animations[player->animation].frames;
+    if (!frames)
+        return nullptr;
+    SpriteFrame *frame = frames + player->frame;
+    if (frame < animFrames || frame >= animFrames + SPRITEFRAME_COUNT)
+        return nullptr;
+    return frame;
+}
+
+// Keeps the player's feet where they were when the jump hitbox is shorter.
+static void ApplyAnimationChange(Player *player)
+{
+    const int shift = (hitboxList[0].bottom[0] - hitboxList[1].bottom[0]) * 0x10000;
+    if (player->animation == ANI_JUMPING)
+        player->YPos += shift;
+    if (player->prevAnimation == ANI_JUMPING)
+        player->YPos -= shift;
+    player->prevAnimation = player->animation;
+    player->frame = 0;
+    player->animationTimer = 0;
+}
+
+void ProcessPlayerAnimation(Player *player)
+{
+    if (player->type >= PLAYER_COUNT || player->animation >= PLAYER_ANIMATION_COUNT)
+        return;
+    PlayerScript *script = &playerScriptList[player->type];
+    SpriteAnimation *anims = script->animations;
+    if (!player->gravity) {
+        const int64_t s = player->speed < 0 ? -(int64_t)player->speed : player->speed;
+        int64_t jump = s * player->jumpingSpeed / 0x60000 + 48;
+        anims[ANI_JUMPING].speed = (uint8_t)(jump > 240 ? 240 : jump);
+        switch (player->animation) {
+            case ANI_WALKING: anims[ANI_WALKING].speed = (uint8_t)(s * player->walkingSpeed / 0x60000 + 20); break;
+            case ANI_RUNNING:
+            case ANI_DASHRUN: {
+                int64_t run = s * player->runningSpeed / 0x60000;
+                anims[player->animation].speed = (uint8_t)(run > 240 ? 240 : run);
+                break;
+            }
+            default: break;
+        }
+    }
+
+    if (player->animationSpeed)
+        player->animationTimer += player->animationSpeed;
+    else
+        player->animationTimer += anims[player->animation].speed;
+
+    if (player->animation != player->prevAnimation) {
+        ApplyAnimationChange(player);
+    }
+    else if (player->animationTimer > 239) {
+        player->animationTimer -= 240;
+        player->frame++;
+    }
+
+    if (player->frame == anims[player->animation].frameCount)
+        player->frame = anims[player->animation].loopPoint;
+}
+
+void ProcessPlayerAnimationChange(Player *player)
+{
+    if (player->animation != player->prevAnimation)
+        ApplyAnimationChange(player);
+}
+
+void DrawPlayer(Player *player, SpriteFrame *frame)
+{
+    int rotation = 0;
+    switch (player->animation) {
+        case ANI_WALKING:
+        case ANI_RUNNING:
+        case ANI_DASHRUN:
+        case ANI_CORKSCREW: {
+            // Snapped to eighths of a turn so slopes do not shimmer.
+            const int r = player->rotation;
+            if (r > 127)
+                rotation = 512 - (((266 - r) >> 5) << 6);
+            else
+                rotation = ((r + 10) >> 5) << 6;
+            break;
+        }
+        default: break;
+    }
+    DrawSpriteRotated(player->direction, player->screenXPos, player->screenYPos, -frame->pivotX, -frame->pivotY,
+                      frame->sprX, frame->sprY, frame->width, frame->height, rotation, frame->sheetID);
+}
+
+void DrawLifeIcon(int XPos, int YPos)
+{
+    Player *player = &playerList[0];
+    if (player->type >= PLAYER_COUNT)
+        return;
+    const SpriteFrame *g = playerScriptList[player->type].animations[ANI_LIFEICON].frames;
+    if (!g)
+        return;
+    DrawSprite(XPos + g->pivotX, YPos + g->pivotY, g->width, g->height, g->sprX, g->sprY, g->sheetID);
+}

@@ -95,6 +95,10 @@ void ProcessPlayerAnimation(Player *player);
 void ProcessPlayerAnimationChange(Player *player);
 void DrawPlayer(Player *player, SpriteFrame *frame);
 
+// The frame a player shows now (playerScriptList[player->type]), or null when
+// its character, animation or frame number lies outside the tables.
+SpriteFrame *GetPlayerFrame(Player *player);
+
 // Engine side of the DrawLifeIcon built-in.
 void DrawLifeIcon(int XPos, int YPos);
 

@@ -12,7 +12,7 @@
 // (OBJECT_BORDER_X2 lives with the screen size in render/Drawing).
 #define OBJECT_BORDER_X1 0x80
 #define OBJECT_BORDER_Y1 0x100
-#define OBJECT_BORDER_Y2 (SCREEN_YSIZE + 0x100)
+#define OBJECT_BORDER_Y2 (240 + 0x100)
 
 enum ObjectTypes {
     OBJ_TYPE_BLANKOBJECT = 0,
