@@ -15,6 +15,7 @@
 #include "host/Host.hpp"
 #include "host/Replay.hpp"
 #include "render/Drawing.hpp"
+#include "stage/Scene.hpp"
 
 #ifndef KESTAL_VERSION
 #define KESTAL_VERSION "0.1.0"
@@ -43,6 +44,12 @@ const char kUsage[] =
     "  --fullscreen          full-screen window\n"
     "  --log                 turn the debug log on for this run (also to stderr)\n"
     "  --help, --version\n";
+
+FILE *traceOut = nullptr;
+
+// The engine hands over the fields of each stage step; the logic step number
+// is the host's to know.
+void WriteTraceLine(const char *fields) { fprintf(traceOut, "step=%ld %s\n", host::StepCount(), fields); }
 
 int Usage(const std::string &msg)
 {
@@ -190,11 +197,12 @@ int main(int argc, char **argv)
         fprintf(stderr, "kestal: cannot write '%s'\n", hashFile.c_str());
         return 1;
     }
-    FILE *traceOut = nullptr;
     if (!traceFile.empty() && !(traceOut = fopen(traceFile.c_str(), "w"))) {
         fprintf(stderr, "kestal: cannot write '%s'\n", traceFile.c_str());
         return 1;
     }
+    if (traceOut)
+        stageTraceHook = WriteTraceLine;
     if (!dumpDir.empty() && !IsDirectory(dumpDir) && mkdir(dumpDir.c_str(), 0777) != 0) {
         fprintf(stderr, "kestal: cannot create '%s'\n", dumpDir.c_str());
         return 1;
@@ -253,6 +261,12 @@ int main(int argc, char **argv)
     }
 
     EngineMain();
+
+    if (host::FellBackToHeadless() && host::StepCount() > 0) {
+        std::string shot = homeAbs + "/kestal-headless.png";
+        if (host::WriteScreenPNG(shot))
+            fprintf(stderr, "kestal: the last frame is in %s\n", shot.c_str());
+    }
 
     if (hashOut)
         fclose(hashOut);

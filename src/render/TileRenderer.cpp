@@ -1,4 +1,13 @@
+// Scrolling tile layers: 128x128 chunks of 16x16 tiles, copied with colour
+// key 0 and flipped on the fly, one visual plane per pass.
+
 #include "render/TileRenderer.hpp"
+
+#include "engine/KestalEngine.hpp"
+#include "objects/Object.hpp"
+#include "render/Drawing.hpp"
+#include "render/Palette.hpp"
+#include "stage/Scene.hpp"
 
 int lastXSize = -1;
 int lastYSize = -1;
@@ -11,7 +20,297 @@ int fgDeformationOffsetW = 0;
 int bgDeformationOffset = 0;
 int bgDeformationOffsetW = 0;
 
-// in progress
-void DrawStageGFX() {}
-void DrawHLineScrollLayer(int layerID) {}
-void DrawVLineScrollLayer(int layerID) {}
+// The chunk table has 512 chunks; layouts can also be written by scripts, so
+// the renderer never trusts a layout entry to stay inside it.
+#define CHUNK_MASK (CHUNK_COUNT - 1)
+
+// Remainder with the sign of the dividend, as the scroll formulas want it.
+static inline int Wrap(int value, int size)
+{
+    value %= size;
+    return value < 0 ? value + size : value;
+}
+
+// Copies count pixels of one tile row, starting at tile column col, skipping
+// colour 0. The unflipped whole-row case is the hot one.
+static inline void CopyTileRow(byte *dst, const byte *row, int col, int count, bool flipX)
+{
+    if (!flipX) {
+        const byte *src = row + col;
+        for (int k = 0; k < count; ++k) {
+            const byte p = src[k];
+            if (p)
+                dst[k] = p;
+        }
+    }
+    else {
+        const byte *src = row + 15 - col;
+        for (int k = 0; k < count; ++k) {
+            const byte p = src[-k];
+            if (p)
+                dst[k] = p;
+        }
+    }
+}
+
+static void DrawLayerSlot(int slot)
+{
+    const int li = activeTileLayers[slot];
+    if (li >= LAYER_COUNT)
+        return;
+    switch (stageLayouts[li].type) {
+        case LAYER_HSCROLL: DrawHLineScrollLayer(slot); break;
+        case LAYER_VSCROLL: DrawVLineScrollLayer(slot); break;
+        default: break;
+    }
+}
+
+void DrawStageGFX()
+{
+    long long water = (long long)waterLevel - yScrollOffset;
+    waterDrawPos = water < 0 ? 0 : (water > SCREEN_YSIZE ? SCREEN_YSIZE : (int)water);
+
+    DrawObjectList(0);
+    DrawLayerSlot(0);
+    DrawObjectList(1);
+    DrawLayerSlot(1);
+    DrawObjectList(2);
+    DrawLayerSlot(2);
+    DrawObjectList(3);
+    DrawObjectList(4);
+    DrawLayerSlot(3);
+    DrawObjectList(5);
+    DrawObjectList(6);
+}
+
+void DrawHLineScrollLayer(int layerID)
+{
+    byte *frame = Engine.pixelBuffer;
+    const int li = activeTileLayers[layerID];
+    if (!frame || li >= LAYER_COUNT)
+        return;
+    TileLayer &layer = stageLayouts[li];
+    const int w = layer.width;
+    const int h = layer.height;
+    if (!w || !h)
+        return;
+    const byte plane = layerID >= tLayerMidPoint ? 1 : 0;
+    const int layerW = w << 7;
+    const int layerH = h << 7;
+
+    int y;
+    const int *deform;
+    const int *deformW;
+    int cursor, cursorW;
+    if (li == 0) {
+        lastXSize = w;
+        for (int i = 0; i < PARALLAX_COUNT; ++i) hParallax.linePos[i] = xScrollOffset;
+        y = yScrollOffset % layerH;
+        deform = bgDeformationData0;
+        deformW = bgDeformationData1;
+        cursor = ((yScrollOffset & 255) + fgDeformationOffset) & 255;
+        cursorW = ((yScrollOffset & 255) + waterDrawPos + fgDeformationOffsetW) & 255;
+    }
+    else {
+        layer.scrollPos += layer.scrollSpeed;
+        if (layer.scrollPos > h << 23)
+            layer.scrollPos -= h << 23;
+        y = (((yScrollOffset * layer.parallaxFactor) >> 6) + (layer.scrollPos >> 16)) % layerH;
+        deform = bgDeformationData2;
+        deformW = bgDeformationData3;
+        cursor = (y + bgDeformationOffset) & 255;
+        cursorW = (y + bgDeformationOffsetW + waterDrawPos) & 255;
+        if (lastXSize != w && hParallax.entryCount > 0) {
+            for (int i = 0; i < hParallax.entryCount; ++i) {
+                hParallax.scrollPos[i] += hParallax.scrollSpeed[i];
+                if (hParallax.scrollPos[i] > w << 23)
+                    hParallax.scrollPos[i] -= w << 23;
+                else if (hParallax.scrollPos[i] < 0)
+                    hParallax.scrollPos[i] += w << 23;
+                hParallax.linePos[i] =
+                    (((hParallax.parallaxFactor[i] * xScrollOffset) >> 7) + (hParallax.scrollPos[i] >> 16)) % layerW;
+            }
+        }
+        lastXSize = w;
+    }
+    if (y < 0)
+        y += layerH;
+
+    int scrollIndex = y;
+    int tileY16 = y & 15;
+    int tileRow = (y >> 4) & 7;
+    int chunkY = y >> 7;
+
+    const ushort *tiles = layer.tiles;
+    const int *gfxPos = tiles128x128.gfxDataPos;
+    const byte *dirs = tiles128x128.direction;
+    const byte *planes = tiles128x128.visualPlane;
+    const int screenW = SCREEN_XSIZE;
+    const int wholeTiles = screenW / 16 - 1;
+
+    for (int row = 0; row < SCREEN_YSIZE; ++row) {
+        int x;
+        {
+            const int e = layer.lineScroll[scrollIndex];
+            x = hParallax.linePos[e];
+            const int *table = row < waterDrawPos ? deform : deformW;
+            int &cur = row < waterDrawPos ? cursor : cursorW;
+            if (hParallax.deform[e])
+                x += table[cur];
+            ++cur;
+            ++scrollIndex;
+        }
+        if (x < 0)
+            x += layerW;
+        else if (x >= layerW)
+            x -= layerW;
+        // A camera far outside the layer needs more than one wrap.
+        if ((unsigned)x >= (unsigned)layerW)
+            x = Wrap(x, layerW);
+
+        int chunkX = x >> 7;
+        int tileCol = (x >> 4) & 7;
+        const int tileX16 = x & 15;
+        const int rowBase = chunkY << 8;
+        const int rowOffset = (tileRow << 3);
+        int c = ((tiles[rowBase + chunkX] & CHUNK_MASK) << 6) + rowOffset + tileCol;
+        byte *dst = frame + row * screenW;
+        const int srcRowUp = tileY16 << 4;
+        const int srcRowDown = (15 - tileY16) << 4;
+
+        auto nextTile = [&]() {
+            if (++tileCol == 8) {
+                tileCol = 0;
+                if (++chunkX == w)
+                    chunkX = 0;
+            }
+            c = ((tiles[rowBase + chunkX] & CHUNK_MASK) << 6) + rowOffset + tileCol;
+        };
+        auto piece = [&](int col, int count) {
+            if (planes[c] == plane) {
+                const byte dir = dirs[c];
+                const byte *src = tilesetGFXData + gfxPos[c] + ((dir & FLIP_Y) ? srcRowDown : srcRowUp);
+                CopyTileRow(dst, src, col, count, (dir & FLIP_X) != 0);
+            }
+            dst += count;
+        };
+
+        piece(tileX16, 16 - tileX16);
+        int drawn = 16 - tileX16;
+        for (int t = 0; t < wholeTiles; ++t) {
+            nextTile();
+            piece(0, 16);
+        }
+        drawn += wholeTiles * 16;
+        while (drawn < screenW) {
+            nextTile();
+            const int count = screenW - drawn < 16 ? screenW - drawn : 16;
+            piece(0, count);
+            drawn += count;
+        }
+
+        if (++tileY16 == 16) {
+            tileY16 = 0;
+            if (++tileRow == 8) {
+                tileRow = 0;
+                if (++chunkY == h) {
+                    chunkY = 0;
+                    scrollIndex -= layerH;
+                }
+            }
+        }
+    }
+}
+
+void DrawVLineScrollLayer(int layerID)
+{
+    byte *frame = Engine.pixelBuffer;
+    const int li = activeTileLayers[layerID];
+    if (!frame || li >= LAYER_COUNT)
+        return;
+    TileLayer &layer = stageLayouts[li];
+    const int w = layer.width;
+    const int h = layer.height;
+    if (!w || !h)
+        return;
+    const byte plane = layerID >= tLayerMidPoint ? 1 : 0;
+    const int layerW = w << 7;
+    const int layerH = h << 7;
+
+    int x;
+    const int *deform;
+    int cursor;
+    if (li == 0) {
+        vParallax.linePos[0] = yScrollOffset;
+        vParallax.deform[0] = 1;
+        lastYSize = h;
+        x = xScrollOffset;
+        deform = bgDeformationData0;
+        cursor = (fgDeformationOffset + xScrollOffset) & 255;
+    }
+    else {
+        layer.scrollPos += layer.scrollSpeed;
+        if (layer.scrollPos > w << 23)
+            layer.scrollPos -= w << 23;
+        x = (((xScrollOffset * layer.parallaxFactor) >> 6) + (layer.scrollPos >> 16)) % layerW;
+        deform = bgDeformationData2;
+        cursor = (bgDeformationOffset + x) & 255;
+        if (lastYSize != h) {
+            for (int i = 0; i < vParallax.entryCount; ++i) {
+                vParallax.scrollPos[i] += vParallax.scrollSpeed[i];
+                if (vParallax.scrollPos[i] > h << 23)
+                    vParallax.scrollPos[i] -= h << 23;
+                else if (vParallax.scrollPos[i] < 0)
+                    vParallax.scrollPos[i] += h << 23;
+                vParallax.linePos[i] =
+                    (((vParallax.parallaxFactor[i] * yScrollOffset) >> 7) + (vParallax.scrollPos[i] >> 16)) % layerH;
+            }
+            lastYSize = h;
+        }
+    }
+    x = Wrap(x, layerW);
+
+    const ushort *tiles = layer.tiles;
+    const int screenW = SCREEN_XSIZE;
+
+    // One screen column at a time, top to bottom, one tile lookup per run of
+    // up to 16 rows.
+    for (int col = 0; col < screenW; ++col) {
+        const int e = layer.lineScroll[x];
+        int y = vParallax.linePos[e];
+        if (vParallax.deform[e])
+            y += deform[(cursor + col) & 511];
+        y = Wrap(y, layerH);
+
+        const int chunkX = x >> 7;
+        const int tileColBase = (x >> 4) & 7;
+        const int px = x & 15;
+        byte *dst = frame + col;
+
+        int row = 0;
+        while (row < SCREEN_YSIZE) {
+            const int tileY16 = y & 15;
+            int run = 16 - tileY16;
+            if (run > SCREEN_YSIZE - row)
+                run = SCREEN_YSIZE - row;
+            const int c = ((tiles[((y >> 7) << 8) + chunkX] & CHUNK_MASK) << 6) + (((y >> 4) & 7) << 3) + tileColBase;
+            if (tiles128x128.visualPlane[c] == plane) {
+                const byte dir = tiles128x128.direction[c];
+                const byte *src = tilesetGFXData + tiles128x128.gfxDataPos[c] + ((dir & FLIP_X) ? 15 - px : px);
+                for (int k = 0; k < run; ++k) {
+                    const int r = tileY16 + k;
+                    const byte p = src[((dir & FLIP_Y) ? 15 - r : r) << 4];
+                    if (p)
+                        dst[(row + k) * screenW] = p;
+                }
+            }
+            row += run;
+            y += run;
+            if (y >= layerH)
+                y -= layerH;
+        }
+
+        if (++x == layerW)
+            x = 0;
+    }
+}

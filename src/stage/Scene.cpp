@@ -1,7 +1,19 @@
 #include "stage/Scene.hpp"
 
+#include <stdio.h>
+#include <string.h>
+
+#include "3ds/3ds_func.hpp"
+#include "audio/Audio.hpp"
+#include "engine/GameConfig.hpp"
+#include "engine/KestalEngine.hpp"
+#include "gfx/Sprite.hpp"
 #include "input/Input.hpp"
+#include "objects/Animation.hpp"
+#include "objects/Object.hpp"
 #include "render/Drawing.hpp"
+#include "render/Palette.hpp"
+#include "script/Script.hpp"
 
 int activeStageList = 0;
 int stageListPosition = 0;
@@ -52,31 +64,276 @@ int earthquakeY = 0;
 
 void (*stageTraceHook)(const char *fields) = nullptr;
 
-// in progress
-void LoadStageFiles() {}
-bool LoadStageFile(const char *filePath, int stageID, FileInfo *info) { return false; }
-bool LoadActFile(const char *ext, int stageID, FileInfo *info) { return false; }
-void LoadStageChunks() {}
-void LoadStageCollisions() {}
-void LoadStageBackground() {}
-void LoadActLayout() {}
-void LoadStageGIFFile(int stageID) {}
-void LoadStageGFXFile(int stageID) {}
-bool CheckCurrentStageFolder(int stage) { return false; }
+
+bool CheckCurrentStageFolder(int stage)
+{
+    return strcmp(currentStageFolder, stageList[activeStageList][stage].folder) == 0;
+}
+
 void ResetCurrentStageFolder() { currentStageFolder[0] = 0; }
-void ResetBackgroundSettings() {}
+
+void ResetBackgroundSettings()
+{
+    for (int i = 0; i < LAYER_COUNT; ++i) stageLayouts[i].scrollPos = 0;
+    memset(hParallax.scrollPos, 0, sizeof(hParallax.scrollPos));
+    memset(vParallax.scrollPos, 0, sizeof(vParallax.scrollPos));
+}
+
+// Compiles the next script named in the open file (length byte, then the
+// name) as object type *scriptID, keeping the file's cursor across the
+// compiler's own reads.
+static void CompileListedScript(int *scriptID)
+{
+    byte len = 0;
+    FileRead(&len, 1);
+    char name[256];
+    FileRead(name, len);
+    name[len] = 0;
+    if (*scriptID >= OBJECT_COUNT) {
+        printLog("Script '%s' skipped: no object type left", name);
+        return;
+    }
+    FileInfo saved;
+    GetFileInfo(&saved);
+    CloseFile();
+    ParseScriptFile(name, *scriptID);
+    ++*scriptID;
+    SetFileInfo(&saved);
+}
+
+void LoadStageFiles()
+{
+    StopAllSfx();
+    if (activeStageList < 0 || activeStageList >= STAGELIST_MAX || stageListPosition < 0 ||
+        stageListPosition >= STAGELIST_ENTRIES) {
+        printLog("No stage %d in list %d", stageListPosition, activeStageList);
+        return;
+    }
+    SceneInfo &entry = stageList[activeStageList][stageListPosition];
+    FileInfo info;
+
+    if (CheckCurrentStageFolder(stageListPosition)) {
+        printLog("Reloading Scene %s - %s", stageListNames[activeStageList], entry.name);
+    }
+    else {
+        StrCopyCut(currentStageFolder, entry.folder, (int)sizeof(currentStageFolder));
+        printLog("Loading Scene %s - %s", stageListNames[activeStageList], entry.name);
+
+        ReleaseStageSfx();
+        stageSFXCount = 0;
+
+        LoadPalette("Data/Palettes/MasterPalette.act", 0, 256);
+        ClearScriptData();
+        for (int id = 15; id >= 0; --id) RemoveGraphicsFile("", id);
+
+        byte loadGlobals = 0;
+        if (LoadStageFile("StageConfig.bin", stageListPosition, &info)) {
+            FileRead(&loadGlobals, 1);
+            CloseFile();
+        }
+
+        int scriptID = 2;
+        if (loadGlobals && LoadFile("Data/Game/GameConfig.bin", &info)) {
+            for (int i = 0; i < 3; ++i) {
+                byte len = 0;
+                FileRead(&len, 1);
+                char skip[256];
+                FileRead(skip, len);
+            }
+            byte count = 0;
+            FileRead(&count, 1);
+            for (int i = 0; i < count; ++i) CompileListedScript(&scriptID);
+            CloseFile();
+        }
+
+        if (LoadStageFile("StageConfig.bin", stageListPosition, &info)) {
+            byte ignored = 0;
+            FileRead(&ignored, 1);
+            for (int i = 96; i < 128; ++i) {
+                byte rgb[3];
+                FileRead(rgb, 3);
+                SetPaletteEntry((byte)i, rgb[0], rgb[1], rgb[2]);
+            }
+            byte count = 0;
+            FileRead(&count, 1);
+            for (int i = 0; i < count; ++i) CompileListedScript(&scriptID);
+
+            byte sfxCount = 0;
+            FileRead(&sfxCount, 1);
+            stageSFXCount = sfxCount;
+            for (int i = 0; i < sfxCount; ++i) {
+                byte len = 0;
+                FileRead(&len, 1);
+                char name[256];
+                FileRead(name, len);
+                name[len] = 0;
+                FileInfo saved;
+                GetFileInfo(&saved);
+                CloseFile();
+                LoadSfx(name, (byte)(globalSFXCount + i));
+                SetFileInfo(&saved);
+            }
+            CloseFile();
+        }
+
+        for (int p = 0; p < PLAYER_COUNT; ++p) {
+            if (playerScriptList[p].scriptPath[0])
+                ParseScriptFile(playerScriptList[p].scriptPath, p);
+        }
+
+        if (LoadStageFile("16x16Tiles.gif", stageListPosition, &info)) {
+            CloseFile();
+            LoadStageGIFFile(stageListPosition);
+        }
+        else {
+            LoadStageGFXFile(stageListPosition);
+        }
+        LoadStageCollisions();
+        LoadStageBackground();
+    }
+
+    LoadStageChunks();
+    for (int track = 0; track < 16; ++track) SetMusicTrack((char *)"", (byte)track, false);
+
+    memset(objectEntityList, 0, sizeof(objectEntityList));
+    for (int i = 0; i < ENTITY_COUNT; ++i) {
+        objectEntityList[i].drawOrder = 3;
+        objectEntityList[i].scale = 512;
+    }
+    LoadActLayout();
+    ProcessStartupObjects();
+
+    const int px = (int16_t)(playerList[0].XPos >> 16);
+    const int py = (int16_t)(playerList[0].YPos >> 16);
+    xScrollA = px - SCREEN_CENTERX;
+    xScrollB = xScrollA + SCREEN_XSIZE;
+    yScrollA = py - 104;
+    yScrollB = py + 136;
+}
+
+// ---- Stage loop ------------------------------------------------------------
+
+static void AdvanceStageClock()
+{
+    if (++frameCounter == Engine.refreshRate) {
+        frameCounter = 0;
+        if (++stageSeconds > 59) {
+            stageSeconds = 0;
+            if (++stageMinutes > 59)
+                stageMinutes = 0;
+        }
+        stageMilliseconds = 0;
+    }
+    else if (Engine.refreshRate > 0) {
+        stageMilliseconds = 100 * frameCounter / Engine.refreshRate;
+    }
+}
+
+static void MoveStageCamera()
+{
+    if (objectEntityList[0].type != OBJ_TYPE_PLAYER)
+        return;
+    if (cameraEnabled) {
+        if (cameraStyle == 0)
+            SetPlayerScreenPosition(&playerList[0]);
+        else if (cameraStyle == 1)
+            SetPlayerScreenPositionCentred(&playerList[0]);
+    }
+    else {
+        SetPlayerLockedScreenPosition(&playerList[0]);
+    }
+}
+
+static void BeginStageFrame()
+{
+    if (fadeMode > 0)
+        --fadeMode;
+    lastXSize = -1;
+    lastYSize = -1;
+    CheckKeyDown(&keyDown, 0xFF);
+    CheckKeyPress(&keyPress, 0xFF);
+}
+
+static void WriteTraceLine()
+{
+    static char line[512];
+    const Player &p = playerList[0];
+    snprintf(line, sizeof(line),
+             "frame=%u list=%d pos=%d x=%d y=%d xv=%d yv=%d speed=%d angle=%d gravity=%d mode=%d anim=%d "
+             "aframe=%d state=%d camx=%d camy=%d",
+             (unsigned)Engine.frameCount, activeStageList, stageListPosition, p.XPos, p.YPos, p.XVelocity,
+             p.YVelocity, p.speed, p.angle, (int)p.gravity, (int)p.collisionMode, (int)p.animation, (int)p.frame,
+             (int)p.state, xScrollOffset, yScrollOffset);
+    stageTraceHook(line);
+}
 
 void ProcessStage()
 {
-    if (stageMode == STAGEMODE_LOAD) {
-        stageMode = STAGEMODE_NORMAL;
-        return;
-    }
-    CheckKeyDown(&keyDown, 0xFF);
-    CheckKeyPress(&keyPress, 0xFF);
-    ClearScreen(0);
-}
+    const int modeAtStart = stageMode;
+    switch (stageMode) {
+        case STAGEMODE_LOAD:
+            fadeMode = 0;
+            cameraEnabled = 1;
+            cameraAdjustY = 0;
+            xScrollOffset = 0;
+            yScrollOffset = 0;
+            yScrollA = 0;
+            xScrollA = 0;
+            yScrollMove = 0;
+            earthquakeX = 0;
+            earthquakeY = 0;
+            yScrollB = SCREEN_YSIZE;
+            xScrollB = SCREEN_XSIZE;
+            for (int p = 0; p < PLAYER_COUNT; ++p) {
+                memset(&playerList[p], 0, sizeof(Player));
+                playerList[p].visible = 1;
+                playerList[p].tileCollisions = 1;
+                playerList[p].objectInteraction = 1;
+                playerList[p].gravity = 1;
+            }
+            pauseEnabled = false;
+            timeEnabled = false;
+            frameCounter = 0;
+            stageMilliseconds = 0;
+            stageSeconds = 0;
+            stageMinutes = 0;
+            Engine.frameCount = 0;
+            stageMode = STAGEMODE_NORMAL;
+            ResetBackgroundSettings();
+            LoadStageFiles();
+            break;
 
-void SetPlayerScreenPosition(Player *player) {}
-void SetPlayerScreenPositionCentred(Player *player) {}
-void SetPlayerLockedScreenPosition(Player *player) {}
+        case STAGEMODE_NORMAL:
+            BeginStageFrame();
+            if (pauseEnabled && keyPress.start) {
+                stageMode = STAGEMODE_PAUSED;
+                PauseSound();
+            }
+            if (timeEnabled)
+                AdvanceStageClock();
+            ProcessObjects();
+            MoveStageCamera();
+            DrawStageGFX();
+            break;
+
+        case STAGEMODE_PAUSED:
+            BeginStageFrame();
+            if (keyPress.C) {
+                keyPress.C = false;
+                if (timeEnabled)
+                    AdvanceStageClock();
+                ProcessObjects();
+                MoveStageCamera();
+            }
+            if (pauseEnabled && keyPress.start) {
+                stageMode = STAGEMODE_NORMAL;
+                ResumeSound();
+            }
+            break;
+
+        default: break;
+    }
+    ++Engine.frameCount;
+    if (stageTraceHook && (modeAtStart == STAGEMODE_NORMAL || modeAtStart == STAGEMODE_PAUSED))
+        WriteTraceLine();
+}

@@ -1,0 +1,341 @@
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/KestalEngine.hpp"
+#include "objects/Object.hpp"
+#include "render/Drawing.hpp"
+#include "render/Palette.hpp"
+#include "render/TileRenderer.hpp"
+#include "stage/Scene.hpp"
+#include "support/TestSupport.hpp"
+
+namespace {
+
+// Tile t's pixel (r, c) encodes where it sits in its chunk, so a whole frame
+// can be checked against the world position of every pixel. Tiles 0-63 fill
+// chunk 1, tiles 64-127 chunk 2; a layer alternates them by chunk row.
+int TilePixel(int t, int r, int c) { return ((t % 8) * 16 + c + ((t / 8) % 8) * 16 + r + (t / 64) * 37) % 250 + 1; }
+int WorldPixel(int x, int y) { return ((x % 128) + (y % 128) + ((y / 128) % 2) * 37) % 250 + 1; }
+
+class RenderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetScreenSize(400, 240);
+        if (!Engine.pixelBuffer) {
+            ASSERT_TRUE(InitRenderDevice());
+        }
+        memset(&tiles128x128, 0, sizeof(tiles128x128));
+        memset(tilesetGFXData, 0, sizeof(tilesetGFXData));
+        memset(stageLayouts, 0, sizeof(stageLayouts));
+        memset(&hParallax, 0, sizeof(hParallax));
+        memset(&vParallax, 0, sizeof(vParallax));
+        memset(drawListEntries, 0, sizeof(drawListEntries));
+        for (int t = 0; t < 128; ++t)
+            for (int r = 0; r < 16; ++r)
+                for (int c = 0; c < 16; ++c) tilesetGFXData[t * 256 + r * 16 + c] = (byte)TilePixel(t, r, c);
+        for (int chunk = 1; chunk <= 2; ++chunk)
+            for (int e = 0; e < 64; ++e) SetEntry(chunk, e, (chunk - 1) * 64 + e, FLIP_NO, 0);
+        memset(activeTileLayers, 9, sizeof(activeTileLayers));
+        tLayerMidPoint = 3;
+        xScrollOffset = yScrollOffset = 0;
+        waterLevel = 0x7FFFFFF;
+        lastXSize = lastYSize = -1;
+        Clear(0xEE);
+    }
+
+    void SetEntry(int chunk, int e, int tile, int dir, int plane)
+    {
+        int c = chunk * 64 + e;
+        tiles128x128.tileIndex[c] = (ushort)tile;
+        tiles128x128.gfxDataPos[c] = tile * 256;
+        tiles128x128.direction[c] = (byte)dir;
+        tiles128x128.visualPlane[c] = (byte)plane;
+    }
+
+    // Layer li: w x h chunks alternating chunk 1 and 2 by chunk row.
+    void MakeLayer(int li, int w, int h, int type)
+    {
+        TileLayer &l = stageLayouts[li];
+        l.width = (byte)w;
+        l.height = (byte)h;
+        l.type = (byte)type;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) l.tiles[x + y * 256] = (ushort)(1 + y % 2);
+    }
+
+    void Clear(byte v) { memset(Engine.pixelBuffer, v, (size_t)SCREEN_XSIZE * SCREEN_YSIZE); }
+    byte At(int x, int y) { return Engine.pixelBuffer[y * SCREEN_XSIZE + x]; }
+
+    // Every pixel of the frame against the world pattern at (x0 + x, y0 + y)
+    // wrapped into a layer of w x h chunks; returns the first mismatch.
+    std::string CheckFrame(int x0, int y0, int w, int h)
+    {
+        for (int y = 0; y < SCREEN_YSIZE; ++y)
+            for (int x = 0; x < SCREEN_XSIZE; ++x) {
+                int wx = ((x0 + x) % (w * 128) + w * 128) % (w * 128);
+                int wy = ((y0 + y) % (h * 128) + h * 128) % (h * 128);
+                if (At(x, y) != WorldPixel(wx, wy))
+                    return "pixel " + std::to_string(x) + "," + std::to_string(y) + " is " +
+                           std::to_string(At(x, y)) + ", want " + std::to_string(WorldPixel(wx, wy));
+            }
+        return "";
+    }
+};
+
+TEST_F(RenderTest, ForegroundWalksTilesChunksAndWraps)
+{
+    MakeLayer(0, 4, 2, LAYER_HSCROLL);
+    activeTileLayers[0] = 0;
+    struct Case {
+        int x, y;
+    } cases[] = {{0, 0}, {5, 3}, {11, 200}, {300, 17}, {-7, -250}, {1000, 700}};
+    for (const Case &c : cases) {
+        xScrollOffset = c.x;
+        yScrollOffset = c.y;
+        Clear(0xEE);
+        DrawStageGFX();
+        EXPECT_EQ("", CheckFrame(c.x, c.y, 4, 2)) << c.x << "," << c.y;
+    }
+}
+
+TEST_F(RenderTest, EdgePiecesAtOffsetFive)
+{
+    // Chunks 1, 0, 0, 2; only tile column 0 of chunk 1 and column 1 of chunk 2
+    // are on the drawn plane. Offset 5: 11 pixels of the first tile start the
+    // row, 5 pixels of world x 400-404 end it.
+    MakeLayer(0, 4, 1, LAYER_HSCROLL);
+    const ushort chunks[4] = {1, 0, 0, 2};
+    for (int x = 0; x < 4; ++x) stageLayouts[0].tiles[x] = chunks[x];
+    for (int e = 0; e < 64; ++e) {
+        SetEntry(0, e, 0, FLIP_NO, 1);
+        SetEntry(1, e, e, FLIP_NO, e % 8 == 0 ? 0 : 1);
+        SetEntry(2, e, 64 + e, FLIP_NO, e % 8 == 1 ? 0 : 1);
+    }
+    activeTileLayers[0] = 0;
+    xScrollOffset = 5;
+    DrawStageGFX();
+    for (int x = 0; x < 11; ++x) EXPECT_EQ(TilePixel(0, 0, 5 + x), At(x, 0)) << x;
+    EXPECT_EQ(0xEE, At(11, 0));
+    EXPECT_EQ(0xEE, At(394, 0));
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(TilePixel(65, 0, k), At(395 + k, 0)) << k;
+}
+
+TEST_F(RenderTest, FlipsAndColourKey)
+{
+    MakeLayer(0, 1, 1, LAYER_HSCROLL);
+    activeTileLayers[0] = 0;
+    const int tile = 5;
+    SetEntry(1, 0, tile, FLIP_NO, 0);
+    SetEntry(1, 1, tile, FLIP_X, 0);
+    SetEntry(1, 2, tile, FLIP_Y, 0);
+    SetEntry(1, 3, tile, FLIP_XY, 0);
+    tilesetGFXData[tile * 256 + 2 * 16 + 3] = 0; // transparent at row 2, column 3
+    DrawStageGFX();
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 16; ++c) {
+            int src = tilesetGFXData[tile * 256 + r * 16 + c];
+            int want = src ? src : 0xEE;
+            ASSERT_EQ(want, At(c, r));
+            ASSERT_EQ(want, At(16 + 15 - c, r));
+            ASSERT_EQ(want, At(32 + c, 15 - r));
+            ASSERT_EQ(want, At(48 + 15 - c, 15 - r));
+        }
+    // FLIP_Y at the top pixel row shows the tile's bottom row.
+    EXPECT_EQ(TilePixel(tile, 15, 0), At(32, 0));
+}
+
+TEST_F(RenderTest, PlanesSplitByMidPoint)
+{
+    MakeLayer(0, 1, 1, LAYER_HSCROLL);
+    for (int e = 0; e < 64; ++e) SetEntry(1, e, e, FLIP_NO, e % 2);
+    activeTileLayers[0] = 0;
+    activeTileLayers[1] = 0;
+    tLayerMidPoint = 1;
+    DrawHLineScrollLayer(0);
+    EXPECT_EQ(WorldPixel(0, 0), At(0, 0));
+    EXPECT_EQ(0xEE, At(16, 0)); // high plane: not in a low slot
+    DrawHLineScrollLayer(1);
+    EXPECT_EQ(WorldPixel(16, 0), At(16, 0));
+
+    Clear(0xEE);
+    tLayerMidPoint = 0; // every slot high
+    DrawHLineScrollLayer(0);
+    EXPECT_EQ(0xEE, At(0, 0));
+    EXPECT_EQ(WorldPixel(16, 0), At(16, 0));
+}
+
+TEST_F(RenderTest, BackgroundParallaxAndLineReuse)
+{
+    MakeLayer(0, 4, 2, LAYER_HSCROLL);
+    MakeLayer(1, 4, 2, LAYER_HSCROLL);
+    for (int y = 0; y < 256; ++y) stageLayouts[1].lineScroll[y] = 1;
+    hParallax.entryCount = 2;
+    hParallax.parallaxFactor[1] = 64; // half the camera's speed
+    xScrollOffset = 100;
+
+    // Background first: its rows move at half speed.
+    activeTileLayers[0] = 1;
+    DrawStageGFX();
+    EXPECT_EQ("", CheckFrame(50, 0, 4, 2));
+
+    // Foreground, then a background of the same width in the same frame: the
+    // foreground's positions are reused, every row at xScrollOffset.
+    lastXSize = -1;
+    activeTileLayers[0] = 0;
+    activeTileLayers[1] = 1;
+    Clear(0xEE);
+    DrawHLineScrollLayer(0);
+    Clear(0xEE);
+    DrawHLineScrollLayer(1);
+    EXPECT_EQ("", CheckFrame(100, 0, 4, 2));
+
+    // A foreground drawn after a background ignores the background's table.
+    lastXSize = -1;
+    activeTileLayers[0] = 1;
+    activeTileLayers[1] = 0;
+    Clear(0xEE);
+    DrawHLineScrollLayer(0);
+    DrawHLineScrollLayer(1);
+    EXPECT_EQ("", CheckFrame(100, 0, 4, 2));
+}
+
+TEST_F(RenderTest, BackgroundAutoScrollAndVerticalFactor)
+{
+    MakeLayer(1, 4, 2, LAYER_HSCROLL);
+    activeTileLayers[0] = 1;
+    stageLayouts[1].parallaxFactor = 32;
+    stageLayouts[1].scrollSpeed = 3 << 16; // three rows per frame
+    hParallax.entryCount = 1;
+    hParallax.scrollSpeed[0] = 2 << 16; // two pixels per frame
+    yScrollOffset = 64;
+    for (int frame = 1; frame <= 3; ++frame) {
+        lastXSize = -1;
+        Clear(0xEE);
+        DrawStageGFX();
+        EXPECT_EQ("", CheckFrame(2 * frame, 32 + 3 * frame, 4, 2)) << frame;
+    }
+}
+
+TEST_F(RenderTest, TwoChunkLayerWrapsVertically)
+{
+    MakeLayer(0, 4, 2, LAYER_HSCROLL);
+    activeTileLayers[0] = 0;
+    yScrollOffset = 200;
+    DrawStageGFX();
+    EXPECT_EQ(WorldPixel(0, 255), At(0, 55));
+    EXPECT_EQ(WorldPixel(0, 0), At(0, 56));
+    EXPECT_EQ("", CheckFrame(0, 200, 4, 2));
+}
+
+TEST_F(RenderTest, VerticalLayerColumnsFollowTheirEntries)
+{
+    MakeLayer(1, 4, 2, LAYER_VSCROLL);
+    activeTileLayers[0] = 1;
+    for (int x = 0; x < 512; ++x) stageLayouts[1].lineScroll[x] = x < 200 ? 0 : 1;
+    vParallax.entryCount = 2;
+    vParallax.parallaxFactor[0] = 128;
+    vParallax.parallaxFactor[1] = 64;
+    stageLayouts[1].parallaxFactor = 64;
+    xScrollOffset = 10;
+    yScrollOffset = 40;
+    DrawStageGFX();
+    for (int x = 0; x < SCREEN_XSIZE; ++x) {
+        int wx = 10 + x;
+        int y0 = wx < 200 ? 40 : 20;
+        for (int y = 0; y < SCREEN_YSIZE; ++y) ASSERT_EQ(WorldPixel(wx, (y0 + y) % 256), At(x, y)) << x << "," << y;
+    }
+
+    // Same plane, key and flip rules as the horizontal layer.
+    Clear(0xEE);
+    SetEntry(1, 0, 5, FLIP_XY, 0);
+    SetEntry(1, 1, 5, FLIP_NO, 1);
+    tilesetGFXData[5 * 256] = 0;
+    xScrollOffset = 0;
+    yScrollOffset = 0;
+    lastYSize = -1;
+    for (int x = 0; x < 512; ++x) stageLayouts[1].lineScroll[x] = 0;
+    DrawStageGFX();
+    EXPECT_EQ(0xEE, At(15, 15)); // flipped transparent corner
+    EXPECT_EQ(TilePixel(5, 0, 1), At(14, 15));
+    EXPECT_EQ(TilePixel(5, 15, 15), At(0, 0));
+    EXPECT_EQ(0xEE, At(16, 0)); // high plane in a low slot
+}
+
+TEST_F(RenderTest, WaterLineSplitsAtTheCamera)
+{
+    MakeLayer(0, 1, 1, LAYER_HSCROLL);
+    activeTileLayers[0] = 0;
+    DrawStageGFX();
+    EXPECT_EQ(SCREEN_YSIZE, waterDrawPos);
+    waterLevel = 100;
+    yScrollOffset = 40;
+    DrawStageGFX();
+    EXPECT_EQ(60, waterDrawPos);
+    yScrollOffset = 400;
+    DrawStageGFX();
+    EXPECT_EQ(0, waterDrawPos);
+}
+
+// A whole stage frame: two background layers (one with per-line parallax, one
+// auto-scrolling), the foreground on both planes, flipped tiles, over a few
+// frames of camera movement, against a committed frame.
+TEST_F(RenderTest, ReferenceFrame)
+{
+    srand(7);
+    for (int t = 128; t < 256; ++t)
+        for (int i = 0; i < 256; ++i) tilesetGFXData[t * 256 + i] = (byte)(rand() % 4 ? rand() % 255 + 1 : 0);
+    for (int chunk = 3; chunk < 12; ++chunk)
+        for (int e = 0; e < 64; ++e) SetEntry(chunk, e, 128 + rand() % 128, rand() % 4, rand() % 2);
+    stageLayouts[0].width = 8;
+    stageLayouts[0].height = 4;
+    stageLayouts[0].type = LAYER_HSCROLL;
+    for (int i = 0; i < 32; ++i) stageLayouts[0].tiles[(i % 8) + (i / 8) * 256] = (ushort)(3 + rand() % 9);
+    MakeLayer(1, 3, 2, LAYER_HSCROLL);
+    for (int y = 0; y < 256; ++y) stageLayouts[1].lineScroll[y] = (byte)(y / 32);
+    hParallax.entryCount = 8;
+    for (int i = 0; i < 8; ++i) {
+        hParallax.parallaxFactor[i] = 16 + i * 12;
+        hParallax.scrollSpeed[i] = i * 0x3000;
+    }
+    stageLayouts[1].parallaxFactor = 16;
+    MakeLayer(2, 2, 1, LAYER_HSCROLL);
+    for (int i = 0; i < 2; ++i) stageLayouts[2].tiles[i] = 2;
+    stageLayouts[2].scrollSpeed = 0x18000;
+    stageLayouts[2].parallaxFactor = 8;
+    activeTileLayers[0] = 1;
+    activeTileLayers[1] = 2;
+    activeTileLayers[2] = 0;
+    activeTileLayers[3] = 0;
+    tLayerMidPoint = 3;
+
+    for (int frame = 0; frame < 4; ++frame) {
+        lastXSize = lastYSize = -1;
+        xScrollOffset = 37 + frame * 45;
+        yScrollOffset = 11 + frame * 7;
+        Clear(0);
+        DrawStageGFX();
+    }
+
+    std::string pgm = "P5\n400 240\n255\n";
+    pgm.append((const char *)Engine.pixelBuffer, (size_t)SCREEN_XSIZE * SCREEN_YSIZE);
+    const std::string path = std::string(KESTAL_SOURCE_DIR) + "/tests/data/stage_reference_frame.pgm";
+    if (getenv("KESTAL_UPDATE_REFERENCE")) {
+        kt::WriteFile(path, pgm);
+        GTEST_SKIP() << "reference written";
+    }
+    std::string want = kt::ReadText(path);
+    ASSERT_EQ(want.size(), pgm.size()) << path;
+    size_t diff = 0;
+    for (size_t i = 0; i < want.size(); ++i) diff += want[i] != pgm[i];
+    EXPECT_EQ(0u, diff) << "pixels differ from " << path;
+}
+
+} // namespace
