@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Pack.hpp"
+#include "ScriptTool.hpp"
 
 #ifndef KESTAL_VERSION
 #define KESTAL_VERSION "0.1.0"
@@ -16,6 +17,10 @@ static const char kUsage[] =
     "  pack create OUT.bin DIR     pack DIR/Data/ into a data pack\n"
     "  pack extract PACK OUTDIR    write every file of a pack under OUTDIR\n"
     "  pack list PACK              '<size> <logical path>' per file\n"
+    "  script check [--globals A,B,...] [--config GameConfig.bin] FILE...\n"
+    "                              report what the compiler drops or misreads\n"
+    "  script dump [--globals A,B,...] [--config GameConfig.bin] [--player FILE] FILE...\n"
+    "                              print the compiled script stores\n"
     "  --help, --version\n";
 
 int main(int argc, char **argv)
@@ -37,6 +42,8 @@ int main(int argc, char **argv)
     }
     if (cmd == "pack")
         return tool::PackCommand(rest);
+    if (cmd == "script")
+        return tool::ScriptCommand(rest);
     fprintf(stderr, "kestal-tool: unknown command '%s'\n", cmd.c_str());
     fputs(kUsage, stderr);
     return 2;

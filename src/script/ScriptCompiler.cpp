@@ -35,6 +35,7 @@ char lineText[WORK_SIZE];
 int parseMode = PARSEMODE_SCOPELESS;
 int currentScriptID = 0;
 int lineNo = 0;
+int subStartLine = 0;
 
 // Compile-time kind of each open block, parallel to jumpTableStack.
 uint8_t blockKind[JUMPSTACK_COUNT];
@@ -51,6 +52,9 @@ int switchUndoStackPos = 0;
 // Set when the current line allocated a block (if/while/switch); only such
 // lines may emit the opcodes that index jump tables.
 bool lineOpenedBlock = false;
+// Set when "//" cut a string on the current line; its missing quote is
+// then already explained.
+bool lineStringCut = false;
 
 // Which sub headers the current file has seen, for duplicate reports.
 bool seenObjectSub[4];
@@ -401,7 +405,7 @@ int EncodeOperand(const char *rawText, int *out)
         bool closed = len >= 2 && name[len - 1] == '"';
         // Without its closing quote the string runs to the end of the operand.
         int L = closed ? len - 2 : len - 1;
-        if (!closed)
+        if (!closed && !lineStringCut)
             Diag(SCRIPTDIAG_ERROR, "string %s has no closing quote", name);
         out[0] = SCRIPTVAR_STRCONST;
         out[1] = L;
@@ -511,7 +515,8 @@ void ConvertFunctionText(const char *text, int undoDataPos, int undoJumpPos, int
         if (StrComp(funcName, "subObjectMain") || StrComp(funcName, "subObjectPlayerInteraction") ||
             StrComp(funcName, "subObjectDraw") || StrComp(funcName, "subObjectStartup") ||
             StrComp(funcName, "subPlayerMain") || BeginsWith(funcName, "subPlayerState"))
-            Diag(SCRIPTDIAG_ERROR, "sub header inside a subroutine (missing endsub?); dropped");
+            Diag(SCRIPTDIAG_ERROR, "sub header inside the subroutine opened at line %d (missing endsub?); dropped",
+                 subStartLine);
         else
             Diag(SCRIPTDIAG_ERROR, "unknown function '%s'; line dropped", funcName);
         return;
@@ -652,14 +657,14 @@ void CloseOpenBlocks(int endPos)
     }
 }
 
-void WriteEnd()
+void WriteEnd(bool reportOpenBlocks)
 {
-    if (jumpTableStackPos > 0) {
+    if (jumpTableStackPos > 0 && reportOpenBlocks) {
         printLog("Script: blocks left open at endsub");
         Diag(SCRIPTDIAG_ERROR, "%d block(s) still open at the end of the subroutine (innermost: %s)",
              jumpTableStackPos, KindName(InnermostKind()));
-        CloseOpenBlocks(scriptDataPos - scriptDataOffset);
     }
+    CloseOpenBlocks(scriptDataPos - scriptDataOffset);
     // The last word of the store is always 0, so a full store still ends.
     if (scriptDataPos < SCRIPTDATA_COUNT - 1)
         scriptData[scriptDataPos++] = FUNC_END;
@@ -672,6 +677,7 @@ void EnterSub(int *codePtr, int *jumpPtr, int jumpBase)
     scriptDataOffset = scriptDataPos;
     jumpTableDataOffset = jumpBase;
     parseMode = PARSEMODE_FUNCTION;
+    subStartLine = lineNo;
 }
 
 void ParseScopelessLine(char *text)
@@ -739,8 +745,12 @@ void ParseScopelessLine(char *text)
     }
 
     if (text[0]) {
+        char prefix[15];
+        StrCopyCut(prefix, text, (int)sizeof(prefix));
         if (StrComp(text, "endsub"))
             Diag(SCRIPTDIAG_WARNING, "endsub outside a subroutine is ignored");
+        else if (StrComp(prefix, "subPlayerState"))
+            Diag(SCRIPTDIAG_ERROR, "'%s' opens nothing: the subPlayerState prefix is case-sensitive", text);
         else
             Diag(SCRIPTDIAG_WARNING, "statement outside a subroutine is ignored");
     }
@@ -793,7 +803,7 @@ void ParseFunctionLine(char *text)
     if (!text[0])
         return;
     if (StrComp(text, "endsub")) {
-        WriteEnd();
+        WriteEnd(true);
         parseMode = PARSEMODE_SCOPELESS;
         return;
     }
@@ -1014,12 +1024,16 @@ void ParseScriptFilePath(const char *filePath, int scriptID)
         else if (stringCut && reporting) {
             Diag(SCRIPTDIAG_ERROR, "'//' inside a string starts a comment and cuts the string");
         }
+        lineStringCut = stringCut;
         ParseLine(lineText);
     }
 
+    bool reportOpenBlocks = true;
     if (parseMode == PARSEMODE_SWITCHREAD) {
         printLog("Script: switch without endswitch in '%s'", filePath);
-        Diag(SCRIPTDIAG_ERROR, "switch without endswitch at the end of the file");
+        lineNo = switchReturnLine;
+        Diag(SCRIPTDIAG_ERROR, "switch without endswitch; the rest of the file is not compiled");
+        reportOpenBlocks = false;
         parseMode = PARSEMODE_FUNCTION;
         // No case slots were allocated: every value goes to the default,
         // which is the End written below.
@@ -1029,8 +1043,9 @@ void ParseScriptFilePath(const char *filePath, int scriptID)
     }
     if (parseMode == PARSEMODE_FUNCTION) {
         printLog("Script: missing endsub in '%s'", filePath);
-        Diag(SCRIPTDIAG_ERROR, "missing endsub at the end of the file");
-        WriteEnd();
+        lineNo = subStartLine;
+        Diag(SCRIPTDIAG_ERROR, "subroutine has no endsub before the end of the file");
+        WriteEnd(reportOpenBlocks);
         parseMode = PARSEMODE_SCOPELESS;
     }
     CloseFile();

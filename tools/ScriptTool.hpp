@@ -1,0 +1,36 @@
+#ifndef KESTAL_TOOLS_SCRIPTTOOL_HPP
+#define KESTAL_TOOLS_SCRIPTTOOL_HPP
+
+#include <string>
+#include <vector>
+
+namespace tool {
+
+struct ScriptDiagnostic {
+    std::string file;
+    int line = 0;
+    bool error = false;
+    std::string message;
+};
+
+// Sets the global variable names scripts resolve: from a comma-separated
+// list when names is not empty, otherwise from a game configuration file
+// when configPath is not empty. Returns false when the file cannot be read.
+bool SetScriptGlobals(const std::string &names, const std::string &configPath);
+
+// Compiles files as a stage load does (object types 2, 3, ... then the
+// player file as slot 0) after clearing the stores.
+void CompileScripts(const std::vector<std::string> &files, const std::string &playerFile);
+
+// Compiles each file into fresh-looking stores the way the engine would and
+// collects what the compiler drops, misreads or refuses.
+std::vector<ScriptDiagnostic> CheckScripts(const std::vector<std::string> &files);
+
+// The script stores in the text form of `kestal-tool script dump`.
+std::string DumpScriptStores();
+
+int ScriptCommand(const std::vector<std::string> &args);
+
+} // namespace tool
+
+#endif
