@@ -38,6 +38,7 @@ int frontIndex = 1;
 GSPGPU_FramebufferFormat topFormat = GSP_RGB565_OES;
 
 bool videoUp = false;
+bool fellBack = false;
 SDL_Surface *window = nullptr;
 SDL_Joystick *joystick = nullptr;
 uint32_t keyboardHeld = 0;
@@ -47,6 +48,21 @@ uint64_t vblankIndex = 0;
 int screenshotCounter = 0;
 
 void OnSignal(int) { signalled = true; }
+
+// Without a display the game still runs, paced, for a bounded time, so a
+// first run on a server or in a container shows that it works.
+const long kFallbackSteps = 600;
+
+void FallBackToHeadless()
+{
+    fprintf(stderr, "kestal: no display available (%s); running headless for %ld steps\n", SDL_GetError(),
+            options.frames > 0 ? options.frames : kFallbackSteps);
+    fellBack = true;
+    options.headless = true;
+    if (options.frames <= 0)
+        options.frames = kFallbackSteps;
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
 
 uint32_t KeyBit(SDLKey key)
 {
@@ -226,6 +242,7 @@ void Reset()
 }
 
 void RequestQuit() { quit = true; }
+bool FellBackToHeadless() { return fellBack; }
 
 void SetTimeSource(std::function<uint32_t()> ticks, std::function<void(uint32_t)> delay)
 {
@@ -292,15 +309,24 @@ void gfxInitDefault()
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         return;
     }
+    // Without an X display SDL would fall back to drawing into the terminal
+    // (or the framebuffer console); a user who wants that names the driver.
+    const char *driver = getenv("SDL_VIDEODRIVER");
+    const char *display = getenv("DISPLAY");
+    if ((!driver || !*driver) && (!display || !*display)) {
+        SDL_SetError("DISPLAY is not set");
+        FallBackToHeadless();
+        return;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
-        fprintf(stderr, "kestal: cannot open a window (%s)\n", SDL_GetError());
+        FallBackToHeadless();
         return;
     }
     Uint32 flags = SDL_SWSURFACE | (options.fullscreen ? SDL_FULLSCREEN : 0);
     window = SDL_SetVideoMode(TOP_SCREEN_WIDTH * options.scale, TOP_SCREEN_HEIGHT * options.scale, 32, flags);
     if (!window) {
-        fprintf(stderr, "kestal: cannot open a window (%s)\n", SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK);
+        FallBackToHeadless();
         return;
     }
     SDL_WM_SetCaption("Kestal", "Kestal");

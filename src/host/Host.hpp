@@ -44,6 +44,9 @@ void Reset();
 // Makes aptMainLoop() return false from now on.
 void RequestQuit();
 bool QuitRequested();
+// True when a window was asked for but no display could be opened, so the run
+// went on headless.
+bool FellBackToHeadless();
 
 // The frame last presented, row-major from the top-left, the first `width`
 // columns of the top screen, as RGB565 values.
