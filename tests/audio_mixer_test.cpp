@@ -1,0 +1,440 @@
+// Sound effects and music against the real SDL_mixer. SDL's "disk" audio
+// driver writes the mix (44100 Hz, 16-bit, stereo) to a file, which the tests
+// read back while it grows.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "Pack.hpp"
+#include "audio/Audio.hpp"
+#include "data/Reader.hpp"
+#include "host/HostAudio.hpp"
+#include "support/TestSupport.hpp"
+
+namespace {
+
+const std::string kFixtures = std::string(KESTAL_SOURCE_DIR) + "/tests/data/audio/";
+const long kFrameBytes = 4; // two 16-bit channels
+const long kBytesPerSecond = 44100 * kFrameBytes;
+// Between the engine's call and the file: the buffer being mixed, the one
+// being written and stdio's buffer. Anything this far past the file size seen
+// at the call was mixed after it.
+const long kMargin = 8 * 4096;
+
+struct Level {
+    int left = 0, right = 0; // peak magnitude per side
+};
+
+class Capture
+{
+public:
+    std::string path;
+
+    long Size() const
+    {
+        struct stat st;
+        return stat(path.c_str(), &st) == 0 ? (long)st.st_size : 0;
+    }
+
+    // Waits until the mix holds at least `bytes` bytes.
+    void WaitFor(long bytes) const
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (Size() < bytes) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the mix stopped growing at " << Size();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    // Waits for `seconds` more of mix and returns the offset it started from.
+    long Advance(double seconds) const
+    {
+        long from = Size();
+        WaitFor(from + (long)(seconds * kBytesPerSecond));
+        return from;
+    }
+
+    // Peak per side over the byte range [from, to).
+    Level Peak(long from, long to) const
+    {
+        std::vector<uint8_t> bytes = kt::ReadFile(path);
+        Level level;
+        from -= from % kFrameBytes;
+        for (long i = from; i + kFrameBytes <= to && i + kFrameBytes <= (long)bytes.size(); i += kFrameBytes) {
+            int l = (int16_t)(bytes[i] | bytes[i + 1] << 8);
+            int r = (int16_t)(bytes[i + 2] | bytes[i + 3] << 8);
+            level.left = std::max(level.left, abs(l));
+            level.right = std::max(level.right, abs(r));
+        }
+        return level;
+    }
+
+    // Frames from the first to the last non-silent one at or after `from`.
+    long SignalSpan(long from) const
+    {
+        std::vector<uint8_t> bytes = kt::ReadFile(path);
+        long first = -1, last = -1;
+        for (long i = from - from % kFrameBytes; i + kFrameBytes <= (long)bytes.size(); i += kFrameBytes) {
+            if (bytes[i] | bytes[i + 1] | bytes[i + 2] | bytes[i + 3]) {
+                if (first < 0)
+                    first = i;
+                last = i;
+            }
+        }
+        return first < 0 ? 0 : (last - first) / kFrameBytes + 1;
+    }
+};
+
+bool Silent(const Level &l) { return l.left == 0 && l.right == 0; }
+bool Loud(int peak) { return peak > 1000; }
+
+class AudioMixerTest : public ::testing::Test
+{
+protected:
+    std::string dir;
+    char oldCwd[4096];
+    Capture mix;
+    bool driverUp = false;
+
+    void SetUp() override
+    {
+        kt::ResetReader();
+        globalSFXCount = stageSFXCount = 0;
+        bgmVolume = sfxVolume = masterVolume = 100;
+        trackID = -1;
+        musicStatus = MUSIC_STOPPED;
+        dir = kt::MakeTempDir();
+        ASSERT_NE(getcwd(oldCwd, sizeof(oldCwd)), nullptr);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+
+        kt::GameConfigSpec config;
+        config.soundEffects = { "Beep.wav", "Sub/Chime.ogg" };
+        kt::WriteGameConfig(dir, config);
+        kt::WriteFile(dir + "/Data/SoundFX/Beep.wav", kt::ReadFile(kFixtures + "Beep.wav"));
+        kt::WriteFile(dir + "/Data/SoundFX/Sub/Chime.ogg", kt::ReadFile(kFixtures + "Chime.ogg"));
+        kt::WriteFile(dir + "/Data/Music/Tune.ogg", kt::ReadFile(kFixtures + "Tune.ogg"));
+        mix.path = dir + "/mix.raw";
+    }
+
+    void TearDown() override
+    {
+        ReleaseAudioDevice();
+        if (driverUp)
+            host::StopAudioDriver();
+        kt::ResetReader();
+        ASSERT_EQ(chdir(oldCwd), 0);
+    }
+
+    // Opens the mixer on the disk driver (global effects load from whatever
+    // source the reader is set to) and lets a little silence through.
+    void Open()
+    {
+        ASSERT_TRUE(host::StartAudioDriver("disk", mix.path.c_str(), 2));
+        driverUp = true;
+        ASSERT_EQ(InitAudioPlayback(), 1);
+        ASSERT_TRUE(audioEnabled);
+        mix.WaitFor(4 * 4096);
+    }
+
+    // Moves the game into a pack and points the reader at it, with no loose
+    // Data/ folder left to fall back on.
+    void UsePack()
+    {
+        std::vector<tool::PackFile> files;
+        std::string error;
+        ASSERT_TRUE(tool::CollectDataTree(dir, &files, &error)) << error;
+        std::vector<uint8_t> pack;
+        ASSERT_TRUE(tool::BuildPack(files, &pack, &error)) << error;
+        std::string packDir = dir + "/packed";
+        kt::WriteFile(packDir + "/Data.bin", pack);
+        ASSERT_EQ(chdir(packDir.c_str()), 0);
+        ASSERT_TRUE(CheckBinFile((packDir + "/Data.bin").c_str()));
+    }
+};
+
+// Every global effect loads with its file's own bytes and plays once, for its
+// length, from loose files and from a pack (which stores audio plain).
+TEST_F(AudioMixerTest, GlobalEffectsLoadAndPlayOnceFromLooseFilesAndPack)
+{
+    for (bool packed : { false, true }) {
+        SCOPED_TRACE(packed ? "pack" : "loose files");
+        if (packed) {
+            ReleaseAudioDevice();
+            host::StopAudioDriver();
+            driverUp = false;
+            unlink(mix.path.c_str());
+            UsePack();
+        }
+        Open();
+        ASSERT_EQ(globalSFXCount, 2);
+        const char *files[] = { "Beep.wav", "Chime.ogg" };
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(files[i]);
+            ASSERT_TRUE(sfxList[i].loaded);
+            EXPECT_STREQ(sfxList[i].name, i == 0 ? "Beep.wav" : "Sub/Chime.ogg");
+            std::vector<uint8_t> original = kt::ReadFile(kFixtures + files[i]);
+            ASSERT_EQ(sfxList[i].length, (int)original.size());
+            EXPECT_TRUE(std::equal(original.begin(), original.end(), sfxList[i].buffer));
+
+            long start = mix.Size();
+            PlaySfx(i, false);
+            mix.Advance(0.6);
+            Level level = mix.Peak(start, mix.Size());
+            EXPECT_TRUE(Loud(level.left) && Loud(level.right)) << level.left << " " << level.right;
+            // 0.25 s of tone, then nothing.
+            long span = mix.SignalSpan(start);
+            EXPECT_NEAR(span, 11025, 600);
+        }
+    }
+}
+
+TEST_F(AudioMixerTest, LoopingEffectPlaysOnUntilStopped)
+{
+    Open();
+    PlaySfx(0, true);
+    mix.Advance(0.8); // three times the effect's length
+    long stop = mix.Size();
+    EXPECT_TRUE(Loud(mix.Peak(stop - kBytesPerSecond / 10, stop).left));
+    StopSfx(0);
+    mix.Advance(0.5);
+    EXPECT_TRUE(Silent(mix.Peak(stop + kMargin, mix.Size())));
+
+    // StopSfx of another slot leaves a playing effect alone.
+    PlaySfx(0, true);
+    StopSfx(1);
+    long from = mix.Advance(0.5);
+    EXPECT_TRUE(Loud(mix.Peak(from + kMargin, mix.Size()).left));
+    StopAllSfx();
+    stop = mix.Advance(0.3);
+    EXPECT_TRUE(Silent(mix.Peak(stop + kMargin, mix.Size())));
+}
+
+TEST_F(AudioMixerTest, PanningPutsTheEffectOnOneSideAndStaysWithIt)
+{
+    Open();
+    Level centre;
+    struct Case {
+        int pan;
+        bool left, right;
+    } cases[] = { { 0, true, true }, { -64, true, false }, { 64, false, true }, { -128, true, false } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pan);
+        SetSfxAttributes(0, -1, (sbyte)c.pan);
+        long from = mix.Advance(0.4);
+        Level level = mix.Peak(from + kMargin, mix.Size());
+        StopSfx(0);
+        EXPECT_EQ(Loud(level.left), c.left) << level.left;
+        EXPECT_EQ(level.right == 0, !c.right) << level.right;
+        EXPECT_EQ(level.left == 0, !c.left) << level.left;
+        if (c.pan == 0)
+            centre = level;
+        if (c.pan == -64) { // half volume on its side
+            EXPECT_NEAR((double)level.left / centre.left, 0.5, 0.05);
+        }
+        mix.Advance(0.2);
+    }
+
+    // An effect played normally afterwards is heard on both sides.
+    PlaySfx(0, true);
+    long from = mix.Advance(0.4);
+    Level level = mix.Peak(from + kMargin, mix.Size());
+    EXPECT_TRUE(Loud(level.left) && Loud(level.right)) << level.left << " " << level.right;
+}
+
+TEST_F(AudioMixerTest, EffectVolumeFollowsTheSettings)
+{
+    Open();
+    int peaks[2];
+    int volumes[2] = { 100, 50 };
+    for (int i = 0; i < 2; ++i) {
+        sfxVolume = volumes[i];
+        PlaySfx(0, true);
+        long from = mix.Advance(0.4);
+        peaks[i] = mix.Peak(from + kMargin, mix.Size()).left;
+        StopSfx(0);
+        mix.Advance(0.2);
+    }
+    ASSERT_TRUE(Loud(peaks[0]));
+    EXPECT_NEAR((double)peaks[1] / peaks[0], 0.5, 0.05);
+}
+
+TEST_F(AudioMixerTest, MusicLoopsPausesResumesAndStops)
+{
+    Open();
+    SetMusicTrack((char *)"Tune.ogg", 3, true);
+    EXPECT_STREQ(musicTracks[3].fileName, "Data/Music/Tune.ogg");
+    long start = mix.Size();
+    EXPECT_TRUE(PlayMusic(3));
+    EXPECT_EQ(musicStatus.load(), MUSIC_PLAYING);
+    EXPECT_EQ(trackID, 3);
+
+    // Three times the track's half second: still playing.
+    mix.WaitFor(start + (long)(1.5 * kBytesPerSecond));
+    long pause = mix.Size();
+    EXPECT_TRUE(Loud(mix.Peak(pause - kBytesPerSecond / 5, pause).right));
+    EXPECT_EQ(musicStatus.load(), MUSIC_PLAYING);
+
+    PauseSound();
+    EXPECT_EQ(musicStatus.load(), MUSIC_PAUSED);
+    mix.Advance(0.5);
+    long resume = mix.Size();
+    EXPECT_TRUE(Silent(mix.Peak(pause + kMargin, resume)));
+
+    ResumeSound();
+    EXPECT_EQ(musicStatus.load(), MUSIC_PLAYING);
+    mix.Advance(0.5);
+    long stop = mix.Size();
+    EXPECT_TRUE(Loud(mix.Peak(resume + kMargin, stop).left));
+
+    StopMusic();
+    EXPECT_EQ(musicStatus.load(), MUSIC_STOPPED);
+    EXPECT_EQ(trackID, 3);
+    mix.Advance(0.3);
+    EXPECT_TRUE(Silent(mix.Peak(stop + kMargin, mix.Size())));
+}
+
+// A track without looping plays once; the mixer thread then reports it done.
+TEST_F(AudioMixerTest, MusicWithoutLoopEndsAndReportsReadyFromPack)
+{
+    UsePack();
+    Open();
+    SetMusicTrack((char *)"Tune.ogg", 0, false);
+    long start = mix.Size();
+    ASSERT_TRUE(PlayMusic(0));
+    mix.Advance(1.2);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (musicStatus.load() != MUSIC_READY && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(musicStatus.load(), MUSIC_READY);
+    EXPECT_NEAR(mix.SignalSpan(start), 22050, 1500);
+}
+
+TEST_F(AudioMixerTest, MusicVolumeAndStatusRules)
+{
+    Open();
+    SetMusicTrack((char *)"Tune.ogg", 0, true);
+    ASSERT_TRUE(PlayMusic(0));
+    EXPECT_EQ(PlatformMixVolumeMusic(-1), 100);
+
+    struct Case {
+        int volume, mixer, master;
+    } cases[] = { { 150, 128, 100 }, { 64, 64, 64 }, { -5, 0, 0 } };
+    for (const Case &c : cases) {
+        SetMusicVolume(c.volume);
+        EXPECT_EQ(PlatformMixVolumeMusic(-1), c.mixer) << c.volume;
+        EXPECT_EQ(masterVolume, c.master) << c.volume;
+    }
+
+    // The settings' music volume scales what the mixer is given.
+    bgmVolume = 50;
+    ASSERT_TRUE(PlayMusic(0));
+    EXPECT_EQ(PlatformMixVolumeMusic(-1), 50);
+    SetMusicVolume(100);
+    EXPECT_EQ(PlatformMixVolumeMusic(-1), 50);
+
+    // Out of range: the music stops.
+    EXPECT_FALSE(PlayMusic(16));
+    EXPECT_EQ(musicStatus.load(), MUSIC_STOPPED);
+    EXPECT_FALSE(PlayMusic(-1));
+
+    // A missing file leaves the status at loading, and pausing keeps it.
+    SetMusicTrack((char *)"Missing.ogg", 5, false);
+    EXPECT_TRUE(PlayMusic(5));
+    EXPECT_EQ(musicStatus.load(), MUSIC_LOADING);
+    PauseSound();
+    EXPECT_EQ(musicStatus.load(), MUSIC_LOADING);
+    ResumeSound();
+    EXPECT_EQ(musicStatus.load(), MUSIC_LOADING);
+}
+
+// Files the mixer cannot decode leave their slot empty; playing an empty or
+// out-of-range slot does nothing; a slot loaded again frees the old effect.
+TEST_F(AudioMixerTest, BadEffectsLeaveTheirSlotEmpty)
+{
+    std::vector<uint8_t> wav = kt::ReadFile(kFixtures + "Beep.wav");
+    kt::WriteFile(dir + "/Data/SoundFX/Cut.wav", std::vector<uint8_t>(wav.begin(), wav.begin() + 30));
+    kt::WriteFile(dir + "/Data/SoundFX/Noise.wav", std::string("RIFF....WAVEjunkjunkjunkjunk"));
+    kt::WriteFile(dir + "/Data/SoundFX/Empty.wav", std::string());
+    Open();
+    const char *bad[] = { "Cut.wav", "Noise.wav", "Empty.wav", "Missing.wav" };
+    for (const char *name : bad) {
+        LoadSfx((char *)name, 10);
+        EXPECT_FALSE(sfxList[10].loaded) << name;
+    }
+    std::string longName(120, 'a');
+    LoadSfx((char *)longName.c_str(), 11);
+    EXPECT_FALSE(sfxList[11].loaded);
+
+    long from = mix.Size();
+    PlaySfx(10, true);
+    PlaySfx(-1, true);
+    PlaySfx(256, true);
+    SetSfxAttributes(10, -1, 0);
+    SetSfxAttributes(1000, -1, 0);
+    mix.Advance(0.3);
+    EXPECT_TRUE(Silent(mix.Peak(from, mix.Size())));
+
+    // A good file into a used slot replaces it; a bad one leaves it.
+    LoadSfx((char *)"Beep.wav", 1);
+    EXPECT_STREQ(sfxList[1].name, "Beep.wav");
+    LoadSfx((char *)"Noise.wav", 1);
+    EXPECT_TRUE(sfxList[1].loaded);
+    EXPECT_STREQ(sfxList[1].name, "Beep.wav");
+}
+
+// Stage effects sit after the global ones and go with ReleaseStageSfx; the
+// global ones stay until ReleaseGlobalSfx.
+TEST_F(AudioMixerTest, StageEffectsFollowTheGlobalOnesAndReleaseAlone)
+{
+    Open();
+    stageSFXCount = 2;
+    LoadSfx((char *)"Sub/Chime.ogg", (byte)(globalSFXCount + 0));
+    LoadSfx((char *)"Beep.wav", (byte)(globalSFXCount + 1));
+    ASSERT_TRUE(sfxList[2].loaded && sfxList[3].loaded);
+    PlaySfx(3, true);
+    ReleaseStageSfx();
+    long from = mix.Advance(0.3);
+    EXPECT_TRUE(Silent(mix.Peak(from + kMargin, mix.Size())));
+    EXPECT_FALSE(sfxList[2].loaded || sfxList[3].loaded);
+    EXPECT_EQ(sfxList[3].buffer, nullptr);
+    EXPECT_EQ(stageSFXCount, 0);
+    EXPECT_TRUE(sfxList[0].loaded && sfxList[1].loaded);
+    ReleaseGlobalSfx();
+    EXPECT_FALSE(sfxList[0].loaded || sfxList[1].loaded);
+    EXPECT_EQ(globalSFXCount, 0);
+
+    // More stage effects claimed than slots exist: release stays in the table.
+    globalSFXCount = 200;
+    stageSFXCount = 200;
+    ReleaseStageSfx();
+    EXPECT_EQ(stageSFXCount, 0);
+}
+
+// No audio device: start-up goes on, every audio call is a silent no-op.
+TEST_F(AudioMixerTest, MixerThatCannotOpenOnlyDisablesAudio)
+{
+    host::StartAudioDriver("no-such-driver");
+    driverUp = true;
+    EXPECT_EQ(InitAudioPlayback(), 1);
+    EXPECT_FALSE(audioEnabled);
+    EXPECT_EQ(globalSFXCount, 0);
+    EXPECT_FALSE(sfxList[0].loaded);
+    PlaySfx(0, false);
+    SetSfxAttributes(0, 0, 10);
+    StopSfx(0);
+    SetMusicTrack((char *)"Tune.ogg", 0, true);
+    EXPECT_FALSE(PlayMusic(0));
+    PauseSound();
+    ResumeSound();
+    SetMusicVolume(40);
+    EXPECT_EQ(masterVolume, 40);
+    StopMusic();
+    EXPECT_EQ(musicStatus.load(), MUSIC_STOPPED);
+}
+
+} // namespace
