@@ -376,6 +376,86 @@ TEST_F(StageLoadTest, GfxTilesRunsAndTransparency)
     EXPECT_EQ(250, palette8[255].r);
 }
 
+TEST_F(StageLoadTest, GifTilesWithSmallTableKeepThePalette)
+{
+    std::vector<uint8_t> pixels(16 * 32);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = (uint8_t)(i % 7 + 3);
+    pixels[0] = 6; // the key
+    std::vector<uint8_t> table(128 * 3, 0x11);
+    Write("16x16Tiles.gif", kt::BuildGif(16, 32, pixels, 6, table));
+    SetPaletteEntry(200, 1, 2, 3);
+    tilesetGFXData[16 * 32] = 99;
+
+    LoadStageGIFFile(0);
+
+    EXPECT_EQ(1, palette8[200].r);
+    EXPECT_EQ(3, palette8[200].b);
+    for (size_t i = 0; i < pixels.size(); ++i) ASSERT_EQ(pixels[i] == 6 ? 0 : pixels[i], tilesetGFXData[i]) << i;
+    EXPECT_EQ(99, tilesetGFXData[16 * 32]);
+}
+
+TEST_F(StageLoadTest, GifTilesWithFullTableSetTheUpperPalette)
+{
+    std::vector<uint8_t> table(256 * 3, 0);
+    for (int i = 128; i < 256; ++i) table[i * 3] = (uint8_t)i;
+    Write("16x16Tiles.gif", kt::BuildGif(16, 16, std::vector<uint8_t>(256, 1), 7, table));
+    SetPaletteEntry(5, 9, 9, 9);
+    LoadStageGIFFile(0);
+    EXPECT_EQ(128, palette8[128].r);
+    EXPECT_EQ(255, palette8[255].r);
+    EXPECT_EQ(9, palette8[5].r);
+}
+
+TEST_F(StageLoadTest, SameFolderReloadsOnlyChunksAndAct)
+{
+    kt::StageConfigSpec config;
+    config.palette[0] = 40; // entry 96 red
+    Write("StageConfig.bin", kt::BuildStageConfig(config));
+    std::array<uint8_t, 128 * 3> upper{};
+    std::vector<uint8_t> pixels(256, 7);
+    pixels[0] = 1; // the key
+    Write("16x16Tiles.gfx", kt::BuildTilesGfx(upper, pixels));
+    Write("128x128Tiles.bin", kt::BuildChunks({{0, 0, 0, 5}}));
+    kt::ActSpec act;
+    act.title = "FIRST";
+    Write("Act1.bin", kt::BuildAct(act));
+    act.title = "SECOND";
+    act.width = 2;
+    Write("Act2.bin", kt::BuildAct(act));
+    tilesetGFXData[0] = 0;
+
+    std::string log = Logged([] { LoadStageFiles(); });
+    EXPECT_NE(std::string::npos, log.find("Loading Scene Presentation - Stage One")) << log;
+    EXPECT_STREQ("Test", currentStageFolder);
+    EXPECT_STREQ("FIRST", titleCardText);
+    EXPECT_EQ(5, tiles128x128.tileIndex[0]);
+    EXPECT_EQ(40, palette8[96].r);
+    EXPECT_EQ(7, tilesetGFXData[100]);
+
+    // The folder files change on disk; a reload must not see them.
+    config.palette[0] = 80;
+    Write("StageConfig.bin", kt::BuildStageConfig(config));
+    std::fill(pixels.begin() + 1, pixels.end(), 8);
+    Write("16x16Tiles.gfx", kt::BuildTilesGfx(upper, pixels));
+    Write("128x128Tiles.bin", kt::BuildChunks({{0, 0, 0, 6}}));
+    stageListPosition = 1;
+    log = Logged([] { LoadStageFiles(); });
+    EXPECT_NE(std::string::npos, log.find("Reloading Scene Presentation - Stage Two")) << log;
+    EXPECT_STREQ("SECOND", titleCardText);
+    EXPECT_EQ(2, actID);
+    EXPECT_EQ(256, xBoundary2);
+    EXPECT_EQ(6, tiles128x128.tileIndex[0]);
+    EXPECT_EQ(40, palette8[96].r);
+    EXPECT_EQ(7, tilesetGFXData[100]);
+
+    // A new folder loads everything again.
+    ResetCurrentStageFolder();
+    log = Logged([] { LoadStageFiles(); });
+    EXPECT_NE(std::string::npos, log.find("Loading Scene")) << log;
+    EXPECT_EQ(80, palette8[96].r);
+    EXPECT_EQ(8, tilesetGFXData[100]);
+}
+
 TEST_F(StageLoadTest, LongPathsAreRefused)
 {
     std::string folder(60, 'f');

@@ -1,7 +1,5 @@
 #include "support/StageFiles.hpp"
 
-#include <sys/stat.h>
-
 #include "support/TestSupport.hpp"
 
 namespace kt {
@@ -169,16 +167,67 @@ Bytes BuildTilesGfx(const std::array<uint8_t, 128 * 3> &upperPalette, const std:
     return out;
 }
 
+Bytes BuildGif(int width, int height, const std::vector<uint8_t> &pixels, int tableBits,
+               const std::vector<uint8_t> &palette)
+{
+    Bytes out = {'G', 'I', 'F', '8', '9', 'a'};
+    auto put16 = [&](int v) {
+        out.push_back((uint8_t)(v & 0xFF));
+        out.push_back((uint8_t)(v >> 8));
+    };
+    put16(width);
+    put16(height);
+    out.push_back((uint8_t)(0x80 | 0x70 | (tableBits & 7)));
+    out.push_back(0);
+    out.push_back(0);
+    Bytes table = palette;
+    table.resize((size_t)(2 << tableBits) * 3, 0);
+    out.insert(out.end(), table.begin(), table.end());
+    out.push_back(',');
+    put16(0);
+    put16(0);
+    put16(width);
+    put16(height);
+    out.push_back(0);
+    out.push_back(8);
+
+    // 9-bit codes throughout: a clear code every 200 literals keeps the
+    // dictionary (and so the code width) from growing.
+    Bytes data;
+    uint32_t acc = 0;
+    int bits = 0;
+    auto code = [&](int c) {
+        acc |= (uint32_t)c << bits;
+        bits += 9;
+        while (bits >= 8) {
+            data.push_back((uint8_t)(acc & 0xFF));
+            acc >>= 8;
+            bits -= 8;
+        }
+    };
+    code(256);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        if (i && i % 200 == 0)
+            code(256);
+        code(pixels[i]);
+    }
+    code(257);
+    if (bits)
+        data.push_back((uint8_t)(acc & 0xFF));
+    for (size_t i = 0; i < data.size(); i += 255) {
+        size_t n = data.size() - i < 255 ? data.size() - i : 255;
+        out.push_back((uint8_t)n);
+        out.insert(out.end(), data.begin() + (long)i, data.begin() + (long)(i + n));
+    }
+    out.push_back(0);
+    out.push_back(';');
+    return out;
+}
+
 void WriteStageFile(const std::string &gameDir, const std::string &folder, const std::string &name,
                     const Bytes &data)
 {
-    std::string dir = gameDir + "/Data";
-    mkdir(dir.c_str(), 0777);
-    dir += "/Stages";
-    mkdir(dir.c_str(), 0777);
-    dir += "/" + folder;
-    mkdir(dir.c_str(), 0777);
-    WriteFile(dir + "/" + name, data);
+    WriteFile(gameDir + "/Data/Stages/" + folder + "/" + name, data);
 }
 
 } // namespace kt

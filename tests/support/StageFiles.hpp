@@ -79,6 +79,11 @@ Bytes BuildAct(const ActSpec &spec);
 // 16x16Tiles.gfx: palette entries 128-255 and the pixels (coded with runs).
 Bytes BuildTilesGfx(const std::array<uint8_t, 128 * 3> &upperPalette, const std::vector<uint8_t> &pixels);
 
+// A GIF picture coded with literal codes only. tableBits: the global colour
+// table has 2 << tableBits entries (palette holds them, 3 bytes each).
+Bytes BuildGif(int width, int height, const std::vector<uint8_t> &pixels, int tableBits,
+               const std::vector<uint8_t> &palette);
+
 // Writes <gameDir>/Data/Stages/<folder>/<name>.
 void WriteStageFile(const std::string &gameDir, const std::string &folder, const std::string &name,
                     const Bytes &data);
