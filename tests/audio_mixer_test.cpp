@@ -199,8 +199,8 @@ TEST_F(AudioMixerTest, LoopingEffectPlaysOnUntilStopped)
     PlaySfx(0, true);
     mix.Advance(0.8); // three times the effect's length
     long stop = mix.Size();
-    EXPECT_TRUE(Loud(mix.Peak(stop - kBytesPerSecond / 10, stop).left));
     StopSfx(0);
+    EXPECT_TRUE(Loud(mix.Peak(stop - kBytesPerSecond / 10, stop).left));
     mix.Advance(0.5);
     EXPECT_TRUE(Silent(mix.Peak(stop + kMargin, mix.Size())));
 
@@ -275,23 +275,21 @@ TEST_F(AudioMixerTest, MusicLoopsPausesResumesAndStops)
 
     // Three times the track's half second: still playing.
     mix.WaitFor(start + (long)(1.5 * kBytesPerSecond));
-    long pause = mix.Size();
-    EXPECT_TRUE(Loud(mix.Peak(pause - kBytesPerSecond / 5, pause).right));
     EXPECT_EQ(musicStatus.load(), MUSIC_PLAYING);
-
+    long pause = mix.Size();
     PauseSound();
+    EXPECT_TRUE(Loud(mix.Peak(pause - kBytesPerSecond / 5, pause).right));
     EXPECT_EQ(musicStatus.load(), MUSIC_PAUSED);
     mix.Advance(0.5);
     long resume = mix.Size();
-    EXPECT_TRUE(Silent(mix.Peak(pause + kMargin, resume)));
-
     ResumeSound();
+    EXPECT_TRUE(Silent(mix.Peak(pause + kMargin, resume)));
     EXPECT_EQ(musicStatus.load(), MUSIC_PLAYING);
     mix.Advance(0.5);
-    long stop = mix.Size();
-    EXPECT_TRUE(Loud(mix.Peak(resume + kMargin, stop).left));
 
+    long stop = mix.Size();
     StopMusic();
+    EXPECT_TRUE(Loud(mix.Peak(resume + kMargin, stop).left));
     EXPECT_EQ(musicStatus.load(), MUSIC_STOPPED);
     EXPECT_EQ(trackID, 3);
     mix.Advance(0.3);
