@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <limits.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/GameConfig.hpp"
+#include "engine/Math.hpp"
+#include "input/Input.hpp"
+#include "objects/Animation.hpp"
+#include "objects/Object.hpp"
+#include "objects/Player.hpp"
+#include "render/Drawing.hpp"
+#include "script/Script.hpp"
+#include "stage/Scene.hpp"
+#include "support/ScriptSupport.hpp"
+
+namespace {
+
+class ScriptInterpreterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        memset(objectEntityList, 0, sizeof(objectEntityList));
+        memset(&scriptEng, 0, sizeof(scriptEng));
+        memset(playerList, 0, sizeof(playerList));
+        memset(globalVariables, 0, sizeof(globalVariables));
+        memset(&keyDown, 0, sizeof(keyDown));
+        globalVariablesCount = 0;
+        objectLoop = 32;
+        activePlayer = 0;
+        xScrollOffset = yScrollOffset = 0;
+        CalculateTrigAngles();
+    }
+
+    void Run(const std::string &body, uint8_t sub = SUB_MAIN)
+    {
+        kt::CompileFresh("sub ObjectMain\n" + body + "\nendsub\n");
+        const ScriptPtr &main = objectScriptList[2].subMain;
+        ASSERT_EQ(main.scriptCodePtr, 0);
+        ProcessScript(main.scriptCodePtr, main.jumpTablePtr, sub);
+        EXPECT_EQ(jumpTableStackPos, 0) << "block stack unbalanced";
+    }
+
+    int *temp = scriptEng.tempValue;
+};
+
+TEST_F(ScriptInterpreterTest, WriteBackStoresEveryVariableOperandInOrder)
+{
+    Run("TempValue0=3\nTempValue0+=TempValue0");
+    EXPECT_EQ(temp[0], 3);
+
+    Run("TempValue0=128\nSin(TempValue0,TempValue0)\nSin(TempValue1,TempValue0)");
+    EXPECT_EQ(temp[0], 128);
+    EXPECT_EQ(temp[1], 512);
+
+    // The second operand's entity is recomputed after ArrayPos0 changed.
+    objectEntityList[40].values[0] = 2;
+    Run("ArrayPos0=40\nAdd(ArrayPos0,Object.Value0[ArrayPos0])");
+    EXPECT_EQ(scriptEng.arrayPosition[0], 42);
+    EXPECT_EQ(objectEntityList[42].values[0], 2);
+}
+
+TEST_F(ScriptInterpreterTest, IndexedEntityOperands)
+{
+    scriptEng.arrayPosition[2] = 1056;
+    Run("Object.Value0[+1]=5\nArrayPos0=40\nObject.Value0[ArrayPos0]=6\nObject.Value0[-2]=7\n"
+        "Object.Value1[TempObjectPos]=8\nObject.Value2[3]=9\nTempValue0=Object.EntityNo[+3]\n"
+        "TempValue1=Object.Value0[ArrayPos0]");
+    EXPECT_EQ(objectEntityList[33].values[0], 5);
+    EXPECT_EQ(objectEntityList[40].values[0], 6);
+    EXPECT_EQ(objectEntityList[30].values[0], 7);
+    EXPECT_EQ(objectEntityList[1056].values[1], 8);
+    EXPECT_EQ(objectEntityList[3].values[2], 9);
+    EXPECT_EQ(temp[0], 35);
+    EXPECT_EQ(temp[1], 6);
+}
+
+TEST_F(ScriptInterpreterTest, FieldConversions)
+{
+    playerList[0].controlMode = -1;
+    Run("Object.iXPos=70000\nTempValue0=Object.iXPos\n"
+        "Object.iYPos=-3\nTempValue1=Object.YPos\n"
+        "KeyDown.Up=2\nTempValue2=KeyDown.Up\n"
+        "TempValue3=Player.ControlMode\n"
+        "Object.State=257\nPlayer.Gravity=258\n"
+        "Player.ControlMode=200");
+    EXPECT_EQ(objectEntityList[32].XPos, (int)(70000u << 16));
+    EXPECT_EQ(temp[0], (int)(70000u << 16) >> 16);
+    EXPECT_EQ(temp[1], -3 * 65536);
+    EXPECT_TRUE(keyDown.up);
+    EXPECT_EQ(temp[2], 1);
+    EXPECT_EQ(temp[3], -1);
+    EXPECT_EQ(objectEntityList[32].state, 1);
+    EXPECT_EQ(playerList[0].gravity, 2);
+    EXPECT_EQ(playerList[0].controlMode, -56);
+}
+
+TEST_F(ScriptInterpreterTest, ArithmeticWrapsAndDivisionByZeroSaturates)
+{
+    struct Case {
+        const char *op;
+        int a, b, result;
+    };
+    const Case cases[] = {
+        { "Div", -7, 2, -3 },
+        { "Div", 5, 0, INT_MAX },
+        { "Div", -5, 0, INT_MIN },
+        { "Div", 0, 0, 0 },
+        { "Div", INT_MIN, -1, INT_MIN },
+        { "Add", INT_MAX, 1, INT_MIN },
+        { "Sub", INT_MIN, 1, INT_MAX },
+        { "Mul", 0x10000, 0x10000, 0 },
+        { "ShL", 1, 33, 2 },
+        { "ShL", -1, 4, -16 },
+        { "ShR", -8, 1, -4 },
+        { "ShR", 256, 36, 16 },
+        { "And", 12, 10, 8 },
+        { "Or", 12, 10, 14 },
+        { "Xor", 12, 10, 6 },
+    };
+    for (const Case &c : cases) {
+        temp[0] = c.a;
+        temp[1] = c.b;
+        Run(std::string(c.op) + "(TempValue0,TempValue1)");
+        EXPECT_EQ(temp[0], c.result) << c.op << " " << c.a << " " << c.b;
+    }
+    temp[0] = INT_MIN;
+    Run("FlipSign(TempValue0)");
+    EXPECT_EQ(temp[0], INT_MIN);
+    Run("TempValue0=5\nNot(TempValue0)\nTempValue1=9\nDec(TempValue1)");
+    EXPECT_EQ(temp[0], ~5);
+    EXPECT_EQ(temp[1], 8);
+}
+
+TEST_F(ScriptInterpreterTest, ComparisonsSetCheckResultOnly)
+{
+    Run("CheckGreater(3,2)\nTempValue0=CheckResult\nCheckLower(3,2)\nTempValue1=CheckResult\n"
+        "CheckEqual(-1,-1)\nTempValue2=CheckResult\nCheckNotEqual(4,4)");
+    EXPECT_EQ(temp[0], 1);
+    EXPECT_EQ(temp[1], 0);
+    EXPECT_EQ(temp[2], 1);
+    EXPECT_EQ(scriptEng.checkResult, 0);
+}
+
+TEST_F(ScriptInterpreterTest, ControlFlowKeepsTheBlockStackBalanced)
+{
+    const char *body = "switch TempValue0\n"
+                       "case 0\n"
+                       "  while TempValue1<3\n"
+                       "    if(TempValue1==1)\n"
+                       "      TempValue2+=10\n"
+                       "    else\n"
+                       "      TempValue2++\n"
+                       "    endif\n"
+                       "    TempValue1++\n"
+                       "  loop\n"
+                       "  break\n"
+                       "case 2\n"
+                       "  TempValue2=100\n"
+                       "endswitch\n"
+                       "if(TempValue2>=12)\n"
+                       "  TempValue3=1\n"
+                       "endif";
+    struct Case {
+        int selector, t2, t3;
+    };
+    // 1 falls into the unlisted-value default (endswitch); 7 is out of range.
+    const Case cases[] = { { 0, 12, 1 }, { 1, 0, 0 }, { 2, 100, 1 }, { 7, 0, 0 }, { -3, 0, 0 } };
+    for (const Case &c : cases) {
+        memset(&scriptEng, 0, sizeof(scriptEng));
+        temp[0] = c.selector;
+        Run(body);
+        EXPECT_EQ(temp[2], c.t2) << c.selector;
+        EXPECT_EQ(temp[3], c.t3) << c.selector;
+    }
+}
+
+TEST_F(ScriptInterpreterTest, StageAndScreenVariables)
+{
+    xBoundary1 = 100;
+    newXBoundary1 = 50;
+    Run("Stage.XBoundary1=100");
+    EXPECT_EQ(newXBoundary1, 50);
+    Run("Stage.XBoundary1=200");
+    EXPECT_EQ(xBoundary1, 200);
+    EXPECT_EQ(newXBoundary1, 200);
+
+    Run("XScrollOffset=30\nYScrollOffset=-4");
+    EXPECT_EQ(xScrollA, 30);
+    EXPECT_EQ(xScrollB, 30 + SCREEN_XSIZE);
+    EXPECT_EQ(yScrollB, -4 + 240);
+
+    xScrollOffset = yScrollOffset = 0;
+    objectEntityList[33].XPos = -128 * 65536;
+    objectEntityList[34].XPos = 10 << 16;
+    Run("TempValue0=Object.OutOfBounds[+1]\nTempValue1=Object.OutOfBounds[+2]");
+    EXPECT_EQ(temp[0], 1);
+    EXPECT_EQ(temp[1], 0);
+}
+
+TEST_F(ScriptInterpreterTest, OutOfRangeIndicesReadZeroAndDropWrites)
+{
+    globalVariables[5] = 77;
+    std::vector<Entity> before(objectEntityList, objectEntityList + ENTITY_COUNT);
+    objectLoop = 1000;
+    Run("Object.Value0[1184]=5\nObject.Value0[+200]=5\nTempValue0=Object.Value0[-1001]\n"
+        "Global=9\nTempValue1=Global[5]\nTempValue2=Global[300]\n"
+        "Player.Flailing[2]=1\nPlayer.Flailing[3]=1\nPlayer.Flailing=1\n"
+        "TempValue3=Player.CollisionLeft\nPlayer.Animation=250\nTempValue4=Player.CollisionBottom");
+    EXPECT_EQ(0, memcmp(before.data(), objectEntityList, sizeof(objectEntityList)));
+    EXPECT_EQ(temp[0], 0);
+    EXPECT_EQ(temp[1], 77);
+    EXPECT_EQ(temp[2], 0);
+    EXPECT_EQ(playerList[0].flailing[2], 1);
+    EXPECT_EQ(playerList[0].flailing[0], 0);
+    EXPECT_EQ(playerList[0].flailing[1], 0);
+    EXPECT_EQ(temp[3], 0);
+    EXPECT_EQ(temp[4], 0);
+}
+
+TEST_F(ScriptInterpreterTest, PlayerCollisionBoxComesFromTheCurrentFrame)
+{
+    SpriteFrame *frames = &animFrames[0];
+    memset(frames, 0, sizeof(SpriteFrame) * 2);
+    frames[1].hitboxID = 3;
+    hitboxList[3].left[0] = -10;
+    hitboxList[3].bottom[0] = 20;
+    playerScriptList[0].animations[5].frames = frames;
+    playerScriptList[0].animations[5].frameCount = 2;
+    playerList[0].animation = 5;
+    playerList[0].frame = 1;
+    Run("TempValue0=Player.CollisionLeft\nTempValue1=Player.CollisionBottom\nPlayer.Frame=2\n"
+        "TempValue2=Player.CollisionLeft");
+    EXPECT_EQ(temp[0], -10);
+    EXPECT_EQ(temp[1], 20);
+    EXPECT_EQ(temp[2], 0);
+    playerScriptList[0].animations[5].frames = nullptr;
+    playerScriptList[0].animations[5].frameCount = 0;
+}
+
+TEST_F(ScriptInterpreterTest, BuiltinOperandsDecodeToTheRightLength)
+{
+    // No-op built-ins with every operand kind in every position; the
+    // statement after them runs only if each length was right.
+    Run("SetDebugIcon(\"a b c d e\",Object.Value0[+ArrayPos1],1,TempValue0,\"x\",Object.Value1[2])\n"
+        "ATan2(\"abcdefgh\",-5,Object.Value3[-TempObjectPos])\n"
+        "SetWaterColor(1,2,3,\"4\")\n"
+        "DrawSprite3D(\"hello world\")\n"
+        "TempValue7=7");
+    EXPECT_EQ(temp[7], 7);
+    EXPECT_STREQ(scriptText, "hello world");
+}
+
+TEST_F(ScriptInterpreterTest, MathBuiltins)
+{
+    Run("Sin(TempValue0,-128)\nCos256(TempValue1,0)\nInterpolate(TempValue2,0,256,128)\n"
+        "InterpolateXY(TempValue3,TempValue4,10,20,30,40,256)\n"
+        "SinChange(TempValue5,128,1,3,1)\nRand(TempValue6,0)");
+    EXPECT_EQ(temp[0], 512);
+    EXPECT_EQ(temp[1], 256);
+    EXPECT_EQ(temp[2], 128);
+    EXPECT_EQ(temp[3], 10);
+    EXPECT_EQ(temp[4], 30);
+    EXPECT_EQ(temp[5], 3 + 256 - 1);
+    EXPECT_EQ(temp[6], 0);
+
+    for (int i = 0; i < 50; ++i) {
+        Run("Rand(TempValue0,16)");
+        EXPECT_GE(temp[0], 0);
+        EXPECT_LT(temp[0], 16);
+    }
+}
+
+TEST_F(ScriptInterpreterTest, SpriteFrameOnlyInStartup)
+{
+    scriptFrameCount = 0;
+    Run("SpriteFrame(-8,-9,16,18,32,48)", SUB_MAIN);
+    EXPECT_EQ(scriptFrameCount, 0);
+    Run("SpriteFrame(-8,-9,16,18,32,48)", SUB_SETUP);
+    ASSERT_EQ(scriptFrameCount, 1);
+    EXPECT_EQ(scriptFrames[0].pivotX, -8);
+    EXPECT_EQ(scriptFrames[0].pivotY, -9);
+    EXPECT_EQ(scriptFrames[0].width, 16);
+    EXPECT_EQ(scriptFrames[0].height, 18);
+    EXPECT_EQ(scriptFrames[0].sprX, 32);
+    EXPECT_EQ(scriptFrames[0].sprY, 48);
+    scriptFrameCount = 0;
+}
+
+TEST_F(ScriptInterpreterTest, PlayerStateSubroutinesUseAbsoluteJumpIndices)
+{
+    ClearScriptData();
+    kt::CompileScriptText("sub ObjectMain\nif(TempValue0==0)\nendif\nendsub\n"
+                          "sub PlayerState 3\nwhile TempValue0<4\nTempValue0++\nloop\nendsub\n",
+                          0);
+    const PlayerScript &ps = playerScriptList[0];
+    ASSERT_NE(ps.scriptCodePtr_PlayerState[3], SCRIPTCODE_EMPTY);
+    EXPECT_EQ(ps.jumpTablePtr_PlayerState[3], 0);
+    EXPECT_EQ(jumpTableData[2], 0); // the while's test, relative to its code
+    ProcessScript(ps.scriptCodePtr_PlayerState[3], ps.jumpTablePtr_PlayerState[3], SUB_PLAYERSTATE);
+    EXPECT_EQ(temp[0], 4);
+}
+
+} // namespace
