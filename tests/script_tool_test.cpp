@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/TestSupport.hpp"
+
+namespace {
+
+struct Tool {
+    std::string dir = kt::MakeTempDir();
+
+    std::string File(const std::string &name, const std::string &text)
+    {
+        std::string path = dir + "/" + name;
+        kt::WriteFile(path, text);
+        return path;
+    }
+
+    kt::RunResult Script(const std::string &args) { return kt::Run(kt::Quote(KESTAL_TOOL_BIN) + " script " + args); }
+};
+
+// (line, "error"|"warning") of every report of `script check`, in order.
+std::vector<std::pair<int, std::string>> Reports(const std::string &out, const std::string &file)
+{
+    std::vector<std::pair<int, std::string>> result;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        EXPECT_EQ(line.compare(0, file.size() + 1, file + ":"), 0) << line;
+        size_t lineStart = file.size() + 1;
+        size_t colon = line.find(':', lineStart);
+        size_t level = line.find(':', colon + 1);
+        result.emplace_back(std::stoi(line.substr(lineStart, colon - lineStart)),
+                            line.substr(colon + 2, level - colon - 2));
+    }
+    return result;
+}
+
+TEST(ScriptToolTest, DumpPrintsTheStoresOfAStageLoad)
+{
+    Tool t;
+    std::string a = t.File("a.txt", "sub ObjectMain\nRand(Object.Value1[+ArrayPos1],16)\nendsub\n");
+    std::string b = t.File("b.txt", "sub ObjectDraw\nif(Score==2)\nendif\nendsub\n");
+    std::string p = t.File("p.txt", "sub PlayerMain\nTempValue0=1\nendsub\nsub PlayerState 2\nTempValue0=2\nendsub\n");
+    kt::RunResult r = t.Script("dump --globals Lives,Score --player " + kt::Quote(p) + " " + kt::Quote(a) + " " +
+                               kt::Quote(b));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "scriptDataPos 35\n"
+                     "jumpTableDataPos 2\n"
+                     "code 37 1 2 1 1 15 2 16 0 19 2 0 1 1 0 1 55 2 2 26 0 1 1 0 22 2 1 0 1 1 0 22 2 2 0\n"
+                     "jump 10 11\n"
+                     "type 2 main 0 0 interaction 262143 16383 draw 262143 16383 startup 262143 16383\n"
+                     "type 3 main 262143 16383 interaction 262143 16383 draw 9 0 startup 262143 16383\n"
+                     "player 0 main 21 2\n"
+                     "player 0 state 2 28 0\n");
+
+    std::string empty = t.File("empty.txt", "");
+    r = t.Script("dump " + kt::Quote(empty));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "scriptDataPos 0\njumpTableDataPos 0\ncode\njump\n");
+}
+
+TEST(ScriptToolTest, DumpTakesGlobalNamesFromTheGameConfiguration)
+{
+    Tool t;
+    kt::GameConfigSpec spec;
+    spec.globals = { { "Lives", 3 }, { "Score", 0 }, { "Rings", 0 } };
+    kt::WriteGameConfig(t.dir, spec);
+    std::string a = t.File("a.txt", "sub ObjectMain\nRings=1\nendsub\n");
+    kt::RunResult r = t.Script("dump --config " + kt::Quote(t.dir + "/Data/Game/GameConfig.bin") + " " + kt::Quote(a));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("code 1 1 1 0 2 55 2 1 0\n"), std::string::npos) << r.out;
+}
+
+TEST(ScriptToolTest, CheckReportsWhatTheCompilerDrops)
+{
+    Tool t;
+    std::string script = t.File("bad.txt", "#alias 1:ONE\n"                            // 1
+                                           "TempValue0=1\n"                            // 2 outside a sub
+                                           "sub ObjectMain\n"                          // 3
+                                           "Foo(1)\n"                                  // 4 unknown function
+                                           "Object.Valu0=1\n"                          // 5 unknown variable
+                                           "Add(TempValue0)\n"                         // 6 too few operands
+                                           "TempValue0=0x1f\n"                         // 7 lower-case hex
+                                           "LoadSpriteSheet(\"a//b.gif\")\n"           // 8 string cut
+                                           "switch TempValue0\n"                       // 9
+                                           "case 1\n"                                  // 10
+                                           "case X\n"                                  // 11 bad case label
+                                           "break\n"                                   // 12
+                                           "endswitch\n"                               // 13
+                                           "break\n"                                   // 14 no open switch
+                                           "TempValue0=" + std::string(260, '1') + "\n" // 15 too long
+                                           "if(TempValue0==ONE)\n"                     // 16
+                                           "endsub\n"                                  // 17 if left open
+                                           "sub PlayerState Q\n"                       // 18 bad state number
+                                           "endsub\n"                                  // 19 stray endsub
+                                           "sub ObjectMain\n"                          // 20 duplicate header
+                                           "TempValue0=1\n"                            // 21
+                                           "sub ObjectDraw\n"                          // 22 missing endsub
+                                           "endsub\n"                                  // 23
+                                           "sub ObjectStartup\n"                       // 24 no endsub at all
+                                           "TempValue0=1\n");                          // 25
+    kt::RunResult r = t.Script("check " + kt::Quote(script));
+    EXPECT_EQ(r.exitCode, 1);
+    const std::vector<std::pair<int, std::string>> expected = {
+        { 2, "warning" }, { 4, "error" },  { 5, "error" },  { 6, "error" },  { 7, "error" },
+        { 8, "error" },   { 11, "error" }, { 14, "error" }, { 15, "error" }, { 17, "error" },
+        { 18, "error" },  { 19, "warning" }, { 20, "error" }, { 22, "error" }, { 24, "error" },
+    };
+    EXPECT_EQ(Reports(r.out, script), expected) << r.out;
+}
+
+TEST(ScriptToolTest, CheckIsSilentOnCleanScripts)
+{
+    Tool t;
+    std::string script = t.File("clean.txt", "// A platform that rides up and down.\n"
+                                             "#alias 0:STATE_IDLE\n"
+                                             "#alias 1:STATE_MOVE\n"
+                                             "\n"
+                                             "sub ObjectMain\n"
+                                             "  switch Object.State\n"
+                                             "  case STATE_IDLE\n"
+                                             "    if(Object.Value0>=0x10)\n"
+                                             "      Object.State=STATE_MOVE\n"
+                                             "    else\n"
+                                             "      Object.Value0++\n"
+                                             "    endif\n"
+                                             "    break\n"
+                                             "  case STATE_MOVE:\n"
+                                             "    Sin(TempValue0,Object.Angle)\n"
+                                             "    Object.YPos+=TempValue0;\n"
+                                             "    while TempValue1<4\n"
+                                             "      TempValue1++\n"
+                                             "    loop\n"
+                                             "    break\n"
+                                             "  default:\n"
+                                             "    Object.State=STATE_IDLE\n"
+                                             "  endswitch\n"
+                                             "  Lives-=1\n"
+                                             "  Object.Value1[+1]=Object.Value1[ArrayPos0]\n"
+                                             "endsub\n"
+                                             "\n"
+                                             "sub ObjectStartup\n"
+                                             "  LoadSpriteSheet(\"Global/Items.gif\")\n"
+                                             "  SpriteFrame(-8,-8,16,16,0,0)\n"
+                                             "endsub\n"
+                                             "sub PlayerState 3\n"
+                                             "  DefaultGroundMovement()\n"
+                                             "endsub\n");
+    kt::RunResult r = t.Script("check --globals Lives " + kt::Quote(script));
+    // Object.Angle is no variable: the only report.
+    EXPECT_EQ(Reports(r.out, script), (std::vector<std::pair<int, std::string>>{ { 15, "error" } })) << r.out;
+    EXPECT_EQ(r.exitCode, 1);
+
+    std::string fixed = t.File("fixed.txt", kt::ReadText(script).replace(kt::ReadText(script).find("Object.Angle"),
+                                                                          12, "Object.Rotation"));
+    r = t.Script("check --globals Lives " + kt::Quote(fixed));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+TEST(ScriptToolTest, UsageErrors)
+{
+    Tool t;
+    EXPECT_EQ(t.Script("").exitCode, 2);
+    EXPECT_EQ(t.Script("frobnicate x").exitCode, 2);
+    EXPECT_EQ(t.Script("dump --globals").exitCode, 2);
+    kt::RunResult r = t.Script("check " + kt::Quote(t.dir + "/missing.txt"));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("missing.txt:0: error:"), std::string::npos) << r.out;
+}
+
+} // namespace
