@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Image.hpp"
 #include "Pack.hpp"
 #include "ScriptTool.hpp"
 
@@ -21,6 +22,7 @@ static const char kUsage[] =
     "                              report what the compiler drops or misreads\n"
     "  script dump [--globals A,B,...] [--config GameConfig.bin] [--player FILE] FILE...\n"
     "                              print the compiled script stores\n"
+    "  image decode FILE OUT.raw   decode a sheet with the engine's loader, write its indices\n"
     "  --help, --version\n";
 
 int main(int argc, char **argv)
@@ -42,6 +44,8 @@ int main(int argc, char **argv)
     }
     if (cmd == "pack")
         return tool::PackCommand(rest);
+    if (cmd == "image")
+        return tool::ImageCommand(rest);
     if (cmd == "script")
         return tool::ScriptCommand(rest);
     fprintf(stderr, "kestal-tool: unknown command '%s'\n", cmd.c_str());

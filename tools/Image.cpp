@@ -1,0 +1,77 @@
+#include "Image.hpp"
+
+#include <stdio.h>
+
+#include "Pack.hpp"
+#include "data/Reader.hpp"
+#include "engine/KestalEngine.hpp"
+#include "gfx/Sprite.hpp"
+#include "gfx/Video.hpp"
+
+namespace tool {
+
+bool DecodeImage(const std::string &path, int *width, int *height, std::vector<uint8_t> *indices,
+                 std::string *error)
+{
+    // Host paths are read as loose files.
+    Engine.usingBinFile = false;
+    Engine.usingDataFileStore = false;
+    Engine.forceFolder = false;
+    ClearGraphicsData();
+
+    char last = path.empty() ? 0 : path.back();
+    int loaded = 0;
+    switch (last) {
+        case 'f': loaded = LoadGIFFile(path.c_str(), 0); break;
+        case 'p': loaded = LoadBMPFile(path.c_str(), 0); break;
+        case 'x': loaded = LoadGFXFile(path.c_str(), 0); break;
+        case 'v':
+            // A video sheet holds no pixels until its first frame is decoded.
+            loaded = LoadKZVFile(path.c_str(), 0);
+            if (loaded)
+                UpdateVideoFrame();
+            if (videoPlaying) {
+                videoPlaying = false;
+                CloseFile();
+            }
+            break;
+        default: *error = "unknown image type (expected .gif, .bmp, .gfx or .kzv)"; return false;
+    }
+    if (!loaded) {
+        *error = "cannot load image";
+        return false;
+    }
+    const GFXSurface &sheet = gfxSurface[0];
+    long long size = (long long)sheet.width * sheet.height;
+    if (size >= GFXDATA_MAX) {
+        *error = "image too large for the graphics pool";
+        return false;
+    }
+    *width = sheet.width;
+    *height = sheet.height;
+    indices->assign(graphicData + sheet.dataPosition, graphicData + sheet.dataPosition + size);
+    return true;
+}
+
+int ImageCommand(const std::vector<std::string> &args)
+{
+    if (args.size() != 3 || args[0] != "decode") {
+        fputs("usage: kestal-tool image decode FILE OUT.raw\n", stderr);
+        return 2;
+    }
+    int width = 0, height = 0;
+    std::vector<uint8_t> indices;
+    std::string error;
+    if (!DecodeImage(args[1], &width, &height, &indices, &error)) {
+        fprintf(stderr, "kestal-tool: %s: %s\n", args[1].c_str(), error.c_str());
+        return 1;
+    }
+    if (!WriteWholeFile(args[2], indices)) {
+        fprintf(stderr, "kestal-tool: %s: cannot write\n", args[2].c_str());
+        return 1;
+    }
+    printf("%d %d\n", width, height);
+    return 0;
+}
+
+} // namespace tool
