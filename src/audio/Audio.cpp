@@ -152,7 +152,7 @@ void LoadGlobalSfx()
         for (int i = 0; i < count; ++i) {
             byte length = 0;
             FileRead(&length, 1);
-            char path[256];
+            char path[256] = {};
             FileRead(path, length);
             path[length] = 0;
 
