@@ -3,6 +3,8 @@
 
 #include "render/TileRenderer.hpp"
 
+#include <string.h>
+
 #include "engine/KestalEngine.hpp"
 #include "objects/Object.hpp"
 #include "render/Drawing.hpp"
@@ -50,6 +52,39 @@ static inline void CopyTileRow(byte *dst, const byte *row, int col, int count, b
             if (p)
                 dst[k] = p;
         }
+    }
+}
+
+// Whole tile rows go eight pixels at a time: a byte mask of the nonzero
+// source pixels selects between source and frame, which is the colour key
+// without a branch per pixel.
+static inline uint64_t Load64(const byte *p)
+{
+    uint64_t v;
+    memcpy(&v, p, 8);
+    return v;
+}
+
+static inline void KeyBlend8(byte *dst, uint64_t src)
+{
+    const uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
+    const uint64_t high = (((src & low7) + low7) | src) & ~low7;
+    const uint64_t mask = (high >> 7) * 0xFF;
+    const uint64_t out = (Load64(dst) & ~mask) | (src & mask);
+    memcpy(dst, &out, 8);
+}
+
+static inline void CopyWholeTileRow(byte *dst, const byte *row, bool flipX)
+{
+    if (!flipX) {
+        KeyBlend8(dst, Load64(row));
+        KeyBlend8(dst + 8, Load64(row + 8));
+    }
+    else {
+        // Reversing the bytes of a word reverses them in memory whatever
+        // the machine's byte order.
+        KeyBlend8(dst, __builtin_bswap64(Load64(row + 8)));
+        KeyBlend8(dst + 8, __builtin_bswap64(Load64(row)));
     }
 }
 
@@ -173,7 +208,8 @@ void DrawHLineScrollLayer(int layerID)
         const int tileX16 = x & 15;
         const int rowBase = chunkY << 8;
         const int rowOffset = (tileRow << 3);
-        int c = ((tiles[rowBase + chunkX] & CHUNK_MASK) << 6) + rowOffset + tileCol;
+        int chunkBase = ((tiles[rowBase + chunkX] & CHUNK_MASK) << 6) + rowOffset;
+        int c = chunkBase + tileCol;
         byte *dst = frame + row * screenW;
         const int srcRowUp = tileY16 << 4;
         const int srcRowDown = (15 - tileY16) << 4;
@@ -183,8 +219,9 @@ void DrawHLineScrollLayer(int layerID)
                 tileCol = 0;
                 if (++chunkX == w)
                     chunkX = 0;
+                chunkBase = ((tiles[rowBase + chunkX] & CHUNK_MASK) << 6) + rowOffset;
             }
-            c = ((tiles[rowBase + chunkX] & CHUNK_MASK) << 6) + rowOffset + tileCol;
+            c = chunkBase + tileCol;
         };
         auto piece = [&](int col, int count) {
             if (planes[c] == plane) {
@@ -199,7 +236,12 @@ void DrawHLineScrollLayer(int layerID)
         int drawn = 16 - tileX16;
         for (int t = 0; t < wholeTiles; ++t) {
             nextTile();
-            piece(0, 16);
+            if (planes[c] == plane) {
+                const byte dir = dirs[c];
+                const byte *src = tilesetGFXData + gfxPos[c] + ((dir & FLIP_Y) ? srcRowDown : srcRowUp);
+                CopyWholeTileRow(dst, src, (dir & FLIP_X) != 0);
+            }
+            dst += 16;
         }
         drawn += wholeTiles * 16;
         while (drawn < screenW) {

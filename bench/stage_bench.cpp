@@ -1,0 +1,87 @@
+// A full stage frame at 400x240 with four drawn layers (two backgrounds, the
+// foreground's low and high planes), against memcpy of the same number of
+// bytes (four whole frames).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <vector>
+
+#include "engine/KestalEngine.hpp"
+#include "objects/Object.hpp"
+#include "render/Drawing.hpp"
+#include "render/TileRenderer.hpp"
+#include "stage/Scene.hpp"
+
+namespace {
+
+void BuildStage()
+{
+    SetScreenSize(400, 240);
+    if (!Engine.pixelBuffer)
+        InitRenderDevice();
+    srand(11);
+    for (int i = 0; i < TILESET_SIZE; ++i) tilesetGFXData[i] = (byte)(rand() % 4 ? rand() % 255 + 1 : 0);
+    for (int c = 0; c < CHUNKTILE_COUNT; ++c) {
+        tiles128x128.tileIndex[c] = (ushort)(rand() % TILE_COUNT);
+        tiles128x128.gfxDataPos[c] = tiles128x128.tileIndex[c] * TILE_SIZE;
+        tiles128x128.direction[c] = (byte)(rand() % 4);
+        tiles128x128.visualPlane[c] = (byte)(rand() % 2);
+    }
+    const int sizes[3][2] = {{32, 8}, {4, 2}, {6, 2}};
+    for (int l = 0; l < 3; ++l) {
+        TileLayer &layer = stageLayouts[l];
+        layer.width = (byte)sizes[l][0];
+        layer.height = (byte)sizes[l][1];
+        layer.type = LAYER_HSCROLL;
+        for (int y = 0; y < layer.height; ++y)
+            for (int x = 0; x < layer.width; ++x) layer.tiles[x + y * 256] = (ushort)(rand() % CHUNK_COUNT);
+        for (int y = 0; y < layer.height * 128; ++y) layer.lineScroll[y] = (byte)(l ? y / 16 % 8 : 0);
+    }
+    stageLayouts[1].parallaxFactor = 16;
+    stageLayouts[2].scrollSpeed = 0x8000;
+    hParallax.entryCount = 8;
+    for (int i = 0; i < 8; ++i) {
+        hParallax.parallaxFactor[i] = 16 + i * 8;
+        hParallax.scrollSpeed[i] = i * 0x1000;
+    }
+    activeTileLayers[0] = 1;
+    activeTileLayers[1] = 2;
+    activeTileLayers[2] = 0;
+    activeTileLayers[3] = 0;
+    tLayerMidPoint = 3;
+    waterLevel = 0x7FFFFFF;
+    memset(drawListEntries, 0, sizeof(drawListEntries));
+}
+
+void BM_DrawStageGFX(benchmark::State &state)
+{
+    BuildStage();
+    int frame = 0;
+    for (auto _ : state) {
+        lastXSize = lastYSize = -1;
+        xScrollOffset = 100 + (frame * 3) % 3000;
+        yScrollOffset = 50 + (frame * 2) % 700;
+        ++frame;
+        DrawStageGFX();
+        benchmark::DoNotOptimize(Engine.pixelBuffer[0]);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_DrawStageGFX);
+
+void BM_MemcpyFourFrames(benchmark::State &state)
+{
+    const size_t frameBytes = 400 * 240;
+    std::vector<byte> src(frameBytes * 4, 7), dst(frameBytes);
+    for (auto _ : state) {
+        for (int l = 0; l < 4; ++l) memcpy(dst.data(), src.data() + l * frameBytes, frameBytes);
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MemcpyFourFrames);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,13 @@
+// The stage reader of Backgrounds.bin on arbitrary bytes, followed by a frame drawn
+// from what it left.
+#include "StageFuzz.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (!StageFuzzReady())
+        return 0;
+    StageFuzzInput("Backgrounds.bin", data, size);
+    LoadStageBackground();
+    StageFuzzDraw(data, size);
+    return 0;
+}
