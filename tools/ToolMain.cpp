@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Build.hpp"
 #include "Image.hpp"
 #include "Pack.hpp"
 #include "ScriptTool.hpp"
@@ -23,6 +24,7 @@ static const char kUsage[] =
     "  script dump [--globals A,B,...] [--config GameConfig.bin] [--player FILE] FILE...\n"
     "                              print the compiled script stores\n"
     "  image decode FILE OUT.raw   decode a sheet with the engine's loader, write its indices\n"
+    "  build SRC OUT               build a game source folder into OUT/Data/ and OUT/Data.bin\n"
     "  --help, --version\n";
 
 int main(int argc, char **argv)
@@ -46,6 +48,8 @@ int main(int argc, char **argv)
         return tool::PackCommand(rest);
     if (cmd == "image")
         return tool::ImageCommand(rest);
+    if (cmd == "build")
+        return tool::BuildCommand(rest);
     if (cmd == "script")
         return tool::ScriptCommand(rest);
     fprintf(stderr, "kestal-tool: unknown command '%s'\n", cmd.c_str());
