@@ -385,6 +385,31 @@ TEST_F(AudioMixerTest, BadEffectsLeaveTheirSlotEmpty)
     EXPECT_STREQ(sfxList[1].name, "Beep.wav");
 }
 
+// Music the mixer cannot decode: the track still counts as playing, nothing
+// is heard, and the previous music has stopped.
+TEST_F(AudioMixerTest, UndecodableMusicPlaysNothing)
+{
+    std::vector<uint8_t> ogg = kt::ReadFile(kFixtures + "Tune.ogg");
+    kt::WriteFile(dir + "/Data/Music/Cut.ogg", std::vector<uint8_t>(ogg.begin(), ogg.begin() + 60));
+    kt::WriteFile(dir + "/Data/Music/Junk.ogg", std::string("OggS and then nothing a decoder wants"));
+    kt::WriteFile(dir + "/Data/Music/Text.ogg", std::string("not music at all"));
+    kt::WriteFile(dir + "/Data/Music/Empty.ogg", std::string());
+    Open();
+    SetMusicTrack((char *)"Tune.ogg", 0, true);
+    ASSERT_TRUE(PlayMusic(0));
+    const char *bad[] = { "Cut.ogg", "Junk.ogg", "Text.ogg", "Empty.ogg" };
+    for (const char *name : bad) {
+        SCOPED_TRACE(name);
+        SetMusicTrack((char *)name, 1, true);
+        long from = mix.Size();
+        EXPECT_TRUE(PlayMusic(1));
+        EXPECT_EQ(musicStatus.load(), MUSIC_PLAYING);
+        EXPECT_EQ(musicTracks[1].mus, nullptr);
+        mix.Advance(0.2);
+        EXPECT_TRUE(Silent(mix.Peak(from + kMargin, mix.Size())));
+    }
+}
+
 // Stage effects sit after the global ones and go with ReleaseStageSfx; the
 // global ones stay until ReleaseGlobalSfx.
 TEST_F(AudioMixerTest, StageEffectsFollowTheGlobalOnesAndReleaseAlone)

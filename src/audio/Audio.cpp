@@ -1,6 +1,7 @@
 #include "audio/Audio.hpp"
 
 #include <stdlib.h>
+#include <string.h>
 
 #include "3ds/3ds_func.hpp"
 #include "data/Reader.hpp"
@@ -55,7 +56,15 @@ static byte *ReadWholeOpenFile(const FileInfo &info, int *length)
     FileRead(buffer, info.fileSize);
     CloseFile();
     if (info.encrypted) {
-        for (int i = 0; i < info.fileSize; ++i) buffer[i] = (byte)~buffer[i];
+        // Word at a time: music files run to megabytes.
+        int i = 0;
+        for (; i + 8 <= info.fileSize; i += 8) {
+            uint64_t w;
+            memcpy(&w, buffer + i, 8);
+            w = ~w;
+            memcpy(buffer + i, &w, 8);
+        }
+        for (; i < info.fileSize; ++i) buffer[i] = (byte)~buffer[i];
     }
     *length = info.fileSize;
     return buffer;
