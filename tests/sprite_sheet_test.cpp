@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "3ds/3ds_func.hpp"
+#include "data/Reader.hpp"
+#include "gfx/Sprite.hpp"
+#include "support/GifWriter.hpp"
+#include "support/TestSupport.hpp"
+
+namespace {
+
+const int kPool = GFXDATA_MAX;
+
+class SheetStore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kt::ResetReader();
+        ClearGraphicsData();
+        memset(gfxSurface, 0, sizeof(gfxSurface));
+        memset(graphicData, 0, sizeof(graphicData));
+        dir = kt::MakeTempDir();
+        char cwd[1024];
+        ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+        oldCwd = cwd;
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        snprintf(basePath, sizeof(basePath), "%s/", dir.c_str());
+        forceDebugLog = true;
+    }
+    void TearDown() override
+    {
+        kt::ResetReader();
+        forceDebugLog = false;
+        EXPECT_EQ(chdir(oldCwd.c_str()), 0);
+    }
+    void Sprite(const std::string &name, const std::vector<uint8_t> &data)
+    {
+        kt::WriteFile(dir + "/Data/Sprites/" + name, data);
+    }
+    std::string Log() { return kt::FileExists(dir + "/log.txt") ? kt::ReadText(dir + "/log.txt") : ""; }
+    std::vector<uint8_t> Pixels(int sheet)
+    {
+        const GFXSurface &s = gfxSurface[sheet];
+        return std::vector<uint8_t>(graphicData + s.dataPosition,
+                                    graphicData + s.dataPosition + (size_t)s.width * s.height);
+    }
+
+    std::string dir, oldCwd;
+};
+
+std::vector<uint8_t> Fill(int n, uint8_t v) { return std::vector<uint8_t>((size_t)n, v); }
+
+TEST_F(SheetStore, RealEncoderImagesDecodeToTheReferenceIndices)
+{
+    std::string corpus = std::string(KESTAL_SOURCE_DIR) + "/tests/data/images/";
+    DIR *d = opendir(corpus.c_str());
+    ASSERT_NE(d, nullptr);
+    int checked = 0;
+    while (dirent *e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name.size() < 4)
+            continue;
+        std::string ext = name.substr(name.size() - 4);
+        if (ext != ".gif" && ext != ".bmp")
+            continue;
+        SCOPED_TRACE(name);
+        ClearGraphicsData();
+        std::string path = corpus + name;
+        int ok = ext == ".gif" ? LoadGIFFile(path.c_str(), 3) : LoadBMPFile(path.c_str(), 3);
+        ASSERT_EQ(ok, 1);
+        EXPECT_EQ(Pixels(3), kt::ReadFile(path + ".idx"));
+        ++checked;
+    }
+    closedir(d);
+    EXPECT_GT(checked, 10);
+}
+
+TEST_F(SheetStore, AddFindsByNameIgnoringCaseAndLoadsOnce)
+{
+    Sprite("Player.gif", kt::GifOfPixels(4, 2, Fill(8, 3)));
+    EXPECT_EQ(AddGraphicsFile("Player.gif"), 0);
+    EXPECT_STREQ(gfxSurface[0].fileName, "Data/Sprites/Player.gif");
+    EXPECT_EQ(gfxDataPosition, 8);
+    EXPECT_EQ(AddGraphicsFile("PLAYER.GIF"), 0);
+    EXPECT_EQ(gfxDataPosition, 8);
+    EXPECT_EQ(Pixels(0), Fill(8, 3));
+}
+
+TEST_F(SheetStore, SearchStopsAtFirstFreeSlotAndRemovalByNameTakesTheLastMatch)
+{
+    Sprite("a.gif", kt::GifOfPixels(2, 2, Fill(4, 1)));
+    Sprite("b.gif", kt::GifOfPixels(3, 1, Fill(3, 2)));
+    ASSERT_EQ(AddGraphicsFile("a.gif"), 0);
+    ASSERT_EQ(AddGraphicsFile("b.gif"), 1);
+    RemoveGraphicsFile("", 0);
+    // Slot 0 is free again and comes before the slot holding b: b loads twice.
+    EXPECT_EQ(AddGraphicsFile("b.gif"), 0);
+    EXPECT_STREQ(gfxSurface[0].fileName, "Data/Sprites/b.gif");
+    EXPECT_EQ(gfxDataPosition, 6);
+
+    RemoveGraphicsFile("data/sprites/B.GIF", -1);
+    EXPECT_STREQ(gfxSurface[0].fileName, "Data/Sprites/b.gif");
+    EXPECT_EQ(gfxSurface[1].fileName[0], 0);
+
+    // Another extension: the first free slot's number, nothing loaded.
+    Sprite("c.png", { 1, 2, 3 });
+    EXPECT_EQ(AddGraphicsFile("c.png"), 1);
+    EXPECT_EQ(gfxSurface[1].fileName[0], 0);
+    // A missing file leaves the slot free too.
+    EXPECT_EQ(AddGraphicsFile("missing.gif"), 1);
+    EXPECT_EQ(gfxSurface[1].fileName[0], 0);
+}
+
+TEST_F(SheetStore, AllSlotsTakenReturnsSheetZero)
+{
+    Sprite("x.gif", kt::GifOfPixels(1, 1, { 9 }));
+    for (int i = 0; i < SURFACE_MAX; ++i) snprintf(gfxSurface[i].fileName, 64, "Data/Sprites/s%d.gif", i);
+    EXPECT_EQ(AddGraphicsFile("x.gif"), 0);
+    EXPECT_EQ(gfxDataPosition, 0);
+}
+
+TEST_F(SheetStore, RemovalCompactsThePoolAndLowersLaterSheets)
+{
+    Sprite("a.gif", kt::GifOfPixels(2, 2, Fill(4, 1)));
+    Sprite("b.gif", kt::GifOfPixels(3, 2, Fill(6, 2)));
+    Sprite("c.gif", kt::GifOfPixels(5, 1, { 5, 6, 7, 8, 9 }));
+    AddGraphicsFile("a.gif");
+    AddGraphicsFile("b.gif");
+    AddGraphicsFile("c.gif");
+    ASSERT_EQ(gfxSurface[2].dataPosition, 10);
+    RemoveGraphicsFile("Data/Sprites/b.gif", -1);
+    EXPECT_EQ(gfxDataPosition, 9);
+    EXPECT_EQ(gfxSurface[2].dataPosition, 4);
+    EXPECT_EQ(Pixels(2), (std::vector<uint8_t>{ 5, 6, 7, 8, 9 }));
+    EXPECT_EQ(Pixels(0), Fill(4, 1));
+    // The removed slot keeps its size and place; only its name is gone.
+    EXPECT_EQ(gfxSurface[1].fileName[0], 0);
+    EXPECT_EQ(gfxSurface[1].dataPosition, 4);
+    EXPECT_EQ(gfxSurface[1].width, 3);
+    // Removing an empty slot changes nothing.
+    RemoveGraphicsFile("", 1);
+    EXPECT_EQ(gfxDataPosition, 9);
+}
+
+TEST_F(SheetStore, GfxRunLengthStream)
+{
+    // FF 05 00 writes nothing, FF 07 03 three 7s, FF FF ends the image.
+    Sprite("r.gfx", kt::GfxFile(3, 2, { 1, 2, 0xFF, 5, 0, 0xFF, 7, 3, 4, 0xFF, 0xFF, 9, 9 }));
+    ASSERT_EQ(AddGraphicsFile("r.gfx"), 0);
+    EXPECT_EQ(gfxSurface[0].width, 3);
+    EXPECT_EQ(gfxSurface[0].height, 2);
+    EXPECT_EQ(Pixels(0), (std::vector<uint8_t>{ 1, 2, 7, 7, 7, 4 }));
+    EXPECT_EQ(gfxDataPosition, 6);
+}
+
+TEST_F(SheetStore, BmpRowsStoredBottomUpComeOutUpright)
+{
+    std::vector<uint8_t> px = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 };
+    Sprite("u.bmp", kt::BmpFile(4, 3, px));
+    ASSERT_EQ(AddGraphicsFile("u.bmp"), 0);
+    EXPECT_EQ(gfxSurface[0].width, 4);
+    EXPECT_EQ(Pixels(0), px);
+}
+
+TEST_F(SheetStore, InterlacedRowsArriveInPassOrder)
+{
+    const int h = 19;
+    std::vector<uint8_t> stream;
+    for (int k = 0; k < h; ++k) {
+        std::vector<uint8_t> row = Fill(3, (uint8_t)(k + 1));
+        stream.insert(stream.end(), row.begin(), row.end());
+    }
+    Sprite("i.gif", kt::GifFile(3, h, true, kt::LzwStream(8, kt::LiteralCodes(stream))));
+    ASSERT_EQ(AddGraphicsFile("i.gif"), 0);
+    std::vector<int> order;
+    for (int y = 0; y < h; y += 8) order.push_back(y);
+    for (int y = 4; y < h; y += 8) order.push_back(y);
+    for (int y = 2; y < h; y += 4) order.push_back(y);
+    for (int y = 1; y < h; y += 2) order.push_back(y);
+    ASSERT_EQ(order.size(), (size_t)h);
+    for (int k = 0; k < h; ++k) EXPECT_EQ(graphicData[order[k] * 3], k + 1) << "stream row " << k;
+}
+
+TEST_F(SheetStore, SheetEndingExactlyAtThePoolEndIsNotDecoded)
+{
+    Sprite("e.gif", kt::GifOfPixels(8, 8, Fill(64, 5)));
+    memset(graphicData + kPool - 128, 0xAA, 128);
+    gfxDataPosition = kPool - 64;
+    ASSERT_EQ(AddGraphicsFile("e.gif"), 0);
+    EXPECT_EQ(gfxSurface[0].dataPosition, kPool - 64);
+    EXPECT_EQ(gfxDataPosition, 0);
+    EXPECT_EQ(graphicData[kPool - 1], 0xAA);
+    EXPECT_NE(Log().find("WARNING: Exceeded max gfx surface size!"), std::string::npos);
+
+    // One byte more room and it fits.
+    gfxDataPosition = kPool - 65;
+    ASSERT_EQ(LoadGIFFile("Data/Sprites/e.gif", 1), 1);
+    EXPECT_EQ(gfxDataPosition, kPool - 1);
+    EXPECT_EQ(Pixels(1), Fill(64, 5));
+}
+
+TEST_F(SheetStore, BmpAndGfxNeverWritePastThePool)
+{
+    Sprite("big.gfx", kt::GfxFile(4, 4, { 0xFF, 3, 16, 0xFF, 0xFF }));
+    Sprite("big.bmp", kt::BmpFile(4, 4, Fill(16, 3)));
+    for (const char *name : { "big.gfx", "big.bmp" }) {
+        SCOPED_TRACE(name);
+        ClearGraphicsData();
+        graphicData[kPool - 12] = 0;
+        gfxDataPosition = kPool - 10;
+        ASSERT_EQ(AddGraphicsFile(name), 0);
+        EXPECT_EQ(gfxDataPosition, 0);
+        EXPECT_NE(Log().find("WARNING: Exceeded max gfx size!"), std::string::npos);
+        EXPECT_EQ(graphicData[kPool - 12], 0);
+    }
+}
+
+TEST_F(SheetStore, DamagedLzwStreamEndsTheLineAndLaterLinesGoOn)
+{
+    // Row 0 meets code 999, which is neither defined nor the next to be.
+    std::vector<int> codes = { 256, 1, 2, 999, 3, 4, 5, 6, 257 };
+    Sprite("d.gif", kt::GifFile(4, 2, false, kt::LzwStream(8, codes)));
+    memset(graphicData, 0xEE, 8);
+    ASSERT_EQ(AddGraphicsFile("d.gif"), 0);
+    EXPECT_EQ(Pixels(0), (std::vector<uint8_t>{ 1, 2, 0xEE, 0xEE, 3, 4, 5, 6 }));
+}
+
+TEST_F(SheetStore, StringCodesAndTheCodeBeingDefined)
+{
+    // 1, 1 defines 258 = "1 1"; 258 writes it; 260 is the code being defined
+    // (prefix 258 + its first pixel) so it spells "1 1 1".
+    std::vector<int> codes = { 256, 1, 1, 258, 260, 2, 257 };
+    Sprite("k.gif", kt::GifFile(8, 1, false, kt::LzwStream(8, codes)));
+    ASSERT_EQ(AddGraphicsFile("k.gif"), 0);
+    EXPECT_EQ(Pixels(0), (std::vector<uint8_t>{ 1, 1, 1, 1, 1, 1, 1, 2 }));
+}
+
+TEST_F(SheetStore, BadFilesLoadNothingOrStaySafe)
+{
+    std::vector<uint8_t> good = kt::ReadFile(std::string(KESTAL_SOURCE_DIR) + "/tests/data/images/pil-sheet48.gif");
+    // Every cut of a real file, and a few wrong headers.
+    for (size_t cut : { (size_t)0, (size_t)5, (size_t)13, (size_t)400, (size_t)790, (size_t)800, good.size() / 2 }) {
+        Sprite("t.gif", std::vector<uint8_t>(good.begin(), good.begin() + cut));
+        ClearGraphicsData();
+        AddGraphicsFile("t.gif");
+    }
+    // Sizes whose product overflows 32 bits, and an LZW size beyond 12 bits.
+    std::vector<uint8_t> huge = kt::GifOfPixels(0xFFFF, 0xFFFF, Fill(16, 1));
+    Sprite("h.gif", huge);
+    ClearGraphicsData();
+    EXPECT_EQ(AddGraphicsFile("h.gif"), 0);
+    EXPECT_EQ(gfxDataPosition, 0);
+    std::vector<uint8_t> wide = kt::GifFile(4, 1, false, { 13, 2, 0xFF, 0xFF, 0 });
+    Sprite("w.gif", wide);
+    ClearGraphicsData();
+    memset(graphicData, 0x44, 4);
+    EXPECT_EQ(AddGraphicsFile("w.gif"), 0);
+    EXPECT_EQ(Pixels(0), Fill(4, 0x44));
+
+    // A BMP claiming more pixels than the file holds is refused.
+    std::vector<uint8_t> bmp = kt::BmpFile(4, 4, Fill(16, 1));
+    bmp[22] = 0x40;
+    bmp[23] = 0x10;
+    Sprite("b.bmp", bmp);
+    ClearGraphicsData();
+    EXPECT_EQ(LoadBMPFile("Data/Sprites/b.bmp", 0), 0);
+    EXPECT_EQ(gfxSurface[0].fileName[0], 0);
+    bmp[22] = 0xFC; // negative height
+    bmp[23] = bmp[24] = bmp[25] = 0xFF;
+    Sprite("b.bmp", bmp);
+    EXPECT_EQ(LoadBMPFile("Data/Sprites/b.bmp", 0), 0);
+
+    // A GFX stream that never ends, or runs past its sheet, is cut at the sheet.
+    std::vector<uint8_t> runs;
+    for (int i = 0; i < 50; ++i) runs.insert(runs.end(), { 0xFF, 6, 200 });
+    Sprite("g.gfx", kt::GfxFile(2, 2, runs));
+    ClearGraphicsData();
+    graphicData[4] = 0x77;
+    EXPECT_EQ(AddGraphicsFile("g.gfx"), 0);
+    EXPECT_EQ(Pixels(0), Fill(4, 6));
+    EXPECT_EQ(graphicData[4], 0x77);
+
+    // Slot numbers beyond the table.
+    EXPECT_EQ(LoadGIFFile("Data/Sprites/w.gif", 24), 0);
+    RemoveGraphicsFile("", 30);
+}
+
+} // namespace
