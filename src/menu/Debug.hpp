@@ -1,7 +1,20 @@
 #ifndef KESTAL_DEBUG_HPP
 #define KESTAL_DEBUG_HPP
 
+// The built-in menu of a loose-file game. Its current screen lives in
+// stageMode while the engine is in ENGINE_SYSMENU.
+enum DevMenuMenus {
+    DEVMENU_MAIN = 0,
+    DEVMENU_PLAYERSEL = 1,
+    DEVMENU_STAGELISTSEL = 2,
+    DEVMENU_STAGESEL = 3,
+    DEVMENU_MODMENU = 4,
+};
+
+// A data pack boots straight into the first stage of the first list; loose
+// files get the system menu's main screen.
 void InitSystemMenu();
+// One logic step of the system menu: input, navigation, drawing.
 void ProcessSystemMenu();
 
 #endif
