@@ -406,6 +406,20 @@ TEST_F(StageLoadTest, GifTilesWithFullTableSetTheUpperPalette)
     EXPECT_EQ(9, palette8[5].r);
 }
 
+TEST_F(StageLoadTest, GifTilesLargerThanTheStoreAreCut)
+{
+    // A fuzzer find: a logical screen of 44211 x 49594 overflowed the size
+    // check. The picture is cut to the rows that fit the tile store.
+    Write("16x16Tiles.gif", kt::ReadFile(std::string(KESTAL_SOURCE_DIR) + "/tests/data/fuzz/stage_gif_size_overflow.gif"));
+    std::string log = Logged([] { LoadStageGIFFile(0); });
+    EXPECT_NE(std::string::npos, log.find("cut to")) << log;
+
+    Write("16x16Tiles.gif", kt::BuildGif(1024, 300, std::vector<uint8_t>(1024 * 3, 4), 7, {}));
+    tilesetGFXData[0] = 9;
+    LoadStageGIFFile(0);
+    EXPECT_EQ(0, tilesetGFXData[0]);
+}
+
 TEST_F(StageLoadTest, SameFolderReloadsOnlyChunksAndAct)
 {
     kt::StageConfigSpec config;

@@ -419,7 +419,7 @@ void LoadStageGIFFile(int stageID)
         CloseFile();
         return;
     }
-    if (width * height > TILESET_SIZE) {
+    if ((long long)width * height > TILESET_SIZE) {
         printLog("16x16Tiles.gif is %dx%d: cut to the %d-byte tile store", width, height, TILESET_SIZE);
         height = TILESET_SIZE / width;
     }
