@@ -67,8 +67,13 @@ extern ChannelInfo sfxChannels[CHANNEL_COUNT];
 int InitAudioPlayback();
 void LoadGlobalSfx();
 void LoadSfx(char *filePath, byte sfxID);
+// Plays slot sfx on a free mixer channel; loop repeats it until stopped.
 void PlaySfx(int sfx, bool loop);
+// Plays slot sfx panned (negative: left, positive: right, 0: centre) on the
+// one mixer channel kept for panned effects. loopCount is the number of
+// repeats after the first play; negative repeats until stopped.
 void SetSfxAttributes(int sfx, int loopCount, sbyte pan);
+// Silences every channel still playing slot sfx.
 void StopSfx(int sfx);
 void StopAllSfx();
 void SetMusicTrack(char *filePath, byte trackID, bool loop);
