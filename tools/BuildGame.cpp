@@ -1,41 +1,712 @@
 // kestal-tool build: the manifest, the order of the build and the writer.
-
-#include "Build.hpp"
+//
+// Everything is built in memory first; the output folder is only touched
+// once the whole game was built without a refusal.
 
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "BuildInternal.hpp"
+#include "ScriptTool.hpp"
+
+namespace fs = std::filesystem;
 
 namespace tool {
+namespace build {
 
-BuildResult BuildGameFiles(const std::string &srcDir)
+void Context::Error(const std::string &file, const std::string &message) { result->errors.push_back({file, message}); }
+void Context::Note(const std::string &file, const std::string &message)
 {
-    BuildResult r; // in progress
-    r.errors.push_back({"", "the builder is not finished yet"});
-    return r;
+    result->notes.push_back(file.empty() ? message : file + ": " + message);
 }
+void Context::Add(const std::string &logicalPath, const std::vector<uint8_t> &data)
+{
+    for (PackFile &f : result->files)
+        if (Lower(f.path) == Lower(logicalPath)) {
+            f.data = data;
+            return;
+        }
+    result->files.push_back({logicalPath, data});
+}
+
+std::string Lower(std::string s)
+{
+    for (char &c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = (char)(c + 32);
+    return s;
+}
+
+bool EndsWith(const std::string &s, const std::string &suffix)
+{
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::string DirOf(const std::string &rel)
+{
+    const size_t slash = rel.rfind('/');
+    return slash == std::string::npos ? std::string() : rel.substr(0, slash + 1);
+}
+
+std::string JoinRel(const std::string &dir, const std::string &rel)
+{
+    std::vector<std::string> parts;
+    std::string all = dir + rel, seg;
+    std::stringstream ss(all);
+    while (std::getline(ss, seg, '/')) {
+        if (seg.empty() || seg == ".")
+            continue;
+        if (seg == "..") {
+            if (parts.empty())
+                return std::string("../") + rel; // escapes the source folder; callers refuse it
+            parts.pop_back();
+            continue;
+        }
+        parts.push_back(seg);
+    }
+    std::string out;
+    for (size_t i = 0; i < parts.size(); ++i) out += (i ? "/" : "") + parts[i];
+    return out;
+}
+
+std::string WithExtension(const std::string &path, const std::string &ext)
+{
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return path + ext;
+    return path.substr(0, dot) + ext;
+}
+
+bool SafeRelative(const std::string &rel)
+{
+    if (rel.empty() || rel[0] == '/' || rel.find('\\') != std::string::npos)
+        return false;
+    std::stringstream ss(rel);
+    std::string seg;
+    while (std::getline(ss, seg, '/'))
+        if (seg.empty() || seg == "." || seg == "..")
+            return false;
+    return rel.back() != '/';
+}
+
+void PutString(std::vector<uint8_t> *out, const std::string &s)
+{
+    out->push_back((uint8_t)s.size());
+    out->insert(out->end(), s.begin(), s.end());
+}
+
+bool LoadJson(Context &ctx, const std::string &rel, Json *out)
+{
+    std::vector<uint8_t> data;
+    if (!ReadWholeFile(ctx.Path(rel), &data)) {
+        ctx.Error(rel, "cannot read the file");
+        return false;
+    }
+    std::string text(data.begin(), data.end());
+    try {
+        *out = Json::parse(text);
+    } catch (const Json::parse_error &e) {
+        // Line of the offending byte, counted from 1.
+        const size_t at = std::min((size_t)e.byte, text.size());
+        const int line = 1 + (int)std::count(text.begin(), text.begin() + (at ? at - 1 : 0), '\n');
+        std::string what = e.what();
+        const size_t cut = what.find("syntax error");
+        ctx.Error(rel, "line " + std::to_string(line) + ": not valid JSON (" +
+                           (cut == std::string::npos ? what : what.substr(cut)) + ")");
+        return false;
+    }
+    if (!out->is_object()) {
+        ctx.Error(rel, "the file must hold a JSON object");
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+std::string Where(const std::string &where, const char *key)
+{
+    return (where.empty() ? std::string() : where + ": ") + "'" + key + "'";
+}
+
+} // namespace
+
+bool GetString(Context &ctx, const std::string &file, const Json &obj, const char *key, const std::string &where,
+               std::string *out, bool required)
+{
+    auto it = obj.find(key);
+    if (it == obj.end()) {
+        if (required)
+            ctx.Error(file, Where(where, key) + " is missing");
+        return false;
+    }
+    if (!it->is_string()) {
+        ctx.Error(file, Where(where, key) + " must be a string");
+        return false;
+    }
+    *out = it->get<std::string>();
+    return true;
+}
+
+bool GetInt(Context &ctx, const std::string &file, const Json &obj, const char *key, const std::string &where,
+            long long lo, long long hi, long long *out, bool required)
+{
+    auto it = obj.find(key);
+    if (it == obj.end()) {
+        if (required)
+            ctx.Error(file, Where(where, key) + " is missing");
+        return false;
+    }
+    if (!it->is_number_integer()) {
+        ctx.Error(file, Where(where, key) + " must be a whole number");
+        return false;
+    }
+    const long long v = it->get<long long>();
+    if (v < lo || v > hi) {
+        ctx.Error(file, Where(where, key) + " is " + std::to_string(v) + ", outside " + std::to_string(lo) + ".." +
+                            std::to_string(hi));
+        return false;
+    }
+    *out = v;
+    return true;
+}
+
+bool GetBool(Context &ctx, const std::string &file, const Json &obj, const char *key, const std::string &where,
+             bool *out, bool required)
+{
+    auto it = obj.find(key);
+    if (it == obj.end()) {
+        if (required)
+            ctx.Error(file, Where(where, key) + " is missing");
+        return false;
+    }
+    if (!it->is_boolean()) {
+        ctx.Error(file, Where(where, key) + " must be true or false");
+        return false;
+    }
+    *out = it->get<bool>();
+    return true;
+}
+
+void AddScript(Context &ctx, const std::string &scriptPath, const std::string &referencedFrom)
+{
+    if (std::find(ctx.checkedScripts.begin(), ctx.checkedScripts.end(), scriptPath) != ctx.checkedScripts.end())
+        return;
+    ctx.checkedScripts.push_back(scriptPath);
+    const std::string rel = "scripts/" + scriptPath;
+    if (!SafeRelative(scriptPath) || scriptPath.size() > (size_t)kMaxPath) {
+        ctx.Error(referencedFrom, "script path '" + scriptPath + "' must be a relative path of at most " +
+                                      std::to_string(kMaxPath) + " characters");
+        return;
+    }
+    std::vector<uint8_t> data;
+    if (!ReadWholeFile(ctx.Path(rel), &data)) {
+        ctx.Error(referencedFrom, "names the script '" + scriptPath + "', but " + rel + " cannot be read");
+        return;
+    }
+    std::string names;
+    for (size_t i = 0; i < ctx.globalNames.size(); ++i) names += (i ? "," : "") + ctx.globalNames[i];
+    SetScriptGlobals(names, "");
+    for (const ScriptDiagnostic &d : CheckScripts({ctx.Path(rel)})) {
+        const std::string msg = "line " + std::to_string(d.line) + ": " + d.message;
+        if (d.error)
+            ctx.Error(rel, msg);
+        else
+            ctx.Note(rel, "warning: " + msg);
+    }
+    ctx.Add("Data/Scripts/" + scriptPath, data);
+}
+
+namespace {
+
+// Regular files under src/<dir>/, relative to it, sorted.
+std::vector<std::string> ListFiles(const Context &ctx, const std::string &dir)
+{
+    std::vector<std::string> out;
+    std::error_code ec;
+    const fs::path root = fs::path(ctx.src) / dir;
+    if (!fs::is_directory(root, ec))
+        return out;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec))
+            continue;
+        const std::string rel = fs::relative(it->path(), root, ec).generic_string();
+        if (!rel.empty() && rel[0] != '.')
+            out.push_back(rel);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+bool ValidText(Context &ctx, const std::string &file, const std::string &where, const std::string &text, size_t max)
+{
+    if (text.size() > max) {
+        ctx.Error(file, where + ": '" + text + "' is longer than " + std::to_string(max) + " characters");
+        return false;
+    }
+    return true;
+}
+
+bool ValidName(const std::string &s)
+{
+    if (s.empty())
+        return false;
+    for (char c : s)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
+            return false;
+    return true;
+}
+
+void CopyTree(Context &ctx, const std::string &dir, const std::string &target, const std::set<std::string> &allowedExt)
+{
+    for (const std::string &rel : ListFiles(ctx, dir)) {
+        const size_t dot = rel.rfind('.');
+        const std::string ext = dot == std::string::npos ? "" : Lower(rel.substr(dot));
+        if (!allowedExt.count(ext)) {
+            ctx.Note(dir + "/" + rel, "skipped: not a " + dir.substr(0, dir.size()) + " file this engine plays");
+            continue;
+        }
+        if (rel.size() > (size_t)kMaxPath) {
+            ctx.Error(dir + "/" + rel, "the path is longer than " + std::to_string(kMaxPath) + " characters");
+            continue;
+        }
+        std::vector<uint8_t> data;
+        if (!ReadWholeFile(ctx.Path(dir + "/" + rel), &data)) {
+            ctx.Error(dir + "/" + rel, "cannot read the file");
+            continue;
+        }
+        ctx.Add(target + rel, data);
+    }
+}
+
+const char *const kListKeys[4] = {"presentation", "regular", "special", "bonus"}; // file order
+
+} // namespace
+
+} // namespace build
+
+namespace {
+BuildResult BuildGameFilesUnguarded(const std::string &srcDirIn);
+}
+
+BuildResult BuildGameFiles(const std::string &srcDirIn)
+{
+    // JSON of an unexpected shape that a check above missed must refuse the
+    // build, not end the program.
+    try {
+        return BuildGameFilesUnguarded(srcDirIn);
+    } catch (const std::exception &e) {
+        BuildResult r;
+        r.errors.push_back({"", std::string("unexpected source data: ") + e.what()});
+        return r;
+    }
+}
+
+namespace {
+
+BuildResult BuildGameFilesUnguarded(const std::string &srcDirIn)
+{
+    using namespace build;
+    BuildResult result;
+    Context ctx;
+    ctx.src = srcDirIn.empty() ? "./" : srcDirIn;
+    if (ctx.src.back() != '/')
+        ctx.src += '/';
+    ctx.result = &result;
+    const std::string M = "game.json";
+
+    Json game;
+    if (!LoadJson(ctx, M, &game))
+        return result;
+
+    std::string title, subtitle, description, paletteRel;
+    GetString(ctx, M, game, "title", "", &title, true);
+    GetString(ctx, M, game, "subtitle", "", &subtitle, false);
+    GetString(ctx, M, game, "description", "", &description, false);
+    ValidText(ctx, M, "title", title, kMaxString);
+    ValidText(ctx, M, "subtitle", subtitle, kMaxString);
+    ValidText(ctx, M, "description", description, 255);
+
+    // The master palette comes first: every picture is mapped onto it.
+    if (GetString(ctx, M, game, "palette", "", &paletteRel, true) && LoadPaletteSource(ctx, paletteRel, 0, 256, ctx.master))
+        ctx.masterLoaded = true;
+    if (!ctx.masterLoaded)
+        return result;
+    {
+        std::vector<uint8_t> act;
+        for (const Rgb &c : ctx.master) act.insert(act.end(), {c.r, c.g, c.b});
+        ctx.Add("Data/Palettes/MasterPalette.act", act);
+    }
+
+    // Global variables, before any script is checked against their names.
+    std::vector<std::pair<std::string, int32_t>> variables;
+    if (game.contains("variables")) {
+        const Json &vars = game["variables"];
+        if (!vars.is_array())
+            ctx.Error(M, "'variables' must be a list");
+        else if (vars.size() > 255)
+            ctx.Error(M, "'variables' has " + std::to_string(vars.size()) + " entries; at most 255");
+        else
+            for (size_t i = 0; i < vars.size(); ++i) {
+                const std::string where = "variables[" + std::to_string(i) + "]";
+                if (!vars[i].is_object()) {
+                    ctx.Error(M, where + " must be an object with 'name' and 'value'");
+                    continue;
+                }
+                std::string name;
+                long long value = 0;
+                if (!GetString(ctx, M, vars[i], "name", where, &name, true))
+                    continue;
+                GetInt(ctx, M, vars[i], "value", where, INT32_MIN, INT32_MAX, &value, false);
+                if (name.empty() || name.size() > (size_t)kMaxVariableName) {
+                    ctx.Error(M, where + ": the name must have 1 to " + std::to_string(kMaxVariableName) + " characters");
+                    continue;
+                }
+                variables.push_back({name, (int32_t)value});
+                ctx.globalNames.push_back(name);
+            }
+    }
+
+    // Global object scripts: object types 2, 3, ...
+    std::vector<std::string> globalScripts;
+    if (game.contains("scripts")) {
+        const Json &list = game["scripts"];
+        if (!list.is_array())
+            ctx.Error(M, "'scripts' must be a list");
+        else
+            for (size_t i = 0; i < list.size(); ++i) {
+                const std::string where = "scripts[" + std::to_string(i) + "]";
+                std::string name, script;
+                if (!list[i].is_object()) {
+                    ctx.Error(M, where + " must be an object with 'name' and 'script'");
+                    continue;
+                }
+                if (!GetString(ctx, M, list[i], "name", where, &name, true) ||
+                    !GetString(ctx, M, list[i], "script", where, &script, true))
+                    continue;
+                ctx.globalTypes.push_back({name, (int)(2 + globalScripts.size())});
+                globalScripts.push_back(script);
+                AddScript(ctx, script, M);
+            }
+        if (globalScripts.size() > 254)
+            ctx.Error(M, "'scripts' names " + std::to_string(globalScripts.size()) + " object types; at most 254");
+    }
+
+    std::vector<std::string> sounds;
+    if (game.contains("sounds")) {
+        const Json &list = game["sounds"];
+        if (!list.is_array())
+            ctx.Error(M, "'sounds' must be a list of file names under sounds/");
+        else
+            for (size_t i = 0; i < list.size(); ++i) {
+                if (!list[i].is_string()) {
+                    ctx.Error(M, "sounds[" + std::to_string(i) + "] must be a file name");
+                    continue;
+                }
+                const std::string s = list[i].get<std::string>();
+                if (!SafeRelative(s) || !fs::is_regular_file(ctx.Path("sounds/" + s)))
+                    ctx.Error(M, "sounds[" + std::to_string(i) + "]: sounds/" + s + " does not exist");
+                sounds.push_back(s);
+            }
+        if (sounds.size() > 255)
+            ctx.Error(M, "'sounds' has more than 255 entries");
+    }
+
+    struct PlayerEntry {
+        std::string name, animation, script;
+    };
+    std::vector<PlayerEntry> players;
+    if (!game.contains("players") || !game["players"].is_array() || game["players"].empty())
+        ctx.Error(M, "'players' must list at least one player character");
+    else {
+        const Json &list = game["players"];
+        for (size_t i = 0; i < list.size(); ++i) {
+            const std::string where = "players[" + std::to_string(i) + "]";
+            PlayerEntry p;
+            if (!list[i].is_object()) {
+                ctx.Error(M, where + " must be an object");
+                continue;
+            }
+            GetString(ctx, M, list[i], "name", where, &p.name, true);
+            ValidText(ctx, M, where + ": name", p.name, kMaxString);
+            if (GetString(ctx, M, list[i], "animation", where, &p.animation, true)) {
+                if (!SafeRelative(p.animation) || !EndsWith(Lower(p.animation), ".json"))
+                    ctx.Error(M, where + ": 'animation' must name a .json file under animations/");
+                else if (!fs::is_regular_file(ctx.Path("animations/" + p.animation)))
+                    ctx.Error(M, where + ": animations/" + p.animation + " does not exist");
+            }
+            if (GetString(ctx, M, list[i], "script", where, &p.script, false) && !p.script.empty())
+                AddScript(ctx, p.script, M);
+            players.push_back(p);
+        }
+        if (players.size() > 255)
+            ctx.Error(M, "'players' has more than 255 entries");
+    }
+
+    // Stage lists, in the configuration's file order.
+    struct StageEntry {
+        std::string folder, id, name;
+        bool highlight = false;
+    };
+    std::vector<StageEntry> lists[4];
+    std::map<std::string, std::vector<std::string>> actsByFolder;
+    if (!game.contains("stages") || !game["stages"].is_object())
+        ctx.Error(M, "'stages' must be an object with the lists presentation, regular, special and bonus");
+    else {
+        const Json &stages = game["stages"];
+        for (auto it = stages.begin(); it != stages.end(); ++it)
+            if (std::find_if(std::begin(kListKeys), std::end(kListKeys), [&](const char *k) { return it.key() == k; }) ==
+                std::end(kListKeys))
+                ctx.Error(M, "stages: unknown list '" + it.key() + "' (lists: presentation, regular, special, bonus)");
+        for (int l = 0; l < 4; ++l) {
+            if (!stages.contains(kListKeys[l]))
+                continue;
+            const Json &list = stages[kListKeys[l]];
+            if (!list.is_array() || list.size() > 255) {
+                ctx.Error(M, std::string("stages.") + kListKeys[l] + " must be a list of at most 255 stages");
+                continue;
+            }
+            for (size_t i = 0; i < list.size(); ++i) {
+                const std::string where = std::string("stages.") + kListKeys[l] + "[" + std::to_string(i) + "]";
+                StageEntry e;
+                if (!list[i].is_object()) {
+                    ctx.Error(M, where + " must be an object");
+                    continue;
+                }
+                bool ok = GetString(ctx, M, list[i], "folder", where, &e.folder, true);
+                ok = GetString(ctx, M, list[i], "act", where, &e.id, true) && ok;
+                ok = GetString(ctx, M, list[i], "name", where, &e.name, true) && ok;
+                GetBool(ctx, M, list[i], "highlight", where, &e.highlight, false);
+                if (!ok)
+                    continue;
+                if (!ValidName(e.folder) || e.folder.size() > 30) {
+                    ctx.Error(M, where + ": folder '" + e.folder +
+                                     "' must be 1 to 30 letters, digits, '_' or '-' (a folder under stages/)");
+                    continue;
+                }
+                if (!ValidName(e.id) || e.id.size() > 10) {
+                    ctx.Error(M, where + ": act '" + e.id + "' must be 1 to 10 letters, digits, '_' or '-'");
+                    continue;
+                }
+                ValidText(ctx, M, where + ": name", e.name, kMaxString);
+                lists[l].push_back(e);
+                actsByFolder[e.folder].push_back(e.id);
+            }
+        }
+    }
+    if (ctx.HasErrors())
+        return result;
+
+    // Stage folders: tiles, collision, backgrounds, acts, stage scripts.
+    for (auto &kv : actsByFolder) BuildStageFolder(ctx, kv.first, kv.second);
+
+    // Player animations.
+    for (size_t i = 0; i < players.size(); ++i) {
+        std::vector<uint8_t> ani;
+        if (BuildAnimation(ctx, "animations/" + players[i].animation, &ani))
+            ctx.Add("Data/Animations/" + WithExtension(players[i].animation, ".ani"), ani);
+    }
+
+    // Every script under scripts/ is checked, referenced or not: a script a
+    // stage loads at run time by name must compile too.
+    for (const std::string &rel : ListFiles(ctx, "scripts")) AddScript(ctx, rel, "scripts/" + rel);
+
+    // Sprite sheets: PNGs become GIFs on the master palette (or on the
+    // stage palette of the stage that claims them); other sheets are copied.
+    for (const std::string &rel : ListFiles(ctx, "sprites")) {
+        const std::string lower = Lower(rel);
+        const std::string srcRel = "sprites/" + rel;
+        if (EndsWith(lower, ".png")) {
+            const std::string out = WithExtension(rel, ".gif");
+            if (out.size() > (size_t)kMaxPath) {
+                ctx.Error(srcRel, "the path is longer than " + std::to_string(kMaxPath) + " characters");
+                continue;
+            }
+            std::vector<uint8_t> gif;
+            const Rgb *palette = ctx.master;
+            auto sp = ctx.spritePalettes.find(rel);
+            if (sp != ctx.spritePalettes.end())
+                palette = sp->second.data();
+            if (ConvertSprite(ctx, srcRel, palette, &gif))
+                ctx.Add("Data/Sprites/" + out, gif);
+        } else if (EndsWith(lower, ".gif") || EndsWith(lower, ".bmp") || EndsWith(lower, ".gfx")) {
+            std::vector<uint8_t> data;
+            if (ReadWholeFile(ctx.Path(srcRel), &data))
+                ctx.Add("Data/Sprites/" + rel, data);
+        } else {
+            ctx.Note(srcRel, "skipped: sprite sheets are .png (converted), .gif, .bmp or .gfx");
+        }
+    }
+    for (auto &kv : ctx.spritePalettes)
+        if (!fs::is_regular_file(ctx.Path("sprites/" + kv.first)))
+            ctx.Error(kv.second.owner, "names the sprite sheet sprites/" + kv.first + ", which does not exist");
+
+    // The system menu's font.
+    std::string font;
+    if (GetString(ctx, M, game, "font", "", &font, false)) {
+        std::vector<uint8_t> gif;
+        if (ConvertSprite(ctx, font, ctx.master, &gif))
+            ctx.Add("Data/Game/SystemText.gif", gif);
+    }
+
+    // Extra palettes scripts load by name.
+    for (const std::string &rel : ListFiles(ctx, "palettes")) {
+        const std::string lower = Lower(rel);
+        if (!EndsWith(lower, ".act") && !EndsWith(lower, ".png"))
+            continue;
+        SourceImage img;
+        std::vector<uint8_t> act;
+        std::string err;
+        if (EndsWith(lower, ".act")) {
+            ReadWholeFile(ctx.Path("palettes/" + rel), &act);
+        } else if (ReadPng(ctx.Path("palettes/" + rel), &img, &err)) {
+            for (int i = 0; i < img.width * img.height && i < 256; ++i)
+                act.insert(act.end(), {img.rgba[i * 4], img.rgba[i * 4 + 1], img.rgba[i * 4 + 2]});
+        } else {
+            ctx.Error("palettes/" + rel, err);
+            continue;
+        }
+        ctx.Add("Data/Palettes/" + WithExtension(rel, ".act"), act);
+    }
+
+    CopyTree(ctx, "sounds", "Data/SoundFX/", {".wav", ".ogg"});
+    CopyTree(ctx, "music", "Data/Music/", {".ogg", ".wav"});
+
+    // The game configuration.
+    std::vector<uint8_t> cfg;
+    PutString(&cfg, title);
+    PutString(&cfg, subtitle);
+    PutString(&cfg, description);
+    cfg.push_back((uint8_t)globalScripts.size());
+    for (const std::string &s : globalScripts) PutString(&cfg, s);
+    cfg.push_back((uint8_t)variables.size());
+    for (auto &v : variables) {
+        PutString(&cfg, v.first);
+        const uint32_t u = (uint32_t)v.second;
+        cfg.insert(cfg.end(), {(uint8_t)(u >> 24), (uint8_t)(u >> 16), (uint8_t)(u >> 8), (uint8_t)u});
+    }
+    cfg.push_back((uint8_t)sounds.size());
+    for (const std::string &s : sounds) PutString(&cfg, s);
+    cfg.push_back((uint8_t)players.size());
+    for (auto &p : players) {
+        PutString(&cfg, WithExtension(p.animation, ".ani"));
+        PutString(&cfg, p.script);
+        PutString(&cfg, p.name);
+    }
+    for (int l = 0; l < 4; ++l) {
+        cfg.push_back((uint8_t)lists[l].size());
+        for (auto &e : lists[l]) {
+            PutString(&cfg, e.folder);
+            PutString(&cfg, e.id);
+            PutString(&cfg, e.name);
+            cfg.push_back(e.highlight ? 1 : 0);
+        }
+    }
+    ctx.Add("Data/Game/GameConfig.bin", cfg);
+
+    if (ctx.HasErrors())
+        result.files.clear();
+    std::sort(result.files.begin(), result.files.end(),
+              [](const PackFile &a, const PackFile &b) { return a.path < b.path; });
+    return result;
+}
+
+} // namespace
+
+namespace {
+
+bool WriteBuiltGame(const BuildResult &r, const std::string &outDir, std::vector<std::string> *errors)
+{
+    std::vector<uint8_t> pack;
+    std::string err;
+    if (!BuildPack(r.files, &pack, &err)) {
+        errors->push_back("data pack: " + err);
+        return false;
+    }
+    std::error_code ec;
+    fs::create_directories(outDir, ec);
+    std::string scratch = (fs::path(outDir) / ".kestal-build-XXXXXX").string();
+    std::vector<char> tmpl(scratch.begin(), scratch.end());
+    tmpl.push_back(0);
+    if (!mkdtemp(tmpl.data())) {
+        errors->push_back("cannot create a scratch folder in " + outDir);
+        return false;
+    }
+    scratch = tmpl.data();
+    bool ok = true;
+    for (const PackFile &f : r.files) {
+        const std::string path = scratch + "/" + f.path;
+        if (!MakeParentDirs(path) || !WriteWholeFile(path, f.data)) {
+            errors->push_back("cannot write " + path);
+            ok = false;
+            break;
+        }
+    }
+    if (ok && !WriteWholeFile(scratch + "/Data.bin", pack)) {
+        errors->push_back("cannot write " + scratch + "/Data.bin");
+        ok = false;
+    }
+    if (ok) {
+        const fs::path data = fs::path(outDir) / "Data", bin = fs::path(outDir) / "Data.bin";
+        fs::remove_all(data, ec);
+        fs::remove(bin, ec);
+        fs::rename(fs::path(scratch) / "Data", data, ec);
+        if (!ec)
+            fs::rename(fs::path(scratch) / "Data.bin", bin, ec);
+        if (ec) {
+            errors->push_back("cannot move the built game into " + outDir + ": " + ec.message());
+            ok = false;
+        }
+    }
+    fs::remove_all(scratch, ec);
+    return ok;
+}
+
+} // namespace
 
 bool BuildGame(const std::string &srcDir, const std::string &outDir, std::vector<std::string> *errors)
 {
-    errors->push_back("the builder is not finished yet"); // in progress
-    return false;
+    BuildResult r = BuildGameFiles(srcDir);
+    for (const BuildError &e : r.errors) errors->push_back(e.file.empty() ? e.message : e.file + ": " + e.message);
+    if (!r.errors.empty())
+        return false;
+    return WriteBuiltGame(r, outDir, errors);
 }
 
 int BuildCommand(const std::vector<std::string> &args)
 {
-    fputs("kestal-tool build: not finished yet\n", stderr); // in progress
-    return 1;
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        fputs("usage: kestal-tool build SRC OUT\n"
+              "  builds the game source folder SRC (see docs/building-games.md) into OUT/Data/ and OUT/Data.bin\n",
+              stdout);
+        return 0;
+    }
+    if (args.size() != 2) {
+        fputs("usage: kestal-tool build SRC OUT\n", stderr);
+        return 2;
+    }
+    std::vector<std::string> errors;
+    BuildResult r = BuildGameFiles(args[0]);
+    for (const std::string &n : r.notes) fprintf(stderr, "kestal-tool build: %s\n", n.c_str());
+    if (!r.errors.empty()) {
+        for (const BuildError &e : r.errors)
+            fprintf(stderr, "kestal-tool build: %s%s%s\n", e.file.c_str(), e.file.empty() ? "" : ": ", e.message.c_str());
+        return 1;
+    }
+    if (!WriteBuiltGame(r, args[1], &errors)) {
+        for (const std::string &e : errors) fprintf(stderr, "kestal-tool build: %s\n", e.c_str());
+        return 1;
+    }
+    printf("built %zu files into %s/Data and %s/Data.bin\n", r.files.size(), args[1].c_str(), args[1].c_str());
+    return 0;
 }
-
-bool ReadPng(const std::string &path, SourceImage *image, std::string *error) { return false; }
-bool MapToPalette(const SourceImage &image, const Rgb *palette256, std::vector<uint8_t> *pixels, std::string *error)
-{
-    return false;
-}
-bool EncodeGif(int width, int height, const std::vector<uint8_t> &pixels, const Rgb *palette256,
-               std::vector<uint8_t> *gif, std::string *error)
-{
-    return false;
-}
-CollisionRecord MakeCollisionRecord(const bool solid[256], bool ceiling) { return CollisionRecord(); }
-void WriteCollisionRecord(const CollisionRecord &rec, std::vector<uint8_t> *out) {}
 
 } // namespace tool

@@ -1,0 +1,184 @@
+// kestal-tool build: player animation files from a JSON description.
+
+#include "BuildInternal.hpp"
+
+namespace tool {
+namespace build {
+
+namespace {
+
+bool ReadBox(Context &ctx, const std::string &file, const Json &j, const std::string &where, int8_t box[4])
+{
+    static const char *const keys[4] = {"left", "top", "right", "bottom"};
+    if (!j.is_object()) {
+        ctx.Error(file, where + " must be an object with left, top, right and bottom");
+        return false;
+    }
+    for (int k = 0; k < 4; ++k) {
+        long long v = 0;
+        if (!GetInt(ctx, file, j, keys[k], where, -128, 127, &v, true))
+            return false;
+        box[k] = (int8_t)v;
+    }
+    return true;
+}
+
+} // namespace
+
+bool BuildAnimation(Context &ctx, const std::string &rel, std::vector<uint8_t> *out)
+{
+    Json j;
+    if (!LoadJson(ctx, rel, &j))
+        return false;
+    const size_t before = ctx.result->errors.size();
+    out->assign({'K', 'A', 'N', 'I', 1});
+
+    // Sheets: up to four, named as under sprites/.
+    std::vector<std::string> sheets;
+    std::vector<std::pair<int, int>> sheetSize; // -1 when unknown
+    if (j.contains("sheets")) {
+        const Json &list = j["sheets"];
+        if (!list.is_array() || list.size() > 4)
+            ctx.Error(rel, "'sheets' must be a list of at most 4 sprite sheets");
+        else
+            for (size_t i = 0; i < list.size(); ++i) {
+                if (!list[i].is_string() || !SafeRelative(list[i].get<std::string>())) {
+                    ctx.Error(rel, "sheets[" + std::to_string(i) + "] must be a path under sprites/");
+                    continue;
+                }
+                const std::string s = list[i].get<std::string>();
+                const std::string built = EndsWith(Lower(s), ".png") ? WithExtension(s, ".gif") : s;
+                if (built.size() > (size_t)kMaxPath)
+                    ctx.Error(rel, "sheets[" + std::to_string(i) + "]: the path is too long");
+                sheets.push_back(built);
+                SourceImage img;
+                std::string err;
+                if (EndsWith(Lower(s), ".png") && ReadPng(ctx.Path("sprites/" + s), &img, &err))
+                    sheetSize.push_back({img.width, img.height});
+                else if (EndsWith(Lower(s), ".png"))
+                    ctx.Error(rel, "sheets[" + std::to_string(i) + "]: sprites/" + s + ": " + err);
+                else
+                    sheetSize.push_back({-1, -1});
+            }
+    }
+    for (int i = 0; i < 4; ++i) PutString(out, i < (int)sheets.size() ? sheets[i] : std::string());
+
+    // Hitboxes: each one box for all eight directions, or eight boxes.
+    std::vector<uint8_t> hitboxBytes;
+    size_t hitboxCount = 0;
+    if (j.contains("hitboxes")) {
+        const Json &list = j["hitboxes"];
+        if (!list.is_array() || list.size() > (size_t)kMaxHitboxes)
+            ctx.Error(rel, "'hitboxes' must be a list of at most " + std::to_string(kMaxHitboxes) + " hitboxes");
+        else
+            for (size_t h = 0; h < list.size(); ++h) {
+                const std::string where = "hitboxes[" + std::to_string(h) + "]";
+                int8_t boxes[8][4] = {};
+                bool ok = true;
+                if (list[h].is_array()) {
+                    if (list[h].size() != 8) {
+                        ctx.Error(rel, where + ": a list of boxes must hold exactly 8, one per direction");
+                        ok = false;
+                    } else
+                        for (int d = 0; d < 8 && ok; ++d)
+                            ok = ReadBox(ctx, rel, list[h][d], where + "[" + std::to_string(d) + "]", boxes[d]);
+                } else {
+                    ok = ReadBox(ctx, rel, list[h], where, boxes[0]);
+                    for (int d = 1; d < 8; ++d)
+                        for (int k = 0; k < 4; ++k) boxes[d][k] = boxes[0][k];
+                }
+                if (!ok)
+                    continue;
+                for (int d = 0; d < 8; ++d)
+                    for (int k = 0; k < 4; ++k) hitboxBytes.push_back((uint8_t)boxes[d][k]);
+                ++hitboxCount;
+            }
+    }
+    if (hitboxCount == 0 && ctx.result->errors.size() == before)
+        ctx.Error(rel, "'hitboxes' must list at least one hitbox (the player's collision box)");
+
+    // Animations, numbered by their position in the list.
+    if (!j.contains("animations") || !j["animations"].is_array() || j["animations"].empty()) {
+        ctx.Error(rel, "'animations' must be a non-empty list");
+        return false;
+    }
+    const Json &anims = j["animations"];
+    if (anims.size() > (size_t)kMaxAnimations) {
+        ctx.Error(rel, "'animations' has " + std::to_string(anims.size()) + " entries; at most " +
+                           std::to_string(kMaxAnimations));
+        return false;
+    }
+    out->push_back((uint8_t)anims.size());
+    int totalFrames = 0;
+    std::vector<uint8_t> firstFrame;
+    for (size_t a = 0; a < anims.size(); ++a) {
+        const std::string where = "animations[" + std::to_string(a) + "]";
+        const Json &an = anims[a];
+        if (an.is_null()) {
+            // A gap in the numbering: a still copy of animation 0's first frame.
+            out->insert(out->end(), {1, 0, 0});
+            out->insert(out->end(), firstFrame.begin(), firstFrame.end());
+            if (firstFrame.empty())
+                ctx.Error(rel, where + ": animation 0 cannot be null");
+            ++totalFrames;
+            continue;
+        }
+        if (!an.is_object()) {
+            ctx.Error(rel, where + " must be an object (or null for an unused number)");
+            continue;
+        }
+        long long speed = 0, loop = 0;
+        GetInt(ctx, rel, an, "speed", where, 0, 255, &speed, false);
+        GetInt(ctx, rel, an, "loop", where, 0, 255, &loop, false);
+        if (!an.contains("frames") || !an["frames"].is_array() || an["frames"].empty() || an["frames"].size() > 255) {
+            ctx.Error(rel, where + ": 'frames' must list 1 to 255 frames");
+            continue;
+        }
+        const Json &frames = an["frames"];
+        if (loop >= (long long)frames.size())
+            ctx.Error(rel, where + ": 'loop' is " + std::to_string(loop) + " but there are only " +
+                               std::to_string(frames.size()) + " frames");
+        out->insert(out->end(), {(uint8_t)frames.size(), (uint8_t)speed, (uint8_t)loop});
+        for (size_t f = 0; f < frames.size(); ++f) {
+            const std::string fw = where + " frame " + std::to_string(f);
+            const Json &fr = frames[f];
+            if (!fr.is_object()) {
+                ctx.Error(rel, fw + " must be an object");
+                continue;
+            }
+            long long sheet = 0, hitbox = 0, x = 0, y = 0, w = 0, h = 0, px = 0, py = 0;
+            GetInt(ctx, rel, fr, "sheet", fw, 0, 3, &sheet, false);
+            GetInt(ctx, rel, fr, "hitbox", fw, 0, kMaxHitboxes - 1, &hitbox, false);
+            GetInt(ctx, rel, fr, "x", fw, 0, 255, &x, true);
+            GetInt(ctx, rel, fr, "y", fw, 0, 255, &y, true);
+            GetInt(ctx, rel, fr, "width", fw, 1, 255, &w, true);
+            GetInt(ctx, rel, fr, "height", fw, 1, 255, &h, true);
+            GetInt(ctx, rel, fr, "pivotX", fw, -128, 127, &px, false);
+            GetInt(ctx, rel, fr, "pivotY", fw, -128, 127, &py, false);
+            if (sheet >= (long long)sheets.size())
+                ctx.Error(rel, fw + ": sheet " + std::to_string(sheet) + " is not in 'sheets'");
+            else if (sheetSize[sheet].first >= 0 && (x + w > sheetSize[sheet].first || y + h > sheetSize[sheet].second))
+                ctx.Error(rel, fw + ": the rectangle " + std::to_string(x) + "," + std::to_string(y) + " " +
+                                   std::to_string(w) + "x" + std::to_string(h) + " lies outside " + sheets[sheet] +
+                                   " (" + std::to_string(sheetSize[sheet].first) + "x" +
+                                   std::to_string(sheetSize[sheet].second) + ")");
+            if (hitbox >= (long long)hitboxCount && hitboxCount > 0)
+                ctx.Error(rel, fw + ": hitbox " + std::to_string(hitbox) + " is not in 'hitboxes'");
+            const std::vector<uint8_t> bytes = {(uint8_t)sheet, (uint8_t)hitbox, (uint8_t)x,  (uint8_t)y,
+                                                (uint8_t)w,     (uint8_t)h,      (uint8_t)px, (uint8_t)py};
+            if (firstFrame.empty())
+                firstFrame = bytes;
+            out->insert(out->end(), bytes.begin(), bytes.end());
+            ++totalFrames;
+        }
+    }
+    if (totalFrames > kMaxFramesPerPlayer)
+        ctx.Error(rel, "the animations hold " + std::to_string(totalFrames) + " frames; at most " +
+                           std::to_string(kMaxFramesPerPlayer));
+    out->push_back((uint8_t)hitboxCount);
+    out->insert(out->end(), hitboxBytes.begin(), hitboxBytes.end());
+    return ctx.result->errors.size() == before;
+}
+
+} // namespace build
+} // namespace tool

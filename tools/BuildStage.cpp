@@ -1,0 +1,796 @@
+// kestal-tool build: a stage folder from its stage.json, a Tiled tileset with
+// the tile art and collision art, a background map and one Tiled map per act.
+
+#include <math.h>
+#include <string.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+
+#include "BuildInternal.hpp"
+
+namespace fs = std::filesystem;
+
+namespace tool {
+namespace build {
+
+namespace {
+
+constexpr uint32_t kFlipH = 0x80000000u, kFlipV = 0x40000000u, kFlipD = 0x20000000u, kFlipHex = 0x10000000u;
+constexpr uint8_t kSolidAll = 0, kSolidTop = 1, kSolidLrb = 2, kSolidNone = 3;
+
+// A Tiled custom property's value, or null.
+const Json *Property(const Json &obj, const char *name)
+{
+    auto it = obj.find("properties");
+    if (it == obj.end() || !it->is_array())
+        return nullptr;
+    for (const Json &p : *it)
+        if (p.is_object() && p.value("name", std::string()) == name && p.contains("value"))
+            return &p["value"];
+    return nullptr;
+}
+
+bool ParseSolidity(const std::string &s, uint8_t *out)
+{
+    const std::string l = Lower(s);
+    if (l == "all")
+        *out = kSolidAll;
+    else if (l == "top")
+        *out = kSolidTop;
+    else if (l == "lrb" || l == "sides")
+        *out = kSolidLrb;
+    else if (l == "none")
+        *out = kSolidNone;
+    else
+        return false;
+    return true;
+}
+
+struct TileInfo {
+    uint8_t solidity[2] = {kSolidNone, kSolidNone};
+};
+
+struct Tileset {
+    std::string rel; // the .tsj, relative to the source folder
+    int count = 0;   // tiles; engine tile n + 1 is tileset tile n
+    std::vector<TileInfo> tiles;
+};
+
+// One chunk: 64 entries of 3 bytes.
+using Chunk = std::array<uint8_t, 192>;
+
+struct StageBuild {
+    Context &ctx;
+    std::string dir;      // "stages/<folder>/"
+    std::string folder;
+    Rgb palette[256];
+    Tileset tileset;
+    std::vector<Chunk> chunks;
+    std::map<Chunk, int> chunkIds;
+    std::vector<ObjectTypeName> types;
+    explicit StageBuild(Context &c) : ctx(c) {}
+
+    int ChunkId(const Chunk &c)
+    {
+        auto it = chunkIds.find(c);
+        if (it != chunkIds.end())
+            return it->second;
+        const int id = (int)chunks.size();
+        chunks.push_back(c);
+        chunkIds[c] = id;
+        return id;
+    }
+};
+
+Chunk EmptyChunk()
+{
+    Chunk c{};
+    for (int e = 0; e < 64; ++e) c[e * 3 + 2] = (kSolidNone << 4) | kSolidNone;
+    return c;
+}
+
+bool LoadTileset(StageBuild &sb, const std::string &rel, const Json &stage, const std::string &owner)
+{
+    Context &ctx = sb.ctx;
+    Json ts;
+    if (!LoadJson(ctx, rel, &ts))
+        return false;
+    long long tw = 0, th = 0, count = 0, columns = 0, margin = 0, spacing = 0;
+    GetInt(ctx, rel, ts, "tilewidth", "", 16, 16, &tw, true);
+    GetInt(ctx, rel, ts, "tileheight", "", 16, 16, &th, true);
+    GetInt(ctx, rel, ts, "tilecount", "", 1, kMaxTiles - 1, &count, true);
+    GetInt(ctx, rel, ts, "columns", "", 1, 4096, &columns, true);
+    GetInt(ctx, rel, ts, "margin", "", 0, 0, &margin, false);
+    GetInt(ctx, rel, ts, "spacing", "", 0, 0, &spacing, false);
+    std::string image;
+    GetString(ctx, rel, ts, "image", "", &image, true);
+    if (ctx.HasErrors())
+        return false;
+    sb.tileset.rel = rel;
+    sb.tileset.count = (int)count;
+    sb.tileset.tiles.assign((size_t)count, TileInfo());
+
+    const std::string imageRel = JoinRel(DirOf(rel), image);
+    SourceImage art;
+    std::string err;
+    if (!SafeRelative(imageRel) || !ReadPng(ctx.Path(imageRel), &art, &err)) {
+        ctx.Error(rel, "tile image '" + image + "': " + (err.empty() ? "outside the source folder" : err));
+        return false;
+    }
+    if (art.width != columns * 16 || art.height < ((count + columns - 1) / columns) * 16) {
+        ctx.Error(imageRel, "is " + std::to_string(art.width) + "x" + std::to_string(art.height) + " but " + rel +
+                                " describes " + std::to_string(count) + " tiles in " + std::to_string(columns) +
+                                " columns of 16x16");
+        return false;
+    }
+    std::vector<uint8_t> pixels;
+    if (!MapToPalette(art, sb.palette, &pixels, &err)) {
+        ctx.Error(imageRel, err);
+        return false;
+    }
+
+    // Collision art: same grid as the tile art; any opaque pixel is solid.
+    std::string collisionRel[2];
+    if (!GetString(ctx, owner, stage, "collision", "", &collisionRel[0], true))
+        return false;
+    collisionRel[0] = sb.dir + collisionRel[0];
+    if (GetString(ctx, owner, stage, "collisionB", "", &collisionRel[1], false))
+        collisionRel[1] = sb.dir + collisionRel[1];
+    else
+        collisionRel[1] = collisionRel[0];
+    SourceImage coll[2];
+    for (int p = 0; p < 2; ++p) {
+        if (!ReadPng(ctx.Path(collisionRel[p]), &coll[p], &err)) {
+            ctx.Error(collisionRel[p], err);
+            return false;
+        }
+        if (coll[p].width != art.width || coll[p].height != art.height) {
+            ctx.Error(collisionRel[p], "is " + std::to_string(coll[p].width) + "x" + std::to_string(coll[p].height) +
+                                           "; it must match the tile image " + imageRel + " (" +
+                                           std::to_string(art.width) + "x" + std::to_string(art.height) + ")");
+            return false;
+        }
+    }
+
+    // Per-tile properties.
+    std::vector<bool> ceiling((size_t)count, false);
+    std::vector<int> forced[2] = {std::vector<int>((size_t)count, -1), std::vector<int>((size_t)count, -1)};
+    if (ts.contains("tiles") && ts["tiles"].is_array())
+        for (const Json &t : ts["tiles"]) {
+            if (!t.is_object() || !t.contains("id") || !t["id"].is_number_integer())
+                continue;
+            const long long id = t["id"].get<long long>();
+            if (id < 0 || id >= count)
+                continue;
+            const std::string where = "tile " + std::to_string(id);
+            static const char *const keys[3] = {"solid", "solidB", "solidA"};
+            for (int k = 0; k < 3; ++k) {
+                const Json *v = Property(t, keys[k]);
+                if (!v)
+                    continue;
+                uint8_t s = 0;
+                if (!v->is_string() || !ParseSolidity(v->get<std::string>(), &s)) {
+                    ctx.Error(rel, where + ": property '" + keys[k] + "' must be all, top, lrb or none");
+                    continue;
+                }
+                if (k == 0 || k == 2)
+                    forced[0][(size_t)id] = s;
+                if (k == 0 || k == 1)
+                    forced[1][(size_t)id] = s;
+            }
+            const Json *c = Property(t, "ceiling");
+            if (c) {
+                if (!c->is_boolean())
+                    ctx.Error(rel, where + ": property 'ceiling' must be a bool");
+                else
+                    ceiling[(size_t)id] = c->get<bool>();
+            }
+        }
+
+    // 16x16Tiles.gif: one column of 1024 tiles, tile 0 blank.
+    std::vector<uint8_t> sheet(16 * 16 * kMaxTiles, 0);
+    std::vector<uint8_t> masks;
+    const bool blank[256] = {};
+    for (int p = 0; p < 2; ++p) WriteCollisionRecord(MakeCollisionRecord(blank, false), &masks);
+    for (int t = 0; t < count; ++t) {
+        const int tx = (t % (int)columns) * 16, ty = (t / (int)columns) * 16;
+        for (int y = 0; y < 16; ++y)
+            memcpy(&sheet[(size_t)(t + 1) * 256 + y * 16], &pixels[(size_t)(ty + y) * art.width + tx], 16);
+        for (int p = 0; p < 2; ++p) {
+            bool solid[256];
+            bool any = false;
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x) {
+                    solid[y * 16 + x] = coll[p].rgba[((size_t)(ty + y) * coll[p].width + tx + x) * 4 + 3] != 0;
+                    any = any || solid[y * 16 + x];
+                }
+            WriteCollisionRecord(MakeCollisionRecord(solid, ceiling[(size_t)t]), &masks);
+            sb.tileset.tiles[(size_t)t].solidity[p] =
+                forced[p][(size_t)t] >= 0 ? (uint8_t)forced[p][(size_t)t] : (any ? kSolidAll : kSolidNone);
+        }
+    }
+    for (int t = (int)count + 1; t < kMaxTiles; ++t)
+        for (int p = 0; p < 2; ++p) WriteCollisionRecord(MakeCollisionRecord(blank, false), &masks);
+    std::vector<uint8_t> gif;
+    if (!EncodeGif(16, 16 * kMaxTiles, sheet, sb.palette, &gif, &err)) {
+        ctx.Error(imageRel, err);
+        return false;
+    }
+    const std::string out = "Data/Stages/" + sb.folder + "/";
+    ctx.Add(out + "16x16Tiles.gif", gif);
+    ctx.Add(out + "CollisionMasks.bin", masks);
+    return !ctx.HasErrors();
+}
+
+// The tileset entry of a map that is the stage's tileset: its firstgid.
+bool FindFirstGid(StageBuild &sb, const std::string &mapRel, const Json &map, long long *firstGid)
+{
+    Context &ctx = sb.ctx;
+    if (!map.contains("tilesets") || !map["tilesets"].is_array()) {
+        ctx.Error(mapRel, "has no 'tilesets'");
+        return false;
+    }
+    for (const Json &t : map["tilesets"]) {
+        if (!t.is_object() || !t.contains("firstgid"))
+            continue;
+        if (!t.contains("source")) {
+            ctx.Error(mapRel, "embeds its tileset; export it as " + sb.tileset.rel.substr(sb.dir.size()) +
+                                  " and use that external tileset");
+            return false;
+        }
+        if (t["source"].is_string() && JoinRel(DirOf(mapRel), t["source"].get<std::string>()) == sb.tileset.rel) {
+            *firstGid = t["firstgid"].get<long long>();
+            return true;
+        }
+    }
+    ctx.Error(mapRel, "does not use the stage's tileset " + sb.tileset.rel);
+    return false;
+}
+
+// Layers in drawing order, groups flattened.
+void FlattenLayers(const Json &layers, std::vector<const Json *> *out)
+{
+    if (!layers.is_array())
+        return;
+    for (const Json &l : layers) {
+        if (!l.is_object())
+            continue;
+        if (l.value("type", std::string()) == "group" && l.contains("layers"))
+            FlattenLayers(l["layers"], out);
+        else
+            out->push_back(&l);
+    }
+}
+
+// Reads a tile layer into engine chunk entries (3 bytes per 16x16 cell).
+// Cells are written only where the layer has a tile; `occupied` catches two
+// layers filling one cell.
+bool ReadTileLayer(StageBuild &sb, const std::string &mapRel, const Json &layer, long long firstGid, int w, int h,
+                   uint8_t plane, std::vector<uint8_t> *cells, std::vector<std::string> *occupied)
+{
+    Context &ctx = sb.ctx;
+    const std::string name = layer.value("name", std::string());
+    const std::string where = "layer '" + name + "'";
+    if (layer.contains("encoding") && layer["encoding"] != "csv") {
+        ctx.Error(mapRel, where + ": tile data is compressed; save the map with tile layer format CSV");
+        return false;
+    }
+    if (!layer.contains("data") || !layer["data"].is_array() || layer["data"].size() != (size_t)w * h) {
+        ctx.Error(mapRel, where + ": tile data must be a list of " + std::to_string(w * h) + " tiles");
+        return false;
+    }
+    const Json &data = layer["data"];
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Json &g = data[(size_t)y * w + x];
+            const uint64_t raw = g.is_number_unsigned() || g.is_number_integer() ? g.get<uint64_t>() : 0;
+            const uint32_t gid = (uint32_t)raw;
+            const std::string at = where + ": tile (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+            if (gid == 0)
+                continue;
+            if (gid & (kFlipD | kFlipHex)) {
+                ctx.Error(mapRel, at + " is rotated; tiles may only be flipped horizontally or vertically");
+                continue;
+            }
+            const long long local = (long long)(gid & 0x0FFFFFFFu) - firstGid;
+            if (local < 0 || local >= sb.tileset.count) {
+                ctx.Error(mapRel, at + ": tile id " + std::to_string(gid & 0x0FFFFFFFu) + " is not in " +
+                                      sb.tileset.rel);
+                continue;
+            }
+            const size_t cell = (size_t)y * w + x;
+            if (!(*occupied)[cell].empty()) {
+                ctx.Error(mapRel, at + " is also filled in layer '" + (*occupied)[cell] +
+                                      "'; a cell holds one tile, low or high");
+                continue;
+            }
+            (*occupied)[cell] = name;
+            const int tile = (int)local + 1;
+            const int dir = ((gid & kFlipH) ? 1 : 0) | ((gid & kFlipV) ? 2 : 0);
+            const TileInfo &ti = sb.tileset.tiles[(size_t)local];
+            (*cells)[cell * 3 + 0] = (uint8_t)((plane << 4) | (dir << 2) | (tile >> 8));
+            (*cells)[cell * 3 + 1] = (uint8_t)(tile & 0xFF);
+            (*cells)[cell * 3 + 2] = (uint8_t)((ti.solidity[0] << 4) | ti.solidity[1]);
+        }
+    return !ctx.HasErrors();
+}
+
+// Factors a w x h tile grid into chunks; returns the chunk numbers row by row.
+std::vector<int> Factor(StageBuild &sb, const std::vector<uint8_t> &cells, int w, int h, int *cw, int *ch)
+{
+    *cw = (w + 7) / 8;
+    *ch = (h + 7) / 8;
+    std::vector<int> ids;
+    for (int cy = 0; cy < *ch; ++cy)
+        for (int cx = 0; cx < *cw; ++cx) {
+            Chunk c = EmptyChunk();
+            for (int ty = 0; ty < 8; ++ty)
+                for (int tx = 0; tx < 8; ++tx) {
+                    const int x = cx * 8 + tx, y = cy * 8 + ty;
+                    if (x >= w || y >= h)
+                        continue;
+                    const uint8_t *e = &cells[((size_t)y * w + x) * 3];
+                    if (e[1] == 0 && (e[0] & 3) == 0)
+                        continue;
+                    memcpy(&c[(ty * 8 + tx) * 3], e, 3);
+                }
+            ids.push_back(sb.ChunkId(c));
+        }
+    return ids;
+}
+
+bool MapSize(Context &ctx, const std::string &mapRel, const Json &map, int *w, int *h)
+{
+    long long mw = 0, mh = 0, tw = 0, th = 0;
+    bool ok = GetInt(ctx, mapRel, map, "width", "", 1, kMaxLayerChunks * 8, &mw, true);
+    ok = GetInt(ctx, mapRel, map, "height", "", 1, kMaxLayerChunks * 8, &mh, true) && ok;
+    ok = GetInt(ctx, mapRel, map, "tilewidth", "", 16, 16, &tw, true) && ok;
+    ok = GetInt(ctx, mapRel, map, "tileheight", "", 16, 16, &th, true) && ok;
+    if (map.value("infinite", false)) {
+        ctx.Error(mapRel, "is an infinite map; give it a fixed size");
+        ok = false;
+    }
+    if (map.value("orientation", std::string("orthogonal")) != "orthogonal") {
+        ctx.Error(mapRel, "must be an orthogonal map");
+        ok = false;
+    }
+    *w = (int)mw;
+    *h = (int)mh;
+    return ok;
+}
+
+int LayerType(const std::string &s)
+{
+    const std::string l = Lower(s);
+    if (l == "none")
+        return 0;
+    if (l == "hscroll")
+        return 1;
+    if (l == "vscroll")
+        return 2;
+    if (l == "3dcloud")
+        return 3;
+    if (l == "3dsky")
+        return 4;
+    return -1;
+}
+
+bool IntProperty(Context &ctx, const std::string &file, const std::string &where, const Json &obj, const char *name,
+                 long long lo, long long hi, long long *out)
+{
+    const Json *v = Property(obj, name);
+    if (!v)
+        return false;
+    if (!v->is_number_integer() || v->get<long long>() < lo || v->get<long long>() > hi) {
+        ctx.Error(file, where + ": property '" + name + "' must be a whole number " + std::to_string(lo) + ".." +
+                            std::to_string(hi));
+        return false;
+    }
+    *out = v->get<long long>();
+    return true;
+}
+
+// Line-scroll data: lines "count:entry, count:entry, ..." and the rest of the
+// layer's lines on the last entry; run-length coded as the loader reads it.
+bool LineScroll(Context &ctx, const std::string &file, const std::string &where, const std::string &spec, int lines,
+                int entryCount, std::vector<uint8_t> *out)
+{
+    std::vector<uint8_t> values;
+    if (!spec.empty()) {
+        size_t pos = 0;
+        while (pos < spec.size()) {
+            size_t comma = spec.find(',', pos);
+            if (comma == std::string::npos)
+                comma = spec.size();
+            const std::string item = spec.substr(pos, comma - pos);
+            pos = comma + 1;
+            int count = 0, entry = 0;
+            char extra = 0;
+            if (sscanf(item.c_str(), " %d : %d %c", &count, &entry, &extra) != 2 || count < 1) {
+                ctx.Error(file, where + ": 'lines' item '" + item + "' must be count:entry");
+                return false;
+            }
+            if (entry >= std::max(entryCount, 1) || entry < 0 || entry > 254) {
+                ctx.Error(file, where + ": 'lines' names parallax entry " + std::to_string(entry) + ", but there are " +
+                                    std::to_string(entryCount));
+                return false;
+            }
+            values.insert(values.end(), (size_t)count, (uint8_t)entry);
+        }
+    }
+    if ((int)values.size() > lines) {
+        ctx.Error(file, where + ": 'lines' covers " + std::to_string(values.size()) + " lines; the layer has " +
+                            std::to_string(lines));
+        return false;
+    }
+    const uint8_t last = values.empty() ? 0 : values.back();
+    values.resize((size_t)lines, last);
+    for (size_t i = 0; i < values.size();) {
+        size_t run = 1;
+        while (i + run < values.size() && values[i + run] == values[i] && run < 254) ++run;
+        if (run >= 3) {
+            // 0xFF v n writes n - 1 copies.
+            out->insert(out->end(), {0xFF, values[i], (uint8_t)(run + 1)});
+        } else {
+            for (size_t k = 0; k < run; ++k) out->push_back(values[i]);
+        }
+        i += run;
+    }
+    out->insert(out->end(), {0xFF, 0xFF});
+    return true;
+}
+
+bool ParallaxList(Context &ctx, const std::string &file, const Json &stage, const char *key, std::vector<uint8_t> *out,
+                  int *count)
+{
+    *count = 0;
+    if (!stage.contains(key)) {
+        out->push_back(0);
+        return true;
+    }
+    const Json &list = stage[key];
+    if (!list.is_array() || list.size() > 255) {
+        ctx.Error(file, std::string("'") + key + "' must be a list of at most 255 parallax entries");
+        return false;
+    }
+    out->push_back((uint8_t)list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        const std::string where = std::string(key) + "[" + std::to_string(i) + "]";
+        if (!list[i].is_object()) {
+            ctx.Error(file, where + " must be an object with factor, speed and deform");
+            return false;
+        }
+        long long factor = 128, speed = 0;
+        bool deform = false;
+        GetInt(ctx, file, list[i], "factor", where, 0, 255, &factor, false);
+        GetInt(ctx, file, list[i], "speed", where, 0, 255, &speed, false);
+        GetBool(ctx, file, list[i], "deform", where, &deform, false);
+        out->insert(out->end(), {(uint8_t)factor, (uint8_t)speed, (uint8_t)(deform ? 1 : 0)});
+    }
+    *count = (int)list.size();
+    return true;
+}
+
+void BuildBackgrounds(StageBuild &sb, const Json &stage, const std::string &stageRel, int *layerCount)
+{
+    Context &ctx = sb.ctx;
+    std::vector<uint8_t> out(1, 0);
+    int hCount = 0, vCount = 0;
+    ParallaxList(ctx, stageRel, stage, "hParallax", &out, &hCount);
+    ParallaxList(ctx, stageRel, stage, "vParallax", &out, &vCount);
+    *layerCount = 0;
+    std::string bgName;
+    if (GetString(ctx, stageRel, stage, "background", "", &bgName, false)) {
+        const std::string mapRel = sb.dir + bgName;
+        Json map;
+        int w = 0, h = 0;
+        long long firstGid = 0;
+        if (!SafeRelative(bgName) || !LoadJson(ctx, mapRel, &map) || !MapSize(ctx, mapRel, map, &w, &h) ||
+            !FindFirstGid(sb, mapRel, map, &firstGid))
+            return;
+        std::vector<const Json *> layers;
+        if (map.contains("layers"))
+            FlattenLayers(map["layers"], &layers);
+        for (const Json *lp : layers) {
+            const Json &layer = *lp;
+            if (layer.value("type", std::string()) != "tilelayer")
+                continue;
+            const std::string where = "layer '" + layer.value("name", std::string()) + "'";
+            if (*layerCount == kMaxBackgroundLayers) {
+                ctx.Error(mapRel, where + ": a stage has at most 8 background layers");
+                return;
+            }
+            std::vector<uint8_t> cells((size_t)w * h * 3, 0);
+            std::vector<std::string> occupied((size_t)w * h);
+            if (!ReadTileLayer(sb, mapRel, layer, firstGid, w, h, 0, &cells, &occupied))
+                return;
+            int cw = 0, ch = 0;
+            const std::vector<int> ids = Factor(sb, cells, w, h, &cw, &ch);
+            int type = 1;
+            if (const Json *t = Property(layer, "type")) {
+                type = t->is_string() ? LayerType(t->get<std::string>()) : -1;
+                if (type < 0) {
+                    ctx.Error(mapRel, where + ": property 'type' must be hscroll, vscroll, 3dcloud, 3dsky or none");
+                    return;
+                }
+            }
+            long long parallax = 64, speed = 0;
+            IntProperty(ctx, mapRel, where, layer, "parallax", 0, 255, &parallax);
+            IntProperty(ctx, mapRel, where, layer, "scrollSpeed", 0, 255, &speed);
+            out.insert(out.end(), {(uint8_t)cw, (uint8_t)ch, (uint8_t)type, (uint8_t)parallax, (uint8_t)speed});
+            std::string lines;
+            if (const Json *l = Property(layer, "lines"))
+                lines = l->is_string() ? l->get<std::string>() : "?";
+            const int lineCount = type == 2 ? cw * 128 : ch * 128;
+            if (!LineScroll(ctx, mapRel, where, lines, lineCount, type == 2 ? vCount : hCount, &out))
+                return;
+            for (int id : ids) {
+                if (id > kMaxBackgroundChunk) {
+                    ctx.Error(mapRel, where + ": background layers can use only 256 different 128x128 chunks "
+                                              "(chunk numbers are bytes)");
+                    return;
+                }
+                out.push_back((uint8_t)id);
+            }
+            ++*layerCount;
+        }
+    }
+    out[0] = (uint8_t)*layerCount;
+    ctx.Add("Data/Stages/" + sb.folder + "/Backgrounds.bin", out);
+}
+
+void BuildAct(StageBuild &sb, const std::string &id, int backgroundLayers)
+{
+    Context &ctx = sb.ctx;
+    const std::string mapRel = sb.dir + "Act" + id + ".tmj";
+    if (!fs::is_regular_file(ctx.Path(mapRel))) {
+        ctx.Error("game.json", "stage " + sb.folder + " act " + id + ": " + mapRel + " does not exist");
+        return;
+    }
+    Json map;
+    int w = 0, h = 0;
+    long long firstGid = 0;
+    if (!LoadJson(ctx, mapRel, &map) || !MapSize(ctx, mapRel, map, &w, &h) || !FindFirstGid(sb, mapRel, map, &firstGid))
+        return;
+    std::vector<uint8_t> cells((size_t)w * h * 3, 0);
+    std::vector<std::string> occupied((size_t)w * h);
+    std::vector<const Json *> layers;
+    if (map.contains("layers"))
+            FlattenLayers(map["layers"], &layers);
+    struct Obj {
+        int type, property, x, y;
+    };
+    std::vector<Obj> objects;
+    bool haveForeground = false;
+    for (const Json *lp : layers) {
+        const Json &layer = *lp;
+        const std::string kind = layer.value("type", std::string());
+        const std::string where = "layer '" + layer.value("name", std::string()) + "'";
+        if (kind == "tilelayer") {
+            const Json *plane = Property(layer, "plane");
+            std::string p = plane && plane->is_string() ? Lower(plane->get<std::string>()) : "";
+            if (p != "low" && p != "high") {
+                ctx.Error(mapRel, where + ": give the tile layer the property plane = low or high "
+                                          "(background layers belong in the stage's background map)");
+                continue;
+            }
+            haveForeground = true;
+            ReadTileLayer(sb, mapRel, layer, firstGid, w, h, p == "high" ? 1 : 0, &cells, &occupied);
+        } else if (kind == "objectgroup") {
+            if (!layer.contains("objects") || !layer["objects"].is_array())
+                continue;
+            for (const Json &o : layer["objects"]) {
+                const std::string oname = o.value("name", std::string());
+                const std::string ow = "object " + std::to_string(o.value("id", 0)) +
+                                       (oname.empty() ? std::string() : " ('" + oname + "')");
+                std::string typeName = o.value("type", std::string());
+                if (typeName.empty())
+                    typeName = o.value("class", std::string());
+                int type = -1;
+                if (Lower(typeName) == "player")
+                    type = 1;
+                for (const ObjectTypeName &t : sb.types)
+                    if (t.name == typeName)
+                        type = t.type;
+                if (type < 0) {
+                    std::string known = "Player";
+                    for (const ObjectTypeName &t : sb.types) known += ", " + t.name;
+                    ctx.Error(mapRel, ow + ": unknown object type '" + typeName + "' (this stage has: " + known + ")");
+                    continue;
+                }
+                long long property = 0;
+                IntProperty(ctx, mapRel, ow, o, "property", 0, 255, &property);
+                const double fx = o.value("x", 0.0), fy = o.value("y", 0.0);
+                const long long x = llround(fx), y = llround(fy);
+                if (x < 0 || y < 0 || x > 65535 || y > 65535) {
+                    ctx.Error(mapRel, ow + ": position (" + std::to_string(x) + ", " + std::to_string(y) +
+                                          ") is outside 0..65535");
+                    continue;
+                }
+                objects.push_back({type, (int)property, (int)x, (int)y});
+            }
+        } else if (kind == "imagelayer") {
+            ctx.Note(mapRel, where + ": image layers are not part of a stage; skipped");
+        }
+    }
+    if (!haveForeground)
+        ctx.Error(mapRel, "has no foreground tile layer (a tile layer with the property plane = low or high)");
+    if (objects.size() > (size_t)kMaxObjects)
+        ctx.Error(mapRel, "places " + std::to_string(objects.size()) + " objects; an act holds at most " +
+                              std::to_string(kMaxObjects));
+
+    std::string title;
+    if (const Json *t = Property(map, "title"))
+        title = t->is_string() ? t->get<std::string>() : "";
+    if (title.size() > 255)
+        ctx.Error(mapRel, "property 'title' is longer than 255 characters");
+
+    int slots[4] = {backgroundLayers > 0 ? 1 : 9, 0, 0, 9};
+    long long mid = 2;
+    if (const Json *d = Property(map, "drawLayers")) {
+        int v[4];
+        char extra = 0;
+        if (!d->is_string() ||
+            sscanf(d->get<std::string>().c_str(), "%d , %d , %d , %d %c", &v[0], &v[1], &v[2], &v[3], &extra) != 4) {
+            ctx.Error(mapRel, "property 'drawLayers' must be four layer numbers like \"1,0,0,9\"");
+        } else {
+            for (int i = 0; i < 4; ++i) {
+                if (v[i] < 0 || v[i] > 9 || (v[i] >= 1 && v[i] <= 8 && v[i] > backgroundLayers))
+                    ctx.Error(mapRel, "property 'drawLayers': layer " + std::to_string(v[i]) +
+                                          " is not 0 (foreground), a background layer 1.." +
+                                          std::to_string(backgroundLayers) + " or 9 (empty)");
+                slots[i] = v[i];
+            }
+        }
+    }
+    IntProperty(ctx, mapRel, "map", map, "midpoint", 0, 4, &mid);
+    if (ctx.HasErrors())
+        return;
+
+    int cw = 0, ch = 0;
+    const std::vector<int> ids = Factor(sb, cells, w, h, &cw, &ch);
+    std::vector<uint8_t> act;
+    PutString(&act, title);
+    for (int i = 0; i < 4; ++i) act.push_back((uint8_t)slots[i]);
+    act.push_back((uint8_t)mid);
+    act.push_back((uint8_t)cw);
+    act.push_back((uint8_t)ch);
+    for (int id : ids) act.insert(act.end(), {(uint8_t)(id >> 8), (uint8_t)(id & 0xFF)});
+    // Type names, for whoever inspects the file; the engine skips them.
+    std::vector<std::string> names = {"Blank Object", "Player"};
+    for (const ObjectTypeName &t : sb.types) {
+        if ((int)names.size() <= t.type)
+            names.resize((size_t)t.type + 1);
+        names[(size_t)t.type] = t.name;
+    }
+    act.push_back((uint8_t)std::min<size_t>(names.size(), 255));
+    for (size_t i = 0; i < names.size() && i < 255; ++i) PutString(&act, names[i].substr(0, 255));
+    act.push_back((uint8_t)(objects.size() >> 8));
+    act.push_back((uint8_t)(objects.size() & 0xFF));
+    for (const Obj &o : objects)
+        act.insert(act.end(), {(uint8_t)o.type, (uint8_t)o.property, (uint8_t)(o.x >> 8), (uint8_t)o.x,
+                               (uint8_t)(o.y >> 8), (uint8_t)o.y});
+    ctx.Add("Data/Stages/" + sb.folder + "/Act" + id + ".bin", act);
+}
+
+} // namespace
+
+void BuildStageFolder(Context &ctx, const std::string &folder, const std::vector<std::string> &actIds)
+{
+    StageBuild sb(ctx);
+    sb.folder = folder;
+    sb.dir = "stages/" + folder + "/";
+    const std::string stageRel = sb.dir + "stage.json";
+    if (!fs::is_regular_file(ctx.Path(stageRel))) {
+        ctx.Error("game.json", "stage folder '" + folder + "': " + stageRel + " does not exist");
+        return;
+    }
+    Json stage;
+    if (!LoadJson(ctx, stageRel, &stage))
+        return;
+
+    // The stage palette: the master with the stage's own entries 96-127
+    // (objects) and 128-255 (tiles).
+    memcpy(sb.palette, ctx.master, sizeof(sb.palette));
+    std::string pal;
+    if (GetString(ctx, stageRel, stage, "palette96", "", &pal, false))
+        LoadPaletteSource(ctx, sb.dir + pal, 96, 32, &sb.palette[96]);
+    if (GetString(ctx, stageRel, stage, "palette128", "", &pal, false))
+        LoadPaletteSource(ctx, sb.dir + pal, 128, 128, &sb.palette[128]);
+
+    bool globalScripts = true;
+    GetBool(ctx, stageRel, stage, "globalScripts", "", &globalScripts, false);
+    if (globalScripts)
+        sb.types = ctx.globalTypes;
+    int nextType = globalScripts ? 2 + (int)ctx.globalTypes.size() : 2;
+    std::vector<std::string> scripts;
+    if (stage.contains("scripts")) {
+        const Json &list = stage["scripts"];
+        if (!list.is_array())
+            ctx.Error(stageRel, "'scripts' must be a list");
+        else
+            for (size_t i = 0; i < list.size(); ++i) {
+                const std::string where = "scripts[" + std::to_string(i) + "]";
+                std::string name, script;
+                if (!list[i].is_object() || !GetString(ctx, stageRel, list[i], "name", where, &name, true) ||
+                    !GetString(ctx, stageRel, list[i], "script", where, &script, true)) {
+                    if (!list[i].is_object())
+                        ctx.Error(stageRel, where + " must be an object with 'name' and 'script'");
+                    continue;
+                }
+                sb.types.push_back({name, nextType++});
+                scripts.push_back(script);
+                AddScript(ctx, script, stageRel);
+            }
+        if (nextType > 256)
+            ctx.Error(stageRel, "the stage has " + std::to_string(nextType) + " object types; at most 256");
+    }
+    std::vector<std::string> sounds;
+    if (stage.contains("sounds")) {
+        const Json &list = stage["sounds"];
+        if (!list.is_array())
+            ctx.Error(stageRel, "'sounds' must be a list of file names under sounds/");
+        else
+            for (size_t i = 0; i < list.size(); ++i) {
+                const std::string s = list[i].is_string() ? list[i].get<std::string>() : "";
+                if (!SafeRelative(s) || !fs::is_regular_file(ctx.Path("sounds/" + s)))
+                    ctx.Error(stageRel, "sounds[" + std::to_string(i) + "]: sounds/" + s + " does not exist");
+                sounds.push_back(s);
+            }
+    }
+    if (stage.contains("sprites") && stage["sprites"].is_array())
+        for (const Json &s : stage["sprites"]) {
+            if (!s.is_string())
+                continue;
+            const std::string rel = s.get<std::string>();
+            SpritePalette sp{stageRel, std::vector<Rgb>(sb.palette, sb.palette + 256)};
+            auto it = ctx.spritePalettes.find(rel);
+            if (it != ctx.spritePalettes.end() &&
+                memcmp(it->second.colours.data(), sp.colours.data(), 256 * sizeof(Rgb)) != 0)
+                ctx.Error(stageRel, "claims sprites/" + rel + ", which " + it->second.owner +
+                                        " claims with another palette");
+            else
+                ctx.spritePalettes[rel] = sp;
+        }
+
+    std::string tilesetName;
+    if (!GetString(ctx, stageRel, stage, "tileset", "", &tilesetName, true))
+        return;
+    if (ctx.HasErrors() || !LoadTileset(sb, sb.dir + tilesetName, stage, stageRel))
+        return;
+
+    sb.ChunkId(EmptyChunk()); // chunk 0: empty everywhere a layer has nothing
+    int backgroundLayers = 0;
+    BuildBackgrounds(sb, stage, stageRel, &backgroundLayers);
+    std::vector<std::string> acts = actIds;
+    std::sort(acts.begin(), acts.end());
+    acts.erase(std::unique(acts.begin(), acts.end()), acts.end());
+    for (const std::string &id : acts) BuildAct(sb, id, backgroundLayers);
+    if ((int)sb.chunks.size() > kMaxChunks)
+        ctx.Error(stageRel, "the stage's maps need " + std::to_string(sb.chunks.size()) +
+                                " different 128x128 chunks; the engine holds " + std::to_string(kMaxChunks));
+    if (ctx.HasErrors())
+        return;
+
+    std::vector<uint8_t> chunkFile((size_t)kMaxChunks * 192, 0);
+    for (int c = 0; c < kMaxChunks; ++c) {
+        const Chunk &src = c < (int)sb.chunks.size() ? sb.chunks[(size_t)c] : sb.chunks[0];
+        memcpy(&chunkFile[(size_t)c * 192], src.data(), 192);
+    }
+    const std::string out = "Data/Stages/" + folder + "/";
+    ctx.Add(out + "128x128Tiles.bin", chunkFile);
+
+    std::vector<uint8_t> cfg;
+    cfg.push_back(globalScripts ? 1 : 0);
+    for (int i = 96; i < 128; ++i) cfg.insert(cfg.end(), {sb.palette[i].r, sb.palette[i].g, sb.palette[i].b});
+    cfg.push_back((uint8_t)scripts.size());
+    for (const std::string &s : scripts) PutString(&cfg, s);
+    cfg.push_back((uint8_t)sounds.size());
+    for (const std::string &s : sounds) PutString(&cfg, s);
+    ctx.Add(out + "StageConfig.bin", cfg);
+}
+
+} // namespace build
+} // namespace tool
