@@ -173,8 +173,8 @@ static void TraceProbe(int kind, Player *player, CollisionSensor *sensor)
         bool hit;
         if (forward) {
             hit = t >= s + i - 15;
-            // A floor whose only solid row is the tile's last one would catch
-            // a falling probe a pixel too late; the trace ignores it.
+            // On plain and mirrored tiles a surface on the last row is left
+            // to the tile below, whose top row then stops the probe.
             if (kind == PROBE_FLOOR && (tiles128x128.direction[e] & 2) == 0 && r.mask > 14)
                 hit = false;
         }

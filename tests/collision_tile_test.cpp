@@ -1,0 +1,553 @@
+// Player against layer 0: traced movement in the air, path grip on surfaces.
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <string.h>
+
+#include <algorithm>
+
+#include "collision/Collision.hpp"
+#include "engine/Math.hpp"
+#include "objects/Animation.hpp"
+#include "objects/Player.hpp"
+#include "stage/Scene.hpp"
+#include "support/StageBuilder.hpp"
+
+namespace {
+
+const int FX = 0x10000; // one pixel
+
+struct Input {
+    bool left, right, jump;
+};
+
+class TileCollisionTest : public ::testing::Test
+{
+protected:
+    Player *p = nullptr;
+    bool jumpWasHeld = false;
+    void SetUp() override
+    {
+        CalculateTrigAngles();
+        kt::ClearStageTables();
+        kt::InstallTestCharacter(10, 20);
+        p = kt::ResetTestPlayer(0, 0);
+        jumpWasHeld = false;
+    }
+
+    // One frame the way a plain player script drives the routines.
+    void Step(Input in)
+    {
+        p->left = in.left;
+        p->right = in.right;
+        p->jumpHold = in.jump;
+        p->jumpPress = in.jump && !jumpWasHeld;
+        jumpWasHeld = in.jump;
+        if (!p->gravity) {
+            DefaultGroundMovement(p);
+            DefaultGravityFalse(p);
+            if (p->jumpPress)
+                DefaultJumpAction(p);
+        }
+        else {
+            DefaultAirMovement(p);
+            DefaultGravityTrue(p);
+        }
+        ProcessPlayerTileCollisions(p);
+    }
+};
+
+// A floor whose top row is y = 256 (a tile boundary) over the whole map.
+void FlatFloor(kt::StageBuilder &b) { b.Fill(0, 256, b.widthPx(), b.heightPx()); }
+
+TEST_F(TileCollisionTest, StandingStillReseatsOnTheFloor)
+{
+    kt::StageBuilder b(1024, 512);
+    FlatFloor(b);
+    b.Build();
+    // Feet (bottom 20) on row 256: YPos 236.
+    p->XPos = 100 * FX;
+    p->YPos = 236 * FX;
+    for (int i = 0; i < 3; ++i) {
+        ProcessPlayerTileCollisions(p);
+        EXPECT_EQ(p->XPos, 100 * FX);
+        EXPECT_EQ(p->YPos, 236 * FX);
+        EXPECT_EQ(p->gravity, 0);
+        EXPECT_EQ(p->angle, 0);
+        EXPECT_EQ(p->flailing[0] + p->flailing[1] * 2 + p->flailing[2] * 4, 7);
+    }
+    // Sunk 5 pixels into the floor: the grip lifts it back.
+    p->YPos = 241 * FX;
+    ProcessPlayerTileCollisions(p);
+    EXPECT_EQ(p->YPos, 236 * FX);
+}
+
+// Right held from rest: speed 0xC00 * n up to 0x60000 at frame 128; on flat
+// ground the grip moves XPos by exactly the speed (whole 4-pixel steps of
+// 256 * 1024 plus rest * 256 >> 8), so XPos = X0 + 0xC00 * n(n+1)/2 until
+// frame 128 (0xC00 * 8256 = 0x1830000), then + 0x60000 a frame.
+TEST_F(TileCollisionTest, AcceleratingAndStoppingOnFlatGround)
+{
+    kt::StageBuilder b(2048, 512);
+    FlatFloor(b);
+    b.Build();
+    p->XPos = 100 * FX;
+    p->YPos = 236 * FX;
+    struct Row {
+        int frame;
+        int speed;
+        int x;
+    };
+    const Row rows[] = {
+        { 1, 0xC00, 100 * FX + 0xC00 },
+        { 2, 0x1800, 100 * FX + 0xC00 * 3 },
+        { 64, 0x30000, 100 * FX + 0xC00 * 2080 },
+        { 128, 0x60000, 100 * FX + 0x1830000 },
+        { 130, 0x60000, 100 * FX + 0x1830000 + 2 * 0x60000 },
+    };
+    int frame = 0;
+    for (const Row &r : rows) {
+        while (frame < r.frame) {
+            Step({ false, true, false });
+            ++frame;
+        }
+        EXPECT_EQ(p->speed, r.speed) << r.frame;
+        EXPECT_EQ(p->XPos, r.x) << r.frame;
+        EXPECT_EQ(p->YPos, 236 * FX) << r.frame;
+        EXPECT_EQ(p->gravity, 0);
+    }
+    // Released: 128 frames of -0xC00 bring it to rest and it stays there.
+    // Distance: 0xC00 * (127 + 126 + ... + 0) = 0xC00 * 8128.
+    const int x0 = p->XPos;
+    for (int i = 0; i < 140; ++i)
+        Step({ false, false, false });
+    EXPECT_EQ(p->speed, 0);
+    EXPECT_EQ(p->XPos, x0 + 0xC00 * 8128);
+}
+
+// 4 px/frame toward a ledge at x = 300; floor probes at x - 10, x, x + 9
+// (after the step). The outer probe loses the ground first, and only when
+// the last one (x - 10 + 4 >= 300) finds nothing does the player fall.
+TEST_F(TileCollisionTest, WalkingOffALedge)
+{
+    kt::StageBuilder b(1024, 512);
+    b.Fill(0, 256, 300, 512);
+    b.Build();
+    p->XPos = 290 * FX;
+    p->YPos = 236 * FX;
+    struct Row {
+        int x, flailing, gravity;
+    };
+    const Row rows[] = {
+        { 294, 0b011, 0 }, // probes 284, 294, 303
+        { 298, 0b011, 0 }, // 288, 298, 307
+        { 302, 0b001, 0 }, // 292, 302, 311
+        { 306, 0b001, 0 }, // 296: 299 is the last floor column
+        { 310, 0b000, 1 }, // 300: nothing; XPos 306 += XVelocity (0x40000)
+    };
+    for (const Row &r : rows) {
+        p->speed = 0x40000;
+        ProcessPlayerTileCollisions(p);
+        EXPECT_EQ(p->XPos, r.x * FX);
+        EXPECT_EQ(p->flailing[0] | (p->flailing[1] << 1) | (p->flailing[2] << 2), r.flailing) << r.x;
+        EXPECT_EQ(p->gravity, r.gravity) << r.x;
+    }
+    EXPECT_EQ(p->XVelocity, 0x40000);
+    EXPECT_EQ(p->YVelocity, 0);
+    EXPECT_EQ(p->speed, 0x40000);
+    EXPECT_EQ(p->YPos, 236 * FX);
+}
+
+// A wall whose first column is x = 400. The wall probe sits at
+// x + right + 1 + step, 4 px below the centre; it catches the wall once it
+// is one pixel inside (lWall mask 0: hit when t >= 1), and the player is
+// put at 400 - right = 390 with speed 0; held direction counts up pushing.
+TEST_F(TileCollisionTest, RunningIntoAWallPushes)
+{
+    kt::StageBuilder b(1024, 512);
+    FlatFloor(b);
+    b.Fill(400, 0, 1024, 256);
+    b.Build();
+    p->XPos = 385 * FX;
+    p->YPos = 236 * FX;
+    p->right = 1;
+    struct Row {
+        int x, speed, pushing;
+    };
+    const Row rows[] = {
+        { 387, 0x20000, 0 }, // probe 385 + 11 + 2 = 398
+        { 389, 0x20000, 0 }, // 400: not yet inside
+        { 390, 0, 1 },       // 402: hit
+        { 390, 0, 2 },
+        { 390, 0, 2 },
+    };
+    for (const Row &r : rows) {
+        p->speed = 0x20000;
+        ProcessPlayerTileCollisions(p);
+        EXPECT_EQ(p->XPos, r.x * FX);
+        EXPECT_EQ(p->speed, r.speed);
+        EXPECT_EQ(p->pushing, r.pushing);
+        EXPECT_EQ(p->YPos, 236 * FX);
+    }
+    // Walking away clears it.
+    p->right = 0;
+    p->left = 1;
+    p->speed = -0x10000;
+    ProcessPlayerTileCollisions(p);
+    EXPECT_EQ(p->pushing, 0);
+    EXPECT_EQ(p->XPos, 389 * FX);
+}
+
+// Jump on flat ground. YV starts at -0x68000 and gains 0x3800 a frame; with
+// the button held the timer clears when YV >= -0x40000 (12th air frame:
+// -0x68000 + 12 * 0x3800 = -0x3E000). Released on the second frame, YV is
+// cut to -0x3C800 at once.
+TEST_F(TileCollisionTest, JumpWithAndWithoutEarlyRelease)
+{
+    kt::StageBuilder b(1024, 1024);
+    b.Fill(0, 768, 1024, 1024);
+    b.Build();
+    const int y0 = (768 - 20) * FX;
+    p->XPos = 200 * FX;
+    p->YPos = y0;
+
+    Step({ false, false, true });
+    EXPECT_EQ(p->gravity, 1);
+    EXPECT_EQ(p->YVelocity, -0x68000);
+    EXPECT_EQ(p->YPos, y0 - 0x68000);
+    EXPECT_EQ(p->timer, 1);
+    int y = y0 - 0x68000;
+    int yv = -0x68000;
+    int frames = 1;
+    for (int k = 1; k <= 12; ++k) {
+        Step({ false, false, true });
+        ++frames;
+        yv += 0x3800;
+        y += yv;
+        EXPECT_EQ(p->YVelocity, yv) << k;
+        EXPECT_EQ(p->YPos, y) << k;
+        EXPECT_EQ(p->timer, k < 12 ? 1 : 0) << k;
+    }
+    // Falls back and lands on the floor row with the feet on y = 768.
+    while (p->gravity && frames < 200) {
+        Step({ false, false, true });
+        ++frames;
+    }
+    EXPECT_EQ(p->gravity, 0);
+    EXPECT_EQ(p->YPos, y0);
+    EXPECT_EQ(p->YVelocity, 0);
+    EXPECT_EQ(p->speed, 0);
+    // Back at the start height after k air frames when 0x3800 * k / 2 =
+    // 0x68000, k = 59.4: after 59 the feet are still 60 * 3072 units above
+    // the floor, the 60th air frame (frame 61) takes them 61 * 4096 below.
+    EXPECT_EQ(frames, 61);
+
+    // Early release.
+    Step({ false, false, false }); // let go once so the next press counts
+    Step({ false, false, true });
+    EXPECT_EQ(p->YVelocity, -0x68000);
+    Step({ false, false, false });
+    EXPECT_EQ(p->YVelocity, -0x3C800);
+    EXPECT_EQ(p->timer, 0);
+    EXPECT_EQ(p->YPos, y0 - 0x68000 - 0x3C800);
+}
+
+// A ceiling whose lowest row is y = 99. The rising head probe (top - 1)
+// catches it once it is inside that row's tile below the surface
+// (roof mask 3 in the tile at 96: hit when t < 3); the player then sits
+// with its top one pixel below the ceiling: YPos = 99 - top + 1 = 120.
+TEST_F(TileCollisionTest, BumpingACeiling)
+{
+    kt::StageBuilder b(1024, 512);
+    FlatFloor(b);
+    b.Fill(0, 0, 1024, 100);
+    b.Build();
+    p->XPos = 200 * FX;
+    p->YPos = 125 * FX;
+    p->gravity = 1;
+    p->YVelocity = -0x40000;
+    ProcessPlayerTileCollisions(p); // probes 104 -> 100: not inside yet
+    EXPECT_EQ(p->YPos, 121 * FX);
+    EXPECT_EQ(p->YVelocity, -0x40000);
+    ProcessPlayerTileCollisions(p); // 100 -> 98: hit
+    EXPECT_EQ(p->YPos, 120 * FX);
+    EXPECT_EQ(p->YVelocity, 0);
+    EXPECT_EQ(p->gravity, 1);
+}
+
+// Landing on a slope: the mode follows the landing angle (33-95 right
+// wall, 161-223 left wall) and the fall speed adds its slope share to the
+// ground speed: speed += sinVal256[angle] * YV >> 8.
+TEST_F(TileCollisionTest, LandingOnSlopes)
+{
+    struct Row {
+        int angle, mode;
+    };
+    const Row rows[] = {
+        { 0, CMODE_FLOOR }, { 30, CMODE_FLOOR }, { 40, CMODE_RWALL }, { 226, CMODE_FLOOR }, { 216, CMODE_LWALL },
+    };
+    for (const Row &r : rows) {
+        kt::ClearStageTables();
+        kt::StageBuilder b(1024, 1024);
+        // Through about (500, 600), 100 pixels to each side.
+        b.FloorSlope(400, 600, 600 - (int)(100 * tan(r.angle * M_PI / 128)), r.angle);
+        b.Build();
+        p = kt::ResetTestPlayer(500, 400);
+        p->gravity = 1;
+        const int yv = 0x50000;
+        int frames = 0;
+        while (p->gravity && frames++ < 200) {
+            p->YVelocity = yv;
+            p->XVelocity = 0;
+            p->speed = 0;
+            ProcessPlayerTileCollisions(p);
+        }
+        ASSERT_EQ(p->gravity, 0) << r.angle;
+        EXPECT_EQ(p->angle, r.angle);
+        EXPECT_EQ(p->rotation, r.angle);
+        EXPECT_EQ(p->collisionMode, r.mode) << r.angle;
+        EXPECT_EQ(p->speed, (sinVal256[r.angle] * yv) >> 8) << r.angle;
+        EXPECT_EQ(p->YVelocity, 0);
+        // Feet on the top pixel under the higher of the two foot probes
+        // (x - 9 and x + 8).
+        int top = 0;
+        const int footX = r.angle < 128 ? 500 - 9 : 500 + 8;
+        while (top < 1024 && !b.Solid(0, footX, top))
+            ++top;
+        // A surface on a tile's last row does not stop the trace; the
+        // solid top row of the tile below does.
+        if ((top & 15) == 15)
+            ++top;
+        EXPECT_EQ(p->YPos, (top - 20) * FX) << r.angle;
+    }
+}
+
+// On a wall a slow player drops off (0 <= speed < 2 px on the left-facing
+// wall); running down it (negative speed) keeps the grip.
+TEST_F(TileCollisionTest, SlowOnAWallFallsOff)
+{
+    kt::StageBuilder b(1024, 1024);
+    b.Fill(400, 0, 1024, 1024);
+    b.Build();
+    struct Row {
+        int speed;
+        int gravity;
+    };
+    const Row rows[] = { { 0x10000, 1 }, { -0x10000, 0 }, { 0x28000, 0 } };
+    for (const Row &r : rows) {
+        p = kt::ResetTestPlayer(380, 500); // feet (right 20) at the wall's first column
+        p->collisionMode = CMODE_LWALL;
+        p->angle = 192;
+        p->speed = r.speed;
+        p->XVelocity = 0x1234;
+        ProcessPlayerTileCollisions(p);
+        EXPECT_EQ(p->gravity, r.gravity) << std::hex << r.speed;
+        EXPECT_EQ(p->XPos, 380 * FX);
+        if (r.gravity) {
+            EXPECT_EQ(p->collisionMode, CMODE_FLOOR);
+            EXPECT_EQ(p->angle, 0);
+            EXPECT_EQ(p->speed, 0x1234);
+        }
+        else {
+            EXPECT_EQ(p->collisionMode, CMODE_LWALL);
+            EXPECT_EQ(p->angle, 192);
+            // Along angle 192 positive speed goes up: sinVal256[192] = -256.
+            EXPECT_EQ(p->YPos, 500 * FX - r.speed);
+        }
+    }
+}
+
+// Five right and two down in one frame: five traced steps of x 65536 and
+// y 2 * 65536 / 5 = 26214, so the side probes end 5 * 26214 = 131070 lower.
+TEST_F(TileCollisionTest, TracedStepPlan)
+{
+    kt::StageBuilder b(1024, 512);
+    b.Build();
+    p->XPos = 200 * FX;
+    p->YPos = 200 * FX;
+    p->gravity = 1;
+    p->XVelocity = 5 * FX;
+    p->YVelocity = 2 * FX;
+    ProcessPlayerTileCollisions(p);
+    EXPECT_EQ(sensors[0].XPos, (200 + 10 + 5) * FX);
+    EXPECT_EQ(sensors[0].YPos, (200 - 20 + 4) * FX + 131070);
+    EXPECT_EQ(p->XPos, 205 * FX);
+    EXPECT_EQ(p->YPos, 202 * FX);
+}
+
+// Tiles that only hold from the top: passed through from below and from
+// the sides, landed on from above.
+TEST_F(TileCollisionTest, TopSolidTilesArePassedFromBelow)
+{
+    kt::StageBuilder b(1024, 1024);
+    b.Fill(0, 400, 1024, 416);
+    b.SetSolidity(0, 400, 1024, 416, SOLID_TOP);
+    b.Build();
+    p->XPos = 300 * FX;
+    p->YPos = 450 * FX;
+    p->gravity = 1;
+    int frames = 0;
+    while (p->YPos > 360 * FX && frames++ < 100) {
+        p->YVelocity = -0x40000;
+        ProcessPlayerTileCollisions(p);
+    }
+    EXPECT_LE(p->YPos, 360 * FX);
+    EXPECT_EQ(p->gravity, 1);
+    while (p->gravity && frames++ < 200) {
+        p->YVelocity = 0x30000;
+        ProcessPlayerTileCollisions(p);
+    }
+    EXPECT_EQ(p->gravity, 0);
+    EXPECT_EQ(p->YPos, (400 - 20) * FX);
+}
+
+// Every flip must describe the same world as plain tiles: a run over
+// hills, into a wall and a jump against a ceiling gives identical frames
+// whichever way the tiles are stored.
+TEST_F(TileCollisionTest, AllFourTileFlipsMatchPlainTiles)
+{
+    // Landings only on flat ground at a tile boundary: a trace stops on a
+    // last-row surface differently for vertically flipped tiles.
+    auto paint = [](kt::StageBuilder &b) {
+        b.Fill(0, 600, 2048, 1024);
+        b.FloorSlope(300, 500, 600, 248); // up to the right
+        b.Fill(500, 560, 700, 1024);
+        b.FloorSlope(700, 900, 560, 8); // and down again
+        b.Fill(1400, 0, 2048, 1024);    // a wall
+        b.Fill(1000, 0, 1400, 480);     // a ceiling over the flat
+    };
+    auto run = [&](int flip) {
+        kt::ClearStageTables();
+        kt::StageBuilder b(2048, 1024);
+        paint(b);
+        if (flip >= 0)
+            for (int ty = 0; ty < 64; ++ty)
+                for (int tx = 0; tx < 128; ++tx)
+                    b.SetFlip(tx, ty, flip);
+        b.Build();
+        p = kt::ResetTestPlayer(100, 580);
+        p->speed = 0x40000;
+        jumpWasHeld = false;
+        std::vector<int> trace;
+        for (int f = 0; f < 400; ++f) {
+            const bool jump = p->XPos > 1100 * FX && p->XPos < 1300 * FX;
+            Step({ false, true, jump });
+            trace.push_back(p->XPos);
+            trace.push_back(p->YPos);
+            trace.push_back(p->angle);
+            trace.push_back(p->collisionMode | (p->gravity << 4) | (p->pushing << 8));
+        }
+        return trace;
+    };
+    const std::vector<int> plain = run(-1);
+    // The course is really used: the player climbed, pushed and jumped.
+    bool sawSlope = false, sawPush = false, sawAir = false;
+    int highest = 1 << 30;
+    for (size_t i = 0; i < plain.size(); i += 4) {
+        highest = std::min(highest, plain[i + 1]);
+        sawSlope = sawSlope || plain[i + 2] == 248 || plain[i + 2] == 8;
+        sawPush = sawPush || (plain[i + 3] >> 8) == 2;
+        sawAir = sawAir || ((plain[i + 3] >> 4) & 1);
+    }
+    EXPECT_TRUE(sawSlope);
+    EXPECT_TRUE(sawPush);
+    EXPECT_TRUE(sawAir);
+    EXPECT_EQ(highest, (479 + 20 + 1) * FX); // bumped the ceiling's last row 479
+    for (int flip = FLIP_NO; flip <= FLIP_XY; ++flip) {
+        const std::vector<int> flipped = run(flip);
+        ASSERT_EQ(flipped.size(), plain.size());
+        for (size_t i = 0; i < plain.size(); ++i)
+            ASSERT_EQ(flipped[i], plain[i]) << "flip " << flip << " frame " << i / 4 << " field " << i % 4;
+    }
+}
+
+// The loop: plane 0 lacks the entry quarter, plane 1 the exit quarter, and
+// the test switches planes at the top as a path-swap object would. At top
+// speed the player goes floor -> right wall -> ceiling -> left wall ->
+// floor and leaves to the right; a slower one drops off the ceiling.
+class LoopTest : public TileCollisionTest
+{
+protected:
+    static const int cx = 1024, cy = 512, radius = 160;
+    void BuildLoop()
+    {
+        kt::StageBuilder b(2560, 1024);
+        b.Fill(0, cy + radius, 2560, 1024);
+        b.Ring(cx, cy, radius, radius + 48);
+        b.Clear(cx - radius - 48, cy, cx, cy + radius, 1);        // plane 0: no entry quarter
+        b.Clear(cx, cy, cx + radius + 48, cy + radius, 2);        // plane 1: no exit quarter
+        b.Build();
+    }
+};
+
+TEST_F(LoopTest, TopSpeedRunsTheFullLoop)
+{
+    BuildLoop();
+    p->XPos = 400 * FX;
+    p->YPos = (cy + radius - 20) * FX;
+    p->speed = 0x60000;
+    int order[8];
+    int orderCount = 0;
+    int lastMode = -1;
+    for (int f = 0; f < 600; ++f) {
+        Step({ false, true, false });
+        ASSERT_EQ(p->gravity, 0) << "left the surface on frame " << f;
+        if (p->collisionMode == CMODE_ROOF)
+            p->collisionPlane = 1;
+        if (p->collisionMode != lastMode && orderCount < 8)
+            order[orderCount++] = p->collisionMode;
+        lastMode = p->collisionMode;
+        if (p->XPos > (cx + radius + 200) * FX && p->collisionPlane == 1)
+            break;
+    }
+    ASSERT_EQ(orderCount, 5);
+    EXPECT_EQ(order[0], CMODE_FLOOR);
+    EXPECT_EQ(order[1], CMODE_LWALL); // the wall on the player's right
+    EXPECT_EQ(order[2], CMODE_ROOF);
+    EXPECT_EQ(order[3], CMODE_RWALL);
+    EXPECT_EQ(order[4], CMODE_FLOOR);
+    EXPECT_GT(p->XPos, (cx + radius + 200) * FX);
+    EXPECT_EQ(p->YPos, (cy + radius - 20) * FX);
+    EXPECT_GT(p->speed, 0);
+    EXPECT_EQ(p->angle, 0);
+    EXPECT_EQ(p->collisionMode, CMODE_FLOOR);
+}
+
+TEST_F(LoopTest, SlowPlayerFallsOffTheCeiling)
+{
+    BuildLoop();
+    // Placed on the ceiling, upside down, barely moving.
+    p->XPos = cx * FX;
+    p->YPos = (cy - radius + 20) * FX;
+    p->collisionMode = CMODE_ROOF;
+    p->angle = 128;
+    p->speed = 0x18000;
+    ProcessPlayerTileCollisions(p);
+    EXPECT_EQ(p->gravity, 1);
+    EXPECT_EQ(p->collisionMode, CMODE_FLOOR);
+    EXPECT_EQ(p->angle, 0);
+}
+
+// Probes far outside the chunk grid, at negative coordinates or on a
+// damaged chunk number find nothing and read nothing outside the tables.
+TEST_F(TileCollisionTest, ProbesOutsideTheGridFindNothing)
+{
+    kt::StageBuilder b(256, 256);
+    FlatFloor(b);
+    b.Build();
+    stageLayouts[0].tiles[1] = 0xFFFF; // a chunk number past the table
+    const int places[][2] = { { 32760, 100 }, { 40000, 40000 }, { -50, -50 }, { 100, 32767 }, { 130, 100 } };
+    for (const auto &pl : places) {
+        for (int g = 0; g < 2; ++g) {
+            p = kt::ResetTestPlayer(pl[0], pl[1]);
+            p->gravity = (uint8_t)g;
+            p->speed = 0x80000;
+            p->XVelocity = 0x80000;
+            p->YVelocity = 0x80000;
+            ProcessPlayerTileCollisions(p);
+            EXPECT_EQ(p->gravity, 1) << pl[0] << "," << pl[1];
+        }
+    }
+}
+
+} // namespace
