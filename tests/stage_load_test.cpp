@@ -10,6 +10,7 @@
 #include "objects/Object.hpp"
 #include "objects/Player.hpp"
 #include "render/Palette.hpp"
+#include "script/Script.hpp"
 #include "stage/Scene.hpp"
 #include "support/StageFiles.hpp"
 #include "support/TestSupport.hpp"
@@ -424,7 +425,10 @@ TEST_F(StageLoadTest, SameFolderReloadsOnlyChunksAndAct)
 {
     kt::StageConfigSpec config;
     config.palette[0] = 40; // entry 96 red
+    config.scripts = {"Thing.txt"};
     Write("StageConfig.bin", kt::BuildStageConfig(config));
+    const std::string script = dir + "/Data/Scripts/Thing.txt";
+    kt::WriteFile(script, std::string("sub ObjectMain\nendsub\n"));
     std::array<uint8_t, 128 * 3> upper{};
     std::vector<uint8_t> pixels(256, 7);
     pixels[0] = 1; // the key
@@ -445,8 +449,11 @@ TEST_F(StageLoadTest, SameFolderReloadsOnlyChunksAndAct)
     EXPECT_EQ(5, tiles128x128.tileIndex[0]);
     EXPECT_EQ(40, palette8[96].r);
     EXPECT_EQ(7, tilesetGFXData[100]);
+    const int mainCode = objectScriptList[2].subMain.scriptCodePtr;
+    EXPECT_NE(0x3FFFF, mainCode);
 
     // The folder files change on disk; a reload must not see them.
+    ASSERT_EQ(0, remove(script.c_str()));
     config.palette[0] = 80;
     Write("StageConfig.bin", kt::BuildStageConfig(config));
     std::fill(pixels.begin() + 1, pixels.end(), 8);
@@ -461,6 +468,7 @@ TEST_F(StageLoadTest, SameFolderReloadsOnlyChunksAndAct)
     EXPECT_EQ(6, tiles128x128.tileIndex[0]);
     EXPECT_EQ(40, palette8[96].r);
     EXPECT_EQ(7, tilesetGFXData[100]);
+    EXPECT_EQ(mainCode, objectScriptList[2].subMain.scriptCodePtr);
 
     // A new folder loads everything again.
     ResetCurrentStageFolder();
@@ -468,6 +476,7 @@ TEST_F(StageLoadTest, SameFolderReloadsOnlyChunksAndAct)
     EXPECT_NE(std::string::npos, log.find("Loading Scene")) << log;
     EXPECT_EQ(80, palette8[96].r);
     EXPECT_EQ(8, tilesetGFXData[100]);
+    EXPECT_EQ(0x3FFFF, objectScriptList[2].subMain.scriptCodePtr); // recompiled: the file is gone
 }
 
 TEST_F(StageLoadTest, LongPathsAreRefused)
