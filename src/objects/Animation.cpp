@@ -290,9 +290,8 @@ void ProcessPlayerAnimationChange(Player *player)
         ApplyAnimationChange(player);
 }
 
-void DrawPlayer(Player *player, SpriteFrame *frame)
+int PlayerDrawRotation(const Player *player)
 {
-    int rotation = 0;
     switch (player->animation) {
         case ANI_WALKING:
         case ANI_RUNNING:
@@ -301,15 +300,18 @@ void DrawPlayer(Player *player, SpriteFrame *frame)
             // Snapped to eighths of a turn so slopes do not shimmer.
             const int r = player->rotation;
             if (r > 127)
-                rotation = 512 - (((266 - r) >> 5) << 6);
-            else
-                rotation = ((r + 10) >> 5) << 6;
-            break;
+                return 512 - ((266 - r) >> 5) * 64;
+            return ((r + 10) >> 5) * 64;
         }
-        default: break;
+        default: return 0;
     }
+}
+
+void DrawPlayer(Player *player, SpriteFrame *frame)
+{
     DrawSpriteRotated(player->direction, player->screenXPos, player->screenYPos, -frame->pivotX, -frame->pivotY,
-                      frame->sprX, frame->sprY, frame->width, frame->height, rotation, frame->sheetID);
+                      frame->sprX, frame->sprY, frame->width, frame->height, PlayerDrawRotation(player),
+                      frame->sheetID);
 }
 
 void DrawLifeIcon(int XPos, int YPos)

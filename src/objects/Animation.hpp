@@ -99,6 +99,10 @@ void DrawPlayer(Player *player, SpriteFrame *frame);
 // its character, animation or frame number lies outside the tables.
 SpriteFrame *GetPlayerFrame(Player *player);
 
+// The 512-step rotation DrawPlayer draws with: the player's rotation snapped
+// to eighths of a turn for the running animations, 0 for the others.
+int PlayerDrawRotation(const Player *player);
+
 // Engine side of the DrawLifeIcon built-in.
 void DrawLifeIcon(int XPos, int YPos);
 
