@@ -302,7 +302,10 @@ BuildResult BuildGameFiles(const std::string &srcDirIn)
     // JSON of an unexpected shape that a check above missed must refuse the
     // build, not end the program.
     try {
-        return BuildGameFilesUnguarded(srcDirIn);
+        BuildResult r = BuildGameFilesUnguarded(srcDirIn);
+        if (!r.errors.empty())
+            r.files.clear();
+        return r;
     } catch (const std::exception &e) {
         BuildResult r;
         r.errors.push_back({"", std::string("unexpected source data: ") + e.what()});

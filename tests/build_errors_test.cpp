@@ -1,0 +1,194 @@
+// kestal-tool build refuses broken sources with a message naming the file
+// and the place, and writes nothing.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include <nlohmann/json.hpp>
+
+#include "Build.hpp"
+#include "host/Png.hpp"
+#include "support/TestSupport.hpp"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+const std::string kSource = std::string(KESTAL_SOURCE_DIR) + "/tests/data/buildgame";
+
+std::string CopySource()
+{
+    const std::string src = kt::MakeTempDir() + "/game";
+    std::filesystem::copy(kSource, src, std::filesystem::copy_options::recursive);
+    return src;
+}
+
+Json ReadJson(const std::string &path) { return Json::parse(kt::ReadText(path)); }
+void WriteJson(const std::string &path, const Json &j) { kt::WriteFile(path, j.dump(1)); }
+
+// Edits one JSON file of the copied source.
+std::function<void(const std::string &)> EditJson(const std::string &rel, std::function<void(Json &)> fn)
+{
+    return [rel, fn](const std::string &src) {
+        Json j = ReadJson(src + "/" + rel);
+        fn(j);
+        WriteJson(src + "/" + rel, j);
+    };
+}
+
+Json &Layer(Json &map, const char *name)
+{
+    for (Json &l : map["layers"])
+        if (l["name"] == name)
+            return l;
+    return map["layers"][0];
+}
+
+struct ErrorCase {
+    const char *what;
+    std::function<void(const std::string &)> mutate;
+    const char *file;
+    const char *message;
+};
+
+class BuildErrorTest : public ::testing::TestWithParam<int>
+{};
+
+const std::vector<ErrorCase> &Cases()
+{
+    static const std::vector<ErrorCase> cases = {
+        {"manifest syntax",
+         [](const std::string &src) {
+             std::string t = kt::ReadText(src + "/game.json");
+             t.replace(t.find("\"subtitle\""), 0, "\"oops\" ");
+             kt::WriteFile(src + "/game.json", t);
+         },
+         "game.json", "line 3: not valid JSON"},
+        {"unmapped colour",
+         [](const std::string &src) {
+             std::vector<uint8_t> rgb(4 * 3 * 3, 0);
+             for (int i = 0; i < 12; ++i) {
+                 rgb[i * 3] = 5; // master colour 5
+                 rgb[i * 3 + 1] = 250;
+                 rgb[i * 3 + 2] = 35;
+             }
+             rgb[(1 * 4 + 2) * 3] = 1; // (2, 1): #01fa23 is no palette colour
+             host::WritePNG(src + "/sprites/Global/Bad.png", 4, 3, rgb);
+         },
+         "sprites/Global/Bad.png", "pixel (2, 1) has colour #01fa23, which is not in the palette"},
+        {"script error",
+         [](const std::string &src) { kt::WriteFile(src + "/scripts/Plain/Lamp.txt", std::string("sub ObjectMain\n")); },
+         "scripts/Plain/Lamp.txt", "line "},
+        {"missing script",
+         EditJson("stages/Plain/stage.json", [](Json &j) { j["scripts"][0]["script"] = "Plain/Lump.txt"; }),
+         "stages/Plain/stage.json", "scripts/Plain/Lump.txt cannot be read"},
+        {"unknown object type",
+         EditJson("stages/Plain/Act1.tmj", [](Json &j) { Layer(j, "Objects")["objects"][3]["type"] = "Lmap"; }),
+         "stages/Plain/Act1.tmj", "object 4: unknown object type 'Lmap'"},
+        {"tile outside the tileset",
+         EditJson("stages/Plain/Act1.tmj", [](Json &j) { Layer(j, "Ground")["data"][2 * 40 + 3] = 99; }),
+         "stages/Plain/Act1.tmj", "layer 'Ground': tile (3, 2): tile id 99 is not in"},
+        {"rotated tile",
+         EditJson("stages/Plain/Act1.tmj", [](Json &j) { Layer(j, "Ground")["data"][13 * 40 + 1] = 0x20000001u; }),
+         "stages/Plain/Act1.tmj", "tile (1, 13) is rotated"},
+        {"cell filled twice",
+         EditJson("stages/Plain/Act1.tmj", [](Json &j) { Layer(j, "Front")["data"][12 * 40 + 6] = 1; }),
+         "stages/Plain/Act1.tmj", "layer 'Front': tile (6, 12) is also filled in layer 'Ground'"},
+        {"too many objects",
+         EditJson("stages/Plain/Act1.tmj",
+                  [](Json &j) {
+                      Json &objs = Layer(j, "Objects")["objects"];
+                      for (int i = 0; i < 1149; ++i) objs.push_back({{"id", 10 + i}, {"type", "Lamp"}, {"x", i}, {"y", 10}});
+                  }),
+         "stages/Plain/Act1.tmj", "places 1153 objects; an act holds at most 1152"},
+        {"too many chunks",
+         EditJson("stages/Plain/Act1.tmj",
+                  [](Json &j) {
+                      // 33 x 16 chunks, each with its own pattern of blocks.
+                      const int w = 33 * 8, h = 16 * 8;
+                      j["width"] = w;
+                      j["height"] = h;
+                      for (Json &l : j["layers"])
+                          if (l["type"] == "tilelayer") {
+                              l["width"] = w;
+                              l["height"] = h;
+                              l["data"] = Json::array();
+                              for (int y = 0; y < h; ++y)
+                                  for (int x = 0; x < w; ++x) {
+                                      const int chunk = (x / 8) + (y / 8) * 33, bit = (x % 8) + (y % 8) * 8;
+                                      const bool on = bit < 10 && ((chunk >> bit) & 1);
+                                      l["data"].push_back(l["name"] == "Ground" && on ? 1 : 0);
+                                  }
+                          }
+                  }),
+         "stages/Plain/stage.json", "different 128x128 chunks; the engine holds 512"},
+        {"map too wide",
+         EditJson("stages/Plain/Act1.tmj", [](Json &j) { j["width"] = 2049; }), "stages/Plain/Act1.tmj",
+         "'width' is 2049, outside 1..2048"},
+        {"missing act map",
+         EditJson("game.json", [](Json &j) { j["stages"]["regular"][0]["act"] = "2"; }), "game.json",
+         "stage Plain act 2: stages/Plain/Act2.tmj does not exist"},
+        {"animation loop past its frames",
+         EditJson("animations/Tester.json", [](Json &j) { j["animations"][5]["loop"] = 2; }), "animations/Tester.json",
+         "animations[5]: 'loop' is 2 but there are only 2 frames"},
+        {"frame outside its sheet",
+         EditJson("animations/Tester.json", [](Json &j) { j["animations"][0]["frames"][0]["x"] = 4; }),
+         "animations/Tester.json", "animations[0] frame 0: the rectangle 4,0 16x40 lies outside"},
+        {"short palette",
+         [](const std::string &src) {
+             kt::WriteFile(src + "/palettes/master.png", kt::ReadFile(src + "/stages/Plain/palette128.png"));
+         },
+         "palettes/master.png", "the palette has 128 entries; it needs 256"},
+        {"collision art of another size",
+         [](const std::string &src) {
+             kt::WriteFile(src + "/stages/Plain/collision.png", kt::ReadFile(src + "/sprites/Global/Marker.png"));
+         },
+         "stages/Plain/collision.png", "it must match the tile image"},
+        {"unknown solidity",
+         EditJson("stages/Plain/tiles.tsj", [](Json &j) { j["tiles"][0]["properties"][0]["value"] = "sticky"; }),
+         "stages/Plain/tiles.tsj", "tile 2: property 'solid' must be all, top, lrb or none"},
+        {"variable name too long",
+         EditJson("game.json", [](Json &j) { j["variables"][0]["name"] = std::string(32, 'v'); }), "game.json",
+         "variables[0]: the name must have 1 to 31 characters"},
+    };
+    return cases;
+}
+
+TEST_P(BuildErrorTest, NamesTheFileAndThePlace)
+{
+    const ErrorCase &c = Cases()[(size_t)GetParam()];
+    const std::string src = CopySource();
+    c.mutate(src);
+    tool::BuildResult r = tool::BuildGameFiles(src);
+    ASSERT_FALSE(r.errors.empty()) << c.what;
+    EXPECT_TRUE(r.files.empty());
+    bool found = false;
+    std::string all;
+    for (const tool::BuildError &e : r.errors) {
+        all += e.file + ": " + e.message + "\n";
+        found = found || (e.file == c.file && e.message.find(c.message) != std::string::npos);
+    }
+    EXPECT_TRUE(found) << c.what << "; got:\n" << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BuildErrorTest, ::testing::Range(0, (int)Cases().size()));
+
+TEST(BuildCommandTest, RefusesOnTheCommandLineAndWritesNothing)
+{
+    const std::string src = CopySource();
+    EditJson("stages/Plain/Act1.tmj", [](Json &j) { Layer(j, "Objects")["objects"][1]["type"] = "Nope"; })(src);
+    const std::string out = kt::MakeTempDir() + "/out";
+    kt::RunResult r = kt::Run(kt::Quote(KESTAL_TOOL_BIN) + " build " + kt::Quote(src) + " " + kt::Quote(out));
+    EXPECT_EQ(1, r.exitCode);
+    EXPECT_NE(r.err.find("kestal-tool build: stages/Plain/Act1.tmj: object 2: unknown object type 'Nope'"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(kt::FileExists(out + "/Data.bin"));
+    EXPECT_FALSE(kt::FileExists(out + "/Data"));
+
+    r = kt::Run(kt::Quote(KESTAL_TOOL_BIN) + " build " + kt::Quote(src));
+    EXPECT_EQ(2, r.exitCode);
+}
+
+} // namespace
