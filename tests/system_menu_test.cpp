@@ -17,6 +17,7 @@
 #include "Pack.hpp"
 #include "3ds/3ds_func.hpp"
 #include "3ds/Console.hpp"
+#include "audio/Audio.hpp"
 #include "data/Reader.hpp"
 #include "engine/GameConfig.hpp"
 #include "engine/KestalEngine.hpp"
@@ -247,6 +248,7 @@ protected:
         Engine.usingBinFile = false;
         Engine.running = true;
         modCount = 0;
+        ReleaseGlobalSfx();
         memset(playerScriptList, 0, sizeof(playerScriptList));
         ASSERT_TRUE(Engine.LoadGameConfig("Data/Game/GameConfig.bin"));
         if (!Engine.pixelBuffer) {
@@ -365,6 +367,7 @@ TEST_F(SystemMenu, DataPackBootsIntoTheFirstStageWithoutAMenu)
     EXPECT_EQ(0, gfxSurface[0].fileName[0]) << "no font is loaded";
     // The first character is loaded into player 0.
     EXPECT_STREQ("Data/Sprites/Hero.gif", gfxSurface[PLAYER_SHEET_START].fileName);
+    ASSERT_NE(nullptr, playerScriptList[0].animations[0].frames);
     EXPECT_EQ(32, playerScriptList[0].animations[0].frames[0].height);
     EXPECT_STREQ("Hero.txt", playerScriptList[0].scriptPath);
     EXPECT_STREQ("Hero.txt", playerScriptList[1].scriptPath);
@@ -388,6 +391,7 @@ TEST_F(SystemMenu, WalkToAStageWithEveryScreensLayout)
     ASSERT_EQ(DEVMENU_STAGELISTSEL, stageMode);
     // The chosen character went into player 0.
     EXPECT_STREQ("Data/Sprites/Kite.gif", gfxSurface[PLAYER_SHEET_START].fileName);
+    ASSERT_NE(nullptr, playerScriptList[0].animations[0].frames);
     EXPECT_EQ(48, playerScriptList[0].animations[0].frames[0].height);
     std::vector<std::string> lists = {"SELECT A STAGE LIST", " ", " ", "   PRESENTATION", " ", "   REGULAR", " ",
                                       "   SPECIAL", " ", "   BONUS"};
@@ -526,8 +530,10 @@ TEST_F(SystemMenu, ModListWithoutModsIsEmptyAndLeavingReloadsTheConfiguration)
     // Leaving reads the configuration again: a changed file shows.
     kt::GameConfigSpec c = MenuGameConfig();
     c.lists[3].push_back({"Zone", "1", "BONUS TWO", 0});
+    c.soundEffects = {"Jump.wav", "Ring.wav"};
     kt::WriteGameConfig(dir, c);
     Steps({kB});
+    EXPECT_EQ(2, globalSFXCount);
     EXPECT_EQ(DEVMENU_MAIN, stageMode);
     ExpectLayout(gameMenu[0], {2, 2, 0, 7}, "main after the mod list");
     EXPECT_EQ(2, stageListCount[STAGELIST_BONUS]);
