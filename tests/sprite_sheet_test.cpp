@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <algorithm>
 #include <string.h>
 #include <unistd.h>
 
@@ -289,6 +290,35 @@ TEST_F(SheetStore, BadFilesLoadNothingOrStaySafe)
     // Slot numbers beyond the table.
     EXPECT_EQ(LoadGIFFile("Data/Sprites/w.gif", 24), 0);
     RemoveGraphicsFile("", 30);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ImageDecodeTool, WritesTheSheetIndicesAndPrintsTheSize)
+{
+    std::string dir = kt::MakeTempDir();
+    std::string img = std::string(KESTAL_SOURCE_DIR) + "/tests/data/images/im-sheet64.gif";
+    std::string tool = kt::Quote(KESTAL_TOOL_BIN);
+    kt::RunResult r = kt::Run(tool + " image decode " + kt::Quote(img) + " " + kt::Quote(dir + "/o.raw"));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "256 256\n");
+    EXPECT_EQ(kt::ReadFile(dir + "/o.raw"), kt::ReadFile(img + ".idx"));
+
+    kt::WriteFile(dir + "/r.gfx", kt::GfxFile(2, 1, { 4, 0xFF, 9, 1, 0xFF, 0xFF }));
+    r = kt::Run(tool + " image decode " + kt::Quote(dir + "/r.gfx") + " " + kt::Quote(dir + "/g.raw"));
+    EXPECT_EQ(r.out, "2 1\n");
+    EXPECT_EQ(kt::ReadFile(dir + "/g.raw"), (std::vector<uint8_t>{ 4, 9 }));
+
+    for (const char *bad : { "/missing.gif", "/r.png" }) {
+        kt::WriteFile(dir + "/r.png", std::string("x"));
+        r = kt::Run(tool + " image decode " + kt::Quote(dir + bad) + " " + kt::Quote(dir + "/b.raw"));
+        EXPECT_EQ(r.exitCode, 1) << bad;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(kt::Run(tool + " image decode " + kt::Quote(img)).exitCode, 2);
 }
 
 } // namespace

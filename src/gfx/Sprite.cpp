@@ -450,8 +450,12 @@ void ReadGifLine(byte *line, int length, int offset)
             prevCode = d.prevCode = NO_SUCH_CODE;
             continue;
         }
+        // First pixel of this code's string: the suffix of the code defined
+        // below, unless the code is the one being defined.
+        int firstPixel;
         if (code < clearCode) {
             out[i++] = (byte)code;
+            firstPixel = code;
         }
         else {
             int crntPrefix;
@@ -478,6 +482,7 @@ void ReadGifLine(byte *line, int length, int offset)
             }
             if (crntPrefix > LZ_MAX_CODE || stackPtr >= 4096)
                 goto stopped;
+            firstPixel = crntPrefix;
             stack[stackPtr++] = (byte)crntPrefix;
             while (stackPtr != 0 && i < length) out[i++] = stack[--stackPtr];
         }
@@ -486,7 +491,10 @@ void ReadGifLine(byte *line, int length, int offset)
             if (slot > LZ_MAX_CODE)
                 goto stopped;
             prefix[slot] = (uint)prevCode;
-            suffix[slot] = (byte)GetPrefixChar(prefix, code == slot ? prevCode : code, clearCode);
+            // The walk above already ended on the first pixel of `code`'s
+            // string, or of `prevCode`'s when `code` is the one being defined
+            // (its string starts with prevCode's); no second walk is needed.
+            suffix[slot] = (byte)firstPixel;
         }
         prevCode = code;
     }

@@ -94,7 +94,9 @@ void FlipScreen()
 {
     if (Engine.gameMode == ENGINE_EXITGAME)
         return;
-    if (Engine.pixelBuffer) {
+    // The conversion buffers hold frames up to the screen's width; the
+    // settings never give a wider one.
+    if (Engine.pixelBuffer && SCREEN_XSIZE > 0 && SCREEN_XSIZE <= SCREEN_XSIZE_MAX) {
         const bool fading = fadeMode != 0;
         switch (Engine.colourMode) {
             case 1:

@@ -1,0 +1,186 @@
+// Sheet decoding against giflib, frame presentation and the sprite
+// primitives. Run: build/bench/gfx_bench
+#include <benchmark/benchmark.h>
+#include <gif_lib.h>
+
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "3ds/Console.hpp"
+#include "data/Reader.hpp"
+#include "engine/KestalEngine.hpp"
+#include "engine/Math.hpp"
+#include "gfx/Sprite.hpp"
+#include "render/Drawing.hpp"
+#include "render/Palette.hpp"
+
+namespace {
+
+std::string Scratch()
+{
+    static std::string dir = [] {
+        char tmpl[] = "/tmp/kestal-gfx-bench-XXXXXX";
+        const char *d = mkdtemp(tmpl);
+        return std::string(d ? d : "/tmp");
+    }();
+    return dir;
+}
+
+// Written by giflib's own encoder, so both decoders read a real LZW stream.
+std::string WriteGif(const char *name, int w, int h, const std::vector<uint8_t> &pixels)
+{
+    std::string path = Scratch() + "/" + name;
+    int err = 0;
+    GifFileType *gif = EGifOpenFileName(path.c_str(), false, &err);
+    if (!gif)
+        abort();
+    GifColorType colours[256];
+    for (int i = 0; i < 256; ++i) colours[i] = { (GifByteType)i, (GifByteType)(i * 3), (GifByteType)(255 - i) };
+    ColorMapObject *map = GifMakeMapObject(256, colours);
+    EGifPutScreenDesc(gif, w, h, 8, 0, map);
+    EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr);
+    for (int y = 0; y < h; ++y) EGifPutLine(gif, (GifPixelType *)&pixels[(size_t)y * w], w);
+    EGifCloseFile(gif, &err);
+    GifFreeMapObject(map);
+    return path;
+}
+
+const std::string &NoiseGif()
+{
+    static std::string path = [] {
+        std::vector<uint8_t> px(1024 * 768);
+        uint32_t s = 12345;
+        for (auto &p : px) {
+            s = s * 1103515245u + 12345u;
+            p = (uint8_t)(s >> 16);
+        }
+        return WriteGif("noise.gif", 1024, 768, px);
+    }();
+    return path;
+}
+
+// A sprite sheet: frames of a few colours on a transparent background.
+const std::string &SheetGif()
+{
+    static std::string path = [] {
+        std::vector<uint8_t> px(256 * 256, 0);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) {
+                int fx = x % 32 - 16, fy = y % 32 - 16;
+                if (fx * fx + fy * fy < 150)
+                    px[(size_t)y * 256 + x] = (uint8_t)(16 + ((x / 32 + y / 32) % 8) * 4 + (fx + fy + 32) / 16);
+            }
+        return WriteGif("sheet.gif", 256, 256, px);
+    }();
+    return path;
+}
+
+void OursGif(benchmark::State &state, const std::string &path)
+{
+    Engine.usingBinFile = Engine.forceFolder = Engine.usingDataFileStore = false;
+    for (auto _ : state) {
+        ClearGraphicsData();
+        LoadGIFFile(path.c_str(), 0);
+        benchmark::DoNotOptimize(graphicData[0]);
+    }
+    state.SetItemsProcessed(state.iterations() * (int64_t)gfxSurface[0].width * gfxSurface[0].height);
+}
+
+void GiflibGif(benchmark::State &state, const std::string &path)
+{
+    int pixels = 0;
+    for (auto _ : state) {
+        int err = 0;
+        GifFileType *gif = DGifOpenFileName(path.c_str(), &err);
+        if (!gif || DGifSlurp(gif) != GIF_OK)
+            abort();
+        pixels = gif->SWidth * gif->SHeight;
+        benchmark::DoNotOptimize(gif->SavedImages[0].RasterBits[0]);
+        DGifCloseFile(gif, &err);
+    }
+    state.SetItemsProcessed(state.iterations() * (int64_t)pixels);
+}
+
+void BM_GifNoise1024x768_Ours(benchmark::State &state) { OursGif(state, NoiseGif()); }
+void BM_GifNoise1024x768_Giflib(benchmark::State &state) { GiflibGif(state, NoiseGif()); }
+void BM_GifSheet256x256_Ours(benchmark::State &state) { OursGif(state, SheetGif()); }
+void BM_GifSheet256x256_Giflib(benchmark::State &state) { GiflibGif(state, SheetGif()); }
+BENCHMARK(BM_GifNoise1024x768_Ours);
+BENCHMARK(BM_GifNoise1024x768_Giflib);
+BENCHMARK(BM_GifSheet256x256_Ours);
+BENCHMARK(BM_GifSheet256x256_Giflib);
+
+void SetUpFrame()
+{
+    static bool done = [] {
+        CalculateTrigAngles();
+        SetScreenSize(400, 240);
+        InitRenderDevice();
+        gfxInitDefault();
+        gfxSetScreenFormat(GFX_TOP, GSP_RGB565_OES);
+        for (int i = 0; i < 256; ++i) SetPaletteEntry((byte)i, (byte)i, (byte)(i * 7), (byte)(i * 13));
+        for (int i = 0; i < 400 * 240; ++i) Engine.pixelBuffer[i] = (byte)(i * 31 + i / 400);
+        // Sheet 1: a 64 x 64 sprite with a transparent quarter.
+        GFXSurface &s = gfxSurface[1];
+        strcpy(s.fileName, "bench");
+        s.width = 64;
+        s.height = 64;
+        s.dataPosition = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) graphicData[y * 64 + x] = (x < 16 && y < 16) ? 0 : (byte)(1 + x + y);
+        return true;
+    }();
+    (void)done;
+}
+
+void PerPixel(benchmark::State &state, int64_t pixelsPerCall)
+{
+    state.counters["ns_per_px"] =
+        benchmark::Counter((double)state.iterations() * (double)pixelsPerCall * 1e-9,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_FlipScreen400x240(benchmark::State &state)
+{
+    SetUpFrame();
+    Engine.colourMode = 1;
+    Engine.gameMode = ENGINE_MAINGAME;
+    for (auto _ : state) FlipScreen();
+    PerPixel(state, 400 * 240);
+}
+BENCHMARK(BM_FlipScreen400x240);
+
+void BM_DrawSprite64(benchmark::State &state)
+{
+    SetUpFrame();
+    for (auto _ : state) DrawSprite(100, 80, 64, 64, 0, 0, 1);
+    PerPixel(state, 64 * 64);
+}
+BENCHMARK(BM_DrawSprite64);
+
+void BM_DrawSpriteScaled64(benchmark::State &state)
+{
+    SetUpFrame();
+    const int scale = (int)state.range(0);
+    const int side = (64 * scale * 4) >> 11;
+    for (auto _ : state) DrawSpriteScaled(0, 200, 120, 32, 32, scale, scale, 64, 64, 0, 0, 1);
+    PerPixel(state, (int64_t)side * side);
+}
+BENCHMARK(BM_DrawSpriteScaled64)->Arg(512)->Arg(768);
+
+void BM_DrawSpriteRotated64(benchmark::State &state)
+{
+    SetUpFrame();
+    // Every pixel of the bounding box is visited; that is the work done.
+    for (auto _ : state) DrawSpriteRotated(0, 200, 120, 32, 32, 0, 0, 64, 64, 45, 1);
+    PerPixel(state, 64 * 64);
+}
+BENCHMARK(BM_DrawSpriteRotated64);
+
+} // namespace
+
+BENCHMARK_MAIN();
