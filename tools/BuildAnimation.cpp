@@ -108,7 +108,9 @@ bool BuildAnimation(Context &ctx, const std::string &rel, std::vector<uint8_t> *
                            std::to_string(kMaxAnimations));
         return false;
     }
-    out->push_back((uint8_t)anims.size());
+    // All 64 numbers are written: the engine may switch to any of them, and
+    // one the file leaves out would show whatever its record held before.
+    out->push_back((uint8_t)kMaxAnimations);
     int totalFrames = 0;
     std::vector<uint8_t> firstFrame;
     for (size_t a = 0; a < anims.size(); ++a) {
@@ -172,9 +174,23 @@ bool BuildAnimation(Context &ctx, const std::string &rel, std::vector<uint8_t> *
             ++totalFrames;
         }
     }
+    for (size_t a = anims.size(); a < (size_t)kMaxAnimations; ++a) {
+        out->insert(out->end(), {1, 0, 0});
+        out->insert(out->end(), firstFrame.begin(), firstFrame.end());
+        ++totalFrames;
+    }
+    if (firstFrame.empty() && ctx.result->errors.size() == before)
+        ctx.Error(rel, "animations[0] must have a frame");
     if (totalFrames > kMaxFramesPerPlayer)
         ctx.Error(rel, "the animations hold " + std::to_string(totalFrames) + " frames; at most " +
                            std::to_string(kMaxFramesPerPlayer));
+    // The jump animation shifts the player by the difference between the
+    // bottoms of hitboxes 0 and 1; a character with one box must not drop
+    // through the floor on every jump, so box 0 doubles as box 1.
+    if (hitboxCount == 1) {
+        hitboxBytes.insert(hitboxBytes.end(), hitboxBytes.begin(), hitboxBytes.begin() + 32);
+        hitboxCount = 2;
+    }
     out->push_back((uint8_t)hitboxCount);
     out->insert(out->end(), hitboxBytes.begin(), hitboxBytes.end());
     return ctx.result->errors.size() == before;
