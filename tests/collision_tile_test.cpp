@@ -536,7 +536,7 @@ TEST_F(TileCollisionTest, ProbesOutsideTheGridFindNothing)
     FlatFloor(b);
     b.Build();
     stageLayouts[0].tiles[1] = 0xFFFF; // a chunk number past the table
-    const int places[][2] = { { 32760, 100 }, { 40000, 40000 }, { -50, -50 }, { 100, 32767 }, { 130, 100 } };
+    const int places[][2] = { { 32760, 100 }, { 32767, 32767 }, { -50, -50 }, { 100, 32767 }, { 130, 100 } };
     for (const auto &pl : places) {
         for (int g = 0; g < 2; ++g) {
             p = kt::ResetTestPlayer(pl[0], pl[1]);

@@ -73,7 +73,7 @@ TEST_F(ObjectPassTest, ActivityWindowEdges)
     int slot = 32;
     for (const Row &r : rows)
         Place(slot++, 5, 1000 + r.dx, 500 + r.dy);
-    Place(slot, 5, -90000, -90000, PRIORITY_ALWAYS); // anywhere, always
+    Place(slot, 5, -30000, 30000, PRIORITY_ALWAYS); // far away, but always active
     ProcessObjects();
     slot = 32;
     for (const Row &r : rows) {

@@ -38,6 +38,14 @@ static inline int ToFixed(int pixels)
     return (int)((unsigned)pixels << 16);
 }
 
+// Probe and player positions near the end of the 16.16 range wrap rather
+// than overflow; a wrapped probe lands on a negative coordinate and finds
+// nothing.
+static inline int WrapAdd(int a, int b)
+{
+    return (int)((unsigned)a + (unsigned)b);
+}
+
 static inline int MulShift8(int a, int b)
 {
     return (int)(((int64_t)a * b) >> 8);
@@ -238,28 +246,28 @@ void ProcessTracedCollision(Player *player)
     const bool movingUp = YV < 0;
 
     if (movingRight) {
-        sensors[0].XPos = X + (ToFixed(R));
-        sensors[0].YPos = Y + (ToFixed(T + 4));
-        sensors[1].XPos = X + (ToFixed(R));
-        sensors[1].YPos = Y + (ToFixed(B - 4));
+        sensors[0].XPos = WrapAdd(X, ToFixed(R));
+        sensors[0].YPos = WrapAdd(Y, ToFixed(T + 4));
+        sensors[1].XPos = WrapAdd(X, ToFixed(R));
+        sensors[1].YPos = WrapAdd(Y, ToFixed(B - 4));
     }
     if (movingLeft) {
-        sensors[2].XPos = X + (ToFixed(L - 1));
-        sensors[2].YPos = Y + (ToFixed(T + 4));
-        sensors[3].XPos = X + (ToFixed(L - 1));
-        sensors[3].YPos = Y + (ToFixed(B - 4));
+        sensors[2].XPos = WrapAdd(X, ToFixed(L - 1));
+        sensors[2].YPos = WrapAdd(Y, ToFixed(T + 4));
+        sensors[3].XPos = WrapAdd(X, ToFixed(L - 1));
+        sensors[3].YPos = WrapAdd(Y, ToFixed(B - 4));
     }
-    sensors[4].XPos = X + (ToFixed(L + 1));
-    sensors[5].XPos = X + (ToFixed(R - 2));
+    sensors[4].XPos = WrapAdd(X, ToFixed(L + 1));
+    sensors[5].XPos = WrapAdd(X, ToFixed(R - 2));
     for (int i = 0; i < 6; ++i)
         sensors[i].collided = false;
     if (movingUp) {
-        sensors[4].YPos = Y + (ToFixed(T - 1));
-        sensors[5].YPos = Y + (ToFixed(T - 1));
+        sensors[4].YPos = WrapAdd(Y, ToFixed(T - 1));
+        sensors[5].YPos = WrapAdd(Y, ToFixed(T - 1));
     }
     else if (movingDown) {
-        sensors[4].YPos = Y + (ToFixed(B));
-        sensors[5].YPos = Y + (ToFixed(B));
+        sensors[4].YPos = WrapAdd(Y, ToFixed(B));
+        sensors[5].YPos = WrapAdd(Y, ToFixed(B));
     }
 
     const int dx = ((int)(((int64_t)X + XV) >> 16)) - (X >> 16);
@@ -289,8 +297,8 @@ void ProcessTracedCollision(Player *player)
         if (movingRight) {
             for (int i = 0; i < 2; ++i) {
                 if (!sensors[i].collided) {
-                    sensors[i].XPos += xStep;
-                    sensors[i].YPos += yStep;
+                    sensors[i].XPos = WrapAdd(sensors[i].XPos, xStep);
+                    sensors[i].YPos = WrapAdd(sensors[i].YPos, yStep);
                     LWallCollision(player, &sensors[i]);
                 }
             }
@@ -304,8 +312,8 @@ void ProcessTracedCollision(Player *player)
         if (movingLeft) {
             for (int i = 2; i < 4; ++i) {
                 if (!sensors[i].collided) {
-                    sensors[i].XPos += xStep;
-                    sensors[i].YPos += yStep;
+                    sensors[i].XPos = WrapAdd(sensors[i].XPos, xStep);
+                    sensors[i].YPos = WrapAdd(sensors[i].YPos, yStep);
                     RWallCollision(player, &sensors[i]);
                 }
             }
@@ -319,8 +327,8 @@ void ProcessTracedCollision(Player *player)
         if (movingDown) {
             for (int i = 4; i < 6; ++i) {
                 if (!sensors[i].collided) {
-                    sensors[i].XPos += xStep;
-                    sensors[i].YPos += yStep;
+                    sensors[i].XPos = WrapAdd(sensors[i].XPos, xStep);
+                    sensors[i].YPos = WrapAdd(sensors[i].YPos, yStep);
                     FloorCollision(player, &sensors[i]);
                 }
             }
@@ -332,8 +340,8 @@ void ProcessTracedCollision(Player *player)
         else if (movingUp) {
             for (int i = 4; i < 6; ++i) {
                 if (!sensors[i].collided) {
-                    sensors[i].XPos += xStep;
-                    sensors[i].YPos += yStep;
+                    sensors[i].XPos = WrapAdd(sensors[i].XPos, xStep);
+                    sensors[i].YPos = WrapAdd(sensors[i].YPos, yStep);
                     RoofCollision(player, &sensors[i]);
                 }
             }
@@ -367,7 +375,7 @@ void ProcessTracedCollision(Player *player)
         player->XPos = ToFixed(x - L + 1);
     }
     if (!rightHit && !leftHit)
-        player->XPos += XV;
+        player->XPos = WrapAdd(player->XPos, XV);
 
     if (landed) {
         player->gravity = 0;
@@ -396,7 +404,7 @@ void ProcessTracedCollision(Player *player)
         player->YPos = ToFixed(s->YPos - T + 1);
     }
     else {
-        player->YPos += YV;
+        player->YPos = WrapAdd(player->YPos, YV);
     }
 }
 
@@ -411,48 +419,48 @@ void SetPathGripSensors(Player *player)
             collisionTop = h->top[0];
             collisionRight = h->right[0];
             collisionBottom = h->bottom[0];
-            sensors[0].YPos = sensors[1].YPos = sensors[2].YPos = Py + (ToFixed(h->bottom[0]));
-            sensors[0].XPos = Px + (ToFixed(h->left[1] - 1));
+            sensors[0].YPos = sensors[1].YPos = sensors[2].YPos = WrapAdd(Py, ToFixed(h->bottom[0]));
+            sensors[0].XPos = WrapAdd(Px, ToFixed(h->left[1] - 1));
             sensors[1].XPos = Px;
-            sensors[2].XPos = Px + (ToFixed(h->right[1]));
-            sensors[3].YPos = Py + (4 << 16);
-            sensors[3].XPos = player->speed > 0 ? Px + (ToFixed(h->right[0] + 1)) : Px + (ToFixed(h->left[0] - 1));
+            sensors[2].XPos = WrapAdd(Px, ToFixed(h->right[1]));
+            sensors[3].YPos = WrapAdd(Py, 4 << 16);
+            sensors[3].XPos = player->speed > 0 ? WrapAdd(Px, ToFixed(h->right[0] + 1)) : WrapAdd(Px, ToFixed(h->left[0] - 1));
             break;
         case CMODE_LWALL:
             collisionLeft = h->left[2];
             collisionTop = h->top[2];
             collisionRight = h->right[2];
             collisionBottom = h->bottom[2];
-            sensors[0].XPos = sensors[1].XPos = sensors[2].XPos = Px + (ToFixed(h->right[2]));
-            sensors[0].YPos = Py + (ToFixed(h->top[3] - 1));
+            sensors[0].XPos = sensors[1].XPos = sensors[2].XPos = WrapAdd(Px, ToFixed(h->right[2]));
+            sensors[0].YPos = WrapAdd(Py, ToFixed(h->top[3] - 1));
             sensors[1].YPos = Py;
-            sensors[2].YPos = Py + (ToFixed(h->bottom[3]));
-            sensors[3].XPos = Px + (4 << 16);
-            sensors[3].YPos = player->speed > 0 ? Py + (ToFixed(h->top[2])) : Py + (ToFixed(h->bottom[2] - 1));
+            sensors[2].YPos = WrapAdd(Py, ToFixed(h->bottom[3]));
+            sensors[3].XPos = WrapAdd(Px, 4 << 16);
+            sensors[3].YPos = player->speed > 0 ? WrapAdd(Py, ToFixed(h->top[2])) : WrapAdd(Py, ToFixed(h->bottom[2] - 1));
             break;
         case CMODE_ROOF:
             collisionLeft = h->left[4];
             collisionTop = h->top[4];
             collisionRight = h->right[4];
             collisionBottom = h->bottom[4];
-            sensors[0].YPos = sensors[1].YPos = sensors[2].YPos = Py + (ToFixed(h->top[4] - 1));
-            sensors[0].XPos = Px + (ToFixed(h->left[5] - 1));
+            sensors[0].YPos = sensors[1].YPos = sensors[2].YPos = WrapAdd(Py, ToFixed(h->top[4] - 1));
+            sensors[0].XPos = WrapAdd(Px, ToFixed(h->left[5] - 1));
             sensors[1].XPos = Px;
-            sensors[2].XPos = Px + (ToFixed(h->right[5]));
-            sensors[3].YPos = Py - (4 << 16);
-            sensors[3].XPos = player->speed < 0 ? Px + (ToFixed(h->right[4] + 1)) : Px + (ToFixed(h->left[4] - 1));
+            sensors[2].XPos = WrapAdd(Px, ToFixed(h->right[5]));
+            sensors[3].YPos = WrapAdd(Py, -(4 << 16));
+            sensors[3].XPos = player->speed < 0 ? WrapAdd(Px, ToFixed(h->right[4] + 1)) : WrapAdd(Px, ToFixed(h->left[4] - 1));
             break;
         case CMODE_RWALL:
             collisionLeft = h->left[6];
             collisionTop = h->top[6];
             collisionRight = h->right[6];
             collisionBottom = h->bottom[6];
-            sensors[0].XPos = sensors[1].XPos = sensors[2].XPos = Px + (ToFixed(h->left[6] - 1));
-            sensors[0].YPos = Py + (ToFixed(h->top[7] - 1));
+            sensors[0].XPos = sensors[1].XPos = sensors[2].XPos = WrapAdd(Px, ToFixed(h->left[6] - 1));
+            sensors[0].YPos = WrapAdd(Py, ToFixed(h->top[7] - 1));
             sensors[1].YPos = Py;
-            sensors[2].YPos = Py + (ToFixed(h->bottom[7]));
-            sensors[3].XPos = Px - (4 << 16);
-            sensors[3].YPos = player->speed > 0 ? Py + (ToFixed(h->bottom[6])) : Py + (ToFixed(h->top[6] - 1));
+            sensors[2].YPos = WrapAdd(Py, ToFixed(h->bottom[7]));
+            sensors[3].XPos = WrapAdd(Px, -(4 << 16));
+            sensors[3].YPos = player->speed > 0 ? WrapAdd(Py, ToFixed(h->bottom[6])) : WrapAdd(Py, ToFixed(h->top[6] - 1));
             break;
         default: break;
     }
@@ -530,15 +538,15 @@ void ProcessPathGrip(Player *player)
         sensors[0].collided = false;
         sensors[1].collided = false;
         sensors[2].collided = false;
-        sensors[4].XPos += cosStep;
-        sensors[4].YPos += sinStep;
+        sensors[4].XPos = WrapAdd(sensors[4].XPos, cosStep);
+        sensors[4].YPos = WrapAdd(sensors[4].YPos, sinStep);
 
         int picked = -1;
         switch (player->collisionMode) {
             case CMODE_FLOOR: {
                 for (int i = 0; i < 3; ++i) {
-                    sensors[i].XPos += cosStep;
-                    sensors[i].YPos += sinStep;
+                    sensors[i].XPos = WrapAdd(sensors[i].XPos, cosStep);
+                    sensors[i].YPos = WrapAdd(sensors[i].YPos, sinStep);
                     FindFloorPosition(player, &sensors[i], sensors[i].YPos >> 16);
                 }
                 for (int i = 0; i < 3; ++i) {
@@ -560,15 +568,15 @@ void ProcessPathGrip(Player *player)
                         sensors[i].YPos = y;
                         sensors[i].angle = a;
                     }
-                    sensors[3].YPos = y - (4 << 16);
+                    sensors[3].YPos = WrapAdd(y, -(4 << 16));
                     sensors[3].angle = a;
                     sensors[4].XPos = sensors[1].XPos;
-                    sensors[4].YPos = sensors[0].YPos - (ToFixed(collisionBottom));
+                    sensors[4].YPos = WrapAdd(sensors[0].YPos, -ToFixed(collisionBottom));
                 }
                 else {
                     steps = -1;
                 }
-                sensors[3].XPos += cosStep;
+                sensors[3].XPos = WrapAdd(sensors[3].XPos, cosStep);
                 if (player->speed > 0)
                     LWallCollision(player, &sensors[3]);
                 else if (player->speed < 0)
@@ -578,8 +586,8 @@ void ProcessPathGrip(Player *player)
             }
             case CMODE_LWALL: {
                 for (int i = 0; i < 3; ++i) {
-                    sensors[i].XPos += cosStep;
-                    sensors[i].YPos += sinStep;
+                    sensors[i].XPos = WrapAdd(sensors[i].XPos, cosStep);
+                    sensors[i].YPos = WrapAdd(sensors[i].YPos, sinStep);
                     FindLWallPosition(player, &sensors[i], sensors[i].XPos >> 16);
                 }
                 for (int i = 0; i < 3; ++i) {
@@ -594,7 +602,7 @@ void ProcessPathGrip(Player *player)
                         sensors[i].angle = a;
                     }
                     sensors[4].YPos = sensors[1].YPos;
-                    sensors[4].XPos = sensors[0].XPos - (ToFixed(collisionRight));
+                    sensors[4].XPos = WrapAdd(sensors[0].XPos, -ToFixed(collisionRight));
                 }
                 else {
                     steps = -1;
@@ -604,8 +612,8 @@ void ProcessPathGrip(Player *player)
             }
             case CMODE_ROOF: {
                 for (int i = 0; i < 3; ++i) {
-                    sensors[i].XPos += cosStep;
-                    sensors[i].YPos += sinStep;
+                    sensors[i].XPos = WrapAdd(sensors[i].XPos, cosStep);
+                    sensors[i].YPos = WrapAdd(sensors[i].YPos, sinStep);
                     FindRoofPosition(player, &sensors[i], sensors[i].YPos >> 16);
                 }
                 for (int i = 0; i < 3; ++i) {
@@ -619,15 +627,15 @@ void ProcessPathGrip(Player *player)
                         sensors[i].YPos = y;
                         sensors[i].angle = a;
                     }
-                    sensors[3].YPos = y + (4 << 16);
+                    sensors[3].YPos = WrapAdd(y, 4 << 16);
                     sensors[3].angle = a;
                     sensors[4].XPos = sensors[1].XPos;
-                    sensors[4].YPos = sensors[0].YPos - (ToFixed(collisionTop - 1));
+                    sensors[4].YPos = WrapAdd(sensors[0].YPos, -ToFixed(collisionTop - 1));
                 }
                 else {
                     steps = -1;
                 }
-                sensors[3].XPos += cosStep;
+                sensors[3].XPos = WrapAdd(sensors[3].XPos, cosStep);
                 if (player->speed > 0)
                     RWallCollision(player, &sensors[3]);
                 else if (player->speed < 0)
@@ -637,8 +645,8 @@ void ProcessPathGrip(Player *player)
             }
             case CMODE_RWALL: {
                 for (int i = 0; i < 3; ++i) {
-                    sensors[i].XPos += cosStep;
-                    sensors[i].YPos += sinStep;
+                    sensors[i].XPos = WrapAdd(sensors[i].XPos, cosStep);
+                    sensors[i].YPos = WrapAdd(sensors[i].YPos, sinStep);
                     FindRWallPosition(player, &sensors[i], sensors[i].XPos >> 16);
                 }
                 for (int i = 0; i < 3; ++i) {
@@ -653,7 +661,7 @@ void ProcessPathGrip(Player *player)
                         sensors[i].angle = a;
                     }
                     sensors[4].YPos = sensors[1].YPos;
-                    sensors[4].XPos = sensors[0].XPos - (ToFixed(collisionLeft - 1));
+                    sensors[4].XPos = WrapAdd(sensors[0].XPos, -ToFixed(collisionLeft - 1));
                 }
                 else {
                     steps = -1;
@@ -700,7 +708,7 @@ void ProcessPathGrip(Player *player)
                 LaunchFromSurface(player);
                 if (!sensors[3].collided) {
                     player->pushing = 0;
-                    player->XPos += player->XVelocity;
+                    player->XPos = WrapAdd(player->XPos, player->XVelocity);
                 }
                 else {
                     if (player->speed > 0)
@@ -711,7 +719,7 @@ void ProcessPathGrip(Player *player)
                     if ((player->left || player->right) && player->pushing < 2)
                         player->pushing++;
                 }
-                player->YPos += player->YVelocity;
+                player->YPos = WrapAdd(player->YPos, player->YVelocity);
             }
             break;
         case CMODE_LWALL:

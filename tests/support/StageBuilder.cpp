@@ -338,7 +338,7 @@ void StageBuilder::Build()
                                 memcpy(&cm.rWallMasks[id * 16], m.rwall, 16);
                                 int angles = FaceAngles(m);
                                 if (ringAngle[p] >= 0)
-                                    angles = ringAngle[p] * 0x01010101;
+                                    angles = (int)((unsigned)ringAngle[p] * 0x01010101u);
                                 if (forced >= 0) {
                                     // Stored so that the flip gives back the world angle.
                                     switch (flip) {
