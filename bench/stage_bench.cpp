@@ -75,9 +75,11 @@ void BM_MemcpyFourFrames(benchmark::State &state)
     const size_t frameBytes = 400 * 240;
     std::vector<byte> src(frameBytes * 4, 7), dst(frameBytes);
     for (auto _ : state) {
-        for (int l = 0; l < 4; ++l) memcpy(dst.data(), src.data() + l * frameBytes, frameBytes);
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::ClobberMemory();
+        for (int l = 0; l < 4; ++l) {
+            memcpy(dst.data(), src.data() + l * frameBytes, frameBytes);
+            benchmark::DoNotOptimize(dst.data());
+            benchmark::ClobberMemory(); // each copy counts, as each layer pass does
+        }
     }
 }
 BENCHMARK(BM_MemcpyFourFrames);

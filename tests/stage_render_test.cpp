@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -289,15 +290,25 @@ TEST_F(RenderTest, WaterLineSplitsAtTheCamera)
 // frames of camera movement, against a committed frame.
 TEST_F(RenderTest, ReferenceFrame)
 {
-    srand(7);
+    // A fixed pseudo-random sequence of our own, so the frame is the same
+    // with every C library and compiler.
+    uint32_t seed = 7;
+    auto next = [&seed](int range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (int)((seed >> 8) % (uint32_t)range);
+    };
     for (int t = 128; t < 256; ++t)
-        for (int i = 0; i < 256; ++i) tilesetGFXData[t * 256 + i] = (byte)(rand() % 4 ? rand() % 255 + 1 : 0);
+        for (int i = 0; i < 256; ++i) tilesetGFXData[t * 256 + i] = (byte)(next(4) ? next(255) + 1 : 0);
     for (int chunk = 3; chunk < 12; ++chunk)
-        for (int e = 0; e < 64; ++e) SetEntry(chunk, e, 128 + rand() % 128, rand() % 4, rand() % 2);
+        for (int e = 0; e < 64; ++e) {
+            int tile = 128 + next(128);
+            int dir = next(4);
+            SetEntry(chunk, e, tile, dir, next(2));
+        }
     stageLayouts[0].width = 8;
     stageLayouts[0].height = 4;
     stageLayouts[0].type = LAYER_HSCROLL;
-    for (int i = 0; i < 32; ++i) stageLayouts[0].tiles[(i % 8) + (i / 8) * 256] = (ushort)(3 + rand() % 9);
+    for (int i = 0; i < 32; ++i) stageLayouts[0].tiles[(i % 8) + (i / 8) * 256] = (ushort)(3 + next(9));
     MakeLayer(1, 3, 2, LAYER_HSCROLL);
     for (int y = 0; y < 256; ++y) stageLayouts[1].lineScroll[y] = (byte)(y / 32);
     hParallax.entryCount = 8;

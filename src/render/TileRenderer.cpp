@@ -34,24 +34,15 @@ static inline int Wrap(int value, int size)
 }
 
 // Copies count pixels of one tile row, starting at tile column col, skipping
-// colour 0. The unflipped whole-row case is the hot one.
+// colour 0 (the pieces at the ends of a row; whole tiles go below).
 static inline void CopyTileRow(byte *dst, const byte *row, int col, int count, bool flipX)
 {
-    if (!flipX) {
-        const byte *src = row + col;
-        for (int k = 0; k < count; ++k) {
-            const byte p = src[k];
-            if (p)
-                dst[k] = p;
-        }
-    }
-    else {
-        const byte *src = row + 15 - col;
-        for (int k = 0; k < count; ++k) {
-            const byte p = src[-k];
-            if (p)
-                dst[k] = p;
-        }
+    const byte *src = flipX ? row + 15 - col : row + col;
+    const int step = flipX ? -1 : 1;
+    for (int k = 0; k < count; ++k, src += step) {
+        const byte p = *src;
+        const byte m = (byte)(0 - (p != 0));
+        dst[k] = (byte)((p & m) | (dst[k] & ~m));
     }
 }
 
@@ -74,18 +65,19 @@ static inline void KeyBlend8(byte *dst, uint64_t src)
     memcpy(dst, &out, 8);
 }
 
-static inline void CopyWholeTileRow(byte *dst, const byte *row, bool flipX)
+// flip is all ones for a mirrored tile: a mask rather than a branch, as flips
+// vary from tile to tile. (The plane stays a branch: skipping the write is
+// cheaper than blending with nothing.)
+static inline void CopyWholeTileRow(byte *dst, const byte *row, uint64_t flip)
 {
-    if (!flipX) {
-        KeyBlend8(dst, Load64(row));
-        KeyBlend8(dst + 8, Load64(row + 8));
-    }
-    else {
-        // Reversing the bytes of a word reverses them in memory whatever
-        // the machine's byte order.
-        KeyBlend8(dst, __builtin_bswap64(Load64(row + 8)));
-        KeyBlend8(dst + 8, __builtin_bswap64(Load64(row)));
-    }
+    const uint64_t a = Load64(row);
+    const uint64_t b = Load64(row + 8);
+    // Reversing the bytes of a word reverses them in memory whatever the
+    // machine's byte order.
+    const uint64_t ra = __builtin_bswap64(a);
+    const uint64_t rb = __builtin_bswap64(b);
+    KeyBlend8(dst, (a & ~flip) | (rb & flip));
+    KeyBlend8(dst + 8, (b & ~flip) | (ra & flip));
 }
 
 static void DrawLayerSlot(int slot)
@@ -239,7 +231,7 @@ void DrawHLineScrollLayer(int layerID)
             if (planes[c] == plane) {
                 const byte dir = dirs[c];
                 const byte *src = tilesetGFXData + gfxPos[c] + ((dir & FLIP_Y) ? srcRowDown : srcRowUp);
-                CopyWholeTileRow(dst, src, (dir & FLIP_X) != 0);
+                CopyWholeTileRow(dst, src, 0 - (uint64_t)(dir & FLIP_X));
             }
             dst += 16;
         }
