@@ -18,6 +18,7 @@
 #include "objects/Animation.hpp"
 #include "objects/Object.hpp"
 #include "script/Script.hpp"
+#include "script/ScriptInternal.hpp"
 #include "script/String.hpp"
 
 namespace {
@@ -494,7 +495,8 @@ void UndoLine(int dataPos, int jumpPos, int stackPos)
     jumpTableStackPos = stackPos;
 }
 
-void ConvertFunctionText(const char *text, int undoDataPos, int undoJumpPos, int undoStackPos)
+// Returns the opcode emitted, or -1 when the line emitted nothing.
+int ConvertFunctionText(const char *text, int undoDataPos, int undoJumpPos, int undoStackPos)
 {
     char funcName[WORK_SIZE];
     int nameLen = 0;
@@ -519,7 +521,7 @@ void ConvertFunctionText(const char *text, int undoDataPos, int undoJumpPos, int
                  subStartLine);
         else
             Diag(SCRIPTDIAG_ERROR, "unknown function '%s'; line dropped", funcName);
-        return;
+        return -1;
     }
 
     const int opcodeSize = functions[opcode].opcodeSize;
@@ -527,7 +529,7 @@ void ConvertFunctionText(const char *text, int undoDataPos, int undoJumpPos, int
         printLog("Script: '%s' written as a call, dropped", functions[opcode].name);
         Diag(SCRIPTDIAG_ERROR, "'%s' may only come from an if, while or switch statement; dropped",
              functions[opcode].name);
-        return;
+        return -1;
     }
 
     // Block closers must match the innermost open block.
@@ -544,7 +546,7 @@ void ConvertFunctionText(const char *text, int undoDataPos, int undoJumpPos, int
         printLog("Script: '%s' without an open %s, dropped", functions[opcode].name, KindName(needKind));
         Diag(SCRIPTDIAG_ERROR, "'%s' does not close an open %s (innermost block: %s); dropped",
              functions[opcode].name, KindName(needKind), KindName(InnermostKind()));
-        return;
+        return -1;
     }
 
     int instr[INSTR_MAX_WORDS];
@@ -581,7 +583,7 @@ void ConvertFunctionText(const char *text, int undoDataPos, int undoJumpPos, int
         printLog("Script: block index replaced by an alias, line dropped");
         Diag(SCRIPTDIAG_ERROR, "block index replaced through an alias; line dropped");
         UndoLine(undoDataPos, undoJumpPos, undoStackPos);
-        return;
+        return -1;
     }
 
     // One word stays free for the subroutine's End, and the last word of
@@ -590,7 +592,7 @@ void ConvertFunctionText(const char *text, int undoDataPos, int undoJumpPos, int
         printLog("Script: script data full, line dropped");
         Diag(SCRIPTDIAG_ERROR, "script data store full (%d words); line dropped", SCRIPTDATA_COUNT);
         UndoLine(undoDataPos, undoJumpPos, undoStackPos);
-        return;
+        return -1;
     }
 
     memcpy(&scriptData[scriptDataPos], instr, len * sizeof(int));
@@ -625,6 +627,7 @@ void ConvertFunctionText(const char *text, int undoDataPos, int undoJumpPos, int
         }
         default: break;
     }
+    return opcode;
 }
 
 // Points every slot of the blocks still open at the subroutine's End, so
@@ -826,13 +829,22 @@ void ParseFunctionLine(char *text)
         parseMode = PARSEMODE_SWITCHREAD;
     }
     ConvertArithmaticSyntax(text);
+    int opcode = -1;
     if (!ReadSwitchCase(text))
-        ConvertFunctionText(text, undoDataPos, undoJumpPos, undoStackPos);
+        opcode = ConvertFunctionText(text, undoDataPos, undoJumpPos, undoStackPos);
 
-    // A switch line that could not be emitted leaves nothing to read ahead for.
-    if (parseMode == PARSEMODE_SWITCHREAD && scriptDataPos == undoDataPos) {
+    // A block statement that an operator turned into another call (say
+    // "if(a==b)c++") would leave its block open with nothing pushed at run
+    // time, so the whole line is refused.
+    if (lineOpenedBlock && !(opcode >= 0 && IsJumpOpcode(opcode))) {
+        if (opcode >= 0) {
+            printLog("Script: block statement mixed with '%s', line dropped", functions[opcode].name);
+            Diag(SCRIPTDIAG_ERROR, "if/while/switch statement turned into '%s' by an operator; line dropped",
+                 functions[opcode].name);
+        }
         UndoLine(undoDataPos, undoJumpPos, undoStackPos);
-        parseMode = PARSEMODE_FUNCTION;
+        if (parseMode == PARSEMODE_SWITCHREAD)
+            parseMode = PARSEMODE_FUNCTION;
     }
 }
 
@@ -899,6 +911,7 @@ void AppendIntegerToString(char *text, int value)
 
 void ClearScriptData()
 {
+    InvalidateScriptTranslations();
     memset(scriptData, 0, sizeof(scriptData));
     memset(jumpTableData, 0, sizeof(jumpTableData));
     scriptFrameCount = 0;
@@ -942,6 +955,7 @@ void ParseScriptFile(const char *scriptName, int scriptID)
 
 void ParseScriptFilePath(const char *filePath, int scriptID)
 {
+    InvalidateScriptTranslations();
     aliasCount = ALIAS_BUILTIN_COUNT;
     for (int a = ALIAS_BUILTIN_COUNT; a < ALIAS_COUNT; ++a) {
         aliases[a].name[0] = 0;

@@ -20,6 +20,7 @@
 #include "render/Drawing.hpp"
 #include "script/Script.hpp"
 #include "script/ScriptBuiltins.hpp"
+#include "script/ScriptInternal.hpp"
 #include "stage/Scene.hpp"
 
 namespace {
@@ -414,7 +415,9 @@ struct WriteBackTable {
     }
 } writeBackTable;
 
-inline int Divide(int a, int b)
+} // namespace
+
+int ScriptDivide(int a, int b)
 {
     if (b == 0)
         return a > 0 ? 0x7FFFFFFF : a < 0 ? (int)0x80000000 : 0;
@@ -423,16 +426,115 @@ inline int Divide(int a, int b)
     return a / b;
 }
 
-} // namespace
-
-void ProcessScript(int scriptCodePtr, int jumpTablePtr, uint8_t scriptSub)
+// Decodes the operands of the instruction whose operands start at ip into
+// scriptEng.operands; returns the position after them.
+static const int *DecodeOperands(const int *ip, int operandCount)
 {
+    int *const operands = scriptEng.operands;
+    for (int i = 0; i < operandCount; ++i) {
+        switch (*ip++) {
+            case SCRIPTVAR_VAR: {
+                int index = ResolveIndex(ip);
+                operands[i] = ReadVariable(*ip++, index);
+                break;
+            }
+            case SCRIPTVAR_INTCONST: operands[i] = *ip++; break;
+            case SCRIPTVAR_STRCONST: {
+                int length = *ip++;
+                for (int c = 0; c < length; ++c)
+                    scriptText[c] = (char)((unsigned)ip[c >> 2] >> (24 - 8 * (c & 3)));
+                scriptText[length] = 0;
+                ip += (length >> 2) + 1;
+                break;
+            }
+            default: break;
+        }
+    }
+    return ip;
+}
+
+static void WriteBack(const int *p, int operandCount)
+{
+    for (int i = 0; i < operandCount; ++i) {
+        switch (*p++) {
+            case SCRIPTVAR_VAR: {
+                int index = ResolveIndex(p);
+                WriteVariable(*p++, index, scriptEng.operands[i]);
+                break;
+            }
+            case SCRIPTVAR_INTCONST: ++p; break;
+            case SCRIPTVAR_STRCONST: p += (*p >> 2) + 2; break;
+            default: break;
+        }
+    }
+}
+
+int ReadScriptOperand(const int *p)
+{
+    if (*p == SCRIPTVAR_INTCONST)
+        return p[1];
+    ++p;
+    int index = ResolveIndex(p);
+    return ReadVariable(*p, index);
+}
+
+#ifdef KESTAL_FUZZING
+bool scriptBudgetExhausted = false;
+#endif
+
+void BeginScriptCall()
+{
+#ifdef KESTAL_FUZZING
+    scriptBudgetExhausted = false;
+#endif
     jumpTableStackPos = 0;
     errorLogged = false;
+}
+
+const int *RunPlainInstruction(const int *ip, uint8_t scriptSub)
+{
+    const int opcode = *ip++;
+    const int operandCount = functions[opcode].opcodeSize;
+    const int *const operandStart = ip;
+    ip = DecodeOperands(ip, operandCount);
+    int *const operands = scriptEng.operands;
+    const int a = operands[0];
+    const int b = operands[1];
+    switch (opcode) {
+        case FUNC_EQUAL: operands[0] = b; break;
+        case FUNC_ADD: operands[0] = (int)((unsigned)a + (unsigned)b); break;
+        case FUNC_SUB: operands[0] = (int)((unsigned)a - (unsigned)b); break;
+        case FUNC_INC: operands[0] = (int)((unsigned)a + 1u); break;
+        case FUNC_DEC: operands[0] = (int)((unsigned)a - 1u); break;
+        case FUNC_MUL: operands[0] = (int)((unsigned)a * (unsigned)b); break;
+        case FUNC_DIV: operands[0] = ScriptDivide(a, b); break;
+        // Shift counts are taken modulo 32, as the hardware does.
+        case FUNC_SHR: operands[0] = a >> (b & 31); break;
+        case FUNC_SHL: operands[0] = (int)((unsigned)a << (b & 31)); break;
+        case FUNC_AND: operands[0] = a & b; break;
+        case FUNC_OR: operands[0] = a | b; break;
+        case FUNC_XOR: operands[0] = a ^ b; break;
+        case FUNC_NOT: operands[0] = ~a; break;
+        case FUNC_FLIPSIGN: operands[0] = (int)(0u - (unsigned)a); break;
+        case FUNC_CHECKEQUAL: scriptEng.checkResult = a == b; break;
+        case FUNC_CHECKGREATER: scriptEng.checkResult = a > b; break;
+        case FUNC_CHECKLOWER: scriptEng.checkResult = a < b; break;
+        case FUNC_CHECKNOTEQUAL: scriptEng.checkResult = a != b; break;
+        default: ExecuteBuiltin(opcode, scriptSub); break;
+    }
+    if (writesBack[opcode])
+        WriteBack(operandStart, operandCount);
+    return ip;
+}
+
+// The plain interpreter over the bytecode itself; the fast path falls back
+// to it for subroutines it does not translate.
+void ProcessScriptReference(int scriptCodePtr, int jumpTablePtr, uint8_t scriptSub)
+{
+    BeginScriptCall();
     const int *const code = &scriptData[scriptCodePtr];
     const int *const jumpTable = &jumpTableData[jumpTablePtr];
     const int *ip = code;
-    int *const operands = scriptEng.operands;
 
 #ifdef KESTAL_FUZZING
     // Scripts may loop forever by design; the fuzzer only wants to know
@@ -442,57 +544,23 @@ void ProcessScript(int scriptCodePtr, int jumpTablePtr, uint8_t scriptSub)
 
     for (;;) {
 #ifdef KESTAL_FUZZING
-        if (--budget < 0)
+        if (--budget < 0) {
+            scriptBudgetExhausted = true;
             return;
-#endif
-        const int opcode = *ip++;
-        const int operandCount = functions[opcode].opcodeSize;
-        const int *const operandStart = ip;
-
-        for (int i = 0; i < operandCount; ++i) {
-            switch (*ip++) {
-                case SCRIPTVAR_VAR: {
-                    int index = ResolveIndex(ip);
-                    operands[i] = ReadVariable(*ip++, index);
-                    break;
-                }
-                case SCRIPTVAR_INTCONST: operands[i] = *ip++; break;
-                case SCRIPTVAR_STRCONST: {
-                    int length = *ip++;
-                    for (int c = 0; c < length; ++c)
-                        scriptText[c] = (char)((unsigned)ip[c >> 2] >> (24 - 8 * (c & 3)));
-                    scriptText[length] = 0;
-                    ip += (length >> 2) + 1;
-                    break;
-                }
-                default: break;
-            }
         }
-
-        const int a = operands[0];
-        const int b = operands[1];
-        const int c = operands[2];
+#endif
+        const int opcode = *ip;
+        if (opcode > FUNC_ENDSWITCH || (opcode >= FUNC_EQUAL && opcode <= FUNC_CHECKNOTEQUAL)) {
+            ip = RunPlainInstruction(ip, scriptSub);
+            continue;
+        }
+        ++ip;
+        ip = DecodeOperands(ip, functions[opcode].opcodeSize);
+        const int a = scriptEng.operands[0];
+        const int b = scriptEng.operands[1];
+        const int c = scriptEng.operands[2];
         switch (opcode) {
             case FUNC_END: return;
-            case FUNC_EQUAL: operands[0] = b; break;
-            case FUNC_ADD: operands[0] = (int)((unsigned)a + (unsigned)b); break;
-            case FUNC_SUB: operands[0] = (int)((unsigned)a - (unsigned)b); break;
-            case FUNC_INC: operands[0] = (int)((unsigned)a + 1u); break;
-            case FUNC_DEC: operands[0] = (int)((unsigned)a - 1u); break;
-            case FUNC_MUL: operands[0] = (int)((unsigned)a * (unsigned)b); break;
-            case FUNC_DIV: operands[0] = Divide(a, b); break;
-            // Shift counts are taken modulo 32, as the hardware does.
-            case FUNC_SHR: operands[0] = a >> (b & 31); break;
-            case FUNC_SHL: operands[0] = (int)((unsigned)a << (b & 31)); break;
-            case FUNC_AND: operands[0] = a & b; break;
-            case FUNC_OR: operands[0] = a | b; break;
-            case FUNC_XOR: operands[0] = a ^ b; break;
-            case FUNC_NOT: operands[0] = ~a; break;
-            case FUNC_FLIPSIGN: operands[0] = (int)(0u - (unsigned)a); break;
-            case FUNC_CHECKEQUAL: scriptEng.checkResult = a == b; break;
-            case FUNC_CHECKGREATER: scriptEng.checkResult = a > b; break;
-            case FUNC_CHECKLOWER: scriptEng.checkResult = a < b; break;
-            case FUNC_CHECKNOTEQUAL: scriptEng.checkResult = a != b; break;
             case FUNC_IFEQUAL:
                 if (b != c)
                     ip = code + jumpTable[a];
@@ -571,23 +639,7 @@ void ProcessScript(int scriptCodePtr, int jumpTablePtr, uint8_t scriptSub)
                 break;
             case FUNC_BREAK: ip = code + jumpTable[jumpTableStack[jumpTableStackPos--] + 3]; break;
             case FUNC_ENDSWITCH: --jumpTableStackPos; break;
-            default: ExecuteBuiltin(opcode, scriptSub); break;
-        }
-
-        if (writesBack[opcode]) {
-            const int *p = operandStart;
-            for (int i = 0; i < operandCount; ++i) {
-                switch (*p++) {
-                    case SCRIPTVAR_VAR: {
-                        int index = ResolveIndex(p);
-                        WriteVariable(*p++, index, operands[i]);
-                        break;
-                    }
-                    case SCRIPTVAR_INTCONST: ++p; break;
-                    case SCRIPTVAR_STRCONST: p += (*p >> 2) + 2; break;
-                    default: break;
-                }
-            }
+            default: break;
         }
     }
 }

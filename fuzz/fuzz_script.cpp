@@ -1,0 +1,116 @@
+// The script compiler on arbitrary bytes, then every subroutine it produced
+// run through the interpreter (with the fuzz build's instruction budget, so
+// a script that loops forever by design is not a finding). Each subroutine
+// runs on both interpreter paths from the same state; any difference in the
+// resulting state is a finding too.
+#include <stdlib.h>
+#include <string.h>
+
+#include "FuzzSupport.hpp"
+#include "data/Reader.hpp"
+#include "engine/GameConfig.hpp"
+#include "engine/KestalEngine.hpp"
+#include "engine/Math.hpp"
+#include "objects/Animation.hpp"
+#include "objects/Object.hpp"
+#include "objects/Player.hpp"
+#include "render/Drawing.hpp"
+#include "script/Script.hpp"
+#include "script/ScriptInternal.hpp"
+
+namespace {
+
+struct Snapshot {
+    Entity entities[ENTITY_COUNT];
+    Player players[PLAYER_COUNT];
+    int tempValue[8];
+    int arrayPosition[3];
+    int checkResult;
+    int globals[GLOBALVAR_COUNT];
+    int frameCount;
+    SpriteFrame frames[SPRITEFRAME_COUNT];
+
+    void Take()
+    {
+        memcpy(entities, objectEntityList, sizeof(entities));
+        memcpy(players, playerList, sizeof(players));
+        memcpy(tempValue, scriptEng.tempValue, sizeof(tempValue));
+        memcpy(arrayPosition, scriptEng.arrayPosition, sizeof(arrayPosition));
+        checkResult = scriptEng.checkResult;
+        memcpy(globals, globalVariables, sizeof(globals));
+        frameCount = scriptFrameCount;
+        memcpy(frames, scriptFrames, sizeof(frames));
+    }
+    void Restore() const
+    {
+        memcpy(objectEntityList, entities, sizeof(entities));
+        memcpy(playerList, players, sizeof(players));
+        memcpy(scriptEng.tempValue, tempValue, sizeof(tempValue));
+        memcpy(scriptEng.arrayPosition, arrayPosition, sizeof(arrayPosition));
+        scriptEng.checkResult = checkResult;
+        memcpy(globalVariables, globals, sizeof(globals));
+        scriptFrameCount = frameCount;
+        memcpy(scriptFrames, frames, sizeof(frames));
+    }
+    bool Same(const Snapshot &o) const { return memcmp(this, &o, sizeof(*this)) == 0; }
+};
+
+Snapshot before, afterReference, afterFast;
+
+void RunSub(int codePtr, int jumpPtr, uint8_t sub)
+{
+    if (scriptData[codePtr] <= 0)
+        return;
+    before.Take();
+    srand(1);
+    ProcessScriptReference(codePtr, jumpPtr, sub);
+    bool referenceStopped = scriptBudgetExhausted;
+    afterReference.Take();
+    before.Restore();
+    srand(1);
+    ProcessScript(codePtr, jumpPtr, sub);
+    bool fastStopped = scriptBudgetExhausted;
+    afterFast.Take();
+    if (!referenceStopped && !fastStopped && !afterReference.Same(afterFast))
+        abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static bool ready = [] {
+        CalculateTrigAngles();
+        InitRenderDevice();
+        return chdir(FuzzDir().c_str()) == 0;
+    }();
+    if (!ready)
+        return 0;
+    FuzzWriteFile("script.txt", data, size);
+    Engine.usingBinFile = Engine.forceFolder = Engine.usingDataFileStore = false;
+
+    memset(objectEntityList, 0, sizeof(objectEntityList));
+    memset(playerList, 0, sizeof(playerList));
+    memset(&scriptEng, 0, sizeof(scriptEng));
+    memset(globalVariables, 0, sizeof(globalVariables));
+    scriptEng.arrayPosition[2] = TEMPENTITY_START;
+    ClearAnimationData();
+    ClearScriptData();
+    // Slot 0 takes both object and player subroutines.
+    ParseScriptFilePath("script.txt", 0);
+
+    objectLoop = 32;
+    activePlayer = 0;
+    for (int t = 0; t < OBJECTSCRIPT_COUNT; ++t) {
+        const ObjectScript &s = objectScriptList[t];
+        RunSub(s.subStartup.scriptCodePtr, s.subStartup.jumpTablePtr, SUB_SETUP);
+        RunSub(s.subMain.scriptCodePtr, s.subMain.jumpTablePtr, SUB_MAIN);
+        RunSub(s.subPlayerInteraction.scriptCodePtr, s.subPlayerInteraction.jumpTablePtr, SUB_PLAYERINTERACTION);
+        RunSub(s.subDraw.scriptCodePtr, s.subDraw.jumpTablePtr, SUB_DRAW);
+    }
+    const PlayerScript &ps = playerScriptList[0];
+    RunSub(ps.scriptCodePtr_PlayerMain, ps.jumpTablePtr_PlayerMain, SUB_PLAYERMAIN);
+    for (int s = 0; s < 256; ++s)
+        RunSub(ps.scriptCodePtr_PlayerState[s], ps.jumpTablePtr_PlayerState[s], SUB_PLAYERSTATE);
+    return 0;
+}

@@ -1,0 +1,682 @@
+// Translated execution of compiled subroutines.
+//
+// The first call of a subroutine translates its bytecode once into a
+// sequence of pre-decoded operations: operands become direct addresses
+// (a register, a stage counter, a field of the current entity) or
+// constants, control flow becomes direct jumps to operations (the block
+// structure is static, so no run-time block stack is needed), and the
+// common assignment and comparison shapes get handlers specialised for
+// their operand kinds. Everything with side effects beyond plain memory —
+// built-ins, indexed operands, variables with conversion or write rules —
+// runs through the plain interpreter's instruction routine, so the two
+// paths give the same results. A subroutine the translator cannot vouch
+// for runs entirely on the plain interpreter.
+//
+// The translations live in fixed pools and are dropped whenever the stores
+// change (ClearScriptData, ParseScriptFile).
+
+#include <stddef.h>
+#include <string.h>
+
+#include "engine/GameConfig.hpp"
+#include "objects/Object.hpp"
+#include "script/Script.hpp"
+#include "script/ScriptInternal.hpp"
+#include "stage/Scene.hpp"
+
+namespace {
+
+enum OperandKinds { OPK_CONST = 0, OPK_MEM = 1, OPK_ENT32 = 2, OPK_ENT8 = 3, OPK_OTHER = 4, OPK_STRING = 5 };
+
+enum CompareFlavours { FLAVOUR_IF = 0, FLAVOUR_WHILE = 1, FLAVOUR_LOOP = 2 };
+
+struct FastOp;
+typedef const FastOp *(*FastHandler)(const FastOp *op, char *ent);
+
+// CONST: k is the value. MEM: p is the address. ENT32/ENT8: k is the byte
+// offset of the field in Entity. OTHER: p points at the operand's bytecode.
+struct FastOperand {
+    int *p;
+    int k;
+};
+
+struct FastOp {
+    FastHandler run;
+    const FastOp *jump;
+    FastOperand x;
+    FastOperand y;
+    const int *code;
+    const FastOp *const *table;
+    int lo;
+    int count;
+};
+
+const int FASTOP_POOL = 0x10000;
+const int FASTTABLE_POOL = JUMPTABLE_COUNT;
+const int TOUCHED_MAX = 0x1000;
+
+FastOp ops[FASTOP_POOL];
+int opCount = 0;
+const FastOp *tables[FASTTABLE_POOL];
+int tableCount = 0;
+
+// Per code position: 0 not translated yet, -1 plain interpreter, n > 0 the
+// translation starts at ops[n - 1]; with the jump-table base it was made for.
+int subState[SCRIPTDATA_COUNT];
+int subJumpBase[SCRIPTDATA_COUNT];
+int touched[TOUCHED_MAX];
+int touchedCount = 0;
+bool touchedOverflow = false;
+
+// Translation scratch: op index of each instruction start of the
+// subroutine being translated, valid where posStamp matches.
+int posMap[SCRIPTDATA_COUNT];
+unsigned posStamp[SCRIPTDATA_COUNT];
+unsigned walkStamp = 0;
+
+uint8_t currentSub = 0;
+
+// --- operand access --------------------------------------------------------
+
+template <int K> inline int Rd(const FastOperand &o, char *ent)
+{
+    if (K == OPK_CONST)
+        return o.k;
+    if (K == OPK_MEM)
+        return *o.p;
+    if (K == OPK_ENT32) {
+        int32_t v;
+        memcpy(&v, ent + o.k, sizeof(v));
+        return v;
+    }
+    if (K == OPK_ENT8)
+        return (uint8_t)ent[o.k];
+    return ReadScriptOperand(o.p);
+}
+
+template <int K> inline void Wr(const FastOperand &o, char *ent, int v)
+{
+    if (K == OPK_MEM)
+        *o.p = v;
+    else if (K == OPK_ENT32)
+        memcpy(ent + o.k, &v, sizeof(v));
+    else if (K == OPK_ENT8)
+        ent[o.k] = (char)(uint8_t)v;
+}
+
+template <int OP> inline int Calc(int a, int b)
+{
+    if (OP == FUNC_EQUAL)
+        return b;
+    if (OP == FUNC_ADD)
+        return (int)((unsigned)a + (unsigned)b);
+    if (OP == FUNC_SUB)
+        return (int)((unsigned)a - (unsigned)b);
+    if (OP == FUNC_INC)
+        return (int)((unsigned)a + 1u);
+    if (OP == FUNC_DEC)
+        return (int)((unsigned)a - 1u);
+    if (OP == FUNC_MUL)
+        return (int)((unsigned)a * (unsigned)b);
+    if (OP == FUNC_DIV)
+        return ScriptDivide(a, b);
+    if (OP == FUNC_SHR)
+        return a >> (b & 31);
+    if (OP == FUNC_SHL)
+        return (int)((unsigned)a << (b & 31));
+    if (OP == FUNC_AND)
+        return a & b;
+    if (OP == FUNC_OR)
+        return a | b;
+    if (OP == FUNC_XOR)
+        return a ^ b;
+    if (OP == FUNC_NOT)
+        return ~a;
+    return (int)(0u - (unsigned)a); // FUNC_FLIPSIGN
+}
+
+// Comparison number 0-5: =, >, >=, <, <=, !=.
+template <int CMP> inline bool Cmp(int b, int c)
+{
+    if (CMP == 0)
+        return b == c;
+    if (CMP == 1)
+        return b > c;
+    if (CMP == 2)
+        return b >= c;
+    if (CMP == 3)
+        return b < c;
+    if (CMP == 4)
+        return b <= c;
+    return b != c;
+}
+
+// --- handlers ----------------------------------------------------------------
+
+// In optimised builds a straight-line operation jumps straight into the next
+// one (the call compiles to a tail jump), which saves a return to the
+// dispatch loop per operation. Sanitizer and unoptimised builds keep every
+// operation returning, so the stack never depends on the optimiser.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define KESTAL_SCRIPT_NO_CHAIN 1
+#endif
+#endif
+#if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__) && !defined(KESTAL_SCRIPT_NO_CHAIN) && \
+    !defined(KESTAL_FUZZING)
+inline const FastOp *Next(const FastOp *op, char *ent) { return op[1].run(op + 1, ent); }
+#else
+inline const FastOp *Next(const FastOp *op, char *ent) { return op + 1; }
+#endif
+
+template <int OP, int DK, int SK> const FastOp *ArithOp(const FastOp *op, char *ent)
+{
+    Wr<DK>(op->x, ent, Calc<OP>(Rd<DK>(op->x, ent), Rd<SK>(op->y, ent)));
+    return Next(op, ent);
+}
+
+template <int OP, int DK> const FastOp *UnaryOp(const FastOp *op, char *ent)
+{
+    Wr<DK>(op->x, ent, Calc<OP>(Rd<DK>(op->x, ent), 0));
+    return Next(op, ent);
+}
+
+template <int F, int CMP, int BK, int CK> const FastOp *CompareOp(const FastOp *op, char *ent)
+{
+    bool result = Cmp<CMP>(Rd<BK>(op->x, ent), Rd<CK>(op->y, ent));
+    if (F == FLAVOUR_IF)
+        return result ? op + 1 : op->jump;
+    if (F == FLAVOUR_WHILE)
+        return result ? op + 1 : op->jump;
+    return result ? op->jump : op + 1;
+}
+
+template <int K> const FastOp *SwitchOp(const FastOp *op, char *ent)
+{
+    unsigned index = (unsigned)Rd<K>(op->x, ent) - (unsigned)op->lo;
+    return index < (unsigned)op->count ? op->table[index] : op->jump;
+}
+
+const FastOp *JumpOp(const FastOp *op, char *ent) { return op->jump; }
+
+const FastOp *EndOp(const FastOp *op, char *ent) { return nullptr; }
+
+const FastOp *PlainOp(const FastOp *op, char *ent)
+{
+    RunPlainInstruction(op->code, currentSub);
+    return op + 1;
+}
+
+// --- handler selection ---------------------------------------------------------
+
+template <int OP, int DK> FastHandler PickArithSource(int sk)
+{
+    switch (sk) {
+        case OPK_CONST: return &ArithOp<OP, DK, OPK_CONST>;
+        case OPK_MEM: return &ArithOp<OP, DK, OPK_MEM>;
+        case OPK_ENT32: return &ArithOp<OP, DK, OPK_ENT32>;
+        default: return &ArithOp<OP, DK, OPK_ENT8>;
+    }
+}
+
+template <int OP> FastHandler PickArithKinds(int dk, int sk)
+{
+    switch (dk) {
+        case OPK_MEM: return PickArithSource<OP, OPK_MEM>(sk);
+        case OPK_ENT32: return PickArithSource<OP, OPK_ENT32>(sk);
+        default: return PickArithSource<OP, OPK_ENT8>(sk);
+    }
+}
+
+template <int OP> FastHandler PickUnaryKind(int dk)
+{
+    switch (dk) {
+        case OPK_MEM: return &UnaryOp<OP, OPK_MEM>;
+        case OPK_ENT32: return &UnaryOp<OP, OPK_ENT32>;
+        default: return &UnaryOp<OP, OPK_ENT8>;
+    }
+}
+
+FastHandler PickArith(int opcode, int dk, int sk)
+{
+    switch (opcode) {
+        case FUNC_EQUAL: return PickArithKinds<FUNC_EQUAL>(dk, sk);
+        case FUNC_ADD: return PickArithKinds<FUNC_ADD>(dk, sk);
+        case FUNC_SUB: return PickArithKinds<FUNC_SUB>(dk, sk);
+        case FUNC_MUL: return PickArithKinds<FUNC_MUL>(dk, sk);
+        case FUNC_DIV: return PickArithKinds<FUNC_DIV>(dk, sk);
+        case FUNC_SHR: return PickArithKinds<FUNC_SHR>(dk, sk);
+        case FUNC_SHL: return PickArithKinds<FUNC_SHL>(dk, sk);
+        case FUNC_AND: return PickArithKinds<FUNC_AND>(dk, sk);
+        case FUNC_OR: return PickArithKinds<FUNC_OR>(dk, sk);
+        case FUNC_XOR: return PickArithKinds<FUNC_XOR>(dk, sk);
+        case FUNC_INC: return PickUnaryKind<FUNC_INC>(dk);
+        case FUNC_DEC: return PickUnaryKind<FUNC_DEC>(dk);
+        case FUNC_NOT: return PickUnaryKind<FUNC_NOT>(dk);
+        default: return PickUnaryKind<FUNC_FLIPSIGN>(dk);
+    }
+}
+
+template <int F, int CMP, int BK> FastHandler PickCompareSecond(int ck)
+{
+    switch (ck) {
+        case OPK_CONST: return &CompareOp<F, CMP, BK, OPK_CONST>;
+        case OPK_MEM: return &CompareOp<F, CMP, BK, OPK_MEM>;
+        case OPK_ENT32: return &CompareOp<F, CMP, BK, OPK_ENT32>;
+        case OPK_ENT8: return &CompareOp<F, CMP, BK, OPK_ENT8>;
+        default: return &CompareOp<F, CMP, BK, OPK_OTHER>;
+    }
+}
+
+template <int F, int CMP> FastHandler PickCompareKinds(int bk, int ck)
+{
+    switch (bk) {
+        case OPK_CONST: return PickCompareSecond<F, CMP, OPK_CONST>(ck);
+        case OPK_MEM: return PickCompareSecond<F, CMP, OPK_MEM>(ck);
+        case OPK_ENT32: return PickCompareSecond<F, CMP, OPK_ENT32>(ck);
+        case OPK_ENT8: return PickCompareSecond<F, CMP, OPK_ENT8>(ck);
+        default: return PickCompareSecond<F, CMP, OPK_OTHER>(ck);
+    }
+}
+
+template <int F> FastHandler PickCompareCmp(int cmp, int bk, int ck)
+{
+    switch (cmp) {
+        case 0: return PickCompareKinds<F, 0>(bk, ck);
+        case 1: return PickCompareKinds<F, 1>(bk, ck);
+        case 2: return PickCompareKinds<F, 2>(bk, ck);
+        case 3: return PickCompareKinds<F, 3>(bk, ck);
+        case 4: return PickCompareKinds<F, 4>(bk, ck);
+        default: return PickCompareKinds<F, 5>(bk, ck);
+    }
+}
+
+FastHandler PickCompare(int flavour, int cmp, int bk, int ck)
+{
+    switch (flavour) {
+        case FLAVOUR_IF: return PickCompareCmp<FLAVOUR_IF>(cmp, bk, ck);
+        case FLAVOUR_WHILE: return PickCompareCmp<FLAVOUR_WHILE>(cmp, bk, ck);
+        default: return PickCompareCmp<FLAVOUR_LOOP>(cmp, bk, ck);
+    }
+}
+
+FastHandler PickSwitch(int k)
+{
+    switch (k) {
+        case OPK_CONST: return &SwitchOp<OPK_CONST>;
+        case OPK_MEM: return &SwitchOp<OPK_MEM>;
+        case OPK_ENT32: return &SwitchOp<OPK_ENT32>;
+        case OPK_ENT8: return &SwitchOp<OPK_ENT8>;
+        default: return &SwitchOp<OPK_OTHER>;
+    }
+}
+
+// --- translation -------------------------------------------------------------
+
+int *MemoryOf(int var)
+{
+    if (var >= VAR_TEMPVALUE0 && var <= VAR_TEMPVALUE7)
+        return &scriptEng.tempValue[var - VAR_TEMPVALUE0];
+    switch (var) {
+        case VAR_CHECKRESULT: return &scriptEng.checkResult;
+        case VAR_ARRAYPOS0: return &scriptEng.arrayPosition[0];
+        case VAR_ARRAYPOS1: return &scriptEng.arrayPosition[1];
+        case VAR_STAGEACTIVELIST: return &activeStageList;
+        case VAR_STAGELISTPOS: return &stageListPosition;
+        case VAR_STAGEMILLISECONDS: return &stageMilliseconds;
+        case VAR_STAGESECONDS: return &stageSeconds;
+        case VAR_STAGEMINUTES: return &stageMinutes;
+        case VAR_STAGEACTNO: return &actID;
+        case VAR_STAGECAMERAENABLED: return &cameraEnabled;
+        case VAR_STAGECAMERASTYLE: return &cameraStyle;
+        case VAR_STAGENEWXBOUNDARY1: return &newXBoundary1;
+        case VAR_STAGENEWXBOUNDARY2: return &newXBoundary2;
+        case VAR_STAGENEWYBOUNDARY1: return &newYBoundary1;
+        case VAR_STAGENEWYBOUNDARY2: return &newYBoundary2;
+        default: return nullptr;
+    }
+}
+
+int EntityOffset(int var, int *kind)
+{
+    *kind = OPK_ENT32;
+    if (var >= VAR_OBJECTVALUE0 && var <= VAR_OBJECTVALUE7)
+        return (int)(offsetof(Entity, values) + sizeof(int32_t) * (var - VAR_OBJECTVALUE0));
+    switch (var) {
+        case VAR_OBJECTXPOS: return (int)offsetof(Entity, XPos);
+        case VAR_OBJECTYPOS: return (int)offsetof(Entity, YPos);
+        case VAR_OBJECTSCALE: return (int)offsetof(Entity, scale);
+        case VAR_OBJECTROTATION: return (int)offsetof(Entity, rotation);
+        default: break;
+    }
+    *kind = OPK_ENT8;
+    switch (var) {
+        case VAR_OBJECTTYPE: return (int)offsetof(Entity, type);
+        case VAR_OBJECTPROPERTYVALUE: return (int)offsetof(Entity, propertyValue);
+        case VAR_OBJECTSTATE: return (int)offsetof(Entity, state);
+        case VAR_OBJECTPRIORITY: return (int)offsetof(Entity, priority);
+        case VAR_OBJECTDRAWORDER: return (int)offsetof(Entity, drawOrder);
+        case VAR_OBJECTDIRECTION: return (int)offsetof(Entity, direction);
+        case VAR_OBJECTINKEFFECT: return (int)offsetof(Entity, inkEffect);
+        case VAR_OBJECTFRAME: return (int)offsetof(Entity, frame);
+        default: break;
+    }
+    *kind = OPK_OTHER;
+    return 0;
+}
+
+// Classifies the operand at scriptData[pos]; returns its length in words,
+// or 0 when the words are not an operand the compiler writes.
+int ClassifyOperand(int pos, int end, FastOperand *out, int *kind)
+{
+    if (pos + 2 > end)
+        return 0;
+    const int *p = &scriptData[pos];
+    out->p = nullptr;
+    out->k = 0;
+    switch (p[0]) {
+        case SCRIPTVAR_INTCONST:
+            *kind = OPK_CONST;
+            out->k = p[1];
+            return 2;
+        case SCRIPTVAR_STRCONST: {
+            int length = p[1];
+            if (length < 0 || length >= SCRIPT_LINE_SIZE)
+                return 0;
+            int words = 2 + (length >> 2) + 1;
+            *kind = OPK_STRING;
+            return pos + words <= end ? words : 0;
+        }
+        case SCRIPTVAR_VAR: break;
+        default: return 0;
+    }
+    int arrKind = p[1];
+    int words = arrKind == VARARR_NONE ? 3 : 5;
+    if (arrKind < VARARR_NONE || arrKind > VARARR_ENTNOMINUS1 || pos + words > end)
+        return 0;
+    if (arrKind != VARARR_NONE && (p[2] < 0 || p[2] > 1 || (p[2] == 1 && (p[3] < 0 || p[3] > 2))))
+        return 0;
+    int var = p[words - 1];
+    if (var < 0 || var >= VAR_MAX_CNT)
+        return 0;
+    *kind = OPK_OTHER;
+    out->p = const_cast<int *>(p);
+    if (arrKind == VARARR_NONE) {
+        if (int *mem = MemoryOf(var)) {
+            *kind = OPK_MEM;
+            out->p = mem;
+        }
+        else {
+            int entKind;
+            int offset = EntityOffset(var, &entKind);
+            if (entKind != OPK_OTHER) {
+                *kind = entKind;
+                out->p = nullptr;
+                out->k = offset;
+            }
+        }
+    }
+    else if (var == VAR_GLOBAL && arrKind == VARARR_ARRAY && p[2] == 0 && p[3] >= 0 && p[3] < GLOBALVAR_COUNT) {
+        *kind = OPK_MEM;
+        out->p = &globalVariables[p[3]];
+    }
+    return words;
+}
+
+bool SameLocation(int kindA, const FastOperand &a, int kindB, const FastOperand &b)
+{
+    if (kindA != kindB)
+        return false;
+    if (kindA == OPK_MEM)
+        return a.p == b.p;
+    if (kindA == OPK_ENT32 || kindA == OPK_ENT8)
+        return a.k == b.k;
+    return false;
+}
+
+struct Fixup {
+    int op;
+    int target; // absolute code position
+};
+
+struct StaticBlock {
+    int slot; // absolute jump-table index
+    int kind; // the opening opcode's family: FUNC_IFEQUAL, FUNC_WEQUAL or FUNC_SWITCH
+    int op;   // index of the opening operation
+    int cmp, bk, ck;
+};
+
+Fixup fixups[FASTOP_POOL];
+StaticBlock blocks[JUMPSTACK_COUNT];
+
+// Translates the subroutine at codePtr; returns the index of its first
+// operation, or -1 when it must run on the plain interpreter.
+int Translate(int codePtr, int jumpPtr)
+{
+    if (++walkStamp == 0) {
+        memset(posStamp, 0, sizeof(posStamp));
+        walkStamp = 1;
+    }
+    const int firstOp = opCount;
+    const int firstTable = tableCount;
+    int fixupCount = 0;
+    int depth = 0;
+    int pos = codePtr;
+    const int end = SCRIPTDATA_COUNT;
+
+    auto fail = [&]() {
+        opCount = firstOp;
+        tableCount = firstTable;
+        return -1;
+    };
+    auto slot = [&](int index) { return jumpTableData[index]; };
+    auto addFixup = [&](int op, int relative) {
+        fixups[fixupCount].op = op;
+        fixups[fixupCount].target = codePtr + relative;
+        ++fixupCount;
+    };
+
+    for (;;) {
+        if (pos >= end || opCount >= FASTOP_POOL)
+            return fail();
+        posMap[pos] = opCount;
+        posStamp[pos] = walkStamp;
+        const int opcode = scriptData[pos];
+        if (opcode < 0 || opcode >= FUNC_MAX_CNT)
+            return fail();
+        const int operandCount = functions[opcode].opcodeSize;
+        FastOperand operand[10];
+        int kind[10];
+        int length = 1;
+        bool hasString = false;
+        bool allPlain = true;
+        for (int i = 0; i < operandCount; ++i) {
+            int words = ClassifyOperand(pos + length, end, &operand[i], &kind[i]);
+            if (!words)
+                return fail();
+            hasString = hasString || kind[i] == OPK_STRING;
+            allPlain = allPlain && kind[i] <= OPK_ENT8;
+            length += words;
+        }
+
+        FastOp &op = ops[opCount];
+        memset(&op, 0, sizeof(op));
+        bool emit = true;
+
+        if (opcode == FUNC_END) {
+            op.run = &EndOp;
+            ++opCount;
+            break;
+        }
+        else if ((opcode >= FUNC_IFEQUAL && opcode <= FUNC_IFNOTEQUAL) ||
+                 (opcode >= FUNC_WEQUAL && opcode <= FUNC_WNOTEQUAL) || opcode == FUNC_SWITCH) {
+            if (kind[0] != OPK_CONST || hasString || depth + 1 >= JUMPSTACK_COUNT)
+                return fail();
+            int J = jumpPtr + operand[0].k;
+            if (J < 0 || J > JUMPTABLE_COUNT - 4)
+                return fail();
+            StaticBlock &block = blocks[++depth];
+            block.slot = J;
+            block.op = opCount;
+            if (opcode == FUNC_SWITCH) {
+                block.kind = FUNC_SWITCH;
+                int lo = slot(J), hi = slot(J + 1);
+                int count = hi >= lo ? hi - lo + 1 : 0;
+                if (count > JUMPTABLE_COUNT || J + 4 + count > JUMPTABLE_COUNT || tableCount + count > FASTTABLE_POOL)
+                    return fail();
+                op.run = PickSwitch(kind[1]);
+                op.x = operand[1];
+                op.lo = lo;
+                op.count = count;
+                op.table = &tables[tableCount];
+                // Case targets are resolved with the fixups: stash the
+                // absolute code positions in the table for now.
+                for (int k = 0; k < count; ++k)
+                    tables[tableCount + k] = reinterpret_cast<const FastOp *>((intptr_t)(codePtr + slot(J + 4 + k)));
+                tableCount += count;
+                addFixup(opCount, slot(J + 2));
+            }
+            else {
+                bool isIf = opcode <= FUNC_IFNOTEQUAL;
+                block.kind = isIf ? FUNC_IFEQUAL : FUNC_WEQUAL;
+                block.cmp = opcode - (isIf ? FUNC_IFEQUAL : FUNC_WEQUAL);
+                block.bk = kind[1];
+                block.ck = kind[2];
+                op.run = PickCompare(isIf ? FLAVOUR_IF : FLAVOUR_WHILE, block.cmp, block.bk, block.ck);
+                op.x = operand[1];
+                op.y = operand[2];
+                if (isIf) {
+                    addFixup(opCount, slot(J));
+                }
+                else {
+                    if (codePtr + slot(J) != pos)
+                        return fail();
+                    addFixup(opCount, slot(J + 1));
+                }
+            }
+        }
+        else if (opcode == FUNC_ELSE || opcode == FUNC_BREAK) {
+            int want = opcode == FUNC_ELSE ? FUNC_IFEQUAL : FUNC_SWITCH;
+            if (depth < 1 || blocks[depth].kind != want)
+                return fail();
+            op.run = &JumpOp;
+            addFixup(opCount, slot(blocks[depth].slot + (opcode == FUNC_ELSE ? 1 : 3)));
+        }
+        else if (opcode == FUNC_ENDIF || opcode == FUNC_ENDSWITCH) {
+            int want = opcode == FUNC_ENDIF ? FUNC_IFEQUAL : FUNC_SWITCH;
+            if (depth < 1 || blocks[depth].kind != want)
+                return fail();
+            --depth;
+            emit = false;
+        }
+        else if (opcode == FUNC_LOOP) {
+            if (depth < 1 || blocks[depth].kind != FUNC_WEQUAL)
+                return fail();
+            const StaticBlock &block = blocks[depth--];
+            const FastOp &test = ops[block.op];
+            op.run = PickCompare(FLAVOUR_LOOP, block.cmp, block.bk, block.ck);
+            op.x = test.x;
+            op.y = test.y;
+            op.jump = &ops[block.op + 1];
+        }
+        else if (hasString && opcode < FUNC_RAND) {
+            // A string operand of a non-built-in leaves a stale operand value
+            // behind; only the plain interpreter reproduces that.
+            return fail();
+        }
+        else if (opcode >= FUNC_EQUAL && opcode <= FUNC_FLIPSIGN && allPlain && kind[0] != OPK_CONST) {
+            bool binary = operandCount == 2;
+            if (binary && SameLocation(kind[0], operand[0], kind[1], operand[1])) {
+                // Writing the second operand back restores the first.
+                emit = false;
+            }
+            else {
+                op.run = PickArith(opcode, kind[0], binary ? kind[1] : OPK_CONST);
+                op.x = operand[0];
+                if (binary)
+                    op.y = operand[1];
+            }
+        }
+        else {
+            op.run = &PlainOp;
+            op.code = &scriptData[pos];
+        }
+
+        if (emit)
+            ++opCount;
+        pos += length;
+    }
+
+    const int endPos = pos;
+    auto resolve = [&](int target, const FastOp **out) {
+        if (target < codePtr || target > endPos || posStamp[target] != walkStamp)
+            return false;
+        *out = &ops[posMap[target]];
+        return true;
+    };
+    for (int f = 0; f < fixupCount; ++f) {
+        if (!resolve(fixups[f].target, &ops[fixups[f].op].jump))
+            return fail();
+    }
+    for (int t = firstTable; t < tableCount; ++t) {
+        const FastOp *target = nullptr;
+        if (!resolve((int)reinterpret_cast<intptr_t>(tables[t]), &target))
+            return fail();
+        tables[t] = target;
+    }
+    return firstOp;
+}
+
+} // namespace
+
+void InvalidateScriptTranslations()
+{
+    if (touchedOverflow) {
+        memset(subState, 0, sizeof(subState));
+    }
+    else {
+        for (int i = 0; i < touchedCount; ++i) subState[touched[i]] = 0;
+    }
+    touchedCount = 0;
+    touchedOverflow = false;
+    opCount = 0;
+    tableCount = 0;
+}
+
+void ProcessScript(int scriptCodePtr, int jumpTablePtr, uint8_t scriptSub)
+{
+    if ((unsigned)scriptCodePtr >= (unsigned)SCRIPTDATA_COUNT || (unsigned)jumpTablePtr >= (unsigned)JUMPTABLE_COUNT ||
+        (unsigned)objectLoop >= (unsigned)ENTITY_COUNT) {
+        ProcessScriptReference(scriptCodePtr & (SCRIPTDATA_COUNT - 1), jumpTablePtr & (JUMPTABLE_COUNT - 1),
+                               scriptSub);
+        return;
+    }
+    int state = subState[scriptCodePtr];
+    if (state == 0) {
+        int first = Translate(scriptCodePtr, jumpTablePtr);
+        state = first < 0 ? -1 : first + 1;
+        subState[scriptCodePtr] = state;
+        subJumpBase[scriptCodePtr] = jumpTablePtr;
+        if (touchedCount < TOUCHED_MAX)
+            touched[touchedCount++] = scriptCodePtr;
+        else
+            touchedOverflow = true;
+    }
+    if (state < 0 || subJumpBase[scriptCodePtr] != jumpTablePtr) {
+        ProcessScriptReference(scriptCodePtr, jumpTablePtr, scriptSub);
+        return;
+    }
+
+    BeginScriptCall();
+    currentSub = scriptSub;
+    char *ent = reinterpret_cast<char *>(&objectEntityList[objectLoop]);
+    const FastOp *op = &ops[state - 1];
+#ifdef KESTAL_FUZZING
+    int budget = 100000;
+    while (op && --budget >= 0) op = op->run(op, ent);
+    scriptBudgetExhausted = op != nullptr;
+#else
+    while (op) op = op->run(op, ent);
+#endif
+    jumpTableStackPos = 0;
+}

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/Math.hpp"
+#include "objects/Animation.hpp"
+#include "objects/Object.hpp"
+#include "objects/Player.hpp"
+#include "script/Script.hpp"
+#include "script/ScriptInternal.hpp"
+#include "support/ScriptSupport.hpp"
+
+namespace {
+
+class ScriptRegressionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CalculateTrigAngles();
+        memset(objectEntityList, 0, sizeof(objectEntityList));
+        memset(playerList, 0, sizeof(playerList));
+        memset(&scriptEng, 0, sizeof(scriptEng));
+        objectLoop = 32;
+        activePlayer = 0;
+    }
+
+    // Runs every subroutine compiled for object type 0 and player slot 0;
+    // each must return with the block stack back at 0.
+    void RunAll()
+    {
+        auto run = [](int code, int jump, uint8_t sub) {
+            if (scriptData[code] <= 0)
+                return;
+            ProcessScript(code, jump, sub);
+            EXPECT_EQ(jumpTableStackPos, 0);
+        };
+        const ObjectScript &s = objectScriptList[0];
+        run(s.subStartup.scriptCodePtr, s.subStartup.jumpTablePtr, SUB_SETUP);
+        run(s.subMain.scriptCodePtr, s.subMain.jumpTablePtr, SUB_MAIN);
+        run(s.subPlayerInteraction.scriptCodePtr, s.subPlayerInteraction.jumpTablePtr, SUB_PLAYERINTERACTION);
+        run(s.subDraw.scriptCodePtr, s.subDraw.jumpTablePtr, SUB_DRAW);
+        const PlayerScript &ps = playerScriptList[0];
+        run(ps.scriptCodePtr_PlayerMain, ps.jumpTablePtr_PlayerMain, SUB_PLAYERMAIN);
+        for (int st = 0; st < 256; ++st)
+            run(ps.scriptCodePtr_PlayerState[st], ps.jumpTablePtr_PlayerState[st], SUB_PLAYERSTATE);
+    }
+};
+
+// An operator on a block line turned the block statement into another call
+// while its block stayed open; the closers then popped a stack nothing had
+// pushed.
+TEST_F(ScriptRegressionTest, BlockStatementTurnedIntoACallIsDropped)
+{
+    const char *const scripts[] = {
+        "sub ObjectMain\nswitch Object.State TempValue0++\ncase 1\nbreak\nendswitch\nendsub\n",
+        "sub ObjectMain\nif(TempValue0==0)TempValue1++\nelse\nendif\nendsub\n",
+        "sub ObjectMain\nwhile(TempValue0<1)TempValue0++\nloop\nendsub\n",
+    };
+    for (const char *text : scripts) {
+        ClearScriptData();
+        kt::CompileScriptText(text, 0);
+        EXPECT_EQ(jumpTableDataPos, 0) << text;
+        for (int i = 0; i < scriptDataPos; ++i) {
+            EXPECT_NE(scriptData[i], FUNC_BREAK) << text;
+        }
+        RunAll();
+    }
+}
+
+// Every committed fuzz seed and past finding compiles and runs cleanly.
+TEST_F(ScriptRegressionTest, FuzzCorpusRunsCleanly)
+{
+    std::string dir = std::string(KESTAL_SOURCE_DIR) + "/fuzz/corpus/script";
+    DIR *d = opendir(dir.c_str());
+    ASSERT_NE(d, nullptr);
+    std::vector<std::string> files;
+    while (dirent *e = readdir(d)) {
+        if (e->d_name[0] != '.')
+            files.push_back(dir + "/" + e->d_name);
+    }
+    closedir(d);
+    ASSERT_FALSE(files.empty());
+    for (const std::string &f : files) {
+        SCOPED_TRACE(f);
+        ClearScriptData();
+        kt::ResetReader();
+        ParseScriptFilePath(f.c_str(), 0);
+        EXPECT_EQ(scriptData[SCRIPTDATA_COUNT - 1], 0);
+        RunAll();
+    }
+}
+
+// The translated path and the plain interpreter agree on every subroutine
+// of the corpus, from the same starting state.
+TEST_F(ScriptRegressionTest, BothInterpreterPathsAgree)
+{
+    std::string dir = std::string(KESTAL_SOURCE_DIR) + "/fuzz/corpus/script";
+    DIR *d = opendir(dir.c_str());
+    ASSERT_NE(d, nullptr);
+    std::vector<std::string> files;
+    while (dirent *e = readdir(d)) {
+        if (e->d_name[0] != '.')
+            files.push_back(dir + "/" + e->d_name);
+    }
+    closedir(d);
+    static Entity reference[ENTITY_COUNT];
+    for (const std::string &f : files) {
+        SCOPED_TRACE(f);
+        ClearScriptData();
+        kt::ResetReader();
+        ParseScriptFilePath(f.c_str(), 0);
+        const ScriptPtr subs[] = { objectScriptList[0].subStartup, objectScriptList[0].subMain,
+                                   objectScriptList[0].subDraw,
+                                   { playerScriptList[0].scriptCodePtr_PlayerState[3],
+                                     playerScriptList[0].jumpTablePtr_PlayerState[3] } };
+        for (const ScriptPtr &sub : subs) {
+            if (scriptData[sub.scriptCodePtr] <= 0)
+                continue;
+            memset(objectEntityList, 0, sizeof(objectEntityList));
+            for (int i = 0; i < ENTITY_COUNT; ++i) objectEntityList[i].values[0] = i;
+            memset(&scriptEng, 0, sizeof(scriptEng));
+            srand(7);
+            ProcessScriptReference(sub.scriptCodePtr, sub.jumpTablePtr, SUB_MAIN);
+            memcpy(reference, objectEntityList, sizeof(reference));
+            ScriptEngine referenceEng = scriptEng;
+
+            memset(objectEntityList, 0, sizeof(objectEntityList));
+            for (int i = 0; i < ENTITY_COUNT; ++i) objectEntityList[i].values[0] = i;
+            memset(&scriptEng, 0, sizeof(scriptEng));
+            srand(7);
+            ProcessScript(sub.scriptCodePtr, sub.jumpTablePtr, SUB_MAIN);
+            for (int i = 0; i < ENTITY_COUNT; ++i) {
+                if (memcmp(&reference[i], &objectEntityList[i], sizeof(Entity)))
+                    ADD_FAILURE() << "entity " << i << " XPos " << reference[i].XPos << "/" << objectEntityList[i].XPos
+                                  << " v0 " << reference[i].values[0] << "/" << objectEntityList[i].values[0]
+                                  << " v1 " << reference[i].values[1] << "/" << objectEntityList[i].values[1]
+                                  << " state " << (int)reference[i].state << "/" << (int)objectEntityList[i].state;
+            }
+            EXPECT_EQ(0, memcmp(referenceEng.tempValue, scriptEng.tempValue, sizeof(scriptEng.tempValue)));
+            EXPECT_EQ(referenceEng.checkResult, scriptEng.checkResult);
+            memset(objectEntityList, 0, sizeof(objectEntityList));
+        }
+    }
+}
+
+} // namespace
