@@ -470,8 +470,9 @@ void ReadGifLine(byte *line, int length, int offset)
             else {
                 crntPrefix = code;
             }
-            // At most 4095 steps, so the stack (4096) cannot overflow with
-            // the pixel pushed above.
+            // A walk of 4095 steps or more means a damaged table; below that
+            // the string, the pixel pushed above and the final literal fit
+            // the 4096-byte stack.
             int steps = 0;
             while (crntPrefix > clearCode && crntPrefix <= LZ_MAX_CODE) {
                 if (steps >= LZ_MAX_CODE)
@@ -480,7 +481,7 @@ void ReadGifLine(byte *line, int length, int offset)
                 stack[stackPtr++] = suffix[crntPrefix];
                 crntPrefix = (int)prefix[crntPrefix];
             }
-            if (crntPrefix > LZ_MAX_CODE || stackPtr >= 4096)
+            if (crntPrefix > LZ_MAX_CODE || steps >= LZ_MAX_CODE || stackPtr >= 4096)
                 goto stopped;
             firstPixel = crntPrefix;
             stack[stackPtr++] = (byte)crntPrefix;

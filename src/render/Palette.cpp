@@ -47,7 +47,8 @@ void LoadPalette(const char *filePath, int startIndex, int endIndex)
         endIndex = PALETTE_SIZE;
     SetFilePosition(3 * startIndex);
     for (int i = startIndex; i < endIndex; ++i) {
-        byte rgb[3];
+        // Past the file's end the reader may leave the bytes untouched.
+        byte rgb[3] = { 0, 0, 0 };
         FileRead(rgb, 3);
         SetPaletteEntry((byte)i, rgb[0], rgb[1], rgb[2]);
     }
