@@ -362,7 +362,7 @@ void StageBuilder::Build()
                     for (int p = 0; p < 2; ++p) {
                         auto s = solidity[p].find(key);
                         tiles128x128.collisionFlags[p][e] =
-                            s != solidity[p].end() ? (uint8_t)s->second : (any[p] ? SOLID_ALL : SOLID_NONE);
+                            (uint8_t)(s != solidity[p].end() ? s->second : (any[p] ? (int)SOLID_ALL : (int)SOLID_NONE));
                     }
                 }
             }
