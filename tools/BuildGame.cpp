@@ -103,8 +103,13 @@ void PutString(std::vector<uint8_t> *out, const std::string &s)
     out->insert(out->end(), s.begin(), s.end());
 }
 
+// The JSON file read last: where an exception from a shape no check caught
+// is reported.
+std::string lastJsonFile;
+
 bool LoadJson(Context &ctx, const std::string &rel, Json *out)
 {
+    lastJsonFile = rel;
     std::vector<uint8_t> data;
     if (!ReadWholeFile(ctx.Path(rel), &data)) {
         ctx.Error(rel, "cannot read the file");
@@ -308,7 +313,7 @@ BuildResult BuildGameFiles(const std::string &srcDirIn)
         return r;
     } catch (const std::exception &e) {
         BuildResult r;
-        r.errors.push_back({"", std::string("unexpected source data: ") + e.what()});
+        r.errors.push_back({build::lastJsonFile, std::string("unexpected data: ") + e.what()});
         return r;
     }
 }
@@ -417,6 +422,9 @@ BuildResult BuildGameFilesUnguarded(const std::string &srcDirIn)
                 const std::string s = list[i].get<std::string>();
                 if (!SafeRelative(s) || !fs::is_regular_file(ctx.Path("sounds/" + s)))
                     ctx.Error(M, "sounds[" + std::to_string(i) + "]: sounds/" + s + " does not exist");
+                else if (s.size() > (size_t)kMaxPath)
+                    ctx.Error(M, "sounds[" + std::to_string(i) + "]: the path is longer than " +
+                                     std::to_string(kMaxPath) + " characters");
                 sounds.push_back(s);
             }
         if (sounds.size() > 255)
@@ -441,8 +449,10 @@ BuildResult BuildGameFilesUnguarded(const std::string &srcDirIn)
             GetString(ctx, M, list[i], "name", where, &p.name, true);
             ValidText(ctx, M, where + ": name", p.name, kMaxString);
             if (GetString(ctx, M, list[i], "animation", where, &p.animation, true)) {
-                if (!SafeRelative(p.animation) || !EndsWith(Lower(p.animation), ".json"))
-                    ctx.Error(M, where + ": 'animation' must name a .json file under animations/");
+                if (!SafeRelative(p.animation) || !EndsWith(Lower(p.animation), ".json") ||
+                    p.animation.size() > (size_t)kMaxPath)
+                    ctx.Error(M, where + ": 'animation' must name a .json file under animations/ (at most " +
+                                     std::to_string(kMaxPath) + " characters)");
                 else if (!fs::is_regular_file(ctx.Path("animations/" + p.animation)))
                     ctx.Error(M, where + ": animations/" + p.animation + " does not exist");
             }

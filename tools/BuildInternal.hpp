@@ -62,6 +62,8 @@ struct Context {
     bool HasErrors() const { return !result->errors.empty(); }
 };
 
+extern std::string lastJsonFile;
+
 // Reads and parses a JSON file; a syntax error is reported with its line.
 bool LoadJson(Context &ctx, const std::string &rel, Json *out);
 

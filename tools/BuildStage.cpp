@@ -233,8 +233,10 @@ bool FindFirstGid(StageBuild &sb, const std::string &mapRel, const Json &map, lo
         return false;
     }
     for (const Json &t : map["tilesets"]) {
-        if (!t.is_object() || !t.contains("firstgid"))
-            continue;
+        if (!t.is_object() || !t.contains("firstgid") || !t["firstgid"].is_number_unsigned()) {
+            ctx.Error(mapRel, "a tileset entry needs a whole-number 'firstgid'");
+            return false;
+        }
         if (!t.contains("source")) {
             ctx.Error(mapRel, "embeds its tileset; export it as " + sb.tileset.rel.substr(sb.dir.size()) +
                                   " and use that external tileset");
@@ -285,9 +287,12 @@ bool ReadTileLayer(StageBuild &sb, const std::string &mapRel, const Json &layer,
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const Json &g = data[(size_t)y * w + x];
-            const uint64_t raw = g.is_number_unsigned() || g.is_number_integer() ? g.get<uint64_t>() : 0;
-            const uint32_t gid = (uint32_t)raw;
             const std::string at = where + ": tile (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+            if (!g.is_number_unsigned() || g.get<uint64_t>() > 0xFFFFFFFFull) {
+                ctx.Error(mapRel, at + " is not a tile id");
+                return false;
+            }
+            const uint32_t gid = (uint32_t)g.get<uint64_t>();
             if (gid == 0)
                 continue;
             if (gid & (kFlipD | kFlipHex)) {
@@ -737,8 +742,12 @@ void BuildStageFolder(Context &ctx, const std::string &folder, const std::vector
                 const std::string s = list[i].is_string() ? list[i].get<std::string>() : "";
                 if (!SafeRelative(s) || !fs::is_regular_file(ctx.Path("sounds/" + s)))
                     ctx.Error(stageRel, "sounds[" + std::to_string(i) + "]: sounds/" + s + " does not exist");
+                else if (s.size() > (size_t)kMaxPath)
+                    ctx.Error(stageRel, "sounds[" + std::to_string(i) + "]: the path is too long");
                 sounds.push_back(s);
             }
+        if (sounds.size() > 255)
+            ctx.Error(stageRel, "'sounds' has more than 255 entries");
     }
     if (stage.contains("sprites") && stage["sprites"].is_array())
         for (const Json &s : stage["sprites"]) {
