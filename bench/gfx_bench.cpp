@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "3ds/3ds_func.hpp"
 #include "3ds/Console.hpp"
 #include "data/Reader.hpp"
 #include "engine/KestalEngine.hpp"
@@ -153,6 +154,24 @@ void BM_FlipScreen400x240(benchmark::State &state)
     PerPixel(state, 400 * 240);
 }
 BENCHMARK(BM_FlipScreen400x240);
+
+// The parts of FlipScreen that are not the palette conversion: the rotated
+// copy to the screen and the host's buffer swap.
+void BM_CopyFrameBuffer16(benchmark::State &state)
+{
+    SetUpFrame();
+    for (auto _ : state) CopyFrameBuffer16(frameBuffer16);
+    PerPixel(state, 400 * 240);
+}
+BENCHMARK(BM_CopyFrameBuffer16);
+
+void BM_PresentOnly(benchmark::State &state)
+{
+    SetUpFrame();
+    for (auto _ : state) _3ds_flip();
+    PerPixel(state, 400 * 240);
+}
+BENCHMARK(BM_PresentOnly);
 
 void BM_DrawSprite64(benchmark::State &state)
 {
