@@ -13,6 +13,7 @@
 #include "render/Drawing.hpp"
 #include "render/Palette.hpp"
 #include "render/TileRenderer.hpp"
+#include "script/Script.hpp"
 #include "stage/Scene.hpp"
 #include "support/TestSupport.hpp"
 
@@ -283,6 +284,62 @@ TEST_F(RenderTest, WaterLineSplitsAtTheCamera)
     yScrollOffset = 400;
     DrawStageGFX();
     EXPECT_EQ(0, waterDrawPos);
+}
+
+// Layer slots and draw lists interleave: an object whose draw subroutine
+// clears the screen shows, by what survives it, which layers came after its
+// list.
+TEST_F(RenderTest, DrawListsInterleaveWithLayerSlots)
+{
+    const std::string dir = kt::MakeTempDir();
+    kt::WriteFile(dir + "/Clear.txt", std::string("sub ObjectDraw\n    ClearScreen(Object.PropertyValue)\nendsub\n"));
+    ClearScriptData();
+    ParseScriptFilePath((dir + "/Clear.txt").c_str(), 2);
+
+    // One solid-colour tile per screen tile column 0-3: background layer 1
+    // low (11) and high (44), foreground low (22) and high (33).
+    const int colours[5] = {0, 22, 33, 11, 44};
+    for (int t = 0; t < 5; ++t) memset(tilesetGFXData + t * 256, colours[t], 256);
+    for (int e = 0; e < 64; ++e) {
+        SetEntry(1, e, 0, FLIP_NO, 0);
+        SetEntry(2, e, 0, FLIP_NO, 0);
+    }
+    SetEntry(1, 1, 1, FLIP_NO, 0);
+    SetEntry(1, 2, 2, FLIP_NO, 1);
+    SetEntry(2, 0, 3, FLIP_NO, 0);
+    SetEntry(2, 3, 4, FLIP_NO, 1);
+    MakeLayer(0, 1, 1, LAYER_HSCROLL);
+    MakeLayer(1, 1, 1, LAYER_HSCROLL);
+    stageLayouts[1].tiles[0] = 2;
+    tLayerMidPoint = 2;
+
+    memset(objectEntityList, 0, sizeof(objectEntityList));
+    objectEntityList[40].type = 2;
+    objectEntityList[40].propertyValue = 200;
+
+    struct Case {
+        int slot3;
+        int list;
+        int seen[4]; // tile columns 0-3 after the frame
+    } cases[] = {
+        {9, 0, {11, 22, 33, 200}},   {9, 1, {200, 22, 33, 200}},   {9, 2, {200, 200, 33, 200}},
+        {9, 3, {200, 200, 200, 200}}, {9, 6, {200, 200, 200, 200}}, {1, 4, {200, 200, 200, 44}},
+        {1, 5, {200, 200, 200, 200}},
+    };
+    for (const Case &c : cases) {
+        activeTileLayers[0] = 1;
+        activeTileLayers[1] = 0;
+        activeTileLayers[2] = 0;
+        activeTileLayers[3] = (byte)c.slot3;
+        memset(drawListEntries, 0, sizeof(drawListEntries));
+        drawListEntries[c.list].entityRefs[0] = 40;
+        drawListEntries[c.list].listSize = 1;
+        Clear(0xEE);
+        lastXSize = -1;
+        DrawStageGFX();
+        for (int col = 0; col < 4; ++col)
+            EXPECT_EQ(c.seen[col], At(col * 16 + 8, 8)) << "list " << c.list << " slot3 " << c.slot3 << " col " << col;
+    }
 }
 
 // A whole stage frame: two background layers (one with per-line parallax, one
