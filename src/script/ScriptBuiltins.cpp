@@ -4,8 +4,12 @@
 #include <stdlib.h>
 
 #include "audio/Audio.hpp"
+#include "3ds/3ds_func.hpp"
 #include "collision/Collision.hpp"
 #include "engine/Math.hpp"
+#include "gfx/Sprite.hpp"
+#include "gfx/Video.hpp"
+#include "menu/Text.hpp"
 #include "objects/Animation.hpp"
 #include "objects/Object.hpp"
 #include "objects/Player.hpp"
@@ -24,12 +28,166 @@ inline int Interpolate(int from, int to, int t)
 
 inline int ScaledPart(int value, int t) { return (int)((unsigned)value * (unsigned)t) >> 8; }
 
+// Frame n of object type T, or null when n points outside the shared frame
+// table (a script asking for a frame it never defined).
+const SpriteFrame *TypeFrame(int type, int n)
+{
+    const SpriteFrame *start = objectScriptList[type].frameStartPtr;
+    if (!start || start < scriptFrames || start >= scriptFrames + SPRITEFRAME_COUNT)
+        return nullptr;
+    long long index = (long long)(start - scriptFrames) + n;
+    if (index < 0 || index >= SPRITEFRAME_COUNT)
+        return nullptr;
+    return &scriptFrames[index];
+}
+
+inline void DrawFrameAt(const SpriteFrame *f, int x, int y, int sheet)
+{
+    DrawSprite(x + f->pivotX, y + f->pivotY, f->width, f->height, f->sprX, f->sprY, sheet);
+}
+
+TextMenu *MenuAt(int index)
+{
+    if (index == 0 || index == 1)
+        return &gameMenu[index];
+    printLog("Script: menu %d does not exist", index);
+    return nullptr;
+}
+
+void DrawSpriteEffect(int type, bool screen, const int *op)
+{
+    const SpriteFrame *f = TypeFrame(type, op[0]);
+    if (!f)
+        return;
+    const Entity &E = objectEntityList[objectLoop];
+    const int sheet = objectScriptList[type].spriteSheetID;
+    const int X = screen ? op[2] : (op[2] >> 16) - xScrollOffset;
+    const int Y = screen ? op[3] : (op[3] >> 16) - yScrollOffset;
+    switch (op[1]) {
+        case 0: // FX_SCALE
+            DrawSpriteScaled(E.direction, X, Y, -f->pivotX, -f->pivotY, E.scale, E.scale, f->width, f->height,
+                             f->sprX, f->sprY, sheet);
+            break;
+        case 1: // FX_ROTATE
+            DrawSpriteRotated(E.direction, X, Y, -f->pivotX, -f->pivotY, f->sprX, f->sprY, f->width, f->height,
+                              E.rotation, sheet);
+            break;
+        case 2: // FX_INK
+            if (E.inkEffect == INK_NONE)
+                DrawSprite(X + f->pivotX, Y + f->pivotY, f->width, f->height, f->sprX, f->sprY, sheet);
+            else if (E.inkEffect == INK_BLEND)
+                DrawBlendedSprite(X + f->pivotX, Y + f->pivotY, f->width, f->height, f->sprX, f->sprY, sheet);
+            break;
+        case 3: // FX_TINT
+            if (E.inkEffect == INK_TINT)
+                DrawScaledTintMask(E.direction, X, Y, -f->pivotX, -f->pivotY, E.scale, E.scale, f->width, f->height,
+                                   f->sprX, f->sprY, 0, sheet);
+            else
+                DrawSpriteScaled(E.direction, X, Y, -f->pivotX, -f->pivotY, E.scale, E.scale, f->width, f->height,
+                                 f->sprX, f->sprY, sheet);
+            break;
+        default: break;
+    }
+}
+
+// Beyond this many digits every further one is a leading zero far off the
+// screen; a larger count would only keep the frame busy.
+const int DRAWNUMBERS_MAX_DIGITS = 32;
+
+void DrawNumbers(int type, const int *op)
+{
+    const int frame = op[0];
+    int x = op[1];
+    const int y = op[2];
+    const long long value = op[3];
+    int digits = op[4];
+    const int spacing = op[5];
+    const bool allDigits = op[6] != 0;
+    if (digits > DRAWNUMBERS_MAX_DIGITS) {
+        printLog("Script: DrawNumbers with %d digits cut to %d", digits, DRAWNUMBERS_MAX_DIGITS);
+        digits = DRAWNUMBERS_MAX_DIGITS;
+    }
+    const int sheet = objectScriptList[type].spriteSheetID;
+    // The divisor overflows 32 bits past ten digits; in 64 bits it wraps
+    // instead of trapping, and past nineteen it stays at its last value.
+    long long divisor = 10;
+    while (digits > 0) {
+        if (allDigits || (value == 0 ? 10 : value * 10) >= divisor) {
+            long long d = (value % divisor) / (divisor / 10);
+            if (const SpriteFrame *g = TypeFrame(type, (int)(frame + d)))
+                DrawFrameAt(g, x, y, sheet);
+        }
+        x -= spacing;
+        --digits;
+        if (divisor <= 100000000000000000LL)
+            divisor *= 10;
+    }
+}
+
+void DrawActName(int type, const int *op)
+{
+    const int frame = op[0];
+    int x = op[1];
+    const int y = op[2];
+    const int word = op[3];
+    const int capital = op[4];
+    const int gap = op[5];
+    const int spacing = op[6];
+    const int sheet = objectScriptList[type].spriteSheetID;
+    const int length = StrLength(titleCardText);
+
+    int start = 0;
+    int stop = length;
+    if (word == 1) {
+        for (int i = 0; i < length; ++i) {
+            if (titleCardText[i] == '-') {
+                stop = i;
+                break;
+            }
+        }
+    }
+    else if (word == 2) {
+        start = titleCardWord2;
+    }
+    else {
+        return;
+    }
+
+    int base = frame;
+    for (int i = start; i < stop; ++i) {
+        const int c = (uint8_t)titleCardText[i];
+        int offset = 0;
+        bool glyph = true;
+        if (c == ' ' || c == '-')
+            offset = 0;
+        else if (c >= '0' && c <= '9')
+            offset = c - 22;
+        else if (c >= 58 && c <= 64)
+            glyph = false;
+        else if (c >= 65 && c <= 101)
+            offset = c - 65;
+        else
+            offset = c;
+        if (!glyph) {
+            x += gap + spacing;
+        }
+        else if (const SpriteFrame *g = TypeFrame(type, base + offset)) {
+            DrawFrameAt(g, x, y, sheet);
+            x += g->width + spacing;
+        }
+        if (i == start && capital == 1)
+            base = frame + 26;
+    }
+}
+
 } // namespace
 
 void ExecuteBuiltin(int opcode, uint8_t scriptSub)
 {
     int *op = scriptEng.operands;
     Player *player = &playerList[activePlayer];
+    // The type as it was when the instruction started.
+    const int type = objectEntityList[objectLoop].type;
 
     switch (opcode) {
         case FUNC_RAND: {
@@ -112,8 +270,60 @@ void ExecuteBuiltin(int opcode, uint8_t scriptSub)
         case FUNC_PLAYSTAGESFX: PlaySfx((int)((unsigned)op[0] + (unsigned)globalSFXCount), op[1] != 0); break;
         case FUNC_STOPSTAGESFX: StopSfx((int)((unsigned)op[0] + (unsigned)globalSFXCount)); break;
 
-        // Sprite sheets, sprite drawing, text menus and video are bound
-        // when the sheet store and the drawing primitives exist.
+        case FUNC_LOADSPRITESHEET:
+        case FUNC_LOADVIDEO: objectScriptList[type].spriteSheetID = (uint8_t)AddGraphicsFile(scriptText); break;
+        case FUNC_REMOVESPRITESHEET: RemoveGraphicsFile(scriptText, -1); break;
+        case FUNC_NEXTVIDEOFRAME: UpdateVideoFrame(); break;
+        case FUNC_DRAWSPRITE:
+            if (const SpriteFrame *f = TypeFrame(type, op[0])) {
+                const Entity &E = objectEntityList[objectLoop];
+                DrawFrameAt(f, (E.XPos >> 16) - xScrollOffset, (E.YPos >> 16) - yScrollOffset,
+                            objectScriptList[type].spriteSheetID);
+            }
+            break;
+        case FUNC_DRAWSPRITEXY:
+            if (const SpriteFrame *f = TypeFrame(type, op[0]))
+                DrawFrameAt(f, (op[1] >> 16) - xScrollOffset, (op[2] >> 16) - yScrollOffset,
+                            objectScriptList[type].spriteSheetID);
+            break;
+        case FUNC_DRAWSPRITESCREENXY:
+            if (const SpriteFrame *f = TypeFrame(type, op[0]))
+                DrawFrameAt(f, op[1], op[2], objectScriptList[type].spriteSheetID);
+            break;
+        case FUNC_DRAWSPRITEFX: DrawSpriteEffect(type, false, op); break;
+        case FUNC_DRAWSPRITESCREENFX: DrawSpriteEffect(type, true, op); break;
+        case FUNC_DRAWNUMBERS: DrawNumbers(type, op); break;
+        case FUNC_DRAWACTNAME: DrawActName(type, op); break;
+        case FUNC_DRAWTINTRECT: DrawTintRectangle(op[0], op[1], op[2], op[3], (uint8_t)op[4]); break;
+
+        case FUNC_DRAWMENU:
+            if (TextMenu *menu = MenuAt(op[0])) {
+                textMenuSurfaceNo = objectScriptList[type].spriteSheetID;
+                DrawTextMenu(menu, op[1], op[2]);
+            }
+            break;
+        case FUNC_SETUPMENU:
+            if (TextMenu *menu = MenuAt(op[0])) {
+                SetupTextMenu(menu, op[1]);
+                menu->selectionCount = (uint8_t)op[2];
+                menu->alignment = (uint8_t)op[3];
+            }
+            break;
+        case FUNC_ADDMENUENTRY:
+            if (TextMenu *menu = MenuAt(op[0])) {
+                if (menu->rowCount < TEXTENTRY_MAX)
+                    menu->entryHighlight[menu->rowCount] = (uint8_t)op[2];
+                AddTextMenuEntry(menu, scriptText);
+            }
+            break;
+        case FUNC_EDITMENUENTRY:
+            if (TextMenu *menu = MenuAt(op[0])) {
+                EditTextMenuEntry(menu, scriptText, op[2]);
+                if ((unsigned)op[2] < (unsigned)TEXTENTRY_MAX)
+                    menu->entryHighlight[op[2]] = (uint8_t)op[3];
+            }
+            break;
+
         default: break;
     }
 }
