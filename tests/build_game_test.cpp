@@ -69,7 +69,7 @@ protected:
         stageListPosition = 0;
         LoadStageFiles();
         // Object scripts load their sheets by name; load it the same way.
-        if (AddGraphicsFile("Global/Marker.gif") < 0)
+        if (AddGraphicsFile("Global/Marker.gif") < 0 || AddGraphicsFile("Plain/Lamp.gif") < 0)
             ADD_FAILURE();
         return testing::internal::GetCapturedStdout();
     }
@@ -209,6 +209,24 @@ TEST_F(BuildGameTest, PixelsEqualThePngs)
         EXPECT_EQ(marker.rgba[i * 4], palette8[index].r) << "pixel " << i;
         EXPECT_EQ(marker.rgba[i * 4 + 1], palette8[index].g) << "pixel " << i;
         EXPECT_EQ(marker.rgba[i * 4 + 2], palette8[index].b) << "pixel " << i;
+    }
+    // A sheet the stage claims is drawn in the stage's colours.
+    const tool::SourceImage lamp = Png("sprites/Plain/Lamp.png");
+    int lampSheet = -1;
+    for (int s = 0; s < SURFACE_MAX; ++s)
+        if (StrComp(gfxSurface[s].fileName, "Data/Sprites/Plain/Lamp.gif"))
+            lampSheet = s;
+    ASSERT_GE(lampSheet, 0);
+    for (int i = 0; i < lamp.width * lamp.height; ++i) {
+        const byte index = graphicData[gfxSurface[lampSheet].dataPosition + i];
+        if (lamp.rgba[i * 4 + 3] == 0) {
+            EXPECT_EQ(0, index);
+            continue;
+        }
+        EXPECT_GE(index, 128) << "pixel " << i;
+        EXPECT_EQ(lamp.rgba[i * 4], palette8[index].r) << "pixel " << i;
+        EXPECT_EQ(lamp.rgba[i * 4 + 1], palette8[index].g) << "pixel " << i;
+        EXPECT_EQ(lamp.rgba[i * 4 + 2], palette8[index].b) << "pixel " << i;
     }
     // The indexed player sheet keeps its indices.
     const tool::SourceImage tester = Png("sprites/Players/Tester.png");

@@ -100,7 +100,9 @@ bool LoadTileset(StageBuild &sb, const std::string &rel, const Json &stage, cons
     long long tw = 0, th = 0, count = 0, columns = 0, margin = 0, spacing = 0;
     GetInt(ctx, rel, ts, "tilewidth", "", 16, 16, &tw, true);
     GetInt(ctx, rel, ts, "tileheight", "", 16, 16, &th, true);
-    GetInt(ctx, rel, ts, "tilecount", "", 1, kMaxTiles - 1, &count, true);
+    if (GetInt(ctx, rel, ts, "tilecount", "", 1, 1 << 20, &count, true) && count > kMaxTiles - 1)
+        ctx.Error(rel, "has " + std::to_string(count) + " tiles; a stage holds at most " +
+                           std::to_string(kMaxTiles - 1) + " (engine tile 0 stays empty)");
     GetInt(ctx, rel, ts, "columns", "", 1, 4096, &columns, true);
     GetInt(ctx, rel, ts, "margin", "", 0, 0, &margin, false);
     GetInt(ctx, rel, ts, "spacing", "", 0, 0, &spacing, false);

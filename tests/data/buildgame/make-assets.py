@@ -72,6 +72,21 @@ for y in range(40):
         tester.putpixel((x, y), 0 if (x in (0, 15) and y < 4) else 20 + (y // 4))
 tester.info["transparency"] = 0
 tester.save(out("sprites/Players/Tester.png"), transparency=0)
+# A stage's own sheet, drawn in the stage's colours (entries 128-255).
+lamp = Image.new("RGBA", (8, 8), (0, 0, 0, 0))
+for y in range(8):
+    for x in range(8):
+        if (x + y) % 2 == 0:
+            lamp.putpixel((x, y), stage_tile_colour(200 + x) + (255,))
+lamp.save(out("sprites/Plain/Lamp.png"))
+
+# A short sound effect: 20 ms of a square wave, 8-bit mono.
+import wave
+with wave.open(out("sounds/Global/Blip.wav"), "wb") as w:
+    w.setnchannels(1)
+    w.setsampwidth(1)
+    w.setframerate(22050)
+    w.writeframes(bytes(200 if (i // 25) % 2 else 56 for i in range(441)))
 
 # Tiled tileset and maps.
 BLOCK, SLOPE, LEDGE, DECOR = 1, 2, 3, 4  # gids with firstgid 1
