@@ -3,7 +3,7 @@
 # its committed seed corpus (fuzz/corpus/<name>/). Fails on any finding.
 set -e
 cd "$(dirname "$0")/.."
-BUILD=${1:-build-fuzz}
+BUILD=$(cd "${1:-build-fuzz}" && pwd)
 SECONDS_EACH=${2:-20}
 status=0
 passed=0

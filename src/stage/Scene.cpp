@@ -160,6 +160,15 @@ void LoadStageFiles()
 
             byte sfxCount = 0;
             FileRead(&sfxCount, 1);
+            // Stage effects follow the global ones; slots end at 255, and
+            // wrapping round would overwrite the global effects.
+            int room = 256 - globalSFXCount;
+            if (room < 0)
+                room = 0;
+            if (sfxCount > room) {
+                printLog("StageConfig: %d sound effects, only %d slots left after the global ones", sfxCount, room);
+                sfxCount = (byte)room;
+            }
             stageSFXCount = sfxCount;
             for (int i = 0; i < sfxCount; ++i) {
                 byte len = 0;
