@@ -357,6 +357,73 @@ TEST_F(TileCollisionTest, SlowOnAWallFallsOff)
     }
 }
 
+// The grip probes' angle tests against a lone solid tile: the floor probe
+// compares with wrap-around, the right-wall probe without, the other two
+// accept any angle. A rejected probe keeps its start and entry angle.
+TEST_F(TileCollisionTest, GripProbeAngleTests)
+{
+    kt::StageBuilder b(512, 512);
+    b.Fill(256, 256, 272, 272);
+    b.Build();
+    struct Row {
+        int kind, entry, tileAngle;
+        bool accepted;
+    };
+    enum { FLOOR, LWALL, ROOF, RWALL };
+    const Row rows[] = {
+        { FLOOR, 0, 40, false },  { FLOOR, 10, 250, true },  { FLOOR, 250, 5, true },
+        { FLOOR, 200, 250, false }, { RWALL, 250, 10, false }, { RWALL, 40, 60, true },
+        { LWALL, 0, 128, true },  { ROOF, 0, 100, true },
+    };
+    for (const Row &r : rows) {
+        for (int t = 1; t < TILE_COUNT; ++t)
+            collisionMasks[0].angles[t] = (int)((unsigned)r.tileAngle * 0x01010101u);
+        CollisionSensor s = {};
+        s.angle = r.entry;
+        int start = 0, found = 0;
+        switch (r.kind) {
+            case FLOOR:
+                s.XPos = 260 * FX;
+                s.YPos = 258 * FX;
+                start = 258;
+                found = 256;
+                FindFloorPosition(p, &s, start);
+                break;
+            case LWALL:
+                s.XPos = 258 * FX;
+                s.YPos = 260 * FX;
+                start = 258;
+                found = 256;
+                FindLWallPosition(p, &s, start);
+                break;
+            case ROOF:
+                s.XPos = 260 * FX;
+                s.YPos = 270 * FX;
+                start = 270;
+                found = 271;
+                FindRoofPosition(p, &s, start);
+                break;
+            default:
+                s.XPos = 270 * FX;
+                s.YPos = 260 * FX;
+                start = 270;
+                found = 271;
+                FindRWallPosition(p, &s, start);
+                break;
+        }
+        const int across = (r.kind == FLOOR || r.kind == ROOF) ? s.YPos : s.XPos;
+        EXPECT_EQ(s.collided, r.accepted) << r.kind << " " << r.entry << "->" << r.tileAngle;
+        if (r.accepted) {
+            EXPECT_EQ(across, found); // whole pixels once found
+            EXPECT_EQ(s.angle, r.tileAngle);
+        }
+        else {
+            EXPECT_EQ(across, start * FX);
+            EXPECT_EQ(s.angle, r.entry);
+        }
+    }
+}
+
 // Five right and two down in one frame: five traced steps of x 65536 and
 // y 2 * 65536 / 5 = 26214, so the side probes end 5 * 26214 = 131070 lower.
 TEST_F(TileCollisionTest, TracedStepPlan)
