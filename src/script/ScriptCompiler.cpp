@@ -519,6 +519,8 @@ int ConvertFunctionText(const char *text, int undoDataPos, int undoJumpPos, int 
             StrComp(funcName, "subPlayerMain") || BeginsWith(funcName, "subPlayerState"))
             Diag(SCRIPTDIAG_ERROR, "sub header inside the subroutine opened at line %d (missing endsub?); dropped",
                  subStartLine);
+        else if (BeginsWith(funcName, "#alias"))
+            Diag(SCRIPTDIAG_ERROR, "#alias inside a subroutine is ignored");
         else
             Diag(SCRIPTDIAG_ERROR, "unknown function '%s'; line dropped", funcName);
         return -1;

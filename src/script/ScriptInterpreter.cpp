@@ -56,7 +56,14 @@ inline int ResolveIndex(const int *&p)
         return objectLoop;
     int source = *p++;
     int value = *p++;
-    int x = source ? scriptEng.arrayPosition[value] : value;
+    int x = value;
+    if (source) {
+        if ((unsigned)value > 2u) {
+            ScriptError("index register", value);
+            return ENTITY_COUNT;
+        }
+        x = scriptEng.arrayPosition[value];
+    }
     if (kind == VARARR_ARRAY)
         return x;
     if (kind == VARARR_ENTNOPLUS1)
