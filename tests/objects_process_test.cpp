@@ -214,6 +214,40 @@ TEST_F(ObjectPassTest, TempObjectSlotWrapsToTheStart)
     EXPECT_EQ(t.drawOrder, 3);
 }
 
+TEST_F(ObjectPassTest, DrawListsRunDrawSubroutinesAndPlayerChanges)
+{
+    kt::CompileScriptText("sub ObjectDraw\nObject.Value0+=1\nendsub\n", 5);
+    Entity *obj = Place(40, 5, 1100, 600);
+    Entity *pe = Place(0, OBJ_TYPE_PLAYER, 1100, 600);
+    pe->propertyValue = 3; // listed, but does nothing in the pass
+    ProcessObjects();
+    ASSERT_TRUE(Listed(3, 40));
+    ASSERT_TRUE(Listed(3, 0));
+
+    // A pending change to the jump shifts the player as it is drawn, seen
+    // or not: bottoms 20 (hitbox 0) and 15 (hitbox 1).
+    hitboxList[1].bottom[0] = 15;
+    Player *p = &playerList[0];
+    p->YPos = 600 << 16;
+    p->animation = ANI_JUMPING;
+    p->visible = 0;
+    DrawObjectList(2);
+    EXPECT_EQ(obj->values[0], 0);
+    EXPECT_EQ(p->YPos, 600 << 16);
+    DrawObjectList(3);
+    EXPECT_EQ(obj->values[0], 1);
+    EXPECT_EQ(p->YPos, 605 << 16);
+    EXPECT_EQ(p->prevAnimation, ANI_JUMPING);
+
+    // An object a script turned into a player after it was listed has no
+    // player record to draw: it is passed over.
+    obj->type = OBJ_TYPE_PLAYER;
+    DrawObjectList(3);
+    EXPECT_EQ(obj->values[0], 1);
+    DrawObjectList(-1);
+    DrawObjectList(DRAWLAYER_COUNT);
+}
+
 // Each type's frames start where the previous type's ended.
 TEST_F(ObjectPassTest, StartupPassGivesEachTypeItsFrameRange)
 {
