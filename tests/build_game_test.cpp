@@ -325,3 +325,42 @@ TEST(BuildWriterTest, AFailedBuildLeavesThePreviousGame)
 }
 
 } // namespace
+
+namespace {
+
+TEST(BuildImageTest, ColoursMapExactlyOntoThePalette)
+{
+    tool::Rgb palette[256] = {};
+    for (int i = 0; i < 256; ++i) palette[i] = {(uint8_t)i, 0, 0};
+    palette[9] = palette[3]; // two entries of one colour
+    palette[0] = {50, 0, 0}; // the key: never chosen for an opaque pixel
+
+    tool::SourceImage img;
+    img.width = 5;
+    img.height = 1;
+    img.rgba = {3, 0, 0, 255, 50, 0, 0, 255, 200, 0, 0, 255, 9, 9, 9, 0, 3, 0, 0, 255};
+    std::vector<uint8_t> px;
+    std::string err;
+    ASSERT_TRUE(tool::MapToPalette(img, palette, &px, &err)) << err;
+    EXPECT_EQ((std::vector<uint8_t>{3, 50, 200, 0, 3}), px);
+
+    // An indexed image keeps its index where the colours agree.
+    img.indexed = true;
+    img.index = {9, 50, 200, 7, 0};
+    ASSERT_TRUE(tool::MapToPalette(img, palette, &px, &err)) << err;
+    EXPECT_EQ((std::vector<uint8_t>{9, 50, 200, 0, 0}), px);
+
+    struct Bad {
+        uint8_t rgba[4];
+        const char *message;
+    } bad[] = {{{1, 2, 3, 255}, "pixel (1, 0) has colour #010203, which is not in the palette"},
+               {{3, 0, 0, 128}, "pixel (1, 0) is partly transparent (alpha 128)"}};
+    img.indexed = false;
+    for (const Bad &b : bad) {
+        img.rgba = {3, 0, 0, 255, b.rgba[0], b.rgba[1], b.rgba[2], b.rgba[3], 3, 0, 0, 255, 3, 0, 0, 255, 3, 0, 0, 255};
+        EXPECT_FALSE(tool::MapToPalette(img, palette, &px, &err));
+        EXPECT_NE(err.find(b.message), std::string::npos) << err;
+    }
+}
+
+} // namespace
