@@ -7,15 +7,40 @@
 #include <string>
 #include <vector>
 
+#include "engine/GameConfig.hpp"
+#include "input/Input.hpp"
+#include "menu/Text.hpp"
 #include "engine/Math.hpp"
 #include "objects/Animation.hpp"
 #include "objects/Object.hpp"
 #include "objects/Player.hpp"
 #include "script/Script.hpp"
 #include "script/ScriptInternal.hpp"
+#include "stage/Scene.hpp"
 #include "support/ScriptSupport.hpp"
 
 namespace {
+
+// Everything a script variable can reach, back to one known state.
+void ResetWorld()
+{
+    memset(objectEntityList, 0, sizeof(objectEntityList));
+    for (int i = 0; i < ENTITY_COUNT; ++i) objectEntityList[i].values[0] = i;
+    memset(&scriptEng, 0, sizeof(scriptEng));
+    memset(playerList, 0, sizeof(playerList));
+    memset(globalVariables, 0, sizeof(globalVariables));
+    memset(&keyDown, 0, sizeof(keyDown));
+    memset(&keyPress, 0, sizeof(keyPress));
+    gameMenu[0].selection1 = gameMenu[1].selection1 = 0;
+    activeStageList = stageListPosition = 0;
+    xScrollOffset = yScrollOffset = xScrollA = xScrollB = yScrollA = yScrollB = 0;
+    timeEnabled = pauseEnabled = false;
+    stageMilliseconds = stageSeconds = stageMinutes = actID = 0;
+    cameraEnabled = cameraStyle = 0;
+    xBoundary1 = xBoundary2 = yBoundary1 = yBoundary2 = 0;
+    newXBoundary1 = newXBoundary2 = newYBoundary1 = newYBoundary2 = 0;
+    srand(7);
+}
 
 class ScriptRegressionTest : public ::testing::Test
 {
@@ -122,18 +147,17 @@ TEST_F(ScriptRegressionTest, BothInterpreterPathsAgree)
         for (const ScriptPtr &sub : subs) {
             if (scriptData[sub.scriptCodePtr] <= 0)
                 continue;
-            memset(objectEntityList, 0, sizeof(objectEntityList));
-            for (int i = 0; i < ENTITY_COUNT; ++i) objectEntityList[i].values[0] = i;
-            memset(&scriptEng, 0, sizeof(scriptEng));
-            srand(7);
+            ResetWorld();
             ProcessScriptReference(sub.scriptCodePtr, sub.jumpTablePtr, SUB_MAIN);
             memcpy(reference, objectEntityList, sizeof(reference));
             ScriptEngine referenceEng = scriptEng;
-
-            memset(objectEntityList, 0, sizeof(objectEntityList));
-            for (int i = 0; i < ENTITY_COUNT; ++i) objectEntityList[i].values[0] = i;
-            memset(&scriptEng, 0, sizeof(scriptEng));
-            srand(7);
+            static Player referencePlayers[PLAYER_COUNT];
+            memcpy(referencePlayers, playerList, sizeof(referencePlayers));
+            static int referenceGlobals[GLOBALVAR_COUNT];
+            memcpy(referenceGlobals, globalVariables, sizeof(referenceGlobals));
+            const int referenceBounds[] = { xBoundary1, newXBoundary1, yBoundary2, newYBoundary2, xScrollOffset,
+                                            stageSeconds, cameraStyle };
+            ResetWorld();
             ProcessScript(sub.scriptCodePtr, sub.jumpTablePtr, SUB_MAIN);
             for (int i = 0; i < ENTITY_COUNT; ++i) {
                 if (memcmp(&reference[i], &objectEntityList[i], sizeof(Entity)))
@@ -144,6 +168,11 @@ TEST_F(ScriptRegressionTest, BothInterpreterPathsAgree)
             }
             EXPECT_EQ(0, memcmp(referenceEng.tempValue, scriptEng.tempValue, sizeof(scriptEng.tempValue)));
             EXPECT_EQ(referenceEng.checkResult, scriptEng.checkResult);
+            EXPECT_EQ(0, memcmp(referencePlayers, playerList, sizeof(referencePlayers)));
+            EXPECT_EQ(0, memcmp(referenceGlobals, globalVariables, sizeof(referenceGlobals)));
+            const int bounds[] = { xBoundary1, newXBoundary1, yBoundary2, newYBoundary2, xScrollOffset,
+                                   stageSeconds, cameraStyle };
+            EXPECT_EQ(0, memcmp(referenceBounds, bounds, sizeof(bounds)));
             memset(objectEntityList, 0, sizeof(objectEntityList));
         }
     }
