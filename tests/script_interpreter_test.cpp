@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/Audio.hpp"
 #include "engine/GameConfig.hpp"
 #include "engine/Math.hpp"
 #include "input/Input.hpp"
@@ -200,6 +201,22 @@ TEST_F(ScriptInterpreterTest, StageAndScreenVariables)
     Run("TempValue0=Object.OutOfBounds[+1]\nTempValue1=Object.OutOfBounds[+2]");
     EXPECT_EQ(temp[0], 1);
     EXPECT_EQ(temp[1], 0);
+}
+
+TEST_F(ScriptInterpreterTest, MusicVolumeIsSetThroughTheAudioRoutine)
+{
+    masterVolume = 100;
+    Run("Music.Volume=150");
+    EXPECT_EQ(masterVolume, 100);
+    Run("Music.Volume=-5\nTempValue0=Music.Volume");
+    EXPECT_EQ(masterVolume, 0);
+    EXPECT_EQ(temp[0], 0);
+    // Read as a second operand, the volume is written back too: 40 is
+    // stored back clamped, whatever the first operand does.
+    masterVolume = 40;
+    Run("TempValue1=Music.Volume");
+    EXPECT_EQ(temp[1], 40);
+    EXPECT_EQ(masterVolume, 40);
 }
 
 TEST_F(ScriptInterpreterTest, OutOfRangeIndicesReadZeroAndDropWrites)

@@ -162,6 +162,18 @@ TEST(ScriptToolTest, CheckIsSilentOnCleanScripts)
     EXPECT_EQ(r.exitCode, 0);
 }
 
+TEST(ScriptToolTest, CheckReportsStoreOverflowAtTheRefusedLine)
+{
+    Tool t;
+    std::string text;
+    for (int i = 0; i < 104; ++i) text += "#alias " + std::to_string(i) + ":A" + std::to_string(i) + "\n";
+    text += "sub ObjectMain\nTempValue0=A102\nendsub\n";
+    std::string script = t.File("aliases.txt", text);
+    kt::RunResult r = t.Script("check " + kt::Quote(script));
+    EXPECT_EQ(Reports(r.out, script), (std::vector<std::pair<int, std::string>>{ { 104, "error" } })) << r.out;
+    EXPECT_EQ(r.exitCode, 1);
+}
+
 TEST(ScriptToolTest, UsageErrors)
 {
     Tool t;
