@@ -56,6 +56,8 @@ bool lineOpenedBlock = false;
 // Set when "//" cut a string on the current line; its missing quote is
 // then already explained.
 bool lineStringCut = false;
+// Set when an if/while line has no comparison operator.
+bool lineConditionWithoutCompare = false;
 
 // Which sub headers the current file has seen, for duplicate reports.
 bool seenObjectSub[4];
@@ -184,8 +186,10 @@ void ConvertIfWhileStatement(char *text)
             compareAt = at;
         }
     }
-    if (compareOp < 0)
+    if (compareOp < 0) {
+        lineConditionWithoutCompare = true;
         return;
+    }
 
     if (!JumpTableRoom(2) || jumpTableStackPos + 1 >= JUMPSTACK_COUNT) {
         printLog("Script: jump table or block stack full, line dropped");
@@ -519,6 +523,8 @@ int ConvertFunctionText(const char *text, int undoDataPos, int undoJumpPos, int 
             StrComp(funcName, "subPlayerMain") || BeginsWith(funcName, "subPlayerState"))
             Diag(SCRIPTDIAG_ERROR, "sub header inside the subroutine opened at line %d (missing endsub?); dropped",
                  subStartLine);
+        else if (lineConditionWithoutCompare)
+            Diag(SCRIPTDIAG_ERROR, "condition without a comparison operator; line dropped");
         else if (BeginsWith(funcName, "#alias"))
             Diag(SCRIPTDIAG_ERROR, "#alias inside a subroutine is ignored");
         else
@@ -817,6 +823,7 @@ void ParseFunctionLine(char *text)
     const int undoJumpPos = jumpTableDataPos;
     const int undoStackPos = jumpTableStackPos;
     lineOpenedBlock = false;
+    lineConditionWithoutCompare = false;
 
     ConvertIfWhileStatement(text);
     if (BeginsWith(text, "switch")) {
@@ -834,6 +841,10 @@ void ParseFunctionLine(char *text)
     int opcode = -1;
     if (!ReadSwitchCase(text))
         opcode = ConvertFunctionText(text, undoDataPos, undoJumpPos, undoStackPos);
+
+    if (lineConditionWithoutCompare && opcode >= 0)
+        Diag(SCRIPTDIAG_ERROR, "condition without a comparison operator compiled as a call to '%s'",
+             functions[opcode].name);
 
     // A block statement that an operator turned into another call (say
     // "if(a==b)c++") would leave its block open with nothing pushed at run
