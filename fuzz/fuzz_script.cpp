@@ -3,6 +3,8 @@
 // a script that loops forever by design is not a finding). Each subroutine
 // runs on both interpreter paths from the same state; any difference in the
 // resulting state is a finding too.
+#include <stddef.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -29,6 +31,8 @@ struct Snapshot {
     int globals[GLOBALVAR_COUNT];
     int frameCount;
     SpriteFrame frames[SPRITEFRAME_COUNT];
+    // Restored but not compared: only the plain interpreter keeps them.
+    int operands[10];
 
     void Take()
     {
@@ -40,6 +44,7 @@ struct Snapshot {
         memcpy(globals, globalVariables, sizeof(globals));
         frameCount = scriptFrameCount;
         memcpy(frames, scriptFrames, sizeof(frames));
+        memcpy(operands, scriptEng.operands, sizeof(operands));
     }
     void Restore() const
     {
@@ -51,8 +56,9 @@ struct Snapshot {
         memcpy(globalVariables, globals, sizeof(globals));
         scriptFrameCount = frameCount;
         memcpy(scriptFrames, frames, sizeof(frames));
+        memcpy(scriptEng.operands, operands, sizeof(operands));
     }
-    bool Same(const Snapshot &o) const { return memcmp(this, &o, sizeof(*this)) == 0; }
+    bool Same(const Snapshot &o) const { return memcmp(this, &o, offsetof(Snapshot, operands)) == 0; }
 };
 
 Snapshot before, afterReference, afterFast;
@@ -71,8 +77,14 @@ void RunSub(int codePtr, int jumpPtr, uint8_t sub)
     ProcessScript(codePtr, jumpPtr, sub);
     bool fastStopped = scriptBudgetExhausted;
     afterFast.Take();
-    if (!referenceStopped && !fastStopped && !afterReference.Same(afterFast))
+    if (!referenceStopped && !fastStopped && !afterReference.Same(afterFast)) {
+        const unsigned char *a = reinterpret_cast<const unsigned char *>(&afterReference);
+        const unsigned char *b = reinterpret_cast<const unsigned char *>(&afterFast);
+        size_t at = 0;
+        while (a[at] == b[at]) ++at;
+        fprintf(stderr, "interpreter paths differ: sub at %d (kind %d), snapshot byte %zu\n", codePtr, sub, at);
         abort();
+    }
 }
 
 } // namespace

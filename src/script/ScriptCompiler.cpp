@@ -483,6 +483,21 @@ int EncodeOperand(const char *rawText, int *out)
     return n;
 }
 
+// The operand positions where built-ins take their text from scriptText.
+bool IsStringSlot(int opcode, int operand)
+{
+    switch (opcode) {
+        case FUNC_LOADSPRITESHEET:
+        case FUNC_REMOVESPRITESHEET:
+        case FUNC_LOADPALETTE:
+        case FUNC_SETMUSICTRACK:
+        case FUNC_LOADVIDEO: return operand == 0;
+        case FUNC_ADDMENUENTRY:
+        case FUNC_EDITMENUENTRY: return operand == 1;
+        default: return false;
+    }
+}
+
 bool IsJumpOpcode(int op)
 {
     return (op >= FUNC_IFEQUAL && op <= FUNC_IFNOTEQUAL) || (op >= FUNC_WEQUAL && op <= FUNC_WNOTEQUAL) ||
@@ -576,7 +591,14 @@ int ConvertFunctionText(const char *text, int undoDataPos, int undoJumpPos, int 
         operand[opLen] = 0;
         if (!opLen)
             ++missing;
-        len += EncodeOperand(operand, instr + len);
+        int words = EncodeOperand(operand, instr + len);
+        if (instr[len] == SCRIPTVAR_STRCONST && !IsStringSlot(opcode, o)) {
+            scriptStringAsNumber = true;
+            Diag(SCRIPTDIAG_ERROR, "string where '%s' reads a number: the value is left over from the instruction "
+                                   "before",
+                 functions[opcode].name);
+        }
+        len += words;
     }
     if (missing)
         Diag(SCRIPTDIAG_ERROR, "'%s' needs %d operands, %d missing (read as Object.Type)", functions[opcode].name,
@@ -922,9 +944,12 @@ void AppendIntegerToString(char *text, int value)
     text[len] = 0;
 }
 
+bool scriptStringAsNumber = false;
+
 void ClearScriptData()
 {
     InvalidateScriptTranslations();
+    scriptStringAsNumber = false;
     memset(scriptData, 0, sizeof(scriptData));
     memset(jumpTableData, 0, sizeof(jumpTableData));
     scriptFrameCount = 0;

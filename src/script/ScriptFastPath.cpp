@@ -646,7 +646,7 @@ void InvalidateScriptTranslations()
 void ProcessScript(int scriptCodePtr, int jumpTablePtr, uint8_t scriptSub)
 {
     if ((unsigned)scriptCodePtr >= (unsigned)SCRIPTDATA_COUNT || (unsigned)jumpTablePtr >= (unsigned)JUMPTABLE_COUNT ||
-        (unsigned)objectLoop >= (unsigned)ENTITY_COUNT) {
+        (unsigned)objectLoop >= (unsigned)ENTITY_COUNT || scriptStringAsNumber) {
         ProcessScriptReference(scriptCodePtr & (SCRIPTDATA_COUNT - 1), jumpTablePtr & (JUMPTABLE_COUNT - 1),
                                scriptSub);
         return;

@@ -17,6 +17,12 @@ void ProcessScriptReference(int scriptCodePtr, int jumpTablePtr, uint8_t scriptS
 // Forgets every translated subroutine; called whenever the stores change.
 void InvalidateScriptTranslations();
 
+// Set by the compiler when a string constant stands where an instruction
+// reads a number. Such an operand reads whatever the instruction before it
+// left in scriptEng.operands, which only the plain interpreter keeps, so
+// then every subroutine runs on it.
+extern bool scriptStringAsNumber;
+
 #ifdef KESTAL_FUZZING
 // Set when the last call stopped at the fuzz build's instruction budget.
 extern bool scriptBudgetExhausted;
