@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "Pack.hpp"
+#include "data/Reader.hpp"
 #include "engine/GameConfig.hpp"
 #include "objects/Animation.hpp"
 #include "script/Script.hpp"
@@ -276,6 +279,43 @@ TEST_F(ScriptCompilerTest, LongLinesAreDropped)
     std::string line = "TempValue0=" + std::string(250, '1');
     kt::CompileFresh("sub ObjectMain\n" + line + "\nTempValue0=2\nendsub\n");
     EXPECT_EQ(kt::CodeWords(0, scriptDataPos), (Words{ 1, 1, 0, 22, 2, 2, 0 }));
+}
+
+// The switch read-ahead rewinds the reader; inside a data pack the
+// position is relative to the packed file.
+TEST_F(ScriptCompilerTest, PackAndLooseFilesCompileAlike)
+{
+    const std::string text = "sub ObjectMain\n"
+                             "switch TempValue0\ncase 1\nswitch TempValue1\ncase 4\nTempValue2=1\nbreak\n"
+                             "case 6\nendswitch\nbreak\ncase 3\nTempValue2=LoadString\nendswitch\n"
+                             "endsub\n";
+    std::string dir = kt::MakeTempDir();
+    char oldCwd[4096];
+    ASSERT_NE(getcwd(oldCwd, sizeof(oldCwd)), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+
+    kt::WriteFile(dir + "/Data/Scripts/Test.txt", text);
+    kt::ResetReader();
+    ClearScriptData();
+    ParseScriptFile("Test.txt", 2);
+    const Words looseCode = kt::CodeWords(0, scriptDataPos);
+    const Words looseJump = kt::JumpWords(0, jumpTableDataPos);
+    EXPECT_EQ(looseJump.size(), 4u + 3u + 4u + 3u);
+
+    std::vector<tool::PackFile> files = { { "Data/Scripts/Before.txt", std::vector<uint8_t>(5000, 'x') },
+                                          { "Data/Scripts/Test.txt", std::vector<uint8_t>(text.begin(), text.end()) } };
+    std::vector<uint8_t> pack;
+    std::string error;
+    ASSERT_TRUE(tool::BuildPack(files, &pack, &error)) << error;
+    kt::WriteFile(dir + "/Data.bin", pack);
+    ASSERT_TRUE(CheckBinFile((dir + "/Data.bin").c_str()));
+    ClearScriptData();
+    ParseScriptFile("Test.txt", 2);
+    EXPECT_EQ(kt::CodeWords(0, scriptDataPos), looseCode);
+    EXPECT_EQ(kt::JumpWords(0, jumpTableDataPos), looseJump);
+
+    kt::ResetReader();
+    ASSERT_EQ(chdir(oldCwd), 0);
 }
 
 TEST_F(ScriptCompilerTest, ConvertStringToInteger)
