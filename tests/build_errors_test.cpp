@@ -135,6 +135,10 @@ const std::vector<ErrorCase> &Cases()
         {"frame outside its sheet",
          EditJson("animations/Tester.json", [](Json &j) { j["animations"][0]["frames"][0]["x"] = 4; }),
          "animations/Tester.json", "animations[0] frame 0: the rectangle 4,0 16x40 lies outside"},
+        // Found by fuzzing: a sheet that cannot be read, with frames naming it.
+        {"animation sheet missing",
+         EditJson("animations/Tester.json", [](Json &j) { j["sheets"][0] = "Players/Testdr.png"; }),
+         "animations/Tester.json", "sheets[0]: sprites/Players/Testdr.png: cannot read the PNG"},
         {"short palette",
          [](const std::string &src) {
              kt::WriteFile(src + "/palettes/master.png", kt::ReadFile(src + "/stages/Plain/palette128.png"));

@@ -44,6 +44,8 @@ bool BuildAnimation(Context &ctx, const std::string &rel, std::vector<uint8_t> *
             for (size_t i = 0; i < list.size(); ++i) {
                 if (!list[i].is_string() || !SafeRelative(list[i].get<std::string>())) {
                     ctx.Error(rel, "sheets[" + std::to_string(i) + "] must be a path under sprites/");
+                    sheets.push_back(std::string());
+                    sheetSize.push_back({-1, -1});
                     continue;
                 }
                 const std::string s = list[i].get<std::string>();
@@ -55,10 +57,11 @@ bool BuildAnimation(Context &ctx, const std::string &rel, std::vector<uint8_t> *
                 std::string err;
                 if (EndsWith(Lower(s), ".png") && ReadPng(ctx.Path("sprites/" + s), &img, &err))
                     sheetSize.push_back({img.width, img.height});
-                else if (EndsWith(Lower(s), ".png"))
-                    ctx.Error(rel, "sheets[" + std::to_string(i) + "]: sprites/" + s + ": " + err);
-                else
+                else {
+                    if (EndsWith(Lower(s), ".png"))
+                        ctx.Error(rel, "sheets[" + std::to_string(i) + "]: sprites/" + s + ": " + err);
                     sheetSize.push_back({-1, -1});
+                }
             }
     }
     for (int i = 0; i < 4; ++i) PutString(out, i < (int)sheets.size() ? sheets[i] : std::string());
