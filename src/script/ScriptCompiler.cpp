@@ -327,7 +327,7 @@ bool ReadSwitchCase(const char *text)
             Diag(SCRIPTDIAG_ERROR, "case label '%s' is not a number; dropped", text + 4);
             return true;
         }
-        int k = value - jumpTableData[J];
+        long long k = (long long)value - jumpTableData[J];
         if (k >= 0 && k < SwitchCaseCount(J))
             jumpTableData[J + 4 + k] = pos;
         return true;
