@@ -520,6 +520,19 @@ BuildResult BuildGameFilesUnguarded(const std::string &srcDirIn)
 
     // Stage folders: tiles, collision, backgrounds, acts, stage scripts.
     for (auto &kv : actsByFolder) BuildStageFolder(ctx, kv.first, kv.second);
+    {
+        std::error_code ec;
+        const fs::path stagesDir = fs::path(ctx.src) / "stages";
+        if (fs::is_directory(stagesDir, ec)) {
+            std::vector<std::string> unused;
+            for (const auto &e : fs::directory_iterator(stagesDir, ec))
+                if (e.is_directory(ec) && !actsByFolder.count(e.path().filename().string()))
+                    unused.push_back(e.path().filename().string());
+            std::sort(unused.begin(), unused.end());
+            for (const std::string &u : unused)
+                ctx.Note("stages/" + u, "skipped: no stage list names this folder");
+        }
+    }
 
     // Player animations.
     for (size_t i = 0; i < players.size(); ++i) {
