@@ -38,9 +38,9 @@ static int HostFileSize(FILE *f)
 
 static void FillFileBuffer()
 {
-    int want = READER_BUFFER_SIZE;
-    if (readPos + READER_BUFFER_SIZE > fileSize)
-        want = fileSize - readPos;
+    long long want = READER_BUFFER_SIZE;
+    if ((long long)readPos + READER_BUFFER_SIZE > fileSize)
+        want = (long long)fileSize - readPos;
     // Positions past the end of the host file (left undefined by the format)
     // read nothing; FileRead then hands out zeros.
     if (want < 0 || !cFileHandle)
@@ -363,9 +363,13 @@ size_t GetFilePosition()
 
 void SetFilePosition(int newPos)
 {
-    readPos = newPos;
+    long long pos = newPos;
     if (PackMode())
-        readPos += virtualFileOffset;
+        pos += virtualFileOffset;
+    // A position no file can have (negative, or beyond 2 GiB) reads nothing.
+    if (pos < 0 || pos > INT_MAX)
+        pos = INT_MAX;
+    readPos = (int)pos;
     if (cFileHandle)
         fseek(cFileHandle, readPos, SEEK_SET);
     FillFileBuffer();

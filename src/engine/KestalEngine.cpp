@@ -94,7 +94,8 @@ bool ReadConfigString(char *dest, int capacity)
 {
     byte len = 0;
     FileRead(&len, 1);
-    char buffer[256];
+    // Past the end of the file the reader leaves the buffer as it was.
+    char buffer[256] = {};
     FileRead(buffer, len);
     buffer[len] = 0;
     StrCopyCut(dest, buffer, capacity);
