@@ -257,8 +257,21 @@ TEST_F(BuildGameTest, PlayerLandsAndStandsOnTheBuiltFloor)
 {
     const std::string trace = out + "/trace.txt";
     kt::RunResult r = kt::Run(kt::Quote(KESTAL_BIN) + " --game " + kt::Quote(out) +
-                              " --headless --frames 60 --trace " + kt::Quote(trace));
+                              " --headless --frames 60 --log --trace " + kt::Quote(trace));
     ASSERT_EQ(0, r.exitCode) << r.err;
+    // Booted from the data pack, with audio: every file read, no warning.
+    std::istringstream logLines(r.out);
+    std::string logLine;
+    while (std::getline(logLines, logLine)) {
+        const bool routine = logLine.rfind("Loaded File '", 0) == 0 || logLine.rfind("Loading Scene ", 0) == 0 ||
+                             logLine == "StopMusic() called" || logLine.rfind("NOTE: using ", 0) == 0;
+        EXPECT_TRUE(routine) << "unexpected log line: " << logLine;
+    }
+    for (const tool::PackFile &f : built) {
+        if (f.path != "Data/Palettes/master.act") {
+            EXPECT_NE(r.out.find("Loaded File '" + f.path + "'"), std::string::npos) << f.path << " was never read";
+        }
+    }
     std::istringstream lines(kt::ReadText(trace));
     std::string line, last;
     bool fell = false;
