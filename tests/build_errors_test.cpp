@@ -212,3 +212,55 @@ TEST(BuildCommandTest, RefusesOnTheCommandLineAndWritesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// The background may come with the act maps instead of a background map;
+// every act of the folder must then bring the same one.
+void MoveBackgroundIntoAct(const std::string &src)
+{
+    Json stage = ReadJson(src + "/stages/Plain/stage.json");
+    stage.erase("background");
+    WriteJson(src + "/stages/Plain/stage.json", stage);
+    Json act = ReadJson(src + "/stages/Plain/Act1.tmj");
+    Json sky = {{"type", "tilelayer"}, {"name", "Sky"}, {"width", 40}, {"height", 16}, {"data", Json::array()}};
+    for (int i = 0; i < 40 * 16; ++i) sky["data"].push_back(i % 7 == 0 ? 4 : 0);
+    sky["properties"] = Json::array({{{"name", "plane"}, {"type", "string"}, {"value", "background"}},
+                                     {{"name", "parallax"}, {"type", "int"}, {"value", 32}}});
+    act["layers"].insert(act["layers"].begin(), sky);
+    WriteJson(src + "/stages/Plain/Act1.tmj", act);
+}
+
+TEST(BuildBackgroundTest, LayersMayComeWithTheActs)
+{
+    const std::string src = CopySource();
+    MoveBackgroundIntoAct(src);
+    tool::BuildResult r = tool::BuildGameFiles(src);
+    ASSERT_TRUE(r.errors.empty()) << r.errors[0].file << ": " << r.errors[0].message;
+    const tool::PackFile *bg = nullptr;
+    for (const tool::PackFile &f : r.files)
+        if (f.path == "Data/Stages/Plain/Backgrounds.bin")
+            bg = &f;
+    ASSERT_NE(nullptr, bg);
+    const std::vector<uint8_t> &b = bg->data;
+    ASSERT_GT(b.size(), 12u);
+    EXPECT_EQ(1, b[0]);                  // one layer
+    const size_t layer = 2 + b[1] * 3 + 1 + b[2 + b[1] * 3] * 3;
+    EXPECT_EQ(5, b[layer]);              // 40 tiles wide
+    EXPECT_EQ(2, b[layer + 1]);          // 16 tiles high
+    EXPECT_EQ(1, b[layer + 2]);          // hscroll
+    EXPECT_EQ(32, b[layer + 3]);         // parallax
+
+    // A second act without it is refused.
+    Json game = ReadJson(src + "/game.json");
+    game["stages"]["regular"].push_back({{"folder", "Plain"}, {"act", "2"}, {"name", "PLAIN FIELD 2"}});
+    WriteJson(src + "/game.json", game);
+    WriteJson(src + "/stages/Plain/Act2.tmj", ReadJson(kSource + "/stages/Plain/Act1.tmj"));
+    r = tool::BuildGameFiles(src);
+    ASSERT_FALSE(r.errors.empty());
+    EXPECT_EQ("stages/Plain/Act2.tmj", r.errors[0].file);
+    EXPECT_NE(r.errors[0].message.find("has no background layers, but stages/Plain/Act1.tmj has"), std::string::npos)
+        << r.errors[0].message;
+}
+
+} // namespace

@@ -70,6 +70,14 @@ struct StageBuild {
     std::vector<Chunk> chunks;
     std::map<Chunk, int> chunkIds;
     std::vector<ObjectTypeName> types;
+    // Backgrounds.bin: shared by every act of the folder.
+    std::vector<uint8_t> parallaxBytes;
+    int hParallaxCount = 0, vParallaxCount = 0;
+    std::string backgroundSource; // the map that defined the background layers
+    std::vector<uint8_t> backgroundLayerBytes;
+    int backgroundLayerCount = 0;
+    bool backgroundFromAct = false;
+    std::vector<std::string> actsWithoutBackground; // while no background map is given
     explicit StageBuild(Context &c) : ctx(c) {}
 
     int ChunkId(const Chunk &c)
@@ -480,75 +488,97 @@ bool ParallaxList(Context &ctx, const std::string &file, const Json &stage, cons
     return true;
 }
 
-void BuildBackgrounds(StageBuild &sb, const Json &stage, const std::string &stageRel, int *layerCount)
+// Background layers of one map, appended to `out` (the layer records of
+// Backgrounds.bin); returns false after reporting a problem.
+bool BackgroundLayers(StageBuild &sb, const std::string &mapRel, const std::vector<const Json *> &layers,
+                      long long firstGid, int w, int h, std::vector<uint8_t> *out, int *layerCount)
 {
     Context &ctx = sb.ctx;
-    std::vector<uint8_t> out(1, 0);
-    int hCount = 0, vCount = 0;
-    ParallaxList(ctx, stageRel, stage, "hParallax", &out, &hCount);
-    ParallaxList(ctx, stageRel, stage, "vParallax", &out, &vCount);
-    *layerCount = 0;
-    std::string bgName;
-    if (GetString(ctx, stageRel, stage, "background", "", &bgName, false)) {
-        const std::string mapRel = sb.dir + bgName;
-        Json map;
-        int w = 0, h = 0;
-        long long firstGid = 0;
-        if (!SafeRelative(bgName) || !LoadJson(ctx, mapRel, &map) || !MapSize(ctx, mapRel, map, &w, &h) ||
-            !FindFirstGid(sb, mapRel, map, &firstGid))
-            return;
-        std::vector<const Json *> layers;
-        if (map.contains("layers"))
-            FlattenLayers(map["layers"], &layers);
-        for (const Json *lp : layers) {
-            const Json &layer = *lp;
-            if (layer.value("type", std::string()) != "tilelayer")
-                continue;
-            const std::string where = "layer '" + layer.value("name", std::string()) + "'";
-            if (*layerCount == kMaxBackgroundLayers) {
-                ctx.Error(mapRel, where + ": a stage has at most 8 background layers");
-                return;
-            }
-            std::vector<uint8_t> cells((size_t)w * h * 3, 0);
-            std::vector<std::string> occupied((size_t)w * h);
-            if (!ReadTileLayer(sb, mapRel, layer, firstGid, w, h, 0, &cells, &occupied))
-                return;
-            int cw = 0, ch = 0;
-            const std::vector<int> ids = Factor(sb, cells, w, h, &cw, &ch);
-            int type = 1;
-            if (const Json *t = Property(layer, "type")) {
-                type = t->is_string() ? LayerType(t->get<std::string>()) : -1;
-                if (type < 0) {
-                    ctx.Error(mapRel, where + ": property 'type' must be hscroll, vscroll, 3dcloud, 3dsky or none");
-                    return;
-                }
-            }
-            long long parallax = 64, speed = 0;
-            IntProperty(ctx, mapRel, where, layer, "parallax", 0, 255, &parallax);
-            IntProperty(ctx, mapRel, where, layer, "scrollSpeed", 0, 255, &speed);
-            out.insert(out.end(), {(uint8_t)cw, (uint8_t)ch, (uint8_t)type, (uint8_t)parallax, (uint8_t)speed});
-            std::string lines;
-            if (const Json *l = Property(layer, "lines"))
-                lines = l->is_string() ? l->get<std::string>() : "?";
-            const int lineCount = type == 2 ? cw * 128 : ch * 128;
-            if (!LineScroll(ctx, mapRel, where, lines, lineCount, type == 2 ? vCount : hCount, &out))
-                return;
-            for (int id : ids) {
-                if (id > kMaxBackgroundChunk) {
-                    ctx.Error(mapRel, where + ": background layers can use only 256 different 128x128 chunks "
-                                              "(chunk numbers are bytes)");
-                    return;
-                }
-                out.push_back((uint8_t)id);
-            }
-            ++*layerCount;
+    for (const Json *lp : layers) {
+        const Json &layer = *lp;
+        const std::string where = "layer '" + layer.value("name", std::string()) + "'";
+        if (*layerCount == kMaxBackgroundLayers) {
+            ctx.Error(mapRel, where + ": a stage has at most 8 background layers");
+            return false;
         }
+        std::vector<uint8_t> cells((size_t)w * h * 3, 0);
+        std::vector<std::string> occupied((size_t)w * h);
+        if (!ReadTileLayer(sb, mapRel, layer, firstGid, w, h, 0, &cells, &occupied))
+            return false;
+        int cw = 0, ch = 0;
+        const std::vector<int> ids = Factor(sb, cells, w, h, &cw, &ch);
+        int type = 1;
+        if (const Json *t = Property(layer, "type")) {
+            type = t->is_string() ? LayerType(t->get<std::string>()) : -1;
+            if (type < 0) {
+                ctx.Error(mapRel, where + ": property 'type' must be hscroll, vscroll, 3dcloud, 3dsky or none");
+                return false;
+            }
+        }
+        long long parallax = 64, speed = 0;
+        IntProperty(ctx, mapRel, where, layer, "parallax", 0, 255, &parallax);
+        IntProperty(ctx, mapRel, where, layer, "scrollSpeed", 0, 255, &speed);
+        out->insert(out->end(), {(uint8_t)cw, (uint8_t)ch, (uint8_t)type, (uint8_t)parallax, (uint8_t)speed});
+        std::string lines;
+        if (const Json *l = Property(layer, "lines"))
+            lines = l->is_string() ? l->get<std::string>() : "?";
+        const int lineCount = type == 2 ? cw * 128 : ch * 128;
+        if (!LineScroll(ctx, mapRel, where, lines, lineCount, type == 2 ? sb.vParallaxCount : sb.hParallaxCount, out))
+            return false;
+        for (int id : ids) {
+            if (id > kMaxBackgroundChunk) {
+                ctx.Error(mapRel, where + ": background layers can use only 256 different 128x128 chunks "
+                                          "(chunk numbers are bytes)");
+                return false;
+            }
+            out->push_back((uint8_t)id);
+        }
+        ++*layerCount;
     }
-    out[0] = (uint8_t)*layerCount;
-    ctx.Add("Data/Stages/" + sb.folder + "/Backgrounds.bin", out);
+    return !ctx.HasErrors();
 }
 
-void BuildAct(StageBuild &sb, const std::string &id, int backgroundLayers)
+// The parallax tables, and the layers of the stage's background map if it
+// has one. Acts may bring their background layers instead (BuildAct).
+void BuildBackgrounds(StageBuild &sb, const Json &stage, const std::string &stageRel)
+{
+    Context &ctx = sb.ctx;
+    ParallaxList(ctx, stageRel, stage, "hParallax", &sb.parallaxBytes, &sb.hParallaxCount);
+    ParallaxList(ctx, stageRel, stage, "vParallax", &sb.parallaxBytes, &sb.vParallaxCount);
+    std::string bgName;
+    if (!GetString(ctx, stageRel, stage, "background", "", &bgName, false))
+        return;
+    const std::string mapRel = sb.dir + bgName;
+    Json map;
+    int w = 0, h = 0;
+    long long firstGid = 0;
+    if (!SafeRelative(bgName) || !LoadJson(ctx, mapRel, &map) || !MapSize(ctx, mapRel, map, &w, &h) ||
+        !FindFirstGid(sb, mapRel, map, &firstGid))
+        return;
+    std::vector<const Json *> all, layers;
+    if (map.contains("layers"))
+        FlattenLayers(map["layers"], &all);
+    for (const Json *l : all)
+        if (l->value("type", std::string()) == "tilelayer")
+            layers.push_back(l);
+    int count = 0;
+    std::vector<uint8_t> bytes;
+    if (BackgroundLayers(sb, mapRel, layers, firstGid, w, h, &bytes, &count)) {
+        sb.backgroundSource = mapRel;
+        sb.backgroundLayerBytes = bytes;
+        sb.backgroundLayerCount = count;
+    }
+}
+
+void WriteBackgrounds(StageBuild &sb)
+{
+    std::vector<uint8_t> out(1, (uint8_t)sb.backgroundLayerCount);
+    out.insert(out.end(), sb.parallaxBytes.begin(), sb.parallaxBytes.end());
+    out.insert(out.end(), sb.backgroundLayerBytes.begin(), sb.backgroundLayerBytes.end());
+    sb.ctx.Add("Data/Stages/" + sb.folder + "/Backgrounds.bin", out);
+}
+
+void BuildAct(StageBuild &sb, const std::string &id)
 {
     Context &ctx = sb.ctx;
     const std::string mapRel = sb.dir + "Act" + id + ".tmj";
@@ -571,6 +601,35 @@ void BuildAct(StageBuild &sb, const std::string &id, int backgroundLayers)
     };
     std::vector<Obj> objects;
     bool haveForeground = false;
+    std::vector<const Json *> backgroundLayers;
+    for (const Json *lp : layers) {
+        const Json *plane = Property(*lp, "plane");
+        if (lp->value("type", std::string()) == "tilelayer" && plane && plane->is_string() &&
+            Lower(plane->get<std::string>()) == "background")
+            backgroundLayers.push_back(lp);
+    }
+    // Background layers first, so their chunks get the low numbers they
+    // are limited to. Every act of a folder shares one set of them.
+    if (!backgroundLayers.empty()) {
+        std::vector<uint8_t> bytes;
+        int count = 0;
+        if (!BackgroundLayers(sb, mapRel, backgroundLayers, firstGid, w, h, &bytes, &count))
+            return;
+        if (sb.backgroundSource.empty()) {
+            sb.backgroundSource = mapRel;
+            sb.backgroundLayerBytes = bytes;
+            sb.backgroundLayerCount = count;
+        } else if (bytes != sb.backgroundLayerBytes) {
+            ctx.Error(mapRel, "its background layers differ from those of " + sb.backgroundSource +
+                                  "; the acts of a stage folder share one background (give it the same "
+                                  "layers, or move them into the stage's background map)");
+            return;
+        }
+        sb.backgroundFromAct = true;
+    } else if (sb.backgroundSource.empty() || sb.backgroundFromAct) {
+        sb.actsWithoutBackground.push_back(mapRel);
+    }
+    const int backgroundLayerCount = sb.backgroundLayerCount;
     for (const Json *lp : layers) {
         const Json &layer = *lp;
         const std::string kind = layer.value("type", std::string());
@@ -578,9 +637,10 @@ void BuildAct(StageBuild &sb, const std::string &id, int backgroundLayers)
         if (kind == "tilelayer") {
             const Json *plane = Property(layer, "plane");
             std::string p = plane && plane->is_string() ? Lower(plane->get<std::string>()) : "";
+            if (p == "background")
+                continue;
             if (p != "low" && p != "high") {
-                ctx.Error(mapRel, where + ": give the tile layer the property plane = low or high "
-                                          "(background layers belong in the stage's background map)");
+                ctx.Error(mapRel, where + ": give the tile layer the property plane = low, high or background");
                 continue;
             }
             haveForeground = true;
@@ -634,7 +694,7 @@ void BuildAct(StageBuild &sb, const std::string &id, int backgroundLayers)
     if (title.size() > 255)
         ctx.Error(mapRel, "property 'title' is longer than 255 characters");
 
-    int slots[4] = {backgroundLayers > 0 ? 1 : 9, 0, 0, 9};
+    int slots[4] = {backgroundLayerCount > 0 ? 1 : 9, 0, 0, 9};
     long long mid = 2;
     if (const Json *d = Property(map, "drawLayers")) {
         int v[4];
@@ -644,10 +704,10 @@ void BuildAct(StageBuild &sb, const std::string &id, int backgroundLayers)
             ctx.Error(mapRel, "property 'drawLayers' must be four layer numbers like \"1,0,0,9\"");
         } else {
             for (int i = 0; i < 4; ++i) {
-                if (v[i] < 0 || v[i] > 9 || (v[i] >= 1 && v[i] <= 8 && v[i] > backgroundLayers))
+                if (v[i] < 0 || v[i] > 9 || (v[i] >= 1 && v[i] <= 8 && v[i] > backgroundLayerCount))
                     ctx.Error(mapRel, "property 'drawLayers': layer " + std::to_string(v[i]) +
                                           " is not 0 (foreground), a background layer 1.." +
-                                          std::to_string(backgroundLayers) + " or 9 (empty)");
+                                          std::to_string(backgroundLayerCount) + " or 9 (empty)");
                 slots[i] = v[i];
             }
         }
@@ -773,12 +833,15 @@ void BuildStageFolder(Context &ctx, const std::string &folder, const std::vector
         return;
 
     sb.ChunkId(EmptyChunk()); // chunk 0: empty everywhere a layer has nothing
-    int backgroundLayers = 0;
-    BuildBackgrounds(sb, stage, stageRel, &backgroundLayers);
+    BuildBackgrounds(sb, stage, stageRel);
     std::vector<std::string> acts = actIds;
     std::sort(acts.begin(), acts.end());
     acts.erase(std::unique(acts.begin(), acts.end()), acts.end());
-    for (const std::string &id : acts) BuildAct(sb, id, backgroundLayers);
+    for (const std::string &id : acts) BuildAct(sb, id);
+    if (sb.backgroundFromAct && !sb.actsWithoutBackground.empty())
+        ctx.Error(sb.actsWithoutBackground[0], "has no background layers, but " + sb.backgroundSource +
+                                                   " has; the acts of a stage folder share one background");
+    WriteBackgrounds(sb);
     if ((int)sb.chunks.size() > kMaxChunks)
         ctx.Error(stageRel, "the stage's maps need " + std::to_string(sb.chunks.size()) +
                                 " different 128x128 chunks; the engine holds " + std::to_string(kMaxChunks));
