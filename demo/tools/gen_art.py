@@ -793,25 +793,34 @@ def build_title(out):
 
     # logo: big gradient letters with a thick outline over a wing shape
     logo = Canvas(240, 72)
-    # wings behind the word
+    # wings behind the word, in the kestrel's blue-grey so the letters stand out
     for side in (-1, 1):
         for k in range(5):
             x0 = 120 + side * (40 + k * 14)
-            tri(logo, [(120 + side * 30, 40), (x0 + side * 20, 8 + k * 6), (x0, 52 - k * 2)],
-                [P.BR_D, P.BR, P.BR_L, P.BR, P.BR_D][k])
+            tri(logo, [(120 + side * 30, 44), (x0 + side * 20, 6 + k * 6), (x0, 56 - k * 2)],
+                [P.HEAD_D, P.HEAD, P.HEAD_L, P.HEAD, P.HEAD_D][k])
+    logo.outline(P.OUT)
     word = 'KESTAL'
     scale = 5
-    width = len(word) * (5 * scale + 3)
+    advance = 5 * scale + 6
+    width = len(word) * advance - 6
     x = (240 - width) // 2
+    letters = Canvas(240, 72)
     for ch in word:
         m = P.glyph_mask(ch, scale)
         for gy, row in enumerate(m):
             for gx, on in enumerate(row):
                 if on:
-                    logo.put(x + gx, 18 + gy, P.LOGO[min(6, gy * 7 // len(m))])
-        x += 5 * scale + 3
-    logo.outline(P.OUT)
-    logo.outline(P.OUT)
+                    c = P.LOGO[min(6, 1 + gy * 6 // len(m))]
+                    if gy < 2:
+                        c = P.LOGO[7]
+                    letters.put(x + gx, 18 + gy, c)
+        x += advance
+    # a thick dark rim keeps the letters apart from the wings
+    letters.outline(P.OUT)
+    letters.outline(P.LOGO[6])
+    letters.outline(P.OUT)
+    logo.blit(letters, 0, 0)
     place('logo', logo, 0, 0, -120, -36)
     press = text_sprite('PRESS START', CARD_RAMP, 2)
     place('press', press, 0, 80, -press.w // 2, 0)
