@@ -256,7 +256,7 @@ def build_loop(ts):
 def build_backgrounds(ts):
     # far layer: sky with clouds above, mountains below; 512 x 256
     far = Canvas(512, 256)
-    bands = [(0, 0), (40, 1), (80, 2), (120, 3), (176, 4)]
+    bands = [(0, 0), (28, 1), (56, 2), (84, 3), (128, 4)]
     for y in range(256):
         idx = 0
         for start, i in bands:
@@ -271,8 +271,8 @@ def build_backgrounds(ts):
             else:
                 c2 = c
             far.put(x, y, c2)
-    # clouds in the top 96 lines (their own auto-scrolling band)
-    for k, (cx, cy, w) in enumerate([(40, 30, 34), (150, 72, 26), (260, 24, 40), (380, 78, 30), (470, 36, 22)]):
+    # clouds in two auto-scrolling bands: lines 0-39 and 40-63
+    for k, (cx, cy, w) in enumerate([(40, 20, 30), (150, 52, 18), (260, 18, 34), (380, 54, 20), (470, 24, 22)]):
         for j in range(5):
             ox = cx + (j - 2) * w * 0.45
             oy = cy - (2 - abs(j - 2)) * w * 0.12
@@ -280,7 +280,7 @@ def build_backgrounds(ts):
             far.ellipse(ox, oy, r, r * 0.7, [P.CLOUD_D, P.CLOUD_S, P.CLOUD, P.CLOUD])
         far.rect(cx - w * 1.2, cy + w * 0.25, cx + w * 1.2, cy + w * 0.6, 0)
     # repaint the cut sky under clouds
-    for y in range(96):
+    for y in range(64):
         for x in range(512):
             if far.get(x, y) == 0:
                 idx = 0
@@ -291,12 +291,12 @@ def build_backgrounds(ts):
     # mountains: two ridges from summed sines, seamless over 512 pixels
     for x in range(512):
         a = x / 512 * 2 * math.pi
-        h1 = 150 + 22 * math.sin(a * 3 + 1) + 12 * math.sin(a * 7) + 6 * math.sin(a * 13 + 2)
-        h2 = 196 + 12 * math.sin(a * 5 + 3) + 6 * math.sin(a * 11 + 1)
+        h1 = 104 + 20 * math.sin(a * 3 + 1) + 12 * math.sin(a * 7) + 6 * math.sin(a * 13 + 2)
+        h2 = 150 + 12 * math.sin(a * 5 + 3) + 6 * math.sin(a * 11 + 1)
         for y in range(int(h1), 256):
             slope = math.cos(a * 3 + 1) * 66 + math.cos(a * 7) * 84
             c = P.MNT_L if slope > 20 else (P.MNT if slope > -40 else P.MNT_D)
-            if y < h1 + 6 and h1 < 140:
+            if y < h1 + 6 and h1 < 94:
                 c = P.SNOW
             if y == int(h1):
                 c = P.MNT_D
@@ -308,7 +308,7 @@ def build_backgrounds(ts):
     near = Canvas(512, 128)
     for x in range(512):
         a = x / 512 * 2 * math.pi
-        h = 56 + 14 * math.sin(a * 4) + 8 * math.sin(a * 9 + 1)
+        h = 36 + 14 * math.sin(a * 4) + 8 * math.sin(a * 9 + 1)
         for y in range(int(h), 128):
             d = y - h
             stripe = int((y + 6 * math.sin(x / 24)) / 10) & 1

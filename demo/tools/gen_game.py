@@ -108,14 +108,14 @@ def background_map(ts, folder):
     names = ts.names
     far, near = names['bg_far'], names['bg_near']
     w = 32
-    # the far layer: 256 lines of picture and 128 more of the mountains' foot
+    # the far layer: 256 lines of picture and 128 more of the hills' foot
     far_rows = [list(r) for r in far]
     foot = far[-1]
     for _ in range(8):
         far_rows.append(list(foot))
     h_far = len(far_rows)
     # the near layer: 128 lines of nothing above 128 lines of hills
-    near_rows = [[names['empty']] * w for _ in range(8)] + [list(r) for r in near]
+    near_rows = [[names['empty']] * w for _ in range(6)] + [list(r) for r in near]
 
     def layer(name, rows, props):
         data = []
@@ -135,9 +135,9 @@ def background_map(ts, folder):
         'tilesets': [{'firstgid': 1, 'source': 'tiles.tsj'}],
         'layers': [
             layer('Sky', far_rows, [prop('type', 'hscroll'), prop('parallax', 2),
-                                    prop('lines', '52:1,52:2,152:3,128:4')]),
+                                    prop('lines', '40:1,24:2,96:3,224:4')]),
             layer('Hills', near_rows, [prop('type', 'hscroll'), prop('parallax', 4),
-                                        prop('lines', '176:5,80:6,128:6')]),
+                                        prop('lines', '120:5,264:6')]),
         ],
     }
     write_json(os.path.join(folder, 'background.tmj'), m, compact=True)
