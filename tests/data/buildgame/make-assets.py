@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes the PNG art and Tiled maps of the builder's test game.
 
-Run from anywhere: python3 tests/data/buildgame/make-assets.py
-The outputs are committed; rerun after changing this script.
+Run from anywhere: python3 tests/data/buildgame/make-assets.py (a Python 3
+with Pillow; /usr/bin/python3 on Debian with python3-pil). The outputs are
+committed and reproduce byte for byte; rerun after changing this script.
 """
 import json
 import os
