@@ -276,7 +276,7 @@ void CopyTree(Context &ctx, const std::string &dir, const std::string &target, c
         const size_t dot = rel.rfind('.');
         const std::string ext = dot == std::string::npos ? "" : Lower(rel.substr(dot));
         if (!allowedExt.count(ext)) {
-            ctx.Note(dir + "/" + rel, "skipped: not a " + dir.substr(0, dir.size()) + " file this engine plays");
+            ctx.Note(dir + "/" + rel, "skipped: only .wav and .ogg files are copied");
             continue;
         }
         if (rel.size() > (size_t)kMaxPath) {
