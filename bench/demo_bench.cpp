@@ -7,6 +7,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,9 +18,27 @@
 
 namespace {
 
-// The replay reaches act 2 at step 1148: everything before is the title
-// screen (78 steps) and act 1.
-const int kActOneSteps = 1147;
+std::string Quote(const std::string &s) { return "'" + s + "'"; }
+
+// The step at which the replay leaves act 1: the first trace line of act 2.
+int ActOneEnd(const std::string &base, const std::string &home)
+{
+    const std::string trace = home + "/trace.txt";
+    if (system((base + " --frames 6000 --trace " + Quote(trace) + " > /dev/null 2>&1").c_str()) != 0)
+        return -1;
+    FILE *f = fopen(trace.c_str(), "r");
+    if (!f)
+        return -1;
+    char line[512];
+    int step = -1;
+    while (fgets(line, sizeof line, f))
+        if (strstr(line, " list=1 pos=1 ")) {
+            step = atoi(line + 5); // "step=N ..."
+            break;
+        }
+    fclose(f);
+    return step > 1 ? step - 1 : -1;
+}
 
 double Now()
 {
@@ -46,9 +65,14 @@ void BM_DemoActOneReplay(benchmark::State &state)
         state.SkipWithError("cannot copy the data pack");
         return;
     }
-    const std::string cmd = std::string("'") + KESTAL_BIN + "' --game '" + game + "' --home '" + home +
-                            "' --headless --frames " + std::to_string(kActOneSteps) + " --input '" +
-                            KESTAL_SOURCE_DIR + "/demo/replays/acts.txt' > /dev/null 2>&1";
+    const std::string base = Quote(KESTAL_BIN) + " --game " + Quote(game) + " --home " + Quote(home) +
+                             " --headless --input " + Quote(std::string(KESTAL_SOURCE_DIR) + "/demo/replays/acts.txt");
+    const int steps = ActOneEnd(base, home);
+    if (steps < 0) {
+        state.SkipWithError("the replay does not reach act 2");
+        return;
+    }
+    const std::string cmd = base + " --frames " + std::to_string(steps) + " > /dev/null 2>&1";
     double total = 0;
     for (auto _ : state) {
         const double t0 = Now();
@@ -64,8 +88,9 @@ void BM_DemoActOneReplay(benchmark::State &state)
     rusage ru;
     getrusage(RUSAGE_CHILDREN, &ru);
     state.counters["steps_per_s"] =
-        benchmark::Counter((double)kActOneSteps * state.iterations() / (total > 0 ? total : 1));
+        benchmark::Counter((double)steps * state.iterations() / (total > 0 ? total : 1));
     state.counters["peak_rss_MiB"] = ru.ru_maxrss / 1024.0;
+    state.counters["steps"] = steps;
     const std::string clean = std::string("rm -rf '") + home + "'";
     if (system(clean.c_str()) != 0)
         fprintf(stderr, "demo_bench: could not remove %s\n", home);

@@ -100,13 +100,25 @@ TEST_F(DemoTest, EveryScriptChecksClean)
     EXPECT_EQ(out, "") << "script check reported something";
 }
 
+// Logic steps the replay holds buttons for, plus a second to settle.
+int ReplaySteps()
+{
+    std::ifstream in(kReplay);
+    std::string line;
+    int steps = 0;
+    while (std::getline(in, line))
+        if (!line.empty() && line[0] != '#')
+            steps += atoi(line.c_str());
+    return steps + 60;
+}
+
 // The replay starts the game from the title menu and reaches both acts, the
 // bonus stage and the title again, in that order; nothing is logged that
 // says a file was missing or a limit was hit.
 TEST_F(DemoTest, ReplayPlaysThroughBothActs)
 {
     const std::string trace = home + "/trace.txt";
-    Play(3100, "--log --trace " + trace + " --screenshot 30:" + home + "/title.png");
+    Play(ReplaySteps(), "--log --trace " + trace + " --screenshot 30:" + home + "/title.png");
     std::vector<std::pair<int, int>> visited;
     std::ifstream in(trace);
     std::string line;

@@ -98,6 +98,17 @@ def main():
     goal = (int(os.environ.get('GOAL_LIST', 0)), int(os.environ.get('GOAL_POS', 0)))
     total = int(os.environ.get('ROUTE_STEPS', 9000))
     presses = []
+    # an earlier replay to continue from: its jumps are kept
+    seed = os.environ.get('ROUTE_SEED')
+    if seed:
+        step = 1
+        for line in open(seed):
+            parts = line.split()
+            if len(parts) != 2 or not parts[0].isdigit():
+                continue
+            if '+A' in parts[1]:
+                presses.append((step, int(parts[0])))
+            step += int(parts[0])
     fails = 0
     while True:
         rows = run(kestal, game, presses, total)
@@ -105,6 +116,7 @@ def main():
         at = [r for r in rows if r['step'] == step]
         where = 'x=%d y=%d list=%d pos=%d' % (at[0]['x'] >> 16, at[0]['y'] >> 16, at[0]['list'], at[0]['pos']) if at else ''
         print('presses %d: %s at %s %s' % (len(presses), why, step, where), flush=True)
+        write_input(out + '.partial', presses, total)
         if step is None:
             break
         best = None
@@ -112,7 +124,7 @@ def main():
             s = step - d
             if s <= TITLE_STEPS:
                 continue
-            if any(abs(s - p) < 20 for p, _ in presses):
+            if any(abs(s - p) < 12 for p, _ in presses):
                 continue
             for hold in (16, 8):
                 cand = sorted(presses + [(s, hold)])
