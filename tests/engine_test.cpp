@@ -19,18 +19,14 @@ namespace {
 class EngineRunTest : public ::testing::Test
 {
 protected:
-    std::string dir;
-    char oldCwd[4096];
+    kt::ScopedGameDir game;
+    std::string dir = game.Path();
     char oldBase[sizeof(basePath)];
     long presented = 0;
     std::vector<long> presentedSteps;
 
     void SetUp() override
     {
-        kt::ResetReader();
-        dir = kt::MakeTempDir();
-        ASSERT_NE(getcwd(oldCwd, sizeof(oldCwd)), nullptr);
-        ASSERT_EQ(chdir(dir.c_str()), 0);
         memcpy(oldBase, basePath, sizeof(basePath));
         snprintf(basePath, sizeof(basePath), "%s/", dir.c_str());
         Engine = KestalEngine();
@@ -49,7 +45,6 @@ protected:
         host::Configure(host::Options());
         kt::ResetReader();
         memcpy(basePath, oldBase, sizeof(basePath));
-        ASSERT_EQ(chdir(oldCwd), 0);
     }
 
     void RunFrames(long frames)

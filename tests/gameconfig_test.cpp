@@ -15,20 +15,8 @@ namespace {
 class GameConfigTest : public ::testing::Test
 {
 protected:
-    std::string dir;
-    char oldCwd[4096];
-    void SetUp() override
-    {
-        kt::ResetReader();
-        dir = kt::MakeTempDir();
-        ASSERT_NE(getcwd(oldCwd, sizeof(oldCwd)), nullptr);
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-    }
-    void TearDown() override
-    {
-        kt::ResetReader();
-        ASSERT_EQ(chdir(oldCwd), 0);
-    }
+    kt::ScopedGameDir game;
+    std::string dir = game.Path();
     bool Load(const std::vector<uint8_t> &bytes)
     {
         kt::WriteFile(dir + "/Data/Game/GameConfig.bin", bytes);

@@ -59,22 +59,13 @@ std::vector<int8_t> HitboxBytes(int8_t base)
 class AnimationLoadTest : public ::testing::Test
 {
 protected:
-    std::string dir;
-    char oldCwd[4096];
+    kt::ScopedGameDir game;
+    std::string dir = game.Path();
     void SetUp() override
     {
-        kt::ResetReader();
-        dir = kt::MakeTempDir();
-        ASSERT_NE(getcwd(oldCwd, sizeof(oldCwd)), nullptr);
-        ASSERT_EQ(chdir(dir.c_str()), 0);
         memset(playerScriptList, 0, sizeof(playerScriptList));
         memset(animFrames, 0x5A, sizeof(animFrames));
         memset(hitboxList, 0x5A, sizeof(hitboxList));
-    }
-    void TearDown() override
-    {
-        kt::ResetReader();
-        ASSERT_EQ(chdir(oldCwd), 0);
     }
     void Write(const std::string &name, const std::vector<uint8_t> &bytes)
     {

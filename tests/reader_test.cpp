@@ -56,21 +56,9 @@ std::vector<uint8_t> Bytes(const std::string &s) { return std::vector<uint8_t>(s
 class ReaderTest : public ::testing::Test
 {
 protected:
-    std::string dir;
-    char oldCwd[4096];
+    kt::ScopedGameDir game;
+    std::string dir = game.Path();
 
-    void SetUp() override
-    {
-        kt::ResetReader();
-        dir = kt::MakeTempDir();
-        ASSERT_NE(getcwd(oldCwd, sizeof(oldCwd)), nullptr);
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-    }
-    void TearDown() override
-    {
-        kt::ResetReader();
-        ASSERT_EQ(chdir(oldCwd), 0);
-    }
 
     void UsePack(const std::vector<uint8_t> &pack)
     {

@@ -109,6 +109,23 @@ void ResetReader()
     modCount = 0;
 }
 
+ScopedGameDir::ScopedGameDir()
+{
+    ResetReader();
+    dir_ = MakeTempDir();
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof(cwd)) || chdir(dir_.c_str()) != 0)
+        throw std::runtime_error("cannot enter " + dir_);
+    oldCwd_ = cwd;
+}
+
+ScopedGameDir::~ScopedGameDir()
+{
+    ResetReader();
+    if (chdir(oldCwd_.c_str()) != 0) {
+    }
+}
+
 RunResult Run(const std::string &command)
 {
     std::string dir = MakeTempDir();

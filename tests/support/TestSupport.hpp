@@ -48,6 +48,23 @@ void WriteGameConfig(const std::string &gameDir, const GameConfigSpec &spec);
 // Puts the reader back into loose-file mode with nothing open.
 void ResetReader();
 
+// A fresh folder that is the working directory while this object lives (the
+// engine reads loose Data/ files relative to it), with the reader reset when
+// it starts and ends. Fixtures hold one as a member.
+class ScopedGameDir
+{
+public:
+    ScopedGameDir();
+    ~ScopedGameDir();
+    ScopedGameDir(const ScopedGameDir &) = delete;
+    ScopedGameDir &operator=(const ScopedGameDir &) = delete;
+    const std::string &Path() const { return dir_; }
+
+private:
+    std::string dir_;
+    std::string oldCwd_;
+};
+
 struct RunResult {
     int exitCode = -1;
     std::string out;
