@@ -710,7 +710,9 @@ def build_hud(out):
     # digits 0-9, 8 x 11, drawn with their top-left at the given point
     for d in range(10):
         cv = Canvas(8, 11)
-        m = P.glyph_mask(str(d), 1)
+        # bold digits: an open zero, since the slashed one fills in
+        m = P.glyph_mask(str(d), 1) if d else [[c == '1' for c in r] for r in
+                                                 ["01110", "10001", "10001", "10001", "10001", "10001", "01110"]]
         for gy, row in enumerate(m):
             for gx, on in enumerate(row):
                 if on:
