@@ -10,6 +10,7 @@ is tried a little before each failure until the run gets past it.
 """
 
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -57,9 +58,11 @@ def run(kestal, game, presses, total, extra=()):
     subprocess.run([kestal, '--game', game, '--headless', '--frames', str(total), '--input', inp, '--trace', tr],
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
     rows = []
-    for line in open(tr):
-        d = dict(kv.split('=') for kv in line.split())
-        rows.append({k: int(v) for k, v in d.items()})
+    with open(tr) as f:
+        for line in f:
+            d = dict(kv.split('=') for kv in line.split())
+            rows.append({k: int(v) for k, v in d.items()})
+    shutil.rmtree(tmp)
     return rows
 
 

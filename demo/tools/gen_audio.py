@@ -8,6 +8,7 @@ as Ogg Vorbis so they loop seamlessly from their first sample.
 """
 
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -16,7 +17,7 @@ RATE = 22050
 
 
 def sox(*args):
-    subprocess.run(['sox', '-q', '-V1'] + [str(a) for a in args], check=True)
+    subprocess.run(['sox', '-q', '-V1', '-R'] + [str(a) for a in args], check=True)
 
 
 def effect(out, name, *synth, post=()):
@@ -53,6 +54,7 @@ def effects(out):
         effect(tmp, 'c%d.wav' % i, 0.07, 'triangle', f, post=('vol', 0.5))
         parts.append(p)
     sox(*parts, os.path.join(out, 'Checkpoint.wav'), 'fade', 'q', 0, 0.28, 0.08)
+    shutil.rmtree(tmp)
 
 
 # ---- music --------------------------------------------------------------------
@@ -114,7 +116,8 @@ def track(out, name, bpm, lead, bass, drums):
     v3 = voice(tmp, 'drum', parse(drums), beat, 'square', 0.5, 0.9)
     mix = os.path.join(tmp, 'mix.wav')
     sox('-m', v1, v2, v3, '-c', 2, mix, 'remix', '1', '1', 'norm', -3)
-    subprocess.run(['oggenc', '-Q', '-q', '2', '-o', os.path.join(out, name), mix], check=True)
+    subprocess.run(['oggenc', '-Q', '-q', '2', '-s', '1', '-o', os.path.join(out, name), mix], check=True)
+    shutil.rmtree(tmp)
 
 
 TITLE_LEAD = ' '.join([
