@@ -101,11 +101,6 @@ def slope_tile(h_of_x, world_x=0, world_y=0):
         for y in range(T):
             if y >= h:
                 cv.put(x, y, ground_pixel(world_x + x, world_y + y, y - int(math.ceil(h))))
-    # outline along the surface
-    for x in range(T):
-        for y in range(T):
-            if cv.get(x, y) and (cv.get(x, y - 1) == 0 and y > 0):
-                cv.put(x, y - 1, P.T_OUT) if False else None
     return cv
 
 

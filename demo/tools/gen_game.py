@@ -38,7 +38,7 @@ def write_json(path, obj, compact=False):
 
 # ---- tileset and collision ----------------------------------------------------
 
-def tileset_files(ts, folder, palette, loop_sides):
+def tileset_files(ts, folder, palette):
     """Writes tiles.png, collision.png (plane A), collisionB.png (plane B) and
     tiles.tsj for one stage folder."""
     os.makedirs(folder, exist_ok=True)
@@ -244,7 +244,7 @@ def main():
 
     for folder, colours in (('Title', P.DAY), ('Meadow', P.DAY), ('Bonus', P.DUSK)):
         d = os.path.join(src, 'stages', folder)
-        tileset_files(ts, d, P.stage_palette(colours), None)
+        tileset_files(ts, d, P.stage_palette(colours))
         background_map(ts, d)
         with open(os.path.join(d, 'palette96.act'), 'wb') as f:
             for c in colours:
