@@ -19,8 +19,25 @@
 #include "render/Drawing.hpp"
 #include "script/Script.hpp"
 #include "script/ScriptInternal.hpp"
+#include "audio/Audio.hpp"
+#include "input/Input.hpp"
+#include "menu/Text.hpp"
+#include "stage/Scene.hpp"
 
 namespace {
+
+const int kWorldCount = 26;
+int *const *WorldInts()
+{
+    static int *const ints[kWorldCount] = {
+        &activeStageList, &stageListPosition, &actID,         &stageMilliseconds, &stageSeconds,  &stageMinutes,
+        &xScrollA,        &xScrollB,          &yScrollA,      &yScrollB,          &xScrollOffset, &yScrollOffset,
+        &xBoundary1,      &xBoundary2,        &yBoundary1,    &yBoundary2,        &newXBoundary1, &newXBoundary2,
+        &newYBoundary1,   &newYBoundary2,     &cameraEnabled, &cameraStyle,       &yScrollMove,   &masterVolume,
+        &bgmVolume,       &sfxVolume,
+    };
+    return ints;
+}
 
 struct Snapshot {
     Entity entities[ENTITY_COUNT];
@@ -31,6 +48,12 @@ struct Snapshot {
     int globals[GLOBALVAR_COUNT];
     int frameCount;
     SpriteFrame frames[SPRITEFRAME_COUNT];
+    // Everything else a script variable can write; the second path must start
+    // from exactly what the first one saw.
+    InputData down, press;
+    TextMenu menus[2];
+    int world[26];
+    bool flags[2];
     // Restored but not compared: only the plain interpreter keeps them.
     int operands[10];
 
@@ -45,6 +68,12 @@ struct Snapshot {
         frameCount = scriptFrameCount;
         memcpy(frames, scriptFrames, sizeof(frames));
         memcpy(operands, scriptEng.operands, sizeof(operands));
+        down = keyDown;
+        press = keyPress;
+        memcpy(menus, gameMenu, sizeof(menus));
+        for (int i = 0; i < kWorldCount; ++i) world[i] = *WorldInts()[i];
+        flags[0] = pauseEnabled;
+        flags[1] = timeEnabled;
     }
     void Restore() const
     {
@@ -57,6 +86,12 @@ struct Snapshot {
         scriptFrameCount = frameCount;
         memcpy(scriptFrames, frames, sizeof(frames));
         memcpy(scriptEng.operands, operands, sizeof(operands));
+        keyDown = down;
+        keyPress = press;
+        memcpy(gameMenu, menus, sizeof(menus));
+        for (int i = 0; i < kWorldCount; ++i) *WorldInts()[i] = world[i];
+        pauseEnabled = flags[0];
+        timeEnabled = flags[1];
     }
     bool Same(const Snapshot &o) const { return memcmp(this, &o, offsetof(Snapshot, operands)) == 0; }
 };
