@@ -103,12 +103,12 @@ void RunSub(int codePtr, int jumpPtr, uint8_t sub)
     if (scriptData[codePtr] <= 0)
         return;
     before.Take();
-    srand(1);
+    ResetRandom();
     ProcessScriptReference(codePtr, jumpPtr, sub);
     bool referenceStopped = scriptBudgetExhausted;
     afterReference.Take();
     before.Restore();
-    srand(1);
+    ResetRandom();
     ProcessScript(codePtr, jumpPtr, sub);
     bool fastStopped = scriptBudgetExhausted;
     afterFast.Take();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/KestalEngine.hpp"
+#include "engine/Math.hpp"
 #include "gfx/Sprite.hpp"
 #include "objects/Animation.hpp"
 #include "objects/Object.hpp"
@@ -95,6 +96,32 @@ TEST_F(ScriptBuiltinsTest, SpriteDrawingUsesTheTypesFramesAndSheet)
     EXPECT_EQ(Pixel(16, 5), 4);
     EXPECT_EQ(Pixel(26, 5), 8);
     EXPECT_EQ(Pixel(1, 2), 10);
+}
+
+} // namespace
+
+namespace {
+
+// Rand comes from our own generator: the same sequence on every platform,
+// from the fixed seed at every start.
+TEST_F(ScriptBuiltinsTest, RandIsOurOwnRepeatableSequence)
+{
+    auto draw = [&]() {
+        ResetRandom();
+        Run("Rand(Object.Value0,16)\nRand(Object.Value1,-7)\nRand(Object.Value2,0)\nRand(Object.Value3,1000000)");
+        const int *v = objectEntityList[32].values;
+        return std::vector<int>(v, v + 4);
+    };
+    std::vector<int> first = draw();
+    EXPECT_GE(first[0], 0);
+    EXPECT_LT(first[0], 16);
+    EXPECT_GE(first[1], 0);  // the remainder keeps the sign of the non-negative value
+    EXPECT_LT(first[1], 7);
+    EXPECT_EQ(first[2], 0);
+    EXPECT_EQ(draw(), first);
+    ResetRandom();
+    std::vector<int> raw = { NextRandom() % 16, NextRandom() % -7, 0, NextRandom() % 1000000 };  // n = 0 draws nothing
+    EXPECT_EQ(raw, first);
 }
 
 } // namespace

@@ -39,7 +39,7 @@ void ResetWorld()
     cameraEnabled = cameraStyle = 0;
     xBoundary1 = xBoundary2 = yBoundary1 = yBoundary2 = 0;
     newXBoundary1 = newXBoundary2 = newYBoundary1 = newYBoundary2 = 0;
-    srand(7);
+    ResetRandom();
 }
 
 class ScriptRegressionTest : public ::testing::Test

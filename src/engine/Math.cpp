@@ -1,6 +1,7 @@
 #include "engine/Math.hpp"
 
 #include <math.h>
+#include <stdint.h>
 
 int sinVal512[512];
 int cosVal512[512];
@@ -28,3 +29,16 @@ void CalculateTrigAngles()
         cosVal256[i] = cosVal512[i * 2] >> 1;
     }
 }
+
+// A 64-bit linear congruential generator (Knuth's MMIX constants), taking the
+// high bits, which are the well-mixed ones.
+static const uint64_t kRandomSeed = 0x4B657374616C2121ull;
+static uint64_t randomState = kRandomSeed;
+
+int NextRandom()
+{
+    randomState = randomState * 6364136223846793005ull + 1442695040888963407ull;
+    return (int)(randomState >> 33);
+}
+
+void ResetRandom() { randomState = kRandomSeed; }

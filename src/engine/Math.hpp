@@ -8,6 +8,14 @@ extern int cosVal256[256];
 
 void CalculateTrigAngles();
 
+// The scripts' random numbers: our own generator with a fixed starting seed,
+// so a replay gives the same game on every platform and C library. Values are
+// 0 .. 2^31 - 1, like the C library's.
+int NextRandom();
+// Back to the starting seed (the program starts there; tests and fuzzers use
+// this to rerun a script from the same point).
+void ResetRandom();
+
 // A negative angle -a becomes 512 + a before masking, so it reads the entry
 // of +a rather than the mirrored one; scripts rely on that folding.
 inline int sin512(int angle)

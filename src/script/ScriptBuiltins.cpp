@@ -192,7 +192,7 @@ void ExecuteBuiltin(int opcode, uint8_t scriptSub)
     switch (opcode) {
         case FUNC_RAND: {
             int n = op[1];
-            op[0] = n ? rand() % n : 0;
+            op[0] = n ? NextRandom() % n : 0;
             break;
         }
         case FUNC_SIN: op[0] = sin512(op[1]); break;
