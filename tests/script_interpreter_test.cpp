@@ -323,3 +323,54 @@ TEST_F(ScriptInterpreterTest, PlayerStateSubroutinesUseAbsoluteJumpIndices)
 }
 
 } // namespace
+
+namespace {
+
+// Built-ins write back every variable operand in order, like any instruction;
+// a table of small scripts and the temporary value each one leaves.
+TEST_F(ScriptInterpreterTest, BuiltinWriteBackFollowsOperandOrder)
+{
+    struct Case {
+        const char *script;
+        int temp;
+        int expected;
+    } cases[] = {
+        // The sine is written first, then the unchanged angle over it.
+        { "TempValue0=128\nSin(TempValue0,TempValue0)", 0, 128 },
+        { "TempValue1=128\nSin(TempValue0,TempValue1)", 0, 512 },
+        { "TempValue1=-128\nSin(TempValue0,TempValue1)", 0, 512 },
+        { "TempValue1=64\nCos256(TempValue0,TempValue1)", 0, 0 },
+        { "TempValue0=7\nInterpolate(TempValue0,0,256,TempValue0)", 0, 7 },
+        { "Interpolate(TempValue0,0,256,TempValue0)", 0, 0 },
+        { "TempValue2=3\nSinChange(TempValue0,128,TempValue2,10,0)", 0, 10 + (512 >> 3) },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
+        memset(&scriptEng, 0, sizeof(scriptEng));
+        Run(c.script);
+        EXPECT_EQ(temp[c.temp], c.expected);
+    }
+}
+
+// Temporary objects go to the slot in ArrayPos2 when it is blank; otherwise
+// to the next one, and the last slot wraps to the first temporary slot even
+// when that one is taken.
+TEST_F(ScriptInterpreterTest, CreateTempObjectSlotsAndWrap)
+{
+    objectEntityList[32].type = 2;
+    scriptEng.arrayPosition[2] = TEMPENTITY_START + 5;
+    Run("CreateTempObject(7,1,65536,131072)");
+    EXPECT_EQ(objectEntityList[TEMPENTITY_START + 5].type, 7);
+    EXPECT_EQ(objectEntityList[TEMPENTITY_START + 5].XPos, 65536);
+    EXPECT_EQ(scriptEng.arrayPosition[2], TEMPENTITY_START + 5);
+
+    objectEntityList[ENTITY_COUNT - 1].type = 3;
+    objectEntityList[TEMPENTITY_START].type = 4;
+    scriptEng.arrayPosition[2] = ENTITY_COUNT - 1;
+    Run("CreateTempObject(8,0,0,0)");
+    EXPECT_EQ(scriptEng.arrayPosition[2], TEMPENTITY_START);
+    EXPECT_EQ(objectEntityList[TEMPENTITY_START].type, 8);
+    EXPECT_EQ(objectEntityList[ENTITY_COUNT - 1].type, 3);
+}
+
+} // namespace
