@@ -50,8 +50,27 @@ void ClearScreen(uint8_t index)
         memset(Engine.pixelBuffer, index, (size_t)SCREEN_XSIZE * SCREEN_YSIZE);
 }
 
-template <typename Pixel>
-static void ConvertRows(Pixel *dst, const Pixel *set, const Pixel *waterSet, Pixel orMask)
+// One table look-up per pixel, eight to a loop turn: this runs over every
+// pixel of every frame.
+template <typename Pixel, uint32_t OrMask>
+static inline void ConvertRange(Pixel *dst, const uint8_t *src, const Pixel *set, int from, int to)
+{
+    int i = from;
+    for (; i + 8 <= to; i += 8) {
+        dst[i] = (Pixel)(set[src[i]] | OrMask);
+        dst[i + 1] = (Pixel)(set[src[i + 1]] | OrMask);
+        dst[i + 2] = (Pixel)(set[src[i + 2]] | OrMask);
+        dst[i + 3] = (Pixel)(set[src[i + 3]] | OrMask);
+        dst[i + 4] = (Pixel)(set[src[i + 4]] | OrMask);
+        dst[i + 5] = (Pixel)(set[src[i + 5]] | OrMask);
+        dst[i + 6] = (Pixel)(set[src[i + 6]] | OrMask);
+        dst[i + 7] = (Pixel)(set[src[i + 7]] | OrMask);
+    }
+    for (; i < to; ++i) dst[i] = (Pixel)(set[src[i]] | OrMask);
+}
+
+template <typename Pixel, uint32_t OrMask>
+static void ConvertRows(Pixel *dst, const Pixel *set, const Pixel *waterSet)
 {
     const uint8_t *src = Engine.pixelBuffer;
     const int width = SCREEN_XSIZE;
@@ -62,8 +81,8 @@ static void ConvertRows(Pixel *dst, const Pixel *set, const Pixel *waterSet, Pix
         split = SCREEN_YSIZE;
     const int top = split * width;
     const int all = SCREEN_YSIZE * width;
-    for (int i = 0; i < top; ++i) dst[i] = set[src[i]] | orMask;
-    for (int i = top; i < all; ++i) dst[i] = waterSet[src[i]] | orMask;
+    ConvertRange<Pixel, OrMask>(dst, src, set, 0, top);
+    ConvertRange<Pixel, OrMask>(dst, src, waterSet, top, all);
 }
 
 static void Convert8To32(uint32_t *dst, const Colour *set, const Colour *waterSet)
@@ -100,7 +119,7 @@ void FlipScreen()
         const bool fading = fadeMode != 0;
         switch (Engine.colourMode) {
             case 1:
-                ConvertRows<uint16_t>(frameBuffer16, fading ? palette16F : palette16, fading ? palette16WF : palette16W, 0);
+                ConvertRows<uint16_t, 0>(frameBuffer16, fading ? palette16F : palette16, fading ? palette16WF : palette16W);
                 CopyFrameBuffer16(frameBuffer16);
                 break;
             case 0:
@@ -109,8 +128,8 @@ void FlipScreen()
                 CopyFrameBuffer32(frameBuffer32);
                 break;
             case 2:
-                ConvertRows<uint32_t>(frameBuffer32, fading ? palette32F : palette32, fading ? palette32WF : palette32W,
-                                      0xFF000000u);
+                ConvertRows<uint32_t, 0xFF000000u>(frameBuffer32, fading ? palette32F : palette32,
+                                                   fading ? palette32WF : palette32W);
                 Derive16From32();
                 CopyFrameBuffer32(frameBuffer32);
                 break;

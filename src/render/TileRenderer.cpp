@@ -72,6 +72,10 @@ static inline void CopyWholeTileRow(byte *dst, const byte *row, uint64_t flip)
 {
     const uint64_t a = Load64(row);
     const uint64_t b = Load64(row + 8);
+    // Empty tile rows are common (sky, the gaps of the high plane) and
+    // change nothing.
+    if (!(a | b))
+        return;
     // Reversing the bytes of a word reverses them in memory whatever the
     // machine's byte order.
     const uint64_t ra = __builtin_bswap64(a);
