@@ -370,9 +370,8 @@ void gfxSwapBuffers()
 {
     backIndex ^= 1;
     frontIndex ^= 1;
-    // A fresh back buffer starts as the frame just shown, as the console's
-    // buffers keep what was last drawn into them between frames.
-    memcpy(screenBuffers[backIndex], screenBuffers[frontIndex], sizeof(screenBuffers[0]));
+    // Like the console's, the new back buffer keeps what was drawn into it
+    // two frames ago; the engine rewrites every column it uses each frame.
     BlitToWindow();
     if (presentHook)
         presentHook(steps);
