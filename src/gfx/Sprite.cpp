@@ -142,16 +142,25 @@ void ClearGraphicsData()
 // ---------------------------------------------------------------------------
 // Loaders
 
-int LoadGIFFile(const char *filePath, byte sheetID)
+// Opens a sheet file for slot sheetID and names the slot after it; null
+// when the slot does not exist or the file cannot be opened.
+static GFXSurface *OpenSheetFile(const char *filePath, byte sheetID)
 {
     if (sheetID >= SURFACE_MAX)
-        return 0;
+        return nullptr;
     FileInfo info;
     if (!LoadFile(filePath, &info))
-        return 0;
-
+        return nullptr;
     GFXSurface *surface = &gfxSurface[sheetID];
     StrCopyCut(surface->fileName, filePath, (int)sizeof(surface->fileName));
+    return surface;
+}
+
+int LoadGIFFile(const char *filePath, byte sheetID)
+{
+    GFXSurface *surface = OpenSheetFile(filePath, sheetID);
+    if (!surface)
+        return 0;
 
     SetFilePosition(6);
     surface->width = ReadU16LE();
@@ -228,14 +237,9 @@ int LoadBMPFile(const char *filePath, byte sheetID)
 
 int LoadGFXFile(const char *filePath, byte sheetID)
 {
-    if (sheetID >= SURFACE_MAX)
+    GFXSurface *surface = OpenSheetFile(filePath, sheetID);
+    if (!surface)
         return 0;
-    FileInfo info;
-    if (!LoadFile(filePath, &info))
-        return 0;
-
-    GFXSurface *surface = &gfxSurface[sheetID];
-    StrCopyCut(surface->fileName, filePath, (int)sizeof(surface->fileName));
     surface->width = ReadU16BE();
     surface->height = ReadU16BE();
     SetFilePosition(4 + 255 * 3);
@@ -277,14 +281,9 @@ int LoadGFXFile(const char *filePath, byte sheetID)
 
 int LoadKZVFile(const char *filePath, byte sheetID)
 {
-    if (sheetID >= SURFACE_MAX)
+    GFXSurface *surface = OpenSheetFile(filePath, sheetID);
+    if (!surface)
         return 0;
-    FileInfo info;
-    if (!LoadFile(filePath, &info))
-        return 0;
-
-    GFXSurface *surface = &gfxSurface[sheetID];
-    StrCopyCut(surface->fileName, filePath, (int)sizeof(surface->fileName));
     videoSurface = sheetID;
     currentVideoFrame = 0;
     videoFrameCount = ReadU16LE();

@@ -361,7 +361,9 @@ void DrawSpriteRotated(int direction, int XPos, int YPos, int pivotX, int pivotY
     }
 }
 
-void DrawTextMenuEntry(TextMenu *menu, int rowID, int XPos, int YPos, int textHighlight)
+// Draws a row's glyphs from the font sheet at the given highlight column;
+// the row's last glyph uses lastHighlight instead.
+static void DrawTextRow(TextMenu *menu, int rowID, int XPos, int YPos, int textHighlight, int lastHighlight)
 {
     if (rowID < 0 || rowID >= TEXTENTRY_MAX)
         return;
@@ -372,25 +374,19 @@ void DrawTextMenuEntry(TextMenu *menu, int rowID, int XPos, int YPos, int textHi
             break;
         byte c = (byte)menu->textData[pos];
         if (c)
-            DrawSprite(XPos, YPos, 8, 8, textHighlight, (c - 1) * 8, textMenuSurfaceNo);
+            DrawSprite(XPos, YPos, 8, 8, i == size - 1 ? lastHighlight : textHighlight, (c - 1) * 8, textMenuSurfaceNo);
         XPos += 8;
     }
 }
 
+void DrawTextMenuEntry(TextMenu *menu, int rowID, int XPos, int YPos, int textHighlight)
+{
+    DrawTextRow(menu, rowID, XPos, YPos, textHighlight, textHighlight);
+}
+
 void DrawStageTextEntry(TextMenu *menu, int rowID, int XPos, int YPos, int textHighlight)
 {
-    if (rowID < 0 || rowID >= TEXTENTRY_MAX)
-        return;
-    int pos = menu->entryStart[rowID];
-    int size = menu->entrySize[rowID];
-    for (int i = 0; i < size; ++i, ++pos) {
-        if (pos < 0 || pos >= TEXTDATA_MAX)
-            break;
-        byte c = (byte)menu->textData[pos];
-        if (c)
-            DrawSprite(XPos, YPos, 8, 8, i == size - 1 ? 0 : textHighlight, (c - 1) * 8, textMenuSurfaceNo);
-        XPos += 8;
-    }
+    DrawTextRow(menu, rowID, XPos, YPos, textHighlight, 0);
 }
 
 void DrawTextMenu(TextMenu *menu, int XPos, int YPos)
