@@ -104,6 +104,22 @@ void TouchCollision(int left, int top, int right, int bottom)
         scriptEng.checkResult = 1;
 }
 
+// Clears the result and loads the active player's collision box (the
+// collision* globals) from its current frame; null without a player.
+static Player *StartBoxTest()
+{
+    scriptEng.checkResult = 0;
+    Player *player = ActivePlayerOrNull();
+    if (!player)
+        return nullptr;
+    const Hitbox *h = GetPlayerHitbox(player);
+    collisionLeft = h->left[0];
+    collisionTop = h->top[0];
+    collisionRight = h->right[0];
+    collisionBottom = h->bottom[0];
+    return player;
+}
+
 static inline void LandOnTop(Player *player, int top, int hb)
 {
     if (player->gravity == 0 && (player->collisionMode == CMODE_LWALL || player->collisionMode == CMODE_RWALL)) {
@@ -119,15 +135,9 @@ static inline void LandOnTop(Player *player, int top, int hb)
 
 void PlatformCollision(int left, int top, int right, int bottom)
 {
-    scriptEng.checkResult = 0;
-    Player *player = ActivePlayerOrNull();
+    Player *player = StartBoxTest();
     if (!player)
         return;
-    const Hitbox *h = GetPlayerHitbox(player);
-    collisionLeft = h->left[0];
-    collisionTop = h->top[0];
-    collisionRight = h->right[0];
-    collisionBottom = h->bottom[0];
     const int X = player->XPos, Y = player->YPos;
 
     sensors[0].XPos = X + ToFixed(collisionLeft + 1);
@@ -238,15 +248,9 @@ static bool BoxRightFace(Player *player, int right, int top, int bottom)
 
 void BoxCollision(int left, int top, int right, int bottom)
 {
-    scriptEng.checkResult = 0;
-    Player *player = ActivePlayerOrNull();
+    Player *player = StartBoxTest();
     if (!player)
         return;
-    const Hitbox *h = GetPlayerHitbox(player);
-    collisionLeft = h->left[0];
-    collisionTop = h->top[0];
-    collisionRight = h->right[0];
-    collisionBottom = h->bottom[0];
 
     const int64_t XV = player->XVelocity;
     const int64_t YV = player->YVelocity;
