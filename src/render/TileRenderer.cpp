@@ -34,7 +34,8 @@ static inline int Wrap(int value, int size)
 }
 
 // Copies count pixels of one tile row, starting at tile column col, skipping
-// colour 0 (the pieces at the ends of a row; whole tiles go below).
+// colour 0: only for a piece that ends at the frame's last byte, where the
+// sixteen-byte store below would run past it.
 static inline void CopyTileRow(byte *dst, const byte *row, int col, int count, bool flipX)
 {
     const byte *src = flipX ? row + 15 - col : row + col;
@@ -46,9 +47,12 @@ static inline void CopyTileRow(byte *dst, const byte *row, int col, int count, b
     }
 }
 
-// Whole tile rows go eight pixels at a time: a byte mask of the nonzero
-// source pixels selects between source and frame, which is the colour key
-// without a branch per pixel.
+// A tile row is sixteen bytes, one vector: the colour key becomes a compare
+// and a select per row instead of per pixel. (The compiler lowers these to
+// plain words where the machine has no vectors.)
+typedef byte TileRowVec __attribute__((vector_size(16)));
+typedef uint64_t TileRowWords __attribute__((vector_size(16)));
+
 static inline uint64_t Load64(const byte *p)
 {
     uint64_t v;
@@ -56,32 +60,102 @@ static inline uint64_t Load64(const byte *p)
     return v;
 }
 
-static inline void KeyBlend8(byte *dst, uint64_t src)
+// Reversing the bytes of a word reverses them in memory whatever the
+// machine's byte order, so a mirrored row is its two words swapped and
+// reversed.
+static inline TileRowVec MakeRow(uint64_t a, uint64_t b, bool flipX)
 {
-    const uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
-    const uint64_t high = (((src & low7) + low7) | src) & ~low7;
-    const uint64_t mask = (high >> 7) * 0xFF;
-    const uint64_t out = (Load64(dst) & ~mask) | (src & mask);
-    memcpy(dst, &out, 8);
+    TileRowWords w;
+    if (flipX) {
+        w[0] = __builtin_bswap64(b);
+        w[1] = __builtin_bswap64(a);
+    }
+    else {
+        w[0] = a;
+        w[1] = b;
+    }
+    return (TileRowVec)w;
 }
 
-// flip is all ones for a mirrored tile: a mask rather than a branch, as flips
-// vary from tile to tile. (The plane stays a branch: skipping the write is
-// cheaper than blending with nothing.)
-static inline void CopyWholeTileRow(byte *dst, const byte *row, uint64_t flip)
+static inline void KeyBlend16(byte *dst, TileRowVec src)
 {
-    const uint64_t a = Load64(row);
-    const uint64_t b = Load64(row + 8);
-    // Empty tile rows are common (sky, the gaps of the high plane) and
-    // change nothing.
-    if (!(a | b))
+    TileRowVec old;
+    memcpy(&old, dst, 16);
+    const TileRowVec hole = src == 0;
+    const TileRowVec out = src ^ ((old ^ src) & hole);
+    memcpy(dst, &out, 16);
+}
+
+// Lanes below n set: cuts a row to the pixels a piece covers; the rest become
+// colour 0 and leave the frame as it was.
+static const TileRowVec *LaneMasks()
+{
+    static TileRowVec masks[17];
+    static bool made = false;
+    if (!made) {
+        for (int n = 0; n <= 16; ++n)
+            for (int k = 0; k < 16; ++k) masks[n][k] = k < n ? 0xFF : 0;
+        made = true;
+    }
+    return masks;
+}
+
+// count pixels of a tile row from tile column col, at dst. The store covers
+// sixteen bytes; the ones past the piece are written back unchanged.
+static inline void CopyPiece(byte *dst, const byte *row, int col, int count, bool flipX, const TileRowVec *lanes)
+{
+    byte line[32];
+    const TileRowVec v = MakeRow(Load64(row), Load64(row + 8), flipX);
+    memcpy(line, &v, 16);
+    memset(line + 16, 0, 16);
+    TileRowVec piece;
+    memcpy(&piece, line + col, 16);
+    KeyBlend16(dst, piece & lanes[count]);
+}
+
+// What a row of one layer needs to find its tiles' pixels.
+struct TileRowSource {
+    const byte *planes;
+    const byte *dirs;
+    const int *gfxPos;
+    byte plane;
+    int rowUp;   // offset of the row in an upright tile
+    int rowDown; // and in one flipped upside down
+};
+
+static inline const byte *TileRowPixels(const TileRowSource &rs, int c)
+{
+    return tilesetGFXData + rs.gfxPos[c] + ((rs.dirs[c] & FLIP_Y) ? rs.rowDown : rs.rowUp);
+}
+
+static inline void DrawPiece(byte *dst, const TileRowSource &rs, int c, int col, int count, const byte *frameEnd,
+                             const TileRowVec *lanes)
+{
+    if (rs.planes[c] != rs.plane)
         return;
-    // Reversing the bytes of a word reverses them in memory whatever the
-    // machine's byte order.
-    const uint64_t ra = __builtin_bswap64(a);
-    const uint64_t rb = __builtin_bswap64(b);
-    KeyBlend8(dst, (a & ~flip) | (rb & flip));
-    KeyBlend8(dst + 8, (b & ~flip) | (ra & flip));
+    const bool flipX = (rs.dirs[c] & FLIP_X) != 0;
+    if (frameEnd - dst >= 16)
+        CopyPiece(dst, TileRowPixels(rs, c), col, count, flipX, lanes);
+    else
+        CopyTileRow(dst, TileRowPixels(rs, c), col, count, flipX);
+}
+
+// run whole tiles from chunk entry c on; returns the frame position after them.
+static inline byte *DrawWholeTiles(byte *dst, const TileRowSource &rs, int c, int run)
+{
+    byte *const end = dst + (run << 4);
+    for (; dst != end; dst += 16, ++c) {
+        if (rs.planes[c] != rs.plane)
+            continue;
+        const byte *src = TileRowPixels(rs, c);
+        const uint64_t a = Load64(src);
+        const uint64_t b = Load64(src + 8);
+        // Empty rows are common (sky, the gaps of the high plane) and change
+        // nothing.
+        if (a | b)
+            KeyBlend16(dst, MakeRow(a, b, (rs.dirs[c] & FLIP_X) != 0));
+    }
+    return end;
 }
 
 static void DrawLayerSlot(int slot)
@@ -177,7 +251,8 @@ void DrawHLineScrollLayer(int layerID)
     const byte *dirs = tiles128x128.direction;
     const byte *planes = tiles128x128.visualPlane;
     const int screenW = SCREEN_XSIZE;
-    const int wholeTiles = screenW / 16 - 1;
+    const TileRowVec *lanes = LaneMasks();
+    const byte *frameEnd = frame + screenW * SCREEN_YSIZE;
 
     for (int row = 0; row < SCREEN_YSIZE; ++row) {
         int x;
@@ -210,7 +285,15 @@ void DrawHLineScrollLayer(int layerID)
         const int srcRowUp = tileY16 << 4;
         const int srcRowDown = (15 - tileY16) << 4;
 
-        auto nextTile = [&]() {
+        const TileRowSource rs = { planes, dirs, gfxPos, plane, srcRowUp, srcRowDown };
+        int left = screenW;
+        int count = 16 - tileX16;
+        DrawPiece(dst, rs, c, tileX16, count, frameEnd, lanes);
+        dst += count;
+        left -= count;
+        // Whole tiles a chunk's row at a time: the tiles of one chunk row are
+        // neighbours in the chunk table.
+        while (left > 0) {
             if (++tileCol == 8) {
                 tileCol = 0;
                 if (++chunkX == w)
@@ -218,33 +301,16 @@ void DrawHLineScrollLayer(int layerID)
                 chunkBase = ((tiles[rowBase + chunkX] & CHUNK_MASK) << 6) + rowOffset;
             }
             c = chunkBase + tileCol;
-        };
-        auto piece = [&](int col, int count) {
-            if (planes[c] == plane) {
-                const byte dir = dirs[c];
-                const byte *src = tilesetGFXData + gfxPos[c] + ((dir & FLIP_Y) ? srcRowDown : srcRowUp);
-                CopyTileRow(dst, src, col, count, (dir & FLIP_X) != 0);
+            int run = 8 - tileCol;
+            if (run > left >> 4)
+                run = left >> 4;
+            if (run == 0) {
+                DrawPiece(dst, rs, c, 0, left, frameEnd, lanes);
+                break;
             }
-            dst += count;
-        };
-
-        piece(tileX16, 16 - tileX16);
-        int drawn = 16 - tileX16;
-        for (int t = 0; t < wholeTiles; ++t) {
-            nextTile();
-            if (planes[c] == plane) {
-                const byte dir = dirs[c];
-                const byte *src = tilesetGFXData + gfxPos[c] + ((dir & FLIP_Y) ? srcRowDown : srcRowUp);
-                CopyWholeTileRow(dst, src, 0 - (uint64_t)(dir & FLIP_X));
-            }
-            dst += 16;
-        }
-        drawn += wholeTiles * 16;
-        while (drawn < screenW) {
-            nextTile();
-            const int count = screenW - drawn < 16 ? screenW - drawn : 16;
-            piece(0, count);
-            drawn += count;
+            dst = DrawWholeTiles(dst, rs, c, run);
+            left -= run << 4;
+            tileCol += run - 1;
         }
 
         if (++tileY16 == 16) {
