@@ -66,30 +66,35 @@ TEST(FrameHash, IsFnv1a64OverLittleEndianPixels)
 }
 
 // The screen is stored column by column from the bottom row: the frame's
-// top-left pixel is the first column's last entry.
+// top-left pixel is the first column's last entry. Frames are copied in
+// blocks of eight columns, so a width that is not a multiple of eight is
+// checked as well.
 TEST(ScreenCopy, RotatesIntoTheConsoleLayoutAndKeepsColumnsBeyondTheFrame)
 {
     gfxInitDefault();
     gfxSetScreenFormat(GFX_TOP, GSP_RGB565_OES);
-    u16 *screen = (u16 *)gfxGetFramebuffer(GFX_TOP, GFX_LEFT, NULL, NULL);
-    for (int i = 0; i < 400 * 240; ++i) screen[i] = 0x1234;
-    int oldWidth = SCREEN_XSIZE;
-    SetScreenSize(320, 240);
-    std::vector<u16> frame(320 * 240);
-    for (int y = 0; y < 240; ++y)
-        for (int x = 0; x < 320; ++x) frame[(size_t)y * 320 + x] = (u16)(y * 320 + x);
-    CopyFrameBuffer16(frame.data());
-    EXPECT_EQ(screen[239], 0);                 // top-left
-    EXPECT_EQ(screen[0], (u16)(239 * 320));           // bottom-left
-    EXPECT_EQ(screen[1 * 240 + 239], 1);       // top row, second column
-    EXPECT_EQ(screen[319 * 240 + 0], (u16)(239 * 320 + 319));
-    EXPECT_EQ(screen[320 * 240], 0x1234);      // column 320 untouched
-    EXPECT_EQ(screen[399 * 240 + 239], 0x1234);
+    const int oldWidth = SCREEN_XSIZE;
+    for (int width : { 320, 317 }) {
+        SCOPED_TRACE(width);
+        u16 *screen = (u16 *)gfxGetFramebuffer(GFX_TOP, GFX_LEFT, NULL, NULL);
+        for (int i = 0; i < 400 * 240; ++i) screen[i] = 0x1234;
+        SetScreenSize(width, 240);
+        std::vector<u16> frame((size_t)width * 240);
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < width; ++x) frame[(size_t)y * width + x] = (u16)(y * width + x);
+        CopyFrameBuffer16(frame.data());
+        EXPECT_EQ(screen[239], 0);                                  // top-left
+        EXPECT_EQ(screen[0], (u16)(239 * width));                   // bottom-left
+        EXPECT_EQ(screen[1 * 240 + 239], 1);                        // top row, second column
+        EXPECT_EQ(screen[(width - 1) * 240], (u16)(239 * width + width - 1));
+        EXPECT_EQ(screen[width * 240], 0x1234);                     // the column after the frame untouched
+        EXPECT_EQ(screen[399 * 240 + 239], 0x1234);
 
-    gfxSwapBuffers();
-    std::vector<uint16_t> shown;
-    host::ReadPresentedFrame(320, shown);
-    EXPECT_EQ(shown, std::vector<uint16_t>(frame.begin(), frame.end()));
+        gfxSwapBuffers();
+        std::vector<uint16_t> shown;
+        host::ReadPresentedFrame(width, shown);
+        EXPECT_EQ(shown, std::vector<uint16_t>(frame.begin(), frame.end()));
+    }
     SetScreenSize(oldWidth, 240);
     gfxExit();
 }

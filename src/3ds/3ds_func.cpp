@@ -36,14 +36,14 @@ void _3ds_setColorDepth()
 // instead of one pixel per 480-byte stride. A width beyond the screen's 400
 // columns is cut at the screen's edge.
 template <typename Pixel, typename Convert>
-static void CopyRotated(Pixel *dst, const Pixel *src, Convert convert)
+static void CopyRotated(Pixel *dst, const Pixel *src, int fromX, Convert convert)
 {
     const int pitch = SCREEN_XSIZE;
     const int width = SCREEN_XSIZE < TOP_SCREEN_WIDTH ? SCREEN_XSIZE : TOP_SCREEN_WIDTH;
     for (int y0 = 0; y0 < 240; y0 += 8) {
         const Pixel *r = src + y0 * pitch;
         Pixel *base = dst + (239 - y0 - 7);
-        for (int x = 0; x < width; ++x) {
+        for (int x = fromX; x < width; ++x) {
             Pixel *col = base + x * 240;
             col[7] = convert(r[x]);
             col[6] = convert(r[x + pitch]);
@@ -57,12 +57,73 @@ static void CopyRotated(Pixel *dst, const Pixel *src, Convert convert)
     }
 }
 
+// In 16-bit mode a block of eight rows by eight columns is eight vectors: the
+// quarter-turn is a transpose of the block, done with interleaves, with the
+// rows taken bottom first. (The compiler lowers these to plain words where
+// the machine has no vectors.)
+typedef u16 PixelRow8 __attribute__((vector_size(16)));
+typedef u32 PixelPairs4 __attribute__((vector_size(16)));
+typedef uint64_t PixelQuads2 __attribute__((vector_size(16)));
+
+static inline PixelRow8 Low16(PixelRow8 a, PixelRow8 b) { return __builtin_shuffle(a, b, (PixelRow8){ 0, 8, 1, 9, 2, 10, 3, 11 }); }
+static inline PixelRow8 High16(PixelRow8 a, PixelRow8 b) { return __builtin_shuffle(a, b, (PixelRow8){ 4, 12, 5, 13, 6, 14, 7, 15 }); }
+static inline PixelPairs4 Low32(PixelPairs4 a, PixelPairs4 b) { return __builtin_shuffle(a, b, (PixelPairs4){ 0, 4, 1, 5 }); }
+static inline PixelPairs4 High32(PixelPairs4 a, PixelPairs4 b) { return __builtin_shuffle(a, b, (PixelPairs4){ 2, 6, 3, 7 }); }
+static inline PixelQuads2 Low64(PixelQuads2 a, PixelQuads2 b) { return __builtin_shuffle(a, b, (PixelQuads2){ 0, 2 }); }
+static inline PixelQuads2 High64(PixelQuads2 a, PixelQuads2 b) { return __builtin_shuffle(a, b, (PixelQuads2){ 1, 3 }); }
+
+static inline PixelRow8 LoadRow8(const u16 *p)
+{
+    PixelRow8 v;
+    memcpy(&v, p, 16);
+    return v;
+}
+
+static inline void StoreColumn8(u16 *p, PixelQuads2 v) { memcpy(p, &v, 16); }
+
+static void CopyRotated16(u16 *dst, const u16 *src)
+{
+    const int pitch = SCREEN_XSIZE;
+    const int width = SCREEN_XSIZE < TOP_SCREEN_WIDTH ? SCREEN_XSIZE : TOP_SCREEN_WIDTH;
+    const int blocks = width & ~7;
+    for (int y0 = 0; y0 < 240; y0 += 8) {
+        const u16 *r = src + y0 * pitch;
+        u16 *base = dst + (239 - y0 - 7);
+        for (int x = 0; x < blocks; x += 8) {
+            // Row y0 + 7 lands lowest in each column.
+            const PixelRow8 r0 = LoadRow8(r + 7 * pitch + x), r1 = LoadRow8(r + 6 * pitch + x);
+            const PixelRow8 r2 = LoadRow8(r + 5 * pitch + x), r3 = LoadRow8(r + 4 * pitch + x);
+            const PixelRow8 r4 = LoadRow8(r + 3 * pitch + x), r5 = LoadRow8(r + 2 * pitch + x);
+            const PixelRow8 r6 = LoadRow8(r + pitch + x), r7 = LoadRow8(r + x);
+            const PixelPairs4 a0 = (PixelPairs4)Low16(r0, r1), a1 = (PixelPairs4)High16(r0, r1);
+            const PixelPairs4 a2 = (PixelPairs4)Low16(r2, r3), a3 = (PixelPairs4)High16(r2, r3);
+            const PixelPairs4 a4 = (PixelPairs4)Low16(r4, r5), a5 = (PixelPairs4)High16(r4, r5);
+            const PixelPairs4 a6 = (PixelPairs4)Low16(r6, r7), a7 = (PixelPairs4)High16(r6, r7);
+            const PixelQuads2 b0 = (PixelQuads2)Low32(a0, a2), b1 = (PixelQuads2)High32(a0, a2);
+            const PixelQuads2 b2 = (PixelQuads2)Low32(a1, a3), b3 = (PixelQuads2)High32(a1, a3);
+            const PixelQuads2 b4 = (PixelQuads2)Low32(a4, a6), b5 = (PixelQuads2)High32(a4, a6);
+            const PixelQuads2 b6 = (PixelQuads2)Low32(a5, a7), b7 = (PixelQuads2)High32(a5, a7);
+            u16 *col = base + x * 240;
+            StoreColumn8(col, Low64(b0, b4));
+            StoreColumn8(col + 240, High64(b0, b4));
+            StoreColumn8(col + 2 * 240, Low64(b1, b5));
+            StoreColumn8(col + 3 * 240, High64(b1, b5));
+            StoreColumn8(col + 4 * 240, Low64(b2, b6));
+            StoreColumn8(col + 5 * 240, High64(b2, b6));
+            StoreColumn8(col + 6 * 240, Low64(b3, b7));
+            StoreColumn8(col + 7 * 240, High64(b3, b7));
+        }
+    }
+    if (blocks < width)
+        CopyRotated(dst, src, blocks, [](u16 p) { return p; });
+}
+
 void CopyFrameBuffer16(u16 *ptr)
 {
     u16 *dst = (u16 *)gfxGetFramebuffer(GFX_TOP, GFX_LEFT, NULL, NULL);
     if (!dst || !ptr)
         return;
-    CopyRotated(dst, ptr, [](u16 p) { return p; });
+    CopyRotated16(dst, ptr);
 }
 
 // The engine's 32-bit pixels are 0xAARRGGBB; the screen's RGBA8 words are
@@ -72,7 +133,7 @@ void CopyFrameBuffer32(u32 *ptr)
     u32 *dst = (u32 *)gfxGetFramebuffer(GFX_TOP, GFX_LEFT, NULL, NULL);
     if (!dst || !ptr)
         return;
-    CopyRotated(dst, ptr, [](u32 p) { return (p << 8) | (p >> 24); });
+    CopyRotated(dst, ptr, 0, [](u32 p) { return (p << 8) | (p >> 24); });
 }
 
 void _3ds_flip()
