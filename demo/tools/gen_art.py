@@ -274,8 +274,9 @@ def build_backgrounds(ts):
             r = w * (0.5 - abs(j - 2) * 0.08)
             far.ellipse(ox, oy, r, r * 0.7, [P.CLOUD_D, P.CLOUD_S, P.CLOUD, P.CLOUD])
         far.rect(cx - w * 1.2, cy + w * 0.25, cx + w * 1.2, cy + w * 0.6, 0)
-    # repaint the cut sky under clouds
-    for y in range(64):
+    # repaint the cut sky under clouds (the cuts reach a few lines below the
+    # cloud bands, so the whole sky is swept)
+    for y in range(128):
         for x in range(512):
             if far.get(x, y) == 0:
                 idx = 0
