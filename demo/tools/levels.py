@@ -299,9 +299,11 @@ BONUS = {
 
 TITLE = {
     'title': 'TITLE',
-    'width': 32, 'height': 16, 'ground': 13,
+    # 40 tiles, five chunks: a foreground as wide as the backgrounds would
+    # leave their line scroll (and so the drifting clouds) standing still.
+    'width': 40, 'height': 16, 'ground': 13,
     'segments': [
-        ('flat', 32, [('TitleScreen', 200, 120), ('TitleMenu', 210, 120)]),
+        ('flat', 40, [('TitleScreen', 200, 120), ('TitleMenu', 210, 120)]),
         ('deco', 28, 'bush'), ('deco', 20, 'flower0'), ('deco', 14, 'flower1'), ('deco', 9, 'bush'),
         ('deco', 4, 'flower2'),
     ],
