@@ -65,12 +65,19 @@ typedef u16 PixelRow8 __attribute__((vector_size(16)));
 typedef u32 PixelPairs4 __attribute__((vector_size(16)));
 typedef uint64_t PixelQuads2 __attribute__((vector_size(16)));
 
-static inline PixelRow8 Low16(PixelRow8 a, PixelRow8 b) { return __builtin_shuffle(a, b, (PixelRow8){ 0, 8, 1, 9, 2, 10, 3, 11 }); }
-static inline PixelRow8 High16(PixelRow8 a, PixelRow8 b) { return __builtin_shuffle(a, b, (PixelRow8){ 4, 12, 5, 13, 6, 14, 7, 15 }); }
-static inline PixelPairs4 Low32(PixelPairs4 a, PixelPairs4 b) { return __builtin_shuffle(a, b, (PixelPairs4){ 0, 4, 1, 5 }); }
-static inline PixelPairs4 High32(PixelPairs4 a, PixelPairs4 b) { return __builtin_shuffle(a, b, (PixelPairs4){ 2, 6, 3, 7 }); }
-static inline PixelQuads2 Low64(PixelQuads2 a, PixelQuads2 b) { return __builtin_shuffle(a, b, (PixelQuads2){ 0, 2 }); }
-static inline PixelQuads2 High64(PixelQuads2 a, PixelQuads2 b) { return __builtin_shuffle(a, b, (PixelQuads2){ 1, 3 }); }
+// GCC and clang spell a two-vector shuffle differently.
+#if defined(__clang__)
+#define SHUFFLE2(Type, a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
+#else
+#define SHUFFLE2(Type, a, b, ...) __builtin_shuffle(a, b, (Type){ __VA_ARGS__ })
+#endif
+
+static inline PixelRow8 Low16(PixelRow8 a, PixelRow8 b) { return SHUFFLE2(PixelRow8, a, b, 0, 8, 1, 9, 2, 10, 3, 11); }
+static inline PixelRow8 High16(PixelRow8 a, PixelRow8 b) { return SHUFFLE2(PixelRow8, a, b, 4, 12, 5, 13, 6, 14, 7, 15); }
+static inline PixelPairs4 Low32(PixelPairs4 a, PixelPairs4 b) { return SHUFFLE2(PixelPairs4, a, b, 0, 4, 1, 5); }
+static inline PixelPairs4 High32(PixelPairs4 a, PixelPairs4 b) { return SHUFFLE2(PixelPairs4, a, b, 2, 6, 3, 7); }
+static inline PixelQuads2 Low64(PixelQuads2 a, PixelQuads2 b) { return SHUFFLE2(PixelQuads2, a, b, 0, 2); }
+static inline PixelQuads2 High64(PixelQuads2 a, PixelQuads2 b) { return SHUFFLE2(PixelQuads2, a, b, 1, 3); }
 
 static inline PixelRow8 LoadRow8(const u16 *p)
 {
