@@ -217,6 +217,21 @@ void LWallCollision(Player *player, CollisionSensor *sensor) { TraceProbe(PROBE_
 void RoofCollision(Player *player, CollisionSensor *sensor) { TraceProbe(PROBE_ROOF, player, sensor); }
 void RWallCollision(Player *player, CollisionSensor *sensor) { TraceProbe(PROBE_RWALL, player, sensor); }
 
+// Moves the pair of sensors that have not hit yet one step on and probes
+// them; true once either of the pair has hit.
+static inline bool StepSensorPair(int probe, Player *player, CollisionSensor *pair, int xStep, int yStep)
+{
+    for (int i = 0; i < 2; ++i) {
+        if (!pair[i].collided) {
+            pair[i].XPos = WrapAdd(pair[i].XPos, xStep);
+            pair[i].YPos = WrapAdd(pair[i].YPos, yStep);
+            TraceProbe(probe, player, &pair[i]);
+        }
+    }
+    return pair[0].collided || pair[1].collided;
+}
+
+
 void ProcessPlayerTileCollisions(Player *player)
 {
     player->flailing[0] = 0;
@@ -295,14 +310,7 @@ void ProcessTracedCollision(Player *player)
     for (int step = 0; step < steps; ++step) {
         bool lastStep = false;
         if (movingRight) {
-            for (int i = 0; i < 2; ++i) {
-                if (!sensors[i].collided) {
-                    sensors[i].XPos = WrapAdd(sensors[i].XPos, xStep);
-                    sensors[i].YPos = WrapAdd(sensors[i].YPos, yStep);
-                    LWallCollision(player, &sensors[i]);
-                }
-            }
-            if (sensors[0].collided || sensors[1].collided) {
+            if (StepSensorPair(PROBE_LWALL, player, sensors + 0, xStep, yStep)) {
                 rightHit = true;
                 movingRight = false;
                 xStep = 0;
@@ -310,14 +318,7 @@ void ProcessTracedCollision(Player *player)
             }
         }
         if (movingLeft) {
-            for (int i = 2; i < 4; ++i) {
-                if (!sensors[i].collided) {
-                    sensors[i].XPos = WrapAdd(sensors[i].XPos, xStep);
-                    sensors[i].YPos = WrapAdd(sensors[i].YPos, yStep);
-                    RWallCollision(player, &sensors[i]);
-                }
-            }
-            if (sensors[2].collided || sensors[3].collided) {
+            if (StepSensorPair(PROBE_RWALL, player, sensors + 2, xStep, yStep)) {
                 leftHit = true;
                 movingLeft = false;
                 xStep = 0;
@@ -325,27 +326,13 @@ void ProcessTracedCollision(Player *player)
             }
         }
         if (movingDown) {
-            for (int i = 4; i < 6; ++i) {
-                if (!sensors[i].collided) {
-                    sensors[i].XPos = WrapAdd(sensors[i].XPos, xStep);
-                    sensors[i].YPos = WrapAdd(sensors[i].YPos, yStep);
-                    FloorCollision(player, &sensors[i]);
-                }
-            }
-            if (sensors[4].collided || sensors[5].collided) {
+            if (StepSensorPair(PROBE_FLOOR, player, sensors + 4, xStep, yStep)) {
                 landed = true;
                 break;
             }
         }
         else if (movingUp) {
-            for (int i = 4; i < 6; ++i) {
-                if (!sensors[i].collided) {
-                    sensors[i].XPos = WrapAdd(sensors[i].XPos, xStep);
-                    sensors[i].YPos = WrapAdd(sensors[i].YPos, yStep);
-                    RoofCollision(player, &sensors[i]);
-                }
-            }
-            if (sensors[4].collided || sensors[5].collided) {
+            if (StepSensorPair(PROBE_ROOF, player, sensors + 4, xStep, yStep)) {
                 bumped = true;
                 break;
             }
