@@ -188,17 +188,41 @@ void DrawStageGFX()
     DrawObjectList(6);
 }
 
+// The layer a slot draws, or null when there is nothing to draw.
+static TileLayer *SlotLayer(int layerID)
+{
+    const int li = activeTileLayers[layerID];
+    if (!Engine.pixelBuffer || li >= LAYER_COUNT)
+        return nullptr;
+    TileLayer *layer = &stageLayouts[li];
+    return layer->width && layer->height ? layer : nullptr;
+}
+
+// Moves each line-scroll entry on by its own speed, wrapped to the layer's
+// size, and places it by the camera.
+static void AdvanceLineScroll(LineScroll &table, int size, int camera)
+{
+    const int span = size << 7;
+    for (int i = 0; i < table.entryCount; ++i) {
+        table.scrollPos[i] += table.scrollSpeed[i];
+        if (table.scrollPos[i] > size << 23)
+            table.scrollPos[i] -= size << 23;
+        else if (table.scrollPos[i] < 0)
+            table.scrollPos[i] += size << 23;
+        table.linePos[i] = (((table.parallaxFactor[i] * camera) >> 7) + (table.scrollPos[i] >> 16)) % span;
+    }
+}
+
 void DrawHLineScrollLayer(int layerID)
 {
-    byte *frame = Engine.pixelBuffer;
-    const int li = activeTileLayers[layerID];
-    if (!frame || li >= LAYER_COUNT)
+    TileLayer *const found = SlotLayer(layerID);
+    if (!found)
         return;
-    TileLayer &layer = stageLayouts[li];
+    TileLayer &layer = *found;
+    const int li = activeTileLayers[layerID];
+    byte *frame = Engine.pixelBuffer;
     const int w = layer.width;
     const int h = layer.height;
-    if (!w || !h)
-        return;
     const byte plane = layerID >= tLayerMidPoint ? 1 : 0;
     const int layerW = w << 7;
     const int layerH = h << 7;
@@ -225,17 +249,8 @@ void DrawHLineScrollLayer(int layerID)
         deformW = bgDeformationData3;
         cursor = (y + bgDeformationOffset) & 255;
         cursorW = (y + bgDeformationOffsetW + waterDrawPos) & 255;
-        if (lastXSize != w && hParallax.entryCount > 0) {
-            for (int i = 0; i < hParallax.entryCount; ++i) {
-                hParallax.scrollPos[i] += hParallax.scrollSpeed[i];
-                if (hParallax.scrollPos[i] > w << 23)
-                    hParallax.scrollPos[i] -= w << 23;
-                else if (hParallax.scrollPos[i] < 0)
-                    hParallax.scrollPos[i] += w << 23;
-                hParallax.linePos[i] =
-                    (((hParallax.parallaxFactor[i] * xScrollOffset) >> 7) + (hParallax.scrollPos[i] >> 16)) % layerW;
-            }
-        }
+        if (lastXSize != w)
+            AdvanceLineScroll(hParallax, w, xScrollOffset);
         lastXSize = w;
     }
     if (y < 0)
@@ -328,15 +343,14 @@ void DrawHLineScrollLayer(int layerID)
 
 void DrawVLineScrollLayer(int layerID)
 {
-    byte *frame = Engine.pixelBuffer;
-    const int li = activeTileLayers[layerID];
-    if (!frame || li >= LAYER_COUNT)
+    TileLayer *const found = SlotLayer(layerID);
+    if (!found)
         return;
-    TileLayer &layer = stageLayouts[li];
+    TileLayer &layer = *found;
+    const int li = activeTileLayers[layerID];
+    byte *frame = Engine.pixelBuffer;
     const int w = layer.width;
     const int h = layer.height;
-    if (!w || !h)
-        return;
     const byte plane = layerID >= tLayerMidPoint ? 1 : 0;
     const int layerW = w << 7;
     const int layerH = h << 7;
@@ -360,15 +374,7 @@ void DrawVLineScrollLayer(int layerID)
         deform = bgDeformationData2;
         cursor = (bgDeformationOffset + x) & 255;
         if (lastYSize != h) {
-            for (int i = 0; i < vParallax.entryCount; ++i) {
-                vParallax.scrollPos[i] += vParallax.scrollSpeed[i];
-                if (vParallax.scrollPos[i] > h << 23)
-                    vParallax.scrollPos[i] -= h << 23;
-                else if (vParallax.scrollPos[i] < 0)
-                    vParallax.scrollPos[i] += h << 23;
-                vParallax.linePos[i] =
-                    (((vParallax.parallaxFactor[i] * yScrollOffset) >> 7) + (vParallax.scrollPos[i] >> 16)) % layerH;
-            }
+            AdvanceLineScroll(vParallax, h, yScrollOffset);
             lastYSize = h;
         }
     }
