@@ -3,6 +3,8 @@
 // from an input replay.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <map>
 #include <sstream>
 #include <string>
@@ -13,18 +15,6 @@
 #include "support/TestSupport.hpp"
 
 namespace {
-
-const char kPlayerScript[] = R"(// Hero: run on the ground, fall in the air.
-sub PlayerMain
-    if Player.Gravity == 0
-        DefaultGroundMovement()
-        DefaultGravityFalse()
-    else
-        DefaultAirMovement()
-        DefaultGravityTrue()
-    endif
-endsub
-)";
 
 // Floor surface of the layout: y 64 up to x 320, a 16-pixel slope over
 // x 320-335, then y 48.
@@ -124,7 +114,7 @@ protected:
         kt::Bytes palette(768);
         for (int i = 0; i < 768; ++i) palette[(size_t)i] = (uint8_t)(i * 7);
         add("Data/Palettes/MasterPalette.act", palette);
-        add("Data/Scripts/Hero.txt", kt::Bytes(kPlayerScript, kPlayerScript + sizeof(kPlayerScript) - 1));
+        add("Data/Scripts/Hero.txt", kt::Bytes(kt::kBasicPlayerScript, kt::kBasicPlayerScript + strlen(kt::kBasicPlayerScript)));
         add("Data/Animations/Hero.ani", Animation());
         add("Data/Stages/Zone/StageConfig.bin", kt::BuildStageConfig({}));
         add("Data/Stages/Zone/128x128Tiles.bin", StageChunks());

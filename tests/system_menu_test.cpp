@@ -134,17 +134,6 @@ kt::Bytes Animation(const std::string &sheet, int halfHeight)
     return out;
 }
 
-const char kPlayerScript[] = R"(sub PlayerMain
-    if Player.Gravity == 0
-        DefaultGroundMovement()
-        DefaultGravityFalse()
-    else
-        DefaultAirMovement()
-        DefaultGravityTrue()
-    endif
-endsub
-)";
-
 // Stage lists in file order (presentation, regular, special, bonus).
 kt::GameConfigSpec MenuGameConfig()
 {
@@ -217,7 +206,7 @@ std::string WriteMenuGame()
     kt::WriteGameConfig(dir, MenuGameConfig());
     kt::WriteFile(dir + "/Data/Palettes/MasterPalette.act", Palette());
     kt::WriteFile(dir + "/Data/Game/SystemText.gif", kt::GifOfPixels(16, 256 * 8, FontSheet()));
-    kt::WriteFile(dir + "/Data/Scripts/Hero.txt", std::string(kPlayerScript));
+    kt::WriteFile(dir + "/Data/Scripts/Hero.txt", std::string(kt::kBasicPlayerScript));
     kt::WriteFile(dir + "/Data/Animations/Hero.ani", Animation("Hero.gif", 16));
     kt::WriteFile(dir + "/Data/Animations/Kite.ani", Animation("Kite.gif", 24));
     kt::WriteFile(dir + "/Data/Sprites/Hero.gif", kt::GifOfPixels(16, 32, std::vector<uint8_t>(16 * 32, 1)));

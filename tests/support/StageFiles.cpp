@@ -230,4 +230,16 @@ void WriteStageFile(const std::string &gameDir, const std::string &folder, const
     WriteFile(gameDir + "/Data/Stages/" + folder + "/" + name, data);
 }
 
+const char kBasicPlayerScript[] = R"(// Hero: run on the ground, fall in the air.
+sub PlayerMain
+    if Player.Gravity == 0
+        DefaultGroundMovement()
+        DefaultGravityFalse()
+    else
+        DefaultAirMovement()
+        DefaultGravityTrue()
+    endif
+endsub
+)";
+
 } // namespace kt

@@ -88,6 +88,10 @@ Bytes BuildGif(int width, int height, const std::vector<uint8_t> &pixels, int ta
 void WriteStageFile(const std::string &gameDir, const std::string &folder, const std::string &name,
                     const Bytes &data);
 
+// A player script that runs on the ground and falls in the air with the
+// built-in movement, for stages that need a player who simply moves.
+extern const char kBasicPlayerScript[];
+
 } // namespace kt
 
 #endif
