@@ -5,31 +5,7 @@ from tests/data/images/). Run from the repository root."""
 import os
 import struct
 
-
-def lzw_literals(pixels):
-    # Literal codes of 9 bits with a clear code every 200 pixels.
-    codes = []
-    for i, p in enumerate(pixels):
-        if i % 200 == 0:
-            codes.append(256)
-        codes.append(p)
-    codes.append(257)
-    acc = bits = 0
-    out = bytearray()
-    for c in codes:
-        acc |= c << bits
-        bits += 9
-        while bits >= 8:
-            out.append(acc & 0xFF)
-            acc >>= 8
-            bits -= 8
-    if bits:
-        out.append(acc)
-    stream = bytearray([8])
-    for i in range(0, len(out), 255):
-        chunk = out[i:i + 255]
-        stream += bytes([len(chunk)]) + chunk
-    return bytes(stream + b"\0")
+from seedlib import lzw_literal_stream
 
 
 def kzv(w, h, frames):
@@ -38,7 +14,7 @@ def kzv(w, h, frames):
         body = bytes(range(128)) * 3 + b"\x2c" + bytes(8) + bytes([flags])
         if flags & 0x80:
             body += bytes(384)
-        body += lzw_literals(pixels)
+        body += lzw_literal_stream(pixels, clear_every=200)
         out += struct.pack("<I", len(body) + 4) + body
     return out
 

@@ -3,6 +3,8 @@
 (fuzz/corpus/stage_*/). Run from the repository root."""
 import os
 
+from seedlib import lzw_literal_stream
+
 
 def s(text):
     b = text.encode()
@@ -60,23 +62,8 @@ write("gfx", "runs", gfx)
 def gif(table_bits, pixels):
     out = b"GIF89a" + bytes([16, 0, 16, 0, 0xF0 | table_bits, 0, 0])
     out += bytes((i * 7) % 256 for i in range((2 << table_bits) * 3)).replace(b",", b"+")
-    out += b"," + bytes([0] * 4) + bytes([16, 0, 16, 0, 0]) + bytes([8])
-    codes = [256] + list(pixels) + [257]
-    acc = bits = 0
-    data = bytearray()
-    for c in codes:
-        acc |= c << bits
-        bits += 9
-        while bits >= 8:
-            data.append(acc & 0xFF)
-            acc >>= 8
-            bits -= 8
-    if bits:
-        data.append(acc & 0xFF)
-    for i in range(0, len(data), 255):
-        chunk = data[i:i + 255]
-        out += bytes([len(chunk)]) + chunk
-    return out + bytes([0]) + b";"
+    out += b"," + bytes([0] * 4) + bytes([16, 0, 16, 0, 0])
+    return out + lzw_literal_stream(pixels) + b";"
 
 write("gif", "table256", gif(7, [(i * 3) % 200 for i in range(256)]))
 write("gif", "table128", gif(6, [i % 5 for i in range(200)]))
