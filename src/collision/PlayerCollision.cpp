@@ -142,6 +142,51 @@ void FindLWallPosition(Player *player, CollisionSensor *sensor, int startX) { Gr
 void FindRoofPosition(Player *player, CollisionSensor *sensor, int startY) { GripProbe(PROBE_ROOF, player, sensor, startY); }
 void FindRWallPosition(Player *player, CollisionSensor *sensor, int startX) { GripProbe(PROBE_RWALL, player, sensor, startX); }
 
+// Moves the three grip sensors one step along the surface and finds the
+// surface under each again.
+static void StepGripSensors(int kind, Player *player, CollisionSensor *sensors, int cosStep, int sinStep)
+{
+    const bool vertical = kind == PROBE_FLOOR || kind == PROBE_ROOF;
+    for (int i = 0; i < 3; ++i) {
+        sensors[i].XPos = WrapAdd(sensors[i].XPos, cosStep);
+        sensors[i].YPos = WrapAdd(sensors[i].YPos, sinStep);
+        GripProbe(kind, player, &sensors[i], (vertical ? sensors[i].YPos : sensors[i].XPos) >> 16);
+    }
+}
+
+// The grip sensor that found the surface furthest along the axis (greatest
+// or least position), the first of equals; -1 when none found it.
+static int PickSensor(const CollisionSensor *sensors, bool vertical, bool greatest)
+{
+    int picked = -1;
+    for (int i = 0; i < 3; ++i) {
+        if (!sensors[i].collided)
+            continue;
+        if (picked < 0) {
+            picked = i;
+            continue;
+        }
+        const int p = vertical ? sensors[i].YPos : sensors[i].XPos;
+        const int q = vertical ? sensors[picked].YPos : sensors[picked].XPos;
+        if (greatest ? p > q : p < q)
+            picked = i;
+    }
+    return picked;
+}
+
+// Puts all three grip sensors on the chosen surface position and angle.
+static void SnapSensors(CollisionSensor *sensors, bool vertical, int pos, int angle)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (vertical)
+            sensors[i].YPos = pos;
+        else
+            sensors[i].XPos = pos;
+        sensors[i].angle = angle;
+    }
+}
+
+
 // Stops a moving probe at the first surface of its kind it has crossed.
 static void TraceProbe(int kind, Player *player, CollisionSensor *sensor)
 {
@@ -531,11 +576,7 @@ void ProcessPathGrip(Player *player)
         int picked = -1;
         switch (player->collisionMode) {
             case CMODE_FLOOR: {
-                for (int i = 0; i < 3; ++i) {
-                    sensors[i].XPos = WrapAdd(sensors[i].XPos, cosStep);
-                    sensors[i].YPos = WrapAdd(sensors[i].YPos, sinStep);
-                    FindFloorPosition(player, &sensors[i], sensors[i].YPos >> 16);
-                }
+                StepGripSensors(PROBE_FLOOR, player, sensors, cosStep, sinStep);
                 for (int i = 0; i < 3; ++i) {
                     if (!sensors[i].collided)
                         continue;
@@ -551,10 +592,7 @@ void ProcessPathGrip(Player *player)
                 if (picked >= 0) {
                     const int y = ToFixed(sensors[picked].YPos);
                     const int a = sensors[picked].angle;
-                    for (int i = 0; i < 3; ++i) {
-                        sensors[i].YPos = y;
-                        sensors[i].angle = a;
-                    }
+                    SnapSensors(sensors, true, y, a);
                     sensors[3].YPos = WrapAdd(y, -(4 << 16));
                     sensors[3].angle = a;
                     sensors[4].XPos = sensors[1].XPos;
@@ -572,22 +610,12 @@ void ProcessPathGrip(Player *player)
                 break;
             }
             case CMODE_LWALL: {
-                for (int i = 0; i < 3; ++i) {
-                    sensors[i].XPos = WrapAdd(sensors[i].XPos, cosStep);
-                    sensors[i].YPos = WrapAdd(sensors[i].YPos, sinStep);
-                    FindLWallPosition(player, &sensors[i], sensors[i].XPos >> 16);
-                }
-                for (int i = 0; i < 3; ++i) {
-                    if (sensors[i].collided && (picked < 0 || sensors[i].XPos < sensors[picked].XPos))
-                        picked = i;
-                }
+                StepGripSensors(PROBE_LWALL, player, sensors, cosStep, sinStep);
+                picked = PickSensor(sensors, false, false);
                 if (picked >= 0) {
                     const int x = ToFixed(sensors[picked].XPos);
                     const int a = sensors[picked].angle;
-                    for (int i = 0; i < 3; ++i) {
-                        sensors[i].XPos = x;
-                        sensors[i].angle = a;
-                    }
+                    SnapSensors(sensors, false, x, a);
                     sensors[4].YPos = sensors[1].YPos;
                     sensors[4].XPos = WrapAdd(sensors[0].XPos, -ToFixed(collisionRight));
                 }
@@ -598,22 +626,12 @@ void ProcessPathGrip(Player *player)
                 break;
             }
             case CMODE_ROOF: {
-                for (int i = 0; i < 3; ++i) {
-                    sensors[i].XPos = WrapAdd(sensors[i].XPos, cosStep);
-                    sensors[i].YPos = WrapAdd(sensors[i].YPos, sinStep);
-                    FindRoofPosition(player, &sensors[i], sensors[i].YPos >> 16);
-                }
-                for (int i = 0; i < 3; ++i) {
-                    if (sensors[i].collided && (picked < 0 || sensors[i].YPos > sensors[picked].YPos))
-                        picked = i;
-                }
+                StepGripSensors(PROBE_ROOF, player, sensors, cosStep, sinStep);
+                picked = PickSensor(sensors, true, true);
                 if (picked >= 0) {
                     const int y = ToFixed(sensors[picked].YPos);
                     const int a = sensors[picked].angle;
-                    for (int i = 0; i < 3; ++i) {
-                        sensors[i].YPos = y;
-                        sensors[i].angle = a;
-                    }
+                    SnapSensors(sensors, true, y, a);
                     sensors[3].YPos = WrapAdd(y, 4 << 16);
                     sensors[3].angle = a;
                     sensors[4].XPos = sensors[1].XPos;
@@ -631,22 +649,12 @@ void ProcessPathGrip(Player *player)
                 break;
             }
             case CMODE_RWALL: {
-                for (int i = 0; i < 3; ++i) {
-                    sensors[i].XPos = WrapAdd(sensors[i].XPos, cosStep);
-                    sensors[i].YPos = WrapAdd(sensors[i].YPos, sinStep);
-                    FindRWallPosition(player, &sensors[i], sensors[i].XPos >> 16);
-                }
-                for (int i = 0; i < 3; ++i) {
-                    if (sensors[i].collided && (picked < 0 || sensors[i].XPos > sensors[picked].XPos))
-                        picked = i;
-                }
+                StepGripSensors(PROBE_RWALL, player, sensors, cosStep, sinStep);
+                picked = PickSensor(sensors, false, true);
                 if (picked >= 0) {
                     const int x = ToFixed(sensors[picked].XPos);
                     const int a = sensors[picked].angle;
-                    for (int i = 0; i < 3; ++i) {
-                        sensors[i].XPos = x;
-                        sensors[i].angle = a;
-                    }
+                    SnapSensors(sensors, false, x, a);
                     sensors[4].YPos = sensors[1].YPos;
                     sensors[4].XPos = WrapAdd(sensors[0].XPos, -ToFixed(collisionLeft - 1));
                 }
