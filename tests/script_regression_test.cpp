@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -18,6 +17,7 @@
 #include "script/ScriptInternal.hpp"
 #include "stage/Scene.hpp"
 #include "support/ScriptSupport.hpp"
+#include "support/TestSupport.hpp"
 
 namespace {
 
@@ -96,18 +96,18 @@ TEST_F(ScriptRegressionTest, BlockStatementTurnedIntoACallIsDropped)
     }
 }
 
+std::vector<std::string> CorpusFiles()
+{
+    const std::string dir = std::string(KESTAL_SOURCE_DIR) + "/fuzz/corpus/script/";
+    std::vector<std::string> files;
+    for (const std::string &name : kt::ListDir(dir)) files.push_back(dir + name);
+    return files;
+}
+
 // Every committed fuzz seed and past finding compiles and runs cleanly.
 TEST_F(ScriptRegressionTest, FuzzCorpusRunsCleanly)
 {
-    std::string dir = std::string(KESTAL_SOURCE_DIR) + "/fuzz/corpus/script";
-    DIR *d = opendir(dir.c_str());
-    ASSERT_NE(d, nullptr);
-    std::vector<std::string> files;
-    while (dirent *e = readdir(d)) {
-        if (e->d_name[0] != '.')
-            files.push_back(dir + "/" + e->d_name);
-    }
-    closedir(d);
+    const std::vector<std::string> files = CorpusFiles();
     ASSERT_FALSE(files.empty());
     for (const std::string &f : files) {
         SCOPED_TRACE(f);
@@ -123,15 +123,8 @@ TEST_F(ScriptRegressionTest, FuzzCorpusRunsCleanly)
 // of the corpus, from the same starting state.
 TEST_F(ScriptRegressionTest, BothInterpreterPathsAgree)
 {
-    std::string dir = std::string(KESTAL_SOURCE_DIR) + "/fuzz/corpus/script";
-    DIR *d = opendir(dir.c_str());
-    ASSERT_NE(d, nullptr);
-    std::vector<std::string> files;
-    while (dirent *e = readdir(d)) {
-        if (e->d_name[0] != '.')
-            files.push_back(dir + "/" + e->d_name);
-    }
-    closedir(d);
+    const std::vector<std::string> files = CorpusFiles();
+    ASSERT_FALSE(files.empty());
     static Entity reference[ENTITY_COUNT];
     for (const std::string &f : files) {
         SCOPED_TRACE(f);

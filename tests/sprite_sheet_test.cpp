@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <algorithm>
 #include <string.h>
 #include <unistd.h>
@@ -60,11 +59,8 @@ std::vector<uint8_t> Fill(int n, uint8_t v) { return std::vector<uint8_t>((size_
 TEST_F(SheetStore, RealEncoderImagesDecodeToTheReferenceIndices)
 {
     std::string corpus = std::string(KESTAL_SOURCE_DIR) + "/tests/data/images/";
-    DIR *d = opendir(corpus.c_str());
-    ASSERT_NE(d, nullptr);
     int checked = 0;
-    while (dirent *e = readdir(d)) {
-        std::string name = e->d_name;
+    for (const std::string &name : kt::ListDir(corpus)) {
         if (name.size() < 4)
             continue;
         std::string ext = name.substr(name.size() - 4);
@@ -78,7 +74,6 @@ TEST_F(SheetStore, RealEncoderImagesDecodeToTheReferenceIndices)
         EXPECT_EQ(Pixels(3), kt::ReadFile(path + ".idx"));
         ++checked;
     }
-    closedir(d);
     EXPECT_GT(checked, 10);
 }
 

@@ -1,10 +1,12 @@
 #include "support/TestSupport.hpp"
 
+#include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -48,6 +50,21 @@ std::string ReadText(const std::string &path)
 {
     std::vector<uint8_t> d = ReadFile(path);
     return std::string(d.begin(), d.end());
+}
+
+std::vector<std::string> ListDir(const std::string &dir)
+{
+    std::vector<std::string> names;
+    DIR *d = opendir(dir.c_str());
+    if (!d)
+        return names;
+    while (dirent *e = readdir(d)) {
+        if (e->d_name[0] != '.')
+            names.push_back(e->d_name);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 bool FileExists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }

@@ -19,6 +19,9 @@ void WriteFile(const std::string &path, const std::string &text);
 std::vector<uint8_t> ReadFile(const std::string &path);
 std::string ReadText(const std::string &path);
 bool FileExists(const std::string &path);
+// The names in a folder, without the hidden ones, sorted; empty when it
+// cannot be read.
+std::vector<std::string> ListDir(const std::string &dir);
 
 struct GameConfigSpec {
     struct Player {
