@@ -188,14 +188,13 @@ void DrawStageGFX()
     DrawObjectList(6);
 }
 
-// The layer a slot draws, or null when there is nothing to draw.
-static TileLayer *SlotLayer(int layerID)
+// The layer a slot draws, or -1 when there is nothing to draw.
+static inline int SlotLayer(int layerID)
 {
     const int li = activeTileLayers[layerID];
     if (!Engine.pixelBuffer || li >= LAYER_COUNT)
-        return nullptr;
-    TileLayer *layer = &stageLayouts[li];
-    return layer->width && layer->height ? layer : nullptr;
+        return -1;
+    return stageLayouts[li].width && stageLayouts[li].height ? li : -1;
 }
 
 // Moves each line-scroll entry on by its own speed, wrapped to the layer's
@@ -215,11 +214,10 @@ static void AdvanceLineScroll(LineScroll &table, int size, int camera)
 
 void DrawHLineScrollLayer(int layerID)
 {
-    TileLayer *const found = SlotLayer(layerID);
-    if (!found)
+    const int li = SlotLayer(layerID);
+    if (li < 0)
         return;
-    TileLayer &layer = *found;
-    const int li = activeTileLayers[layerID];
+    TileLayer &layer = stageLayouts[li];
     byte *frame = Engine.pixelBuffer;
     const int w = layer.width;
     const int h = layer.height;
@@ -343,11 +341,10 @@ void DrawHLineScrollLayer(int layerID)
 
 void DrawVLineScrollLayer(int layerID)
 {
-    TileLayer *const found = SlotLayer(layerID);
-    if (!found)
+    const int li = SlotLayer(layerID);
+    if (li < 0)
         return;
-    TileLayer &layer = *found;
-    const int li = activeTileLayers[layerID];
+    TileLayer &layer = stageLayouts[li];
     byte *frame = Engine.pixelBuffer;
     const int w = layer.width;
     const int h = layer.height;
