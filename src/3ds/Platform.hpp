@@ -3,7 +3,8 @@
 
 // The part of SDL 1.2 the engine relies on, under names of our own so that
 // engine code never includes SDL: the host layer forwards these to SDL (or,
-// uncapped, skips the sleep).
+// uncapped, skips the sleep). Also the folder calls the console's file
+// system offers, which standard C lacks.
 
 #include <stdint.h>
 
@@ -51,5 +52,36 @@ void PlatformMixResumeMusic();
 int PlatformMixVolumeMusic(int volume);
 // Mix_HookMusicFinished: hook runs on the mixer's thread.
 void PlatformMixHookMusicFinished(void (*hook)());
+
+// Folders, for the mod list: on the console its memory card, on a desktop
+// the file system (src/host/HostFiles.cpp).
+enum PlatformEntryKinds {
+    PLATFORM_ENTRY_FILE = 0,
+    PLATFORM_ENTRY_FOLDER = 1,
+    PLATFORM_ENTRY_OTHER = 2, // devices, pipes, sockets, links leading nowhere
+};
+
+struct PlatformFolderEntry {
+    char name[256];
+    // What the entry leads to: a symbolic link counts as its target, and
+    // `link` says that it was one.
+    int kind;
+    bool link;
+    // Bytes of a file (of the link's target for a link).
+    long long size;
+};
+
+struct PlatformFolder;
+
+// Opens a folder for listing; null when it cannot be read. Its entries come
+// in byte order of their names, without "." and "..", so a listing is the
+// same on every run.
+PlatformFolder *PlatformOpenFolder(const char *path);
+// The next entry; false after the last one.
+bool PlatformReadFolder(PlatformFolder *folder, PlatformFolderEntry *entry);
+void PlatformCloseFolder(PlatformFolder *folder);
+// The absolute path that path leads to, every link followed and no "." or
+// ".." left; false when nothing is there or it does not fit in capacity.
+bool PlatformResolvePath(const char *path, char *dest, int capacity);
 
 #endif

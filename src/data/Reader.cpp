@@ -1,6 +1,5 @@
 #include "data/Reader.hpp"
 
-#include <ctype.h>
 #include <limits.h>
 #include <string.h>
 
@@ -21,6 +20,10 @@ int readPos = 0;
 int readSize = 0;
 int bufferPosition = 0;
 byte isModdedFile = 0;
+
+// Set while a path is looked up again without the mods, after the mod's own
+// file could not be opened.
+static bool bypassMods = false;
 
 static inline bool PackMode() { return Engine.usingBinFile && !Engine.forceFolder; }
 
@@ -257,11 +260,9 @@ bool LoadFile(const char *filePath, FileInfo *fileInfo)
     isModdedFile = 0;
     fileInfo->isMod = 0;
 
-    if (modCount > 0) {
+    if (modCount > 0 && !bypassMods) {
         char pathLower[256];
-        int i = 0;
-        for (; filePathBuf[i]; ++i) pathLower[i] = (char)tolower((unsigned char)filePathBuf[i]);
-        pathLower[i] = 0;
+        ModPathKey(pathLower, filePathBuf, (int)sizeof(pathLower));
         for (int m = 0; m < modCount && m < MOD_LIST_SIZE; ++m) {
             if (!modList[m].active)
                 continue;
@@ -318,7 +319,13 @@ bool LoadFile(const char *filePath, FileInfo *fileInfo)
         cFileHandle = fopen(fileInfo->fileName, "rb");
         if (!cFileHandle) {
             printLog("Couldn't load file '%s'", filePathBuf);
-            return false;
+            if (!fileInfo->isMod)
+                return false;
+            // A mod file gone since start-up: the game's own file serves.
+            bypassMods = true;
+            bool loaded = LoadFile(filePath, fileInfo);
+            bypassMods = false;
+            return loaded;
         }
         virtualFileOffset = 0;
         int size = HostFileSize(cFileHandle);

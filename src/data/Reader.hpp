@@ -1,6 +1,7 @@
 #ifndef KESTAL_READER_HPP
 #define KESTAL_READER_HPP
 
+#include <ctype.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -29,12 +30,23 @@ struct ModInfo {
     std::string desc;
     std::string author;
     std::string version;
-    std::map<std::string, std::string> fileMap;
+    // Looked up by a plain character array (std::less<>), so a look-up
+    // never builds a string.
+    std::map<std::string, std::string, std::less<>> fileMap;
     std::string folder;
     bool active;
 };
 
 #define MOD_LIST_SIZE 256
+
+// The key a logical path has in a mod's fileMap: every character through the
+// C library's tolower, cut to capacity - 1 characters.
+inline void ModPathKey(char *dest, const char *path, int capacity)
+{
+    int i = 0;
+    for (; i < capacity - 1 && path[i]; ++i) dest[i] = (char)tolower((unsigned char)path[i]);
+    dest[i] = 0;
+}
 
 extern ModInfo modList[MOD_LIST_SIZE];
 extern int modCount;

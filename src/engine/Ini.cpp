@@ -16,9 +16,10 @@ static void ResetItem(ConfigItem *item)
     item->type = INI_ITEM_STRING;
 }
 
-IniParser::IniParser() : items(new ConfigItem[INI_ITEM_COUNT]), count(0)
+IniParser::IniParser(int capacity_)
+    : items(new ConfigItem[capacity_ > 0 ? capacity_ : 1]), count(0), capacity(capacity_ > 0 ? capacity_ : 1)
 {
-    for (int i = 0; i < INI_ITEM_COUNT; ++i) ResetItem(&items[i]);
+    for (int i = 0; i < capacity; ++i) ResetItem(&items[i]);
 }
 
 IniParser::~IniParser() { delete[] items; }
@@ -73,8 +74,8 @@ void IniParser::ParseLine(const char *line, char *section, bool *hasSection)
     for (const char *pattern : patterns) {
         if (sscanf(line, pattern, key, value) != 2)
             continue;
-        if (count >= INI_ITEM_COUNT) {
-            printLog("Settings: more than %d entries, '%s' ignored", INI_ITEM_COUNT, key);
+        if (count >= capacity) {
+            printLog("Settings: more than %d entries, '%s' ignored", capacity, key);
             return;
         }
         if (StrLength(key) > 63) {
@@ -91,7 +92,7 @@ void IniParser::ParseLine(const char *line, char *section, bool *hasSection)
     }
 }
 
-IniParser::IniParser(const char *filename) : IniParser()
+IniParser::IniParser(const char *filename, int capacity_) : IniParser(capacity_)
 {
     FILE *f = fopen(filename, "rb");
     if (!f) {
@@ -127,8 +128,8 @@ ConfigItem *IniParser::FindOrAdd(const char *section, const char *key)
     ConfigItem *item = Find(section, key);
     if (item)
         return item;
-    if (count >= INI_ITEM_COUNT) {
-        printLog("Settings: more than %d entries, '%s' not stored", INI_ITEM_COUNT, key);
+    if (count >= capacity) {
+        printLog("Settings: more than %d entries, '%s' not stored", capacity, key);
         return nullptr;
     }
     item = &items[count++];

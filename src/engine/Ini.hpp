@@ -28,9 +28,12 @@ class IniParser
 public:
     ConfigItem *items;
     int count;
+    // Entries the table holds: INI_ITEM_COUNT for the settings, more for a
+    // file with one entry per mod.
+    int capacity;
 
-    IniParser();
-    explicit IniParser(const char *filename);
+    explicit IniParser(int capacity = INI_ITEM_COUNT);
+    explicit IniParser(const char *filename, int capacity = INI_ITEM_COUNT);
     ~IniParser();
     IniParser(const IniParser &) = delete;
     IniParser &operator=(const IniParser &) = delete;

@@ -176,8 +176,3 @@ void writeSettings()
     GetSettingsPath(path, (int)sizeof(path));
     ini.Write(path);
 }
-
-// No mods are registered in this system; the hooks stay for the reader's
-// redirection machinery.
-void initMods() { modCount = 0; }
-void saveMods() {}

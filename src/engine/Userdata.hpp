@@ -3,6 +3,8 @@
 
 void InitUserdata();
 void writeSettings();
+// The mod list (src/engine/Mods.cpp): found and read at start-up, which
+// mods are active written back at exit.
 void initMods();
 void saveMods();
 

@@ -12,6 +12,7 @@
 
 #include "3ds/3ds_func.hpp"
 #include "engine/KestalEngine.hpp"
+#include "engine/Mods.hpp"
 #include "host/Host.hpp"
 #include "host/Replay.hpp"
 #include "render/Drawing.hpp"
@@ -43,6 +44,7 @@ const char kUsage[] =
     "  --scale N             window scale (integer)\n"
     "  --fullscreen          full-screen window\n"
     "  --log                 turn the debug log on for this run (also to stderr)\n"
+    "  --mod NAME            switch on the mod in <home>/mods/NAME for this run only (repeatable)\n"
     "  --help, --version\n";
 
 FILE *traceOut = nullptr;
@@ -90,6 +92,7 @@ bool ParseLong(const std::string &text, long *out)
 int main(int argc, char **argv)
 {
     std::string game, home, inputFile, recordFile, hashFile, traceFile, dumpDir;
+    std::vector<std::string> mods;
     std::map<long, std::vector<std::string>> screenshots;
     long frames = 0, dumpEvery = 1, scale = 2;
     bool headless = false, uncapped = false, fullscreen = false, log = false;
@@ -117,7 +120,7 @@ int main(int argc, char **argv)
         else if (arg == "--log") log = true;
         else if (arg == "--game" || arg == "--home" || arg == "--input" || arg == "--record" || arg == "--hash" ||
                  arg == "--trace" || arg == "--dump-frames" || arg == "--frames" || arg == "--dump-every" ||
-                 arg == "--scale" || arg == "--screenshot") {
+                 arg == "--scale" || arg == "--screenshot" || arg == "--mod") {
             if (!value(&v))
                 return Usage("option " + arg + " needs a value");
             if (arg == "--game") game = v;
@@ -127,6 +130,7 @@ int main(int argc, char **argv)
             else if (arg == "--hash") hashFile = v;
             else if (arg == "--trace") traceFile = v;
             else if (arg == "--dump-frames") dumpDir = v;
+            else if (arg == "--mod") mods.push_back(v);
             else if (arg == "--frames") {
                 if (!ParseLong(v, &frames) || frames < 1)
                     return Usage("--frames needs a number of steps >= 1, not '" + v + "'");
@@ -164,6 +168,16 @@ int main(int argc, char **argv)
     if (!IsDirectory(home)) {
         fprintf(stderr, "kestal: home folder '%s' does not exist\n", home.c_str());
         return 1;
+    }
+    std::string homeAbs = Absolute(home);
+    snprintf(basePath, sizeof(basePath), "%s/", homeAbs.c_str());
+    for (const std::string &name : mods) {
+        char why[200];
+        if (!CheckModFolder(name.c_str(), why, (int)sizeof(why))) {
+            fprintf(stderr, "kestal: --mod %s: %s\n", name.c_str(), why);
+            return 1;
+        }
+        RequestModForRun(name.c_str());
     }
 
     std::vector<uint32_t> replay;
@@ -208,8 +222,6 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    std::string homeAbs = Absolute(home);
-    snprintf(basePath, sizeof(basePath), "%s/", homeAbs.c_str());
     if (chdir(game.c_str()) != 0) {
         fprintf(stderr, "kestal: cannot enter game folder '%s'\n", game.c_str());
         return 1;

@@ -7,6 +7,7 @@
 #include "data/Reader.hpp"
 #include "engine/GameConfig.hpp"
 #include "engine/KestalEngine.hpp"
+#include "engine/Mods.hpp"
 #include "engine/Userdata.hpp"
 #include "gfx/Sprite.hpp"
 #include "input/Input.hpp"
@@ -147,6 +148,15 @@ static void NavigateFixedRows(int first, int last)
     gameMenu[0].selection2 = (byte)sel;
 }
 
+// The palette and the font the menu is drawn with; a mod may replace either.
+static void LoadMenuGraphics()
+{
+    ClearGraphicsData();
+    LoadPalette("Data/Palettes/MasterPalette.act", 0, 256);
+    textMenuSurfaceNo = 0;
+    LoadGIFFile("Data/Game/SystemText.gif", 0);
+}
+
 static void StartFirstStage()
 {
     ClearGraphicsData();
@@ -178,10 +188,7 @@ void InitSystemMenu()
     }
     else {
         Engine.gameMode = ENGINE_SYSMENU;
-        ClearGraphicsData();
-        LoadPalette("Data/Palettes/MasterPalette.act", 0, 256);
-        textMenuSurfaceNo = 0;
-        LoadGIFFile("Data/Game/SystemText.gif", 0);
+        LoadMenuGraphics();
         BuildMainMenu();
         stageMode = DEVMENU_MAIN;
     }
@@ -292,7 +299,7 @@ static void ProcessModMenu()
     TextMenu *list = &gameMenu[1];
     int sel = list->selection1;
     if ((keyPress.A || keyPress.start || keyPress.left || keyPress.right) && list->rowCount > 0 && sel < modCount) {
-        modList[sel].active = !modList[sel].active;
+        ToggleMod(sel);
         char row[0x80];
         GetModRowText(sel, row, (int)sizeof(row));
         EditTextMenuEntry(list, row, sel);
@@ -301,10 +308,12 @@ static void ProcessModMenu()
     if (keyPress.B) {
         BuildMainMenu();
         stageMode = DEVMENU_MAIN;
-        // Mods may redirect the configuration and the global effects.
+        // Mods may redirect the configuration, the global effects and what
+        // the menu itself is drawn with.
         Engine.LoadGameConfig("Data/Game/GameConfig.bin");
         ReleaseGlobalSfx();
         LoadGlobalSfx();
+        LoadMenuGraphics();
         saveMods();
     }
 

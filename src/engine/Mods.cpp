@@ -1,0 +1,435 @@
+// Finding mods in <home>/mods/, filling their file maps from their Data/
+// trees, and keeping which are active in <home>/mods/modconfig.ini.
+
+#include "engine/Mods.hpp"
+
+#include <ctype.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "3ds/3ds_func.hpp"
+#include "3ds/Platform.hpp"
+#include "engine/Userdata.hpp"
+
+// Buffers for host paths while they are built: a folder within the reader's
+// limit plus one more name, so that an over-long result is seen, not cut.
+#define MOD_BUFFER_SIZE (MOD_PATH_MAX + 1 + (int)sizeof(PlatformFolderEntry::name))
+
+static const char modConfigName[] = "modconfig.ini";
+
+// <home>/mods with every link followed; nothing a mod uses may lie outside it.
+static char modsRoot[MOD_BUFFER_SIZE];
+static bool modsFolderFound = false;
+// What modconfig.ini says, or the MODS screen last chose, per listed mod.
+static bool modSavedActive[MOD_LIST_SIZE];
+static char modRequests[MOD_LIST_SIZE][MOD_FOLDER_NAME_MAX + 1];
+static int modRequestCount = 0;
+static int modFileCount = 0;
+
+// The same letter-case folding as the file map's keys.
+static bool SameNameIgnoringCase(const char *a, const char *b)
+{
+    for (; *a && *b; ++a, ++b)
+        if (tolower((unsigned char)*a) != tolower((unsigned char)*b))
+            return false;
+    return !*a && !*b;
+}
+
+static bool Inside(const char *path, const char *root)
+{
+    int n = StrLength(root);
+    return strncmp(path, root, (size_t)n) == 0 && path[n] == '/';
+}
+
+// "<a>/<b>" into dest; false when it is longer than the reader could open.
+static bool JoinPath(char *dest, const char *a, const char *b)
+{
+    int n = snprintf(dest, MOD_BUFFER_SIZE, "%s/%s", a, b);
+    return n >= 0 && n <= MOD_PATH_MAX;
+}
+
+static bool FindModsRoot()
+{
+    char path[sizeof(basePath) + 8];
+    snprintf(path, sizeof(path), "%smods", basePath);
+    return PlatformResolvePath(path, modsRoot, (int)sizeof(modsRoot));
+}
+
+static bool FolderNameProblem(const char *folder, char *why, int capacity)
+{
+    int len = StrLength(folder);
+    if (len == 0) {
+        snprintf(why, (size_t)capacity, "it has no name");
+        return true;
+    }
+    if (len > MOD_FOLDER_NAME_MAX) {
+        snprintf(why, (size_t)capacity, "its folder name is longer than %d characters", MOD_FOLDER_NAME_MAX);
+        return true;
+    }
+    // The name is a key of modconfig.ini: these would read back as a
+    // comment, a section or a different key.
+    if (folder[0] == '.' || folder[0] == '#' || folder[0] == '[') {
+        snprintf(why, (size_t)capacity, "its folder name starts with '%c'", folder[0]);
+        return true;
+    }
+    for (int i = 0; i < len; ++i) {
+        unsigned char c = (unsigned char)folder[i];
+        if (c <= ' ' || c == '=' || c == '/' || c == '\\' || c == 0x7F) {
+            snprintf(why, (size_t)capacity, "its folder name holds a space, '=', a slash or a control character");
+            return true;
+        }
+    }
+    return false;
+}
+
+// Where an entry of folder dir really is: dir/name, or for a link its
+// target, which must lie inside root. False, with why, when it leads out or
+// its path is too long; subject names the entry in that text ("it",
+// "its mod.ini").
+static bool EntryPath(char *dest, const char *dir, const PlatformFolderEntry *entry, const char *root,
+                      const char *subject, char *why, int capacity)
+{
+    char target[MOD_BUFFER_SIZE];
+    bool fits = JoinPath(dest, dir, entry->name);
+    if (fits && entry->link) {
+        if (!PlatformResolvePath(dest, target, (int)sizeof(target)) || !Inside(target, root)) {
+            snprintf(why, (size_t)capacity, "%s is a link leading out of its folder", subject);
+            return false;
+        }
+        fits = StrLength(target) <= MOD_PATH_MAX;
+        if (fits)
+            StrCopy(dest, target);
+    }
+    if (!fits) {
+        snprintf(why, (size_t)capacity, "%s has a path longer than %d characters", subject, MOD_PATH_MAX);
+        return false;
+    }
+    return true;
+}
+
+// Checks <mods>/<folder>/ and, when mod is given, reads its mod.ini into it.
+// dataDir receives the host path of its Data folder.
+static bool ReadModFolder(const char *folder, ModInfo *mod, char *dataDir, char *why, int capacity)
+{
+    if (FolderNameProblem(folder, why, capacity))
+        return false;
+    char modDir[MOD_BUFFER_SIZE];
+    // A file needs "/Data/" and a name of its own below the folder.
+    if (!JoinPath(modDir, modsRoot, folder) || StrLength(modDir) + 7 > MOD_PATH_MAX) {
+        snprintf(why, (size_t)capacity, "the path of its folder is too long for the reader's %d characters",
+                 MOD_PATH_MAX);
+        return false;
+    }
+    char resolved[MOD_BUFFER_SIZE];
+    if (!PlatformResolvePath(modDir, resolved, (int)sizeof(resolved))) {
+        snprintf(why, (size_t)capacity, "there is no folder 'mods/%s' in the home folder", folder);
+        return false;
+    }
+    if (strcmp(resolved, modDir) != 0) {
+        snprintf(why, (size_t)capacity, "its folder is a link; a mod must be a folder of its own");
+        return false;
+    }
+    PlatformFolder *list = PlatformOpenFolder(modDir);
+    if (!list) {
+        snprintf(why, (size_t)capacity, "its folder cannot be read");
+        return false;
+    }
+
+    // Names are matched without regard to case, for mods packed on systems
+    // that keep none; the first in byte order wins.
+    PlatformFolderEntry entry;
+    PlatformFolderEntry ini = {};
+    PlatformFolderEntry data = {};
+    bool haveIni = false, haveData = false;
+    while (PlatformReadFolder(list, &entry)) {
+        if (!haveIni && SameNameIgnoringCase(entry.name, "mod.ini")) {
+            ini = entry;
+            haveIni = true;
+        }
+        else if (!haveData && SameNameIgnoringCase(entry.name, "Data")) {
+            data = entry;
+            haveData = true;
+        }
+    }
+    PlatformCloseFolder(list);
+
+    if (!haveIni) {
+        snprintf(why, (size_t)capacity, "it has no mod.ini");
+        return false;
+    }
+    char iniPath[MOD_BUFFER_SIZE];
+    if (!EntryPath(iniPath, modDir, &ini, modDir, "its mod.ini", why, capacity))
+        return false;
+    if (ini.kind != PLATFORM_ENTRY_FILE) {
+        snprintf(why, (size_t)capacity, "its mod.ini is not a plain file");
+        return false;
+    }
+    if (ini.size > MOD_INI_SIZE_MAX) {
+        snprintf(why, (size_t)capacity, "its mod.ini is larger than %d bytes", MOD_INI_SIZE_MAX);
+        return false;
+    }
+    IniParser parser(iniPath);
+    char name[sizeof(ConfigItem::value)] = "";
+    if (!parser.GetString("Mod", "Name", name) || !name[0]) {
+        snprintf(why, (size_t)capacity, "its mod.ini has no Name in [Mod]");
+        return false;
+    }
+
+    if (!haveData || data.kind != PLATFORM_ENTRY_FOLDER) {
+        snprintf(why, (size_t)capacity, "it has no Data folder");
+        return false;
+    }
+    if (!EntryPath(dataDir, modDir, &data, modDir, "its Data folder", why, capacity))
+        return false;
+
+    if (mod) {
+        mod->name = name;
+        char text[sizeof(ConfigItem::value)];
+        text[0] = 0;
+        parser.GetString("Mod", "Description", text);
+        mod->desc = text;
+        text[0] = 0;
+        parser.GetString("Mod", "Author", text);
+        mod->author = text;
+        text[0] = 0;
+        parser.GetString("Mod", "Version", text);
+        mod->version = text;
+        mod->folder = folder;
+        mod->active = false;
+    }
+    return true;
+}
+
+bool CheckModFolder(const char *folder, char *why, int capacity)
+{
+    if (!FindModsRoot()) {
+        snprintf(why, (size_t)capacity, "there is no mods folder in the home folder");
+        return false;
+    }
+    char dataDir[MOD_BUFFER_SIZE];
+    return ReadModFolder(folder, nullptr, dataDir, why, capacity);
+}
+
+struct ModScan {
+    ModInfo *mod;
+    // The mod's own folder: links may lead anywhere inside it.
+    const char *root;
+    int entries;
+    bool full;
+};
+
+static void AddModFile(ModScan *scan, const char *logical, const char *host, long long size)
+{
+    const char *mod = scan->mod->folder.c_str();
+    if (size <= 0) {
+        printLog("Mod '%s': '%s' skipped: it is empty", mod, logical);
+        return;
+    }
+    if (size > 0x7FFFFFFF) {
+        printLog("Mod '%s': '%s' skipped: it is larger than the reader's 2 GiB", mod, logical);
+        return;
+    }
+    FILE *f = fopen(host, "rb");
+    if (!f) {
+        printLog("Mod '%s': '%s' skipped: it cannot be read", mod, logical);
+        return;
+    }
+    fclose(f);
+    if (modFileCount >= MOD_FILE_MAX) {
+        printLog("Mod '%s': more than %d files in all mods together; '%s' and the rest skipped", mod, MOD_FILE_MAX,
+                 logical);
+        scan->full = true;
+        return;
+    }
+    char key[MOD_PATH_MAX + 1];
+    ModPathKey(key, logical, (int)sizeof(key));
+    if (!scan->mod->fileMap.emplace(key, host).second) {
+        printLog("Mod '%s': '%s' skipped: another file has the same name but for letter case", mod, logical);
+        return;
+    }
+    ++modFileCount;
+}
+
+static void ScanModFolder(ModScan *scan, const char *hostDir, const char *logicalDir, int depth)
+{
+    const char *mod = scan->mod->folder.c_str();
+    PlatformFolder *list = PlatformOpenFolder(hostDir);
+    if (!list) {
+        printLog("Mod '%s': '%s' skipped: it cannot be read", mod, logicalDir);
+        return;
+    }
+    PlatformFolderEntry entry;
+    while (!scan->full && PlatformReadFolder(list, &entry)) {
+        if (entry.name[0] == '.')
+            continue;
+        char logical[MOD_BUFFER_SIZE];
+        snprintf(logical, sizeof(logical), "%s/%s", logicalDir, entry.name);
+        if (++scan->entries > MOD_SCAN_MAX) {
+            printLog("Mod '%s': more than %d entries in its Data folder; '%s' and the rest skipped", mod,
+                     MOD_SCAN_MAX, logical);
+            scan->full = true;
+            break;
+        }
+        if (StrLength(logical) > MOD_PATH_MAX) {
+            printLog("Mod '%s': '%.120s...' skipped: it has a path longer than %d characters", mod, logical,
+                     MOD_PATH_MAX);
+            continue;
+        }
+        char host[MOD_BUFFER_SIZE];
+        char why[128];
+        if (!EntryPath(host, hostDir, &entry, scan->root, "it", why, (int)sizeof(why))) {
+            printLog("Mod '%s': '%s' skipped: %s", mod, logical, why);
+            continue;
+        }
+        if (entry.kind == PLATFORM_ENTRY_FOLDER) {
+            if (depth >= MOD_DEPTH_MAX)
+                printLog("Mod '%s': '%s' skipped: more than %d folder levels", mod, logical, MOD_DEPTH_MAX);
+            else
+                ScanModFolder(scan, host, logical, depth + 1);
+        }
+        else if (entry.kind == PLATFORM_ENTRY_FILE) {
+            AddModFile(scan, logical, host, entry.size);
+        }
+        else {
+            printLog("Mod '%s': '%s' skipped: it is not a plain file", mod, logical);
+        }
+    }
+    PlatformCloseFolder(list);
+}
+
+static void ClearModList()
+{
+    for (int m = 0; m < MOD_LIST_SIZE; ++m) {
+        modList[m] = ModInfo();
+        modSavedActive[m] = false;
+    }
+    modCount = 0;
+    modFileCount = 0;
+    modsFolderFound = false;
+}
+
+// Sets every listed mod's choice from modconfig.ini (entry is its listing).
+static void ReadModConfig(const PlatformFolderEntry *entry)
+{
+    char path[MOD_BUFFER_SIZE];
+    char why[128];
+    if (!EntryPath(path, modsRoot, entry, modsRoot, "it", why, (int)sizeof(why))) {
+        printLog("Mods: %s skipped: %s", modConfigName, why);
+        return;
+    }
+    if (entry->kind != PLATFORM_ENTRY_FILE || entry->size > MOD_CONFIG_SIZE_MAX) {
+        printLog("Mods: %s skipped: it is not a plain file of at most %d bytes", modConfigName, MOD_CONFIG_SIZE_MAX);
+        return;
+    }
+    IniParser config(path, 2 * MOD_LIST_SIZE);
+    for (int m = 0; m < modCount; ++m) {
+        bool on = false;
+        config.GetBool("Mods", modList[m].folder.c_str(), &on);
+        modSavedActive[m] = on;
+        modList[m].active = on;
+    }
+}
+
+void initMods()
+{
+    ClearModList();
+    // Most games have no mods folder; that is no error.
+    if (!FindModsRoot())
+        return;
+    PlatformFolder *list = PlatformOpenFolder(modsRoot);
+    if (!list) {
+        printLog("Mods: the mods folder cannot be read");
+        return;
+    }
+    modsFolderFound = true;
+
+    PlatformFolderEntry entry;
+    PlatformFolderEntry configEntry = {};
+    bool haveConfig = false;
+    while (PlatformReadFolder(list, &entry)) {
+        if (strcmp(entry.name, modConfigName) == 0) {
+            configEntry = entry;
+            haveConfig = true;
+            continue;
+        }
+        if (entry.name[0] == '.')
+            continue;
+        if (entry.kind != PLATFORM_ENTRY_FOLDER) {
+            printLog("Mods: '%s' skipped: it is not a folder (a mod is unpacked into a folder of its own)",
+                     entry.name);
+            continue;
+        }
+        char why[160];
+        char dataDir[MOD_BUFFER_SIZE];
+        ModInfo found;
+        if (!ReadModFolder(entry.name, &found, dataDir, why, (int)sizeof(why))) {
+            printLog("Mods: '%s' skipped: %s", entry.name, why);
+            continue;
+        }
+        if (modCount >= MOD_LIST_SIZE) {
+            printLog("Mods: more than %d mods; '%s' and the rest left out", MOD_LIST_SIZE, entry.name);
+            break;
+        }
+        ModInfo *mod = &modList[modCount];
+        *mod = found;
+        char modDir[MOD_BUFFER_SIZE];
+        JoinPath(modDir, modsRoot, entry.name);
+        ModScan scan = { mod, modDir, 0, false };
+        ScanModFolder(&scan, dataDir, "Data", 0);
+        int files = (int)mod->fileMap.size();
+        printLog("Mod '%s': \"%s\"%s%s, %d file%s", entry.name, mod->name.c_str(), mod->version.empty() ? "" : " ",
+                 mod->version.c_str(), files, files == 1 ? "" : "s");
+        ++modCount;
+    }
+    PlatformCloseFolder(list);
+
+    if (haveConfig)
+        ReadModConfig(&configEntry);
+
+    for (int r = 0; r < modRequestCount; ++r) {
+        bool found = false;
+        for (int m = 0; m < modCount && !found; ++m) {
+            if (modList[m].folder == modRequests[r]) {
+                modList[m].active = true;
+                found = true;
+            }
+        }
+        if (!found)
+            printLog("Mods: '%s', asked for this run, is not in the mod list", modRequests[r]);
+    }
+
+    int active = 0;
+    for (int m = 0; m < modCount; ++m) active += modList[m].active;
+    printLog("Mods: %d found, %d active", modCount, active);
+}
+
+void saveMods()
+{
+    // Without a mods folder there is nothing to remember, and creating one
+    // would change a game that never had mods.
+    if (!modsFolderFound)
+        return;
+    IniParser config(MOD_LIST_SIZE);
+    for (int m = 0; m < modCount; ++m) config.SetBool("Mods", modList[m].folder.c_str(), modSavedActive[m]);
+    char path[MOD_BUFFER_SIZE + sizeof(modConfigName)];
+    snprintf(path, sizeof(path), "%s/%s", modsRoot, modConfigName);
+    config.Write(path);
+}
+
+bool RequestModForRun(const char *folder)
+{
+    if (modRequestCount >= MOD_LIST_SIZE)
+        return false;
+    StrCopyCut(modRequests[modRequestCount++], folder, (int)sizeof(modRequests[0]));
+    return true;
+}
+
+void ClearModRequests() { modRequestCount = 0; }
+
+void ToggleMod(int modID)
+{
+    if (modID < 0 || modID >= modCount || modID >= MOD_LIST_SIZE)
+        return;
+    modList[modID].active = !modList[modID].active;
+    modSavedActive[modID] = modList[modID].active;
+}
