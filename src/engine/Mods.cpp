@@ -92,7 +92,11 @@ static bool EntryPath(char *dest, const char *dir, const PlatformFolderEntry *en
     char target[MOD_BUFFER_SIZE];
     bool fits = JoinPath(dest, dir, entry->name);
     if (fits && entry->link) {
-        if (!PlatformResolvePath(dest, target, (int)sizeof(target)) || !Inside(target, root)) {
+        if (!PlatformResolvePath(dest, target, (int)sizeof(target))) {
+            snprintf(why, (size_t)capacity, "%s is a link leading nowhere", subject);
+            return false;
+        }
+        if (!Inside(target, root)) {
             snprintf(why, (size_t)capacity, "%s is a link leading out of its folder", subject);
             return false;
         }
@@ -222,29 +226,30 @@ static void AddModFile(ModScan *scan, const char *logical, const char *host, lon
 {
     const char *mod = scan->mod->folder.c_str();
     if (size <= 0) {
-        printLog("Mod '%s': '%s' skipped: it is empty", mod, logical);
+        printLog("Mod '%s': '%.96s' skipped: it is empty", mod, logical);
         return;
     }
     if (size > 0x7FFFFFFF) {
-        printLog("Mod '%s': '%s' skipped: it is larger than the reader's 2 GiB", mod, logical);
+        printLog("Mod '%s': '%.96s' skipped: it is larger than the reader's 2 GiB", mod, logical);
         return;
     }
     FILE *f = fopen(host, "rb");
     if (!f) {
-        printLog("Mod '%s': '%s' skipped: it cannot be read", mod, logical);
+        printLog("Mod '%s': '%.96s' skipped: it cannot be read", mod, logical);
         return;
     }
     fclose(f);
     if (modFileCount >= MOD_FILE_MAX) {
-        printLog("Mod '%s': more than %d files in all mods together; '%s' and the rest skipped", mod, MOD_FILE_MAX,
-                 logical);
+        if (modFileCount++ == MOD_FILE_MAX)
+            printLog("Mod '%s': more than %d files in all mods together; '%.96s' and the rest skipped", mod,
+                     MOD_FILE_MAX, logical);
         scan->full = true;
         return;
     }
     char key[MOD_PATH_MAX + 1];
     ModPathKey(key, logical, (int)sizeof(key));
     if (!scan->mod->fileMap.emplace(key, host).second) {
-        printLog("Mod '%s': '%s' skipped: another file has the same name but for letter case", mod, logical);
+        printLog("Mod '%s': '%.96s' skipped: another file has the same name but for letter case", mod, logical);
         return;
     }
     ++modFileCount;
@@ -255,7 +260,7 @@ static void ScanModFolder(ModScan *scan, const char *hostDir, const char *logica
     const char *mod = scan->mod->folder.c_str();
     PlatformFolder *list = PlatformOpenFolder(hostDir);
     if (!list) {
-        printLog("Mod '%s': '%s' skipped: it cannot be read", mod, logicalDir);
+        printLog("Mod '%s': '%.96s' skipped: it cannot be read", mod, logicalDir);
         return;
     }
     PlatformFolderEntry entry;
@@ -265,25 +270,25 @@ static void ScanModFolder(ModScan *scan, const char *hostDir, const char *logica
         char logical[MOD_BUFFER_SIZE];
         snprintf(logical, sizeof(logical), "%s/%s", logicalDir, entry.name);
         if (++scan->entries > MOD_SCAN_MAX) {
-            printLog("Mod '%s': more than %d entries in its Data folder; '%s' and the rest skipped", mod,
+            printLog("Mod '%s': more than %d entries in its Data folder; '%.96s' and the rest skipped", mod,
                      MOD_SCAN_MAX, logical);
             scan->full = true;
             break;
         }
         if (StrLength(logical) > MOD_PATH_MAX) {
-            printLog("Mod '%s': '%.120s...' skipped: it has a path longer than %d characters", mod, logical,
+            printLog("Mod '%s': '%.96s' skipped: it has a path longer than %d characters", mod, logical,
                      MOD_PATH_MAX);
             continue;
         }
         char host[MOD_BUFFER_SIZE];
         char why[128];
         if (!EntryPath(host, hostDir, &entry, scan->root, "it", why, (int)sizeof(why))) {
-            printLog("Mod '%s': '%s' skipped: %s", mod, logical, why);
+            printLog("Mod '%s': '%.96s' skipped: %s", mod, logical, why);
             continue;
         }
         if (entry.kind == PLATFORM_ENTRY_FOLDER) {
             if (depth >= MOD_DEPTH_MAX)
-                printLog("Mod '%s': '%s' skipped: more than %d folder levels", mod, logical, MOD_DEPTH_MAX);
+                printLog("Mod '%s': '%.96s' skipped: more than %d folder levels", mod, logical, MOD_DEPTH_MAX);
             else
                 ScanModFolder(scan, host, logical, depth + 1);
         }
@@ -291,7 +296,7 @@ static void ScanModFolder(ModScan *scan, const char *hostDir, const char *logica
             AddModFile(scan, logical, host, entry.size);
         }
         else {
-            printLog("Mod '%s': '%s' skipped: it is not a plain file", mod, logical);
+            printLog("Mod '%s': '%.96s' skipped: it is not a plain file", mod, logical);
         }
     }
     PlatformCloseFolder(list);
@@ -355,7 +360,7 @@ void initMods()
         if (entry.name[0] == '.')
             continue;
         if (entry.kind != PLATFORM_ENTRY_FOLDER) {
-            printLog("Mods: '%s' skipped: it is not a folder (a mod is unpacked into a folder of its own)",
+            printLog("Mods: '%.64s' skipped: it is not a folder (a mod is unpacked into a folder of its own)",
                      entry.name);
             continue;
         }
@@ -363,11 +368,11 @@ void initMods()
         char dataDir[MOD_BUFFER_SIZE];
         ModInfo found;
         if (!ReadModFolder(entry.name, &found, dataDir, why, (int)sizeof(why))) {
-            printLog("Mods: '%s' skipped: %s", entry.name, why);
+            printLog("Mods: '%.64s' skipped: %s", entry.name, why);
             continue;
         }
         if (modCount >= MOD_LIST_SIZE) {
-            printLog("Mods: more than %d mods; '%s' and the rest left out", MOD_LIST_SIZE, entry.name);
+            printLog("Mods: more than %d mods; '%.64s' and the rest left out", MOD_LIST_SIZE, entry.name);
             break;
         }
         ModInfo *mod = &modList[modCount];
@@ -395,7 +400,7 @@ void initMods()
             }
         }
         if (!found)
-            printLog("Mods: '%s', asked for this run, is not in the mod list", modRequests[r]);
+            printLog("Mods: '%.64s', asked for this run, is not in the mod list", modRequests[r]);
     }
 
     int active = 0;
