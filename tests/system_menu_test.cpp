@@ -28,6 +28,7 @@
 #include "menu/Text.hpp"
 #include "objects/Animation.hpp"
 #include "render/Drawing.hpp"
+#include "render/Palette.hpp"
 #include "stage/Scene.hpp"
 #include "support/GifWriter.hpp"
 #include "support/StageFiles.hpp"
@@ -549,6 +550,27 @@ TEST_F(SystemMenu, ModRowsToggleInPlace)
     EXPECT_FALSE(modList[0].active);
     EXPECT_EQ(std::vector<std::string>({"HI?RES SPRITES: INACTIVE", "EXTRA: INACTIVE"}), Rows(gameMenu[1]));
     EXPECT_EQ(2, gameMenu[1].rowCount);
+}
+
+TEST_F(SystemMenu, LeavingTheModListReloadsTheFontAndPaletteAModReplaces)
+{
+    kt::Bytes palette = Palette();
+    palette[(size_t)kBackground * 3] = 0xC0;
+    kt::WriteFile(dir + "/mod/Font.gif", kt::GifOfPixels(32, 8 * 8, std::vector<uint8_t>(32 * 8 * 8, kInk)));
+    kt::WriteFile(dir + "/mod/Palette.act", palette);
+    modList[0].name = "Menu look";
+    modList[0].fileMap["data/game/systemtext.gif"] = dir + "/mod/Font.gif";
+    modList[0].fileMap["data/palettes/masterpalette.act"] = dir + "/mod/Palette.act";
+    modCount = 1;
+    const ushort background = palette16[kBackground];
+    ASSERT_EQ(16, gfxSurface[0].width);
+
+    Steps({kDown, kA, kA});
+    ASSERT_TRUE(modList[0].active);
+    EXPECT_EQ(16, gfxSurface[0].width) << "nothing reloads before the list is left";
+    Steps({kB});
+    EXPECT_EQ(32, gfxSurface[0].width);
+    EXPECT_NE(background, palette16[kBackground]);
 }
 
 // ---------------------------------------------------------------------------
