@@ -1,5 +1,6 @@
 // Reading a 1 MiB pack entry through the engine's reader versus fread of the
-// same loose file, in 1-byte and 4 KiB calls.
+// same loose file, in 1-byte and 4 KiB calls; and opening an entry with
+// active mods in the way.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -93,6 +94,33 @@ void BM_LooseFread(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * kFileSize);
 }
 BENCHMARK(BM_LooseFread)->Arg(1)->Arg(4096);
+
+// Opening a pack entry while N active mods, each replacing 32 other files,
+// are searched first: the cost the mod list adds to every LoadFile.
+void BM_PackLoadFileWithMods(benchmark::State &state)
+{
+    const int mods = (int)state.range(0);
+    for (int m = 0; m < mods; ++m) {
+        modList[m] = ModInfo();
+        modList[m].active = true;
+        for (int f = 0; f < 32; ++f)
+            modList[m].fileMap["data/sprites/mod" + std::to_string(m) + "/sheet" + std::to_string(f) + ".gif"] =
+                TheFiles().loose;
+    }
+    modCount = mods;
+    CheckBinFile(TheFiles().pack.c_str());
+    for (auto _ : state) {
+        FileInfo info;
+        if (!LoadFile("Data/Game/Blob.bin", &info)) {
+            state.SkipWithError("pack entry not found");
+            break;
+        }
+        CloseFile();
+    }
+    for (int m = 0; m < mods; ++m) modList[m] = ModInfo();
+    modCount = 0;
+}
+BENCHMARK(BM_PackLoadFileWithMods)->Arg(0)->Arg(16)->Arg(MOD_LIST_SIZE);
 
 } // namespace
 
