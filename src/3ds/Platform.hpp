@@ -3,8 +3,8 @@
 
 // The part of SDL 1.2 the engine relies on, under names of our own so that
 // engine code never includes SDL: the host layer forwards these to SDL (or,
-// uncapped, skips the sleep). Also the folder calls the console's file
-// system offers, which standard C lacks.
+// uncapped, skips the sleep). Also the few file-system questions plain C
+// stdio cannot answer safely.
 
 #include <stdint.h>
 
@@ -54,7 +54,7 @@ int PlatformMixVolumeMusic(int volume);
 void PlatformMixHookMusicFinished(void (*hook)());
 
 // Folders, for the mod list: on the console its memory card, on a desktop
-// the file system (src/host/HostFiles.cpp).
+// the file system (src/host/HostFolders.cpp).
 enum PlatformEntryKinds {
     PLATFORM_ENTRY_FILE = 0,
     PLATFORM_ENTRY_FOLDER = 1,

@@ -25,6 +25,16 @@ byte isModdedFile = 0;
 // file could not be opened.
 static bool bypassMods = false;
 
+// A mod's file that cannot be opened (gone since start-up): the game's own
+// file serves instead.
+static bool LoadWithoutMods(const char *filePath, FileInfo *fileInfo)
+{
+    bypassMods = true;
+    bool loaded = LoadFile(filePath, fileInfo);
+    bypassMods = false;
+    return loaded;
+}
+
 static inline bool PackMode() { return Engine.usingBinFile && !Engine.forceFolder; }
 
 // Host file size, or -1 when it cannot be told or is too big for the reader's
@@ -319,13 +329,7 @@ bool LoadFile(const char *filePath, FileInfo *fileInfo)
         cFileHandle = fopen(fileInfo->fileName, "rb");
         if (!cFileHandle) {
             printLog("Couldn't load file '%s'", filePathBuf);
-            if (!fileInfo->isMod)
-                return false;
-            // A mod file gone since start-up: the game's own file serves.
-            bypassMods = true;
-            bool loaded = LoadFile(filePath, fileInfo);
-            bypassMods = false;
-            return loaded;
+            return fileInfo->isMod && LoadWithoutMods(filePath, fileInfo);
         }
         virtualFileOffset = 0;
         int size = HostFileSize(cFileHandle);
