@@ -24,6 +24,7 @@ TEST(KestalCli, HelpVersionAndBadUsage)
     kt::RunResult r = kt::Run(kKestal + " --help");
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(r.out.find("--headless"), std::string::npos);
+    EXPECT_NE(r.out.find("--mod NAME"), std::string::npos);
     r = kt::Run(kKestal + " --version");
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out.rfind("kestal ", 0), 0u);
@@ -37,6 +38,7 @@ TEST(KestalCli, HelpVersionAndBadUsage)
         { "--frames zero", 2 },
         { "--screenshot 5", 2 },
         { "--scale 0", 2 },
+        { "--mod", 2 },
         { "--headless --game /nonexistent/folder", 1 },
         { "--headless --input /nonexistent/replay.txt --game " + TinyGame(), 1 },
     };
