@@ -11,14 +11,18 @@
 #include "3ds/Platform.hpp"
 #include "engine/Userdata.hpp"
 
-// Buffers for host paths while they are built: a folder within the reader's
-// limit plus one more name, so that an over-long result is seen, not cut.
-#define MOD_BUFFER_SIZE (MOD_PATH_MAX + 1 + (int)sizeof(PlatformFolderEntry::name))
+// A path the reader can open, and one character more, so that a longer one
+// is seen for what it is rather than cut. The folder scan keeps two per
+// level on the stack, which is small on the console.
+#define MOD_PATH_BUFFER (MOD_PATH_MAX + 2)
+// Paths with every link followed, which may be longer before they are
+// judged.
+#define MOD_RESOLVED_BUFFER 1024
 
 static const char modConfigName[] = "modconfig.ini";
 
 // <home>/mods with every link followed; nothing a mod uses may lie outside it.
-static char modsRoot[MOD_BUFFER_SIZE];
+static char modsRoot[MOD_RESOLVED_BUFFER];
 static bool modsFolderFound = false;
 // What modconfig.ini says, or the MODS screen last chose, per listed mod.
 static bool modSavedActive[MOD_LIST_SIZE];
@@ -44,7 +48,7 @@ static bool Inside(const char *path, const char *root)
 // "<a>/<b>" into dest; false when it is longer than the reader could open.
 static bool JoinPath(char *dest, const char *a, const char *b)
 {
-    int n = snprintf(dest, MOD_BUFFER_SIZE, "%s/%s", a, b);
+    int n = snprintf(dest, MOD_PATH_BUFFER, "%s/%s", a, b);
     return n >= 0 && n <= MOD_PATH_MAX;
 }
 
@@ -89,7 +93,7 @@ static bool FolderNameProblem(const char *folder, char *why, int capacity)
 static bool EntryPath(char *dest, const char *dir, const PlatformFolderEntry *entry, const char *root,
                       const char *subject, char *why, int capacity)
 {
-    char target[MOD_BUFFER_SIZE];
+    char target[MOD_RESOLVED_BUFFER];
     bool fits = JoinPath(dest, dir, entry->name);
     if (fits && entry->link) {
         if (!PlatformResolvePath(dest, target, (int)sizeof(target))) {
@@ -117,14 +121,14 @@ static bool ReadModFolder(const char *folder, ModInfo *mod, char *dataDir, char 
 {
     if (FolderNameProblem(folder, why, capacity))
         return false;
-    char modDir[MOD_BUFFER_SIZE];
+    char modDir[MOD_PATH_BUFFER];
     // A file needs "/Data/" and a name of its own below the folder.
     if (!JoinPath(modDir, modsRoot, folder) || StrLength(modDir) + 7 > MOD_PATH_MAX) {
         snprintf(why, (size_t)capacity, "the path of its folder is too long for the reader's %d characters",
                  MOD_PATH_MAX);
         return false;
     }
-    char resolved[MOD_BUFFER_SIZE];
+    char resolved[MOD_RESOLVED_BUFFER];
     if (!PlatformResolvePath(modDir, resolved, (int)sizeof(resolved))) {
         snprintf(why, (size_t)capacity, "there is no folder 'mods/%s' in the home folder", folder);
         return false;
@@ -161,7 +165,7 @@ static bool ReadModFolder(const char *folder, ModInfo *mod, char *dataDir, char 
         snprintf(why, (size_t)capacity, "it has no mod.ini");
         return false;
     }
-    char iniPath[MOD_BUFFER_SIZE];
+    char iniPath[MOD_PATH_BUFFER];
     if (!EntryPath(iniPath, modDir, &ini, modDir, "its mod.ini", why, capacity))
         return false;
     if (ini.kind != PLATFORM_ENTRY_FILE) {
@@ -210,7 +214,7 @@ bool CheckModFolder(const char *folder, char *why, int capacity)
         snprintf(why, (size_t)capacity, "there is no mods folder in the home folder");
         return false;
     }
-    char dataDir[MOD_BUFFER_SIZE];
+    char dataDir[MOD_PATH_BUFFER];
     return ReadModFolder(folder, nullptr, dataDir, why, capacity);
 }
 
@@ -267,7 +271,7 @@ static void ScanModFolder(ModScan *scan, const char *hostDir, const char *logica
     while (!scan->full && PlatformReadFolder(list, &entry)) {
         if (entry.name[0] == '.')
             continue;
-        char logical[MOD_BUFFER_SIZE];
+        char logical[MOD_PATH_BUFFER];
         snprintf(logical, sizeof(logical), "%s/%s", logicalDir, entry.name);
         if (++scan->entries > MOD_SCAN_MAX) {
             printLog("Mod '%s': more than %d entries in its Data folder; '%.96s' and the rest skipped", mod,
@@ -280,7 +284,7 @@ static void ScanModFolder(ModScan *scan, const char *hostDir, const char *logica
                      MOD_PATH_MAX);
             continue;
         }
-        char host[MOD_BUFFER_SIZE];
+        char host[MOD_PATH_BUFFER];
         char why[128];
         if (!EntryPath(host, hostDir, &entry, scan->root, "it", why, (int)sizeof(why))) {
             printLog("Mod '%s': '%.96s' skipped: %s", mod, logical, why);
@@ -316,7 +320,7 @@ static void ClearModList()
 // Sets every listed mod's choice from modconfig.ini (entry is its listing).
 static void ReadModConfig(const PlatformFolderEntry *entry)
 {
-    char path[MOD_BUFFER_SIZE];
+    char path[MOD_PATH_BUFFER];
     char why[128];
     if (!EntryPath(path, modsRoot, entry, modsRoot, "it", why, (int)sizeof(why))) {
         printLog("Mods: %s skipped: %s", modConfigName, why);
@@ -365,7 +369,7 @@ void initMods()
             continue;
         }
         char why[160];
-        char dataDir[MOD_BUFFER_SIZE];
+        char dataDir[MOD_PATH_BUFFER];
         ModInfo found;
         if (!ReadModFolder(entry.name, &found, dataDir, why, (int)sizeof(why))) {
             printLog("Mods: '%.64s' skipped: %s", entry.name, why);
@@ -377,7 +381,7 @@ void initMods()
         }
         ModInfo *mod = &modList[modCount];
         *mod = found;
-        char modDir[MOD_BUFFER_SIZE];
+        char modDir[MOD_PATH_BUFFER];
         JoinPath(modDir, modsRoot, entry.name);
         ModScan scan = { mod, modDir, 0, false };
         ScanModFolder(&scan, dataDir, "Data", 0);
@@ -416,7 +420,7 @@ void saveMods()
         return;
     IniParser config(MOD_LIST_SIZE);
     for (int m = 0; m < modCount; ++m) config.SetBool("Mods", modList[m].folder.c_str(), modSavedActive[m]);
-    char path[MOD_BUFFER_SIZE + sizeof(modConfigName)];
+    char path[MOD_RESOLVED_BUFFER + sizeof(modConfigName)];
     snprintf(path, sizeof(path), "%s/%s", modsRoot, modConfigName);
     config.Write(path);
 }
