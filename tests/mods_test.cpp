@@ -300,8 +300,8 @@ TEST_F(Mods, AFolderPathTooLongForTheReaderIsSkipped)
     kt::WriteFile(deepHome + "/mods/Short/Data/x.bin", std::string("x"));
     initMods();
     EXPECT_EQ(std::vector<std::string>({ "Short" }), ListedFolders());
-    EXPECT_NE(std::string::npos,
-              kt::ReadText(deepHome + "/log.txt").find("skipped: the path of its folder is too long for the reader's 255 characters"));
+    EXPECT_NE(std::string::npos, kt::ReadText(deepHome + "/log.txt")
+                                     .find("skipped: the path of its folder is too long for the reader's 255 characters"));
 }
 
 TEST_F(Mods, TheListHoldsTheFirst256ModsAndTheFileMapsTheirFirst8192Files)
