@@ -103,25 +103,26 @@ TEST_F(ScriptBuiltinsTest, SpriteDrawingUsesTheTypesFramesAndSheet)
 namespace {
 
 // Rand comes from our own generator: the same sequence on every platform,
-// from the fixed seed at every start.
+// from the fixed seed at every start. The generator is the 64-bit LCG
+// s' = s * 6364136223846793005 + 1442695040888963407 from seed
+// 0x4B657374616C2121, giving s' >> 33; its first values, worked out from
+// those constants: 904416237, 1678772126, 1090134002, 1491797664.
 TEST_F(ScriptBuiltinsTest, RandIsOurOwnRepeatableSequence)
 {
+    ResetRandom();
+    const int first[] = { 904416237, 1678772126, 1090134002, 1491797664 };
+    for (int v : first) EXPECT_EQ(NextRandom(), v);
+
     auto draw = [&]() {
         ResetRandom();
         Run("Rand(Object.Value0,16)\nRand(Object.Value1,-7)\nRand(Object.Value2,0)\nRand(Object.Value3,1000000)");
         const int *v = objectEntityList[32].values;
         return std::vector<int>(v, v + 4);
     };
-    std::vector<int> first = draw();
-    EXPECT_GE(first[0], 0);
-    EXPECT_LT(first[0], 16);
-    EXPECT_GE(first[1], 0);  // the remainder keeps the sign of the non-negative value
-    EXPECT_LT(first[1], 7);
-    EXPECT_EQ(first[2], 0);
-    EXPECT_EQ(draw(), first);
-    ResetRandom();
-    std::vector<int> raw = { NextRandom() % 16, NextRandom() % -7, 0, NextRandom() % 1000000 };  // n = 0 draws nothing
-    EXPECT_EQ(raw, first);
+    // 904416237 mod 16 = 13; 1678772126 mod -7 keeps the dividend's sign: 3;
+    // n = 0 gives 0 without drawing, so the last takes 1090134002 mod 10^6.
+    EXPECT_EQ(draw(), (std::vector<int>{ 13, 3, 0, 134002 }));
+    EXPECT_EQ(draw(), (std::vector<int>{ 13, 3, 0, 134002 }));
 }
 
 } // namespace

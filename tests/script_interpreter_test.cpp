@@ -15,6 +15,7 @@
 #include "objects/Player.hpp"
 #include "render/Drawing.hpp"
 #include "script/Script.hpp"
+#include "script/ScriptInternal.hpp"
 #include "stage/Scene.hpp"
 #include "support/ScriptSupport.hpp"
 
@@ -137,6 +138,91 @@ TEST_F(ScriptInterpreterTest, ArithmeticWrapsAndDivisionByZeroSaturates)
     EXPECT_EQ(temp[1], 8);
 }
 
+// Player.* variables and the whole-pixel positions are never translated: the
+// fast path hands them to the plain instruction routine. Each case runs on
+// both entry points (the translated one and the plain interpreter) and ends
+// with its result in TempValue0. Negative values and ties are where a
+// reversed operand, a >= for a > or a division for a shift shows.
+TEST_F(ScriptInterpreterTest, PlainPathArithmeticComparisonsAndConversions)
+{
+    struct Case {
+        const char *script;
+        int result;
+    };
+    const Case cases[] = {
+        { "Player.XPos=7\nPlayer.XPos-=10\nTempValue0=Player.XPos", -3 },
+        { "Player.XPos=-7\nPlayer.YPos=2\nPlayer.XPos-=Player.YPos\nTempValue0=Player.XPos", -9 },
+        { "Player.XPos=-7\nPlayer.XPos*=-3\nTempValue0=Player.XPos", 21 },
+        { "Player.XPos=0x40000\nPlayer.XPos*=0x40000\nTempValue0=Player.XPos", 0 }, // 2^36 wraps to 0
+        { "Player.XPos=-7\nPlayer.XPos/=2\nTempValue0=Player.XPos", -3 },
+        { "Player.XPos=-8\nPlayer.XPos>>=17\nTempValue0=Player.XPos", -1 }, // sign fills all 32 bits
+        { "Player.XPos=0x40000000\nPlayer.XPos>>=20\nTempValue0=Player.XPos", 1024 },
+        { "Player.XPos=3\nPlayer.XPos<<=20\nTempValue0=Player.XPos", 3 << 20 },
+        { "Player.Speed=5\nNot(Player.Speed)\nTempValue0=Player.Speed", -6 },
+        { "Player.Speed=5\nFlipSign(Player.Speed)\nTempValue0=Player.Speed", -5 },
+        { "Player.XPos=-1\nPlayer.YPos=-2\nCheckGreater(Player.XPos,Player.YPos)\nTempValue0=CheckResult", 1 },
+        { "Player.XPos=-2\nPlayer.YPos=-2\nCheckGreater(Player.XPos,Player.YPos)\nTempValue0=CheckResult", 0 },
+        { "Player.XPos=-3\nPlayer.YPos=-2\nCheckGreater(Player.XPos,Player.YPos)\nTempValue0=CheckResult", 0 },
+        { "Player.XPos=-2\nPlayer.YPos=-2\nCheckLower(Player.XPos,Player.YPos)\nTempValue0=CheckResult", 0 },
+        { "Player.XPos=-3\nPlayer.YPos=-2\nCheckLower(Player.XPos,Player.YPos)\nTempValue0=CheckResult", 1 },
+        { "Player.XPos=-2\nCheckEqual(Player.XPos,-2)\nTempValue0=CheckResult", 1 },
+        { "Player.XPos=-2\nCheckNotEqual(Player.XPos,-2)\nTempValue0=CheckResult", 0 },
+        // -1.5 pixels is pixel -2 (the shift floors), not -1.
+        { "Object.XPos=-0x18000\nTempValue0=Object.iXPos", -2 },
+        { "Object.YPos=-1\nTempValue0=Object.iYPos", -1 },
+        { "Object.YPos=0x2FFFF\nTempValue0=Object.iYPos", 2 },
+        { "Object.iXPos=-3\nTempValue0=Object.XPos", -3 * 65536 },
+        { "Object.XPos=0x12345\nObject.iXPos+=1\nTempValue0=Object.XPos", 2 * 65536 }, // fraction cleared
+        { "Player.XPos=-2\nPlayer.YPos=-2\nif Player.XPos>=Player.YPos\nTempValue0=1\nendif", 1 },
+        { "Player.XPos=-2\nPlayer.YPos=-2\nif Player.XPos>Player.YPos\nTempValue0=1\nendif", 0 },
+        { "Player.XPos=-2\nPlayer.YPos=-2\nif Player.XPos<=Player.YPos\nTempValue0=1\nendif", 1 },
+        { "Player.XPos=-2\nPlayer.YPos=-2\nif Player.XPos<Player.YPos\nTempValue0=1\nendif", 0 },
+        { "Player.XPos=-3\nwhile Player.XPos<0\nPlayer.XPos++\nTempValue0++\nloop", 3 },
+        { "Player.XPos=-3\nwhile Player.XPos<=0\nPlayer.XPos++\nTempValue0++\nloop", 4 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
+        for (int path = 0; path < 2; ++path) {
+            SCOPED_TRACE(path ? "plain interpreter" : "translated");
+            memset(&scriptEng, 0, sizeof(scriptEng));
+            memset(playerList, 0, sizeof(playerList));
+            memset(&objectEntityList[32], 0, sizeof(Entity));
+            kt::CompileFresh("sub ObjectMain\n" + std::string(c.script) + "\nendsub\n");
+            const ScriptPtr &main = objectScriptList[2].subMain;
+            if (path)
+                ProcessScriptReference(main.scriptCodePtr, main.jumpTablePtr, SUB_MAIN);
+            else
+                ProcessScript(main.scriptCodePtr, main.jumpTablePtr, SUB_MAIN);
+            EXPECT_EQ(temp[0], c.result);
+        }
+    }
+}
+
+// Shift counts are taken modulo 32: counts 16-31 are where a count cut to
+// four bits would differ, on the translated path's direct stores.
+TEST_F(ScriptInterpreterTest, FastPathShiftCountsUpToThirtyOne)
+{
+    struct Case {
+        const char *op;
+        int a, b, result;
+    };
+    const Case cases[] = {
+        { "ShL", 1, 16, 0x10000 },       { "ShL", 1, 31, INT_MIN },     { "ShL", 3, 20, 0x300000 },
+        { "ShL", 0x10000, 16, 0 },       { "ShR", INT_MIN, 16, -32768 }, { "ShR", INT_MIN, 31, -1 },
+        { "ShR", 0x40000000, 20, 1024 }, { "ShR", 0x7FFFFFFF, 31, 0 },  { "ShR", -0x20000, 17, -1 },
+    };
+    for (const Case &c : cases) {
+        // Both a register and an entity field as the destination.
+        temp[0] = c.a;
+        temp[1] = c.b;
+        Run(std::string(c.op) + "(TempValue0,TempValue1)");
+        EXPECT_EQ(temp[0], c.result) << c.op << " " << c.a << " " << c.b;
+        objectEntityList[32].values[0] = c.a;
+        Run(std::string(c.op) + "(Object.Value0," + std::to_string(c.b) + ")");
+        EXPECT_EQ(objectEntityList[32].values[0], c.result) << c.op << " " << c.a << " " << c.b;
+    }
+}
+
 TEST_F(ScriptInterpreterTest, ComparisonsSetCheckResultOnly)
 {
     Run("CheckGreater(3,2)\nTempValue0=CheckResult\nCheckLower(3,2)\nTempValue1=CheckResult\n"
@@ -169,8 +255,9 @@ TEST_F(ScriptInterpreterTest, ControlFlowKeepsTheBlockStackBalanced)
     struct Case {
         int selector, t2, t3;
     };
-    // 1 falls into the unlisted-value default (endswitch); 7 is out of range.
-    const Case cases[] = { { 0, 12, 1 }, { 1, 0, 0 }, { 2, 100, 1 }, { 7, 0, 0 }, { -3, 0, 0 } };
+    // 1 falls into the unlisted-value default (endswitch); 3, one past the
+    // last case, 7 and -3 are out of range.
+    const Case cases[] = { { 0, 12, 1 }, { 1, 0, 0 }, { 2, 100, 1 }, { 3, 0, 0 }, { 7, 0, 0 }, { -3, 0, 0 } };
     for (const Case &c : cases) {
         memset(&scriptEng, 0, sizeof(scriptEng));
         temp[0] = c.selector;
@@ -284,6 +371,16 @@ TEST_F(ScriptInterpreterTest, MathBuiltins)
     EXPECT_EQ(temp[4], 30);
     EXPECT_EQ(temp[5], 3 + 256 - 1);
     EXPECT_EQ(temp[6], 0);
+
+    // A quarter of the way: (100 * 192 + 300 * 64) / 256 = 150; for the pair
+    // each product is cut on its own: 20 * 192 / 256 + 10 * 64 / 256 = 15 + 2,
+    // 40 * 192 / 256 + 30 * 64 / 256 = 30 + 7.
+    Run("Interpolate(TempValue0,100,300,64)\nInterpolateXY(TempValue1,TempValue2,10,20,30,40,64)\n"
+        "CosChange(TempValue3,256,2,10,1)");
+    EXPECT_EQ(temp[0], 150);
+    EXPECT_EQ(temp[1], 17);
+    EXPECT_EQ(temp[2], 37);
+    EXPECT_EQ(temp[3], -119); // 10 + (cos 256 = -512) / 4 - 1
 
     for (int i = 0; i < 50; ++i) {
         Run("Rand(TempValue0,16)");
