@@ -103,8 +103,12 @@ TEST_F(ObjectCollisionTest, FloorGripFollowsTheGroundWithinFifteenPixels)
     };
     const Row rows[] = {
         { 250, 1, 260 }, // third tile: 260 - 250 = 10
+        { 245, 1, 260 }, // third tile: 15, the window's edge
+        { 244, 0, 244 }, // third tile: 16 below, rejected, fraction dropped
         { 262, 1, 260 }, // own tile: -2
-        { 240, 0, 240 }, // third tile, 20 below: rejected, fraction dropped
+        { 275, 1, 260 }, // first tile (259): -15
+        { 276, 0, 276 }, // first tile (260): -16, rejected
+        { 240, 0, 240 }, // third tile, 20 below: rejected
         { 200, 0, -1 },  // nothing in reach: unchanged
     };
     for (const Row &r : rows) {
@@ -212,6 +216,26 @@ TEST_F(BoxTest, SidesStopAndPush)
     p->XPos = 300 * FX;
     Box();
     EXPECT_EQ(scriptEng.checkResult, 0);
+
+    // The side band is y - 2 < bottom and y + 8 > top; a face is only hit
+    // from outside (previous x strictly left of it). Walking right at 2 px.
+    struct Row {
+        int x, y, result;
+    };
+    const Row rows[] = {
+        { 41, 193, 2 }, // 201 > 200: in the band
+        { 41, 192, 0 }, // 200 is not above the top
+        { 41, 251, 2 }, // 249 < 250
+        { 52, 225, 0 }, // previous x 50 is the face itself
+        { 51, 225, 2 }, // previous x 49
+    };
+    for (const Row &r : rows) {
+        p = kt::ResetTestPlayer(r.x, r.y);
+        p->XVelocity = 0x20000;
+        p->speed = 0x20000;
+        Box();
+        EXPECT_EQ(scriptEng.checkResult, r.result) << r.x << "," << r.y;
+    }
 }
 
 TEST_F(ObjectCollisionTest, PlatformsHoldOnlyFromAbove)
@@ -236,6 +260,18 @@ TEST_F(ObjectCollisionTest, PlatformsHoldOnlyFromAbove)
         EXPECT_EQ(p->YPos, row.newY * FX) << row.y;
         EXPECT_EQ(p->gravity, row.result ? 0 : 1);
     }
+    // "top - 1" is one fixed-point unit: feet 1/65536 above the top still land.
+    p = kt::ResetTestPlayer(100, 180);
+    p->YPos -= 1;
+    p->gravity = 1;
+    PlatformCollision(l, t, r, b);
+    EXPECT_EQ(scriptEng.checkResult, 1);
+    EXPECT_EQ(p->YPos, 180 * FX);
+    p = kt::ResetTestPlayer(100, 180);
+    p->YPos -= 2;
+    p->gravity = 1;
+    PlatformCollision(l, t, r, b);
+    EXPECT_EQ(scriptEng.checkResult, 0);
 }
 
 // The built-in adds the object's position: whole pixels for touch, 16.16

@@ -277,14 +277,16 @@ TEST_F(TileCollisionTest, BumpingACeiling)
 
 // Landing on a slope: the mode follows the landing angle (33-95 right
 // wall, 161-223 left wall) and the fall speed adds its slope share to the
-// ground speed: speed += sinVal256[angle] * YV >> 8.
+// ground speed: speed += sine * YV / 256, with YV = 0x50000 = 1280 * 256 and
+// the sines 171 (30), 212 (40), -172 (226), -213 (216).
 TEST_F(TileCollisionTest, LandingOnSlopes)
 {
     struct Row {
-        int angle, mode;
+        int angle, mode, speed;
     };
     const Row rows[] = {
-        { 0, CMODE_FLOOR }, { 30, CMODE_FLOOR }, { 40, CMODE_RWALL }, { 226, CMODE_FLOOR }, { 216, CMODE_LWALL },
+        { 0, CMODE_FLOOR, 0 },           { 30, CMODE_FLOOR, 171 * 1280 },   { 40, CMODE_RWALL, 212 * 1280 },
+        { 226, CMODE_FLOOR, -172 * 1280 }, { 216, CMODE_LWALL, -213 * 1280 },
     };
     for (const Row &r : rows) {
         kt::ClearStageTables();
@@ -306,7 +308,7 @@ TEST_F(TileCollisionTest, LandingOnSlopes)
         EXPECT_EQ(p->angle, r.angle);
         EXPECT_EQ(p->rotation, r.angle);
         EXPECT_EQ(p->collisionMode, r.mode) << r.angle;
-        EXPECT_EQ(p->speed, (sinVal256[r.angle] * yv) >> 8) << r.angle;
+        EXPECT_EQ(p->speed, r.speed) << r.angle;
         EXPECT_EQ(p->YVelocity, 0);
         // Feet on the top pixel under the higher of the two foot probes
         // (x - 9 and x + 8).
@@ -322,38 +324,241 @@ TEST_F(TileCollisionTest, LandingOnSlopes)
     }
 }
 
-// On a wall a slow player drops off (0 <= speed < 2 px on the left-facing
-// wall); running down it (negative speed) keeps the grip.
+// On a wall a slow player drops off: 0 <= speed < 2 px on the left-facing
+// wall, -2 px < speed <= 0 on the right-facing one; moving the other way
+// (down either wall) or fast enough it keeps the grip and moves along the
+// wall by its speed (sine of 192 is -256, of 64 is 256).
 TEST_F(TileCollisionTest, SlowOnAWallFallsOff)
 {
-    kt::StageBuilder b(1024, 1024);
-    b.Fill(400, 0, 1024, 1024);
-    b.Build();
     struct Row {
-        int speed;
-        int gravity;
+        int mode, speed;
+        bool falls;
     };
-    const Row rows[] = { { 0x10000, 1 }, { -0x10000, 0 }, { 0x28000, 0 } };
+    const Row rows[] = {
+        { CMODE_LWALL, 0x10000, true },   { CMODE_LWALL, 0, true },        { CMODE_LWALL, 0x1FFFF, true },
+        { CMODE_LWALL, 0x20000, false },  { CMODE_LWALL, -0x10000, false }, { CMODE_LWALL, 0x28000, false },
+        { CMODE_RWALL, -0x10000, true },  { CMODE_RWALL, 0, true },        { CMODE_RWALL, -0x1FFFF, true },
+        { CMODE_RWALL, -0x20000, false }, { CMODE_RWALL, 0x10000, false },
+    };
     for (const Row &r : rows) {
-        p = kt::ResetTestPlayer(380, 500); // feet (right 20) at the wall's first column
-        p->collisionMode = CMODE_LWALL;
-        p->angle = 192;
+        SCOPED_TRACE(::testing::Message() << "mode " << r.mode << " speed " << std::hex << r.speed);
+        kt::ClearStageTables();
+        kt::StageBuilder b(1024, 1024);
+        // The left-facing wall starts at x 400; the right-facing one ends at
+        // x 399, its face found 21 pixels left of the player (left[6] - 1).
+        const bool left = r.mode == CMODE_LWALL;
+        if (left)
+            b.Fill(400, 0, 1024, 1024);
+        else
+            b.Fill(0, 0, 400, 1024);
+        b.Build();
+        const int x = left ? 380 : 420;
+        p = kt::ResetTestPlayer(x, 500);
+        p->collisionMode = (uint8_t)r.mode;
+        p->angle = left ? 192 : 64;
         p->speed = r.speed;
         p->XVelocity = 0x1234;
         ProcessPlayerTileCollisions(p);
-        EXPECT_EQ(p->gravity, r.gravity) << std::hex << r.speed;
-        EXPECT_EQ(p->XPos, 380 * FX);
-        if (r.gravity) {
+        EXPECT_EQ(p->gravity, r.falls ? 1 : 0);
+        EXPECT_EQ(p->XPos, x * FX);
+        if (r.falls) {
             EXPECT_EQ(p->collisionMode, CMODE_FLOOR);
             EXPECT_EQ(p->angle, 0);
             EXPECT_EQ(p->speed, 0x1234);
         }
         else {
-            EXPECT_EQ(p->collisionMode, CMODE_LWALL);
-            EXPECT_EQ(p->angle, 192);
-            // Along angle 192 positive speed goes up: sinVal256[192] = -256.
-            EXPECT_EQ(p->YPos, 500 * FX - r.speed);
+            EXPECT_EQ(p->collisionMode, r.mode);
+            EXPECT_EQ(p->angle, left ? 192 : 64);
+            EXPECT_EQ(p->YPos, 500 * FX + (left ? -r.speed : r.speed));
         }
+    }
+}
+
+// The landing angle alone picks the mode: a flat floor whose tiles claim
+// the angle. The edges of both wall ranges, and the ground speed gained
+// from a fall of 0x50000: sine * 1280 (sines 181 at 32 and 96, 185 at 33
+// and 95, negated past 128).
+TEST_F(TileCollisionTest, LandingAngleThresholdsPickTheMode)
+{
+    struct Row {
+        int angle, mode, sine;
+    };
+    const Row rows[] = {
+        { 32, CMODE_FLOOR, 181 },  { 33, CMODE_RWALL, 185 },  { 95, CMODE_RWALL, 185 },  { 96, CMODE_FLOOR, 181 },
+        { 160, CMODE_FLOOR, -181 }, { 161, CMODE_LWALL, -185 }, { 223, CMODE_LWALL, -185 }, { 224, CMODE_FLOOR, -181 },
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.angle);
+        kt::ClearStageTables();
+        kt::StageBuilder b(1024, 1024);
+        b.Fill(0, 608, 1024, 1024);
+        b.SetFloorAngle(0, 608, 1024, 624, r.angle);
+        b.Build();
+        p = kt::ResetTestPlayer(500, 500);
+        p->gravity = 1;
+        int frames = 0;
+        while (p->gravity && frames++ < 100) {
+            p->YVelocity = 0x50000;
+            p->XVelocity = 0;
+            p->speed = 0;
+            ProcessPlayerTileCollisions(p);
+        }
+        ASSERT_EQ(p->gravity, 0);
+        EXPECT_EQ(p->YPos, (608 - 20) * FX);
+        EXPECT_EQ(p->angle, r.angle);
+        EXPECT_EQ(p->collisionMode, r.mode);
+        EXPECT_EQ(p->speed, r.sine * 1280);
+    }
+}
+
+// Both landing probes (x - 9 and x + 8) reach the floor in the same step;
+// on equal heights the right-hand one (probe 5) gives the angle.
+TEST_F(TileCollisionTest, LandingOnEqualHeightsTakesTheRightProbe)
+{
+    kt::StageBuilder b(1024, 1024);
+    b.Fill(0, 608, 1024, 1024);
+    b.SetFloorAngle(480, 608, 496, 624, 10);
+    b.SetFloorAngle(496, 608, 512, 624, 20);
+    b.Build();
+    p = kt::ResetTestPlayer(500, 585);
+    p->gravity = 1;
+    p->YVelocity = 0x40000;
+    ProcessPlayerTileCollisions(p);
+    ASSERT_EQ(p->gravity, 0);
+    EXPECT_EQ(p->YPos, 588 * FX);
+    EXPECT_EQ(p->angle, 20);
+}
+
+// On the ground the same thresholds turn a floor grip into a wall grip: a
+// player standing on tiles of angle 33 (with that angle already, so the
+// grip accepts it) is in right-wall mode afterwards; at 32 it stays.
+TEST_F(TileCollisionTest, GripAngleThresholdsPickTheMode)
+{
+    struct Row {
+        int angle, mode;
+    };
+    const Row rows[] = { { 32, CMODE_FLOOR }, { 33, CMODE_RWALL }, { 160, CMODE_FLOOR }, { 161, CMODE_LWALL },
+                         { 223, CMODE_LWALL }, { 224, CMODE_FLOOR } };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.angle);
+        kt::ClearStageTables();
+        kt::StageBuilder b(1024, 512);
+        FlatFloor(b);
+        b.SetFloorAngle(0, 256, 1024, 272, r.angle);
+        b.Build();
+        p = kt::ResetTestPlayer(100, 236);
+        p->angle = r.angle;
+        ProcessPlayerTileCollisions(p);
+        EXPECT_EQ(p->gravity, 0);
+        EXPECT_EQ(p->angle, r.angle);
+        EXPECT_EQ(p->collisionMode, r.mode);
+    }
+}
+
+// Probes 0, 1 and 2 of a standing player (x - 10, x, x + 9 at x = 100) all
+// find the floor row 256; probe 0's tile (80-95) claims angle 20, the others
+// (96-111) the angle in the table. Of equal heights the first probe wins
+// unless a later one is level (0-7 or 249-255).
+TEST_F(TileCollisionTest, LevelProbeWinsATieOnTheGround)
+{
+    struct Row {
+        int otherAngle, result;
+    };
+    const Row rows[] = { { 0, 0 }, { 7, 7 }, { 8, 20 }, { 248, 20 }, { 249, 249 }, { 30, 20 } };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.otherAngle);
+        kt::ClearStageTables();
+        kt::StageBuilder b(1024, 512);
+        FlatFloor(b);
+        b.SetFloorAngle(80, 256, 96, 272, 20);
+        b.SetFloorAngle(96, 256, 112, 272, r.otherAngle);
+        b.Build();
+        p = kt::ResetTestPlayer(100, 236);
+        ProcessPlayerTileCollisions(p);
+        EXPECT_EQ(p->gravity, 0);
+        EXPECT_EQ(p->YPos, 236 * FX);
+        EXPECT_EQ(p->angle, r.result);
+        EXPECT_EQ(p->rotation, r.result);
+    }
+}
+
+// A wall whose face steps: rows above y 200 solid from x 400, rows below
+// from x 402. Probe 0 (y - 16) and probe 1 (y + 16) start inside it and both
+// hit in the first step, at different depths; the player is put against
+// the nearer face, 400 - right. Mirrored on the left: faces at 99 above and
+// 97 below, the player at the farther-out one, 99 - left + 1.
+TEST_F(TileCollisionTest, AirborneWallHitTakesTheNearerFace)
+{
+    {
+        kt::StageBuilder b(1024, 512);
+        b.Fill(400, 0, 1024, 200);
+        b.Fill(402, 200, 1024, 512);
+        b.Build();
+        p = kt::ResetTestPlayer(393, 200); // right probes at 403, 404 after the step
+        p->gravity = 1;
+        p->XVelocity = FX;
+        ProcessPlayerTileCollisions(p);
+        ASSERT_TRUE(sensors[0].collided && sensors[1].collided);
+        EXPECT_EQ(sensors[0].XPos, 400);
+        EXPECT_EQ(sensors[1].XPos, 402);
+        EXPECT_EQ(p->XPos, 390 * FX);
+        EXPECT_EQ(p->XVelocity, 0);
+        EXPECT_EQ(p->speed, 0);
+    }
+    {
+        kt::ClearStageTables();
+        kt::StageBuilder b(1024, 512);
+        b.Fill(0, 0, 100, 200);
+        b.Fill(0, 200, 98, 512);
+        b.Build();
+        p = kt::ResetTestPlayer(106, 200); // left probes at 95, 94 after the step
+        p->gravity = 1;
+        p->XVelocity = -FX;
+        ProcessPlayerTileCollisions(p);
+        ASSERT_TRUE(sensors[2].collided && sensors[3].collided);
+        EXPECT_EQ(sensors[2].XPos, 99);
+        EXPECT_EQ(sensors[3].XPos, 97);
+        EXPECT_EQ(p->XPos, 110 * FX);
+
+        // Falling straight down (no horizontal speed) both sides are traced:
+        // a left edge sunk one pixel into the wall (probes at 98, the floor
+        // probe at 100 beside it) is pushed out too.
+        p = kt::ResetTestPlayer(109, 150);
+        p->gravity = 1;
+        p->YVelocity = FX;
+        ProcessPlayerTileCollisions(p);
+        EXPECT_TRUE(sensors[2].collided);
+        EXPECT_EQ(p->XPos, 110 * FX);
+        EXPECT_EQ(p->YPos, 151 * FX);
+    }
+}
+
+// A falling floor probe accepts a surface at most 17 pixels above itself.
+// A one-tile pillar (x 192-207) whose top is y 256, under a 16-pixel-wide
+// player at x 200: its floor probes (193, 206) are over the pillar, its wall
+// probes (191, 208) beside it. Feet 16 below the top, one pixel down: the
+// tile above holds the top 17 pixels up, accepted; from one pixel lower it
+// is 18 up and refused, and the trace seats on the tile the probe is in.
+TEST_F(TileCollisionTest, FallingFloorProbeLooksBackSeventeenPixels)
+{
+    kt::InstallTestCharacter(8, 20);
+    struct Row {
+        int feet, landedTop;
+    };
+    const Row rows[] = { { 272, 256 }, { 273, 272 } };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.feet);
+        kt::ClearStageTables();
+        kt::StageBuilder b(512, 512);
+        b.Fill(192, 256, 208, 512);
+        b.Build();
+        p = kt::ResetTestPlayer(200, r.feet - 20);
+        p->gravity = 1;
+        p->YVelocity = FX;
+        ProcessPlayerTileCollisions(p);
+        EXPECT_EQ(p->gravity, 0);
+        EXPECT_EQ(p->XPos, 200 * FX);
+        EXPECT_EQ(p->YPos, (r.landedTop - 20) * FX);
     }
 }
 
@@ -371,9 +576,12 @@ TEST_F(TileCollisionTest, GripProbeAngleTests)
     };
     enum { FLOOR, LWALL, ROOF, RWALL };
     const Row rows[] = {
-        { FLOOR, 0, 40, false },  { FLOOR, 10, 250, true },  { FLOOR, 250, 5, true },
-        { FLOOR, 200, 250, false }, { RWALL, 250, 10, false }, { RWALL, 40, 60, true },
-        { LWALL, 0, 128, true },  { ROOF, 0, 100, true },
+        { FLOOR, 0, 40, false },    { FLOOR, 10, 250, true },   { FLOOR, 250, 5, true },
+        { FLOOR, 200, 250, false }, { FLOOR, 0, 32, true },     { FLOOR, 0, 33, false },
+        { FLOOR, 250, 26, true },   { FLOOR, 250, 27, false },  { FLOOR, 20, 244, true },
+        { FLOOR, 20, 243, false },  { RWALL, 250, 10, false },  { RWALL, 40, 60, true },
+        { RWALL, 40, 72, true },    { RWALL, 40, 73, false },   { RWALL, 40, 8, true },
+        { RWALL, 40, 7, false },    { LWALL, 0, 128, true },    { ROOF, 0, 100, true },
     };
     for (const Row &r : rows) {
         for (int t = 1; t < TILE_COUNT; ++t)
@@ -421,6 +629,36 @@ TEST_F(TileCollisionTest, GripProbeAngleTests)
             EXPECT_EQ(across, start * FX);
             EXPECT_EQ(s.angle, r.entry);
         }
+    }
+}
+
+// The grip probes' windows against the same lone tile (256-271): a floor
+// probe takes its top (256) from at most 8 pixels away, a roof probe its
+// bottom row (271) from at most 15; beyond that nothing is found and the
+// probe keeps its start.
+TEST_F(TileCollisionTest, GripProbeWindows)
+{
+    kt::StageBuilder b(512, 512);
+    b.Fill(256, 256, 272, 272);
+    b.Build();
+    struct Row {
+        bool roof;
+        int start;
+        bool found;
+    };
+    const Row rows[] = { { false, 248, true }, { false, 247, false }, { false, 264, true }, { false, 265, false },
+                         { true, 256, true },  { true, 255, false },  { true, 286, true },  { true, 287, false } };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(::testing::Message() << (r.roof ? "roof " : "floor ") << r.start);
+        CollisionSensor s = {};
+        s.XPos = 260 * FX;
+        s.YPos = r.start * FX;
+        if (r.roof)
+            FindRoofPosition(p, &s, r.start);
+        else
+            FindFloorPosition(p, &s, r.start);
+        EXPECT_EQ(s.collided, r.found);
+        EXPECT_EQ(s.YPos, r.found ? (r.roof ? 271 : 256) : r.start * FX);
     }
 }
 
@@ -583,16 +821,27 @@ TEST_F(LoopTest, TopSpeedRunsTheFullLoop)
 TEST_F(LoopTest, SlowPlayerFallsOffTheCeiling)
 {
     BuildLoop();
-    // Placed on the ceiling, upside down, barely moving.
-    p->XPos = cx * FX;
-    p->YPos = (cy - radius + 20) * FX;
-    p->collisionMode = CMODE_ROOF;
-    p->angle = 128;
-    p->speed = 0x18000;
-    ProcessPlayerTileCollisions(p);
-    EXPECT_EQ(p->gravity, 1);
-    EXPECT_EQ(p->collisionMode, CMODE_FLOOR);
-    EXPECT_EQ(p->angle, 0);
+    // Placed on the ceiling, upside down: below 2 pixels a frame either way
+    // it falls; at 2 it holds on.
+    struct Row {
+        int speed;
+        bool falls;
+    };
+    const Row rows[] = { { 0x18000, true }, { -0x1FFFF, true }, { 0x20000, false }, { -0x20000, false } };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.speed);
+        p = kt::ResetTestPlayer(cx, cy - radius + 20);
+        p->collisionMode = CMODE_ROOF;
+        p->angle = 128;
+        p->speed = r.speed;
+        ProcessPlayerTileCollisions(p);
+        EXPECT_EQ(p->gravity, r.falls ? 1 : 0);
+        EXPECT_EQ(p->collisionMode, r.falls ? CMODE_FLOOR : CMODE_ROOF);
+        if (r.falls)
+            EXPECT_EQ(p->angle, 0);
+        else
+            EXPECT_NEAR(p->angle, 128, 4);
+    }
 }
 
 // Probes far outside the chunk grid, at negative coordinates or on a

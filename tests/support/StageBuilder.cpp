@@ -134,6 +134,13 @@ void StageBuilder::FloorSlope(int x0, int x1, int y0, int angle, int planes)
     }
 }
 
+void StageBuilder::SetFloorAngle(int x0, int y0, int x1, int y1, int angle)
+{
+    for (int ty = y0 >> 4; ty <= (y1 - 1) >> 4; ++ty)
+        for (int tx = x0 >> 4; tx <= (x1 - 1) >> 4; ++tx)
+            floorAngle[TileKey(tx, ty)] = angle;
+}
+
 void StageBuilder::Ring(int cx, int cy, int radius, int outer, int planes)
 {
     for (int p = 0; p < 2; ++p) {

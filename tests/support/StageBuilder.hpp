@@ -27,6 +27,9 @@ public:
     // over [x0, x1), down to the bottom; the tiles it touches get `angle` as
     // their floor angle so tests can rely on it exactly.
     void FloorSlope(int x0, int x1, int y0, int angle, int planes = 3);
+    // Forces the floor angle of the tiles meeting the rectangle, whatever
+    // their pixels say (for thresholds that depend on the angle alone).
+    void SetFloorAngle(int x0, int y0, int x1, int y1, int angle);
     // Solid everywhere at distance >= radius from the centre inside the
     // square of half size `outer`; angles follow the circle.
     void Ring(int cx, int cy, int radius, int outer, int planes = 3);
