@@ -246,54 +246,64 @@ TEST_F(ReaderTest, ReadingPastTheEndOfALooseFileGivesZeros)
 }
 
 // Damaged packs: every lookup must end, and nothing may be read outside the
-// reader's own buffers (the sanitizer build checks the latter).
+// reader's own buffers (the sanitizer build checks the latter). Each case
+// says what the lookup of Data/Game/GameConfig.bin must find.
 TEST_F(ReaderTest, DamagedPacksFindNothingOrCutAndNeverHang)
 {
-    std::vector<uint8_t> good =
+    const std::vector<uint8_t> good =
         RawPack({ { "Data/Game/", { { "GameConfig.bin", Bytes("config") } } },
                   { "Data/Scripts/", { { "A.txt", Bytes("script") } } } });
-
-    std::vector<std::vector<uint8_t>> cases;
-    for (size_t n : { (size_t)0, (size_t)3, (size_t)5, (size_t)12, good.size() - 3 })
-        cases.emplace_back(good.begin(), good.begin() + (long)n);
+    struct Case {
+        std::string what;
+        std::vector<uint8_t> pack;
+        const char *found; // the file's contents, or null when it must not be found
+    };
+    std::vector<Case> cases;
+    for (size_t n : { (size_t)0, (size_t)3, (size_t)5, (size_t)12 })
+        cases.push_back({ "cut at " + std::to_string(n), std::vector<uint8_t>(good.begin(), good.begin() + (long)n),
+                          nullptr });
+    // Cut inside the last directory's file: the first directory is whole.
+    cases.push_back({ "cut in the last file", std::vector<uint8_t>(good.begin(), good.end() - 3), "config" });
     {
-        auto p = good;  // directory offset far past the end
+        auto p = good;
         p[5 + 1 + 10] = 0xFF;
         p[5 + 1 + 10 + 3] = 0x7F;
-        cases.push_back(p);
+        cases.push_back({ "directory offset far past the end", p, nullptr });
     }
     {
-        auto p = good;  // header size past the end
+        auto p = good;
         p[3] = 0xF0;
-        cases.push_back(p);
+        cases.push_back({ "header size past the end", p, nullptr });
     }
     {
         auto p = RawPack({ { "Data/Game/", { { "GameConfig.bin", Bytes("c") } } } });
-        p[p.size() - 5] = 0xFF;  // file size far past the end
-        p[p.size() - 2] = 0x7F;
-        cases.push_back(p);
+        p[p.size() - 5] = 0xFF; // the size field's low byte ...
+        p[p.size() - 2] = 0x7F; // ... and high byte: far past the end, cut to what is there
+        cases.push_back({ "file size far past the end", p, "c" });
     }
-    cases.push_back({ 5, 0, 0, 0, 0 });  // zero directories
-    {
-        std::string longName(200, 'd');
-        cases.push_back(RawPack({ { longName + "/", { { std::string(200, 'f'), Bytes("x") } } },
-                                  { "Data/Game/", { { "GameConfig.bin", Bytes("ok") } } } }));
-    }
+    cases.push_back({ "no directories", { 5, 0, 0, 0, 0 }, nullptr });
+    cases.push_back({ "200-character names before it",
+                      RawPack({ { std::string(200, 'd') + "/", { { std::string(200, 'f'), Bytes("x") } } },
+                                { "Data/Game/", { { "GameConfig.bin", Bytes("ok") } } } }),
+                      "ok" });
     {
         // A region of zero-sized, zero-named entries up to the end.
         std::vector<uint8_t> p = RawPack({ { "Data/Game/", {} } });
         p.resize(p.size() + 100000, 0);
-        cases.push_back(p);
+        cases.push_back({ "nameless entries to the end", p, nullptr });
     }
-    for (size_t i = 0; i < cases.size(); ++i) {
-        SCOPED_TRACE(i);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
         kt::ResetReader();
-        UsePack(cases[i]);
+        UsePack(c.pack);
         FileInfo info;
-        if (LoadFile("Data/Game/GameConfig.bin", &info)) {
-            std::vector<uint8_t> buf(64);
-            FileRead(buf.data(), 64);
-            EXPECT_LE(info.fileSize + info.virtualFileOffset, (int)cases[i].size());
+        const bool found = LoadFile("Data/Game/GameConfig.bin", &info);
+        EXPECT_EQ(found, c.found != nullptr);
+        if (found) {
+            EXPECT_LE(info.fileSize + info.virtualFileOffset, (int)c.pack.size());
+            std::vector<uint8_t> buf((size_t)info.fileSize);
+            FileRead(buf.data(), (int)buf.size());
+            EXPECT_EQ(buf, Bytes(c.found));
             CloseFile();
         }
         char longPath[300];
@@ -302,6 +312,26 @@ TEST_F(ReaderTest, DamagedPacksFindNothingOrCutAndNeverHang)
         longPath[299] = 0;
         EXPECT_FALSE(LoadFile(longPath, &info));
     }
+}
+
+// The lookup's name buffers hold 79 characters: a directory path (with its
+// '/') and a file name of exactly 79 are found, one more is refused.
+TEST_F(ReaderTest, PackNamesUpToTheBufferLimitAreFound)
+{
+    const std::string dir79 = "Data/" + std::string(73, 'd') + "/";
+    const std::string name79 = std::string(75, 'n') + ".bin";
+    ASSERT_EQ(dir79.size(), 79u);
+    ASSERT_EQ(name79.size(), 79u);
+    const std::string dir80 = "Data/" + std::string(74, 'e') + "/";
+    const std::string name80 = std::string(76, 'm') + ".bin";
+    UsePack(RawPack({ { dir79, { { name79, Bytes("long names") }, { "b.bin", Bytes("b") } } },
+                      { dir80, { { "c.bin", Bytes("c") } } },
+                      { "Data/Game/", { { name80, Bytes("x") } } } }));
+    EXPECT_EQ(ReadAll((dir79 + name79).c_str()), Bytes("long names"));
+    EXPECT_EQ(ReadAll((dir79 + "b.bin").c_str()), Bytes("b"));
+    FileInfo info;
+    EXPECT_FALSE(LoadFile((dir80 + "c.bin").c_str(), &info));
+    EXPECT_FALSE(LoadFile(("Data/Game/" + name80).c_str(), &info));
 }
 
 } // namespace

@@ -183,6 +183,22 @@ TEST_F(SheetStore, InterlacedRowsArriveInPassOrder)
     for (int k = 0; k < h; ++k) EXPECT_EQ(graphicData[order[k] * 3], k + 1) << "stream row " << k;
 }
 
+// A local colour table is passed over as exactly 128 entries (384 bytes),
+// whatever its size bits say: 2 or 256 entries claimed, the pixels come out.
+TEST_F(SheetStore, LocalColourTableIsSkippedAsOneHundredTwentyEightEntries)
+{
+    std::vector<uint8_t> px;
+    for (int i = 0; i < 24; ++i) px.push_back((uint8_t)(i * 9 + 1));
+    for (int bits : { 0, 7 }) {
+        SCOPED_TRACE(bits);
+        Sprite("l.gif", kt::GifFile(6, 4, false, kt::LzwStream(8, kt::LiteralCodes(px)), bits));
+        ClearGraphicsData();
+        ASSERT_EQ(AddGraphicsFile("l.gif"), 0);
+        EXPECT_EQ(gfxSurface[0].width, 6);
+        EXPECT_EQ(Pixels(0), px);
+    }
+}
+
 TEST_F(SheetStore, SheetEndingExactlyAtThePoolEndIsNotDecoded)
 {
     Sprite("e.gif", kt::GifOfPixels(8, 8, Fill(64, 5)));
