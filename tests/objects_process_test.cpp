@@ -177,6 +177,60 @@ TEST_F(ObjectPassTest, MainAndInteractionSubroutines)
     EXPECT_EQ(e->values[1], 2);
 }
 
+// With two players taking part, the interaction subroutine runs once per
+// player whose interaction is on, with activePlayer naming it, so Player.*
+// and the collision built-ins address that player and its own hitbox: the
+// object touches x 1090-1110; player 0 at x 1000 has the test character's
+// box (10 to each side), player 1 at x 1135 a box 30 to each side
+// (1105-1165), which reaches it where player 0's box would not.
+TEST_F(ObjectPassTest, InteractionRunsForEachOfTwoPlayers)
+{
+    kt::CompileScriptText("sub ObjectPlayerInteraction\n"
+                          "Object.Value0+=1\n"
+                          "Object.Value1+=Player.EntityNo\n"
+                          "PlayerObjectCollision(C_TOUCH,-10,-10,10,10)\n"
+                          "if CheckResult==1\n"
+                          "Object.Value2=Player.EntityNo\n"
+                          "Object.Value2+=10\n"
+                          "Player.Speed=0x1234\n"
+                          "endif\n"
+                          "endsub\n",
+                          5);
+    Entity *e = Place(40, 5, 1100, 600);
+    activePlayerCount = 2;
+    for (int side = 0; side < 8; ++side) {
+        hitboxList[2].left[side] = hitboxList[2].top[side] = -30;
+        hitboxList[2].right[side] = hitboxList[2].bottom[side] = 30;
+    }
+    animFrames[1] = animFrames[0];
+    animFrames[1].hitboxID = 2;
+    playerScriptList[1].animations[0].frames = &animFrames[1];
+    playerList[0].XPos = 1000 << 16;
+    playerList[1].XPos = 1135 << 16;
+    playerList[0].YPos = playerList[1].YPos = 600 << 16;
+    struct Case {
+        bool first, second;
+        int runs, entitySum, touched;
+    };
+    const Case cases[] = {
+        { true, true, 2, 1, 11 }, { false, true, 1, 1, 11 }, { true, false, 1, 0, 0 }, { false, false, 0, 0, 0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.first << c.second);
+        memset(e->values, 0, sizeof(e->values));
+        playerList[0].objectInteraction = c.first;
+        playerList[1].objectInteraction = c.second;
+        playerList[0].speed = playerList[1].speed = 0;
+        ProcessObjects();
+        EXPECT_EQ(e->values[0], c.runs);
+        EXPECT_EQ(e->values[1], c.entitySum);
+        EXPECT_EQ(e->values[2], c.touched);
+        EXPECT_EQ(playerList[0].speed, 0);
+        EXPECT_EQ(playerList[1].speed, c.touched ? 0x1234 : 0);
+        EXPECT_EQ(activePlayer, 2);
+    }
+}
+
 // A temporary object created ahead of the loop runs and is listed in the
 // same frame.
 TEST_F(ObjectPassTest, TemporaryObjectsRunInTheFrameTheyAreCreated)
