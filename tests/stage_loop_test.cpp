@@ -183,6 +183,97 @@ TEST_F(CameraTest, LockedCameraOnlyPositions)
     EXPECT_EQ(3, earthquakeX);
 }
 
+// The comparisons at the camera's edges, each where the two sides of it give
+// different numbers. Window (1000, 1000) to (1400, 1240), centre x 1200.
+TEST_F(CameraTest, EdgeComparisons)
+{
+    // A player exactly at the centre is on its left side: the window stays
+    // and the shake moves the player (screen x 200 + 4, offset 1000 - 4); one
+    // pixel right it is past the centre, where the shake moves the window.
+    struct Horizontal {
+        int px, shake, screenX, offset;
+    };
+    const Horizontal horizontal[] = { { 1200, 4, 204, 996 }, { 1200, 0, 200, 1000 }, { 1201, 4, 205, 996 } };
+    for (const Horizontal &h : horizontal) {
+        SCOPED_TRACE(h.px);
+        PlaceWindow(1000, 1000);
+        earthquakeX = h.shake;
+        PlacePlayer(h.px, 1104);
+        SetPlayerScreenPosition(player);
+        EXPECT_EQ(1000, xScrollA);
+        EXPECT_EQ(h.screenX, player->screenXPos);
+        EXPECT_EQ(h.offset, xScrollOffset);
+    }
+
+    // In the look window (trackScroll 1) a target 105 below the window's top
+    // is at the bottom edge (yScrollB - 135): the window stays and the player
+    // is drawn 105 down; 104 down as well by the other rule.
+    struct Vertical {
+        int py, offset, screenY;
+    };
+    const Vertical vertical[] = { { 1105, 1000, 105 }, { 1104, 1000, 104 }, { 1106, 1000, 106 } };
+    earthquakeX = 0;
+    player->trackScroll = 1;
+    for (const Vertical &v : vertical) {
+        SCOPED_TRACE(v.py);
+        PlaceWindow(1000, 1000);
+        PlacePlayer(1200, v.py);
+        SetPlayerScreenPosition(player);
+        EXPECT_EQ(1000, yScrollA);
+        EXPECT_EQ(v.offset, yScrollOffset);
+        EXPECT_EQ(v.screenY, player->screenYPos);
+    }
+
+    // Easing offset 4 (it stays 4): a target 20 below the centre line is
+    // within |4| + 16, so the window goes to target + 4 - 104 = 1024; at 21 it
+    // steps by 16.
+    player->trackScroll = 0;
+    const int steps[][2] = { { 20, 1024 }, { 21, 1016 } };
+    for (const auto &st : steps) {
+        SCOPED_TRACE(st[0]);
+        PlaceWindow(1000, 1000);
+        yScrollMove = 4;
+        PlacePlayer(1200, 1104 + st[0]);
+        SetPlayerScreenPosition(player);
+        EXPECT_EQ(4, yScrollMove);
+        EXPECT_EQ(st[1], yScrollA);
+    }
+}
+
+// A lowered left limit eases down one pixel a frame (more when running left)
+// while the camera sits on the current limit, and jumps once it is right of it.
+TEST_F(CameraTest, LoweredLeftLimitEases)
+{
+    struct Case {
+        int offset, xVelocity, limit;
+    };
+    const Case cases[] = { { 1000, 0, 999 }, { 1000, -0x30000, 996 }, { 1000, 0x30000, 999 }, { 1001, 0, 900 } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.offset << " " << c.xVelocity);
+        xBoundary1 = 1000;
+        newXBoundary1 = 900;
+        PlaceWindow(c.offset, 1000);
+        player->XVelocity = c.xVelocity;
+        PlacePlayer(c.offset + SCREEN_CENTERX, 1104);
+        SetPlayerScreenPosition(player);
+        EXPECT_EQ(c.limit, xBoundary1);
+    }
+}
+
+// The centred camera leads only above 0x5F5C2.
+TEST_F(CameraTest, CentredCameraLeadThreshold)
+{
+    const int cases[][2] = { { 0x5F5C2, 0 }, { 0x5F5C3, -2 } };
+    for (const auto &c : cases) {
+        cameraLag = 0;
+        player->gravity = 0;
+        player->speed = c[0];
+        PlacePlayer(2000, 1104);
+        SetPlayerScreenPositionCentred(player);
+        EXPECT_EQ(c[1], cameraLag) << std::hex << c[0];
+    }
+}
+
 // The stage loop over an empty stage: no stage files exist, so loading
 // places nothing and objects do nothing.
 class StageLoopTest : public ::testing::Test
