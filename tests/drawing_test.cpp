@@ -207,6 +207,82 @@ TEST_F(Drawing, RotatedSpriteTurnsAboutItsPivot)
     EXPECT_EQ(Drawn(), 0);
 }
 
+// An odd scale, worked out by hand. Scale 700: s = 2800 (11 fraction bits),
+// the box is 16 * 2800 / 2048 = 21 by 12 * 2800 / 2048 = 16 pixels, moved
+// left by 3 * 2800 / 2048 = 4 and up by 2 * 2800 / 2048 = 2 for pivot (3, 2);
+// the source step is 2048 / 2800 * 2048 = 1497.97, truncated to 1497, so
+// destination column i shows source column 1497 * i / 2048.
+TEST_F(Drawing, ScaledSpriteAtAnOddScale)
+{
+    ClearScreen(0);
+    DrawSpriteScaled(0, 50, 60, 3, 2, 700, 700, 16, 12, 4, 2, 1);
+    const int cols[21] = { 0, 0, 1, 2, 2, 3, 4, 5, 5, 6, 7, 8, 8, 9, 10, 10, 11, 12, 13, 13, 14 };
+    const int rows[16] = { 0, 0, 1, 2, 2, 3, 4, 5, 5, 6, 7, 8, 8, 9, 10, 10 };
+    for (int j = 0; j < 16; ++j)
+        for (int i = 0; i < 21; ++i) ASSERT_EQ(At(46 + i, 58 + j), Spr(cols[i], rows[j])) << i << "," << j;
+    EXPECT_EQ(At(46 + 21, 58), 0);
+    EXPECT_EQ(At(46, 58 + 16), 0);
+    EXPECT_EQ(At(45, 58), 0);
+    EXPECT_EQ(At(46, 57), 0);
+
+    // Scale 1536 (three times): the step 2048 / 6144 * 2048 = 682.67 is cut
+    // to 682, so source column 0 covers four columns (682 * 3 < 2048) and the
+    // box is 48 wide.
+    ClearScreen(0);
+    DrawSpriteScaled(0, 50, 60, 0, 0, 1536, 1536, 16, 12, 4, 2, 1);
+    const int wide[10] = { 0, 0, 0, 0, 1, 1, 1, 2, 2, 2 };
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(At(50 + i, 60), Spr(wide[i], 0)) << i;
+    EXPECT_EQ(At(50 + 47, 60), Spr(15, 0));
+    EXPECT_EQ(At(50 + 48, 60), 0);
+}
+
+// The tint mask at different horizontal and vertical scales: 1024 across
+// (32 wide, column c from source c / 2) and 768 down (12 * 3072 / 2048 = 18
+// rows). Where the source is transparent (column 5: screen 10 and 11) the
+// frame is left alone.
+TEST_F(Drawing, ScaledTintMaskAtUnequalScales)
+{
+    ClearScreen(20);
+    DrawScaledTintMask(0, 100, 50, 0, 0, 1024, 768, 16, 12, 4, 2, 0, 1);
+    for (int y = 50; y < 68; ++y) {
+        EXPECT_EQ(At(100 + 9, y), 235) << y;
+        EXPECT_EQ(At(100 + 10, y), 20) << y;
+        EXPECT_EQ(At(100 + 11, y), 20) << y;
+        EXPECT_EQ(At(100 + 12, y), 235) << y;
+        EXPECT_EQ(At(100 + 31, y), 235) << y;
+        EXPECT_EQ(At(100 + 32, y), 20) << y;
+    }
+    EXPECT_EQ(At(100, 68), 20);
+    EXPECT_EQ(At(100, 49), 20);
+}
+
+// Rotation 64 (an eighth of a turn), worked out by hand. The angle becomes
+// 512 - 64 = 448: sine -362, cosine 362; the origin's sheet point is
+// ((8 + 4) * 512, (6 + 2) * 512) = (6144, 4096), unchanged by the negative
+// sine's adjustment (sine + cosine = 0). Screen (100 + l, 100 + t) reads the
+// sheet at x = 6144 + 362 (l + t), y = 4096 + 362 (t - l), over 512, minus
+// the sprite's corner (4, 2): (0, 0) -> (8, 6); (3, 0) -> (10, 3);
+// (0, 3) -> (10, 8); (-4, 2) -> (6, 10); (-5, -1) -> (3, 8); (-3, 0) -> the
+// transparent column 5. Mirrored, x = 6144 - 362 (l + t) - 256:
+// (0, 0) -> (7, 6); (2, 0) -> (6, 4); (0, 2) -> (6, 7); (-3, 1) -> (8, 8).
+TEST_F(Drawing, RotatedSpriteAtAnArbitraryAngle)
+{
+    struct Point {
+        int l, t, sx, sy;
+    };
+    const Point plain[] = { { 0, 0, 8, 6 }, { 3, 0, 10, 3 }, { 0, 3, 10, 8 }, { -4, 2, 6, 10 }, { -5, -1, 3, 8 } };
+    const Point mirrored[] = { { 0, 0, 7, 6 }, { 2, 0, 6, 4 }, { 0, 2, 6, 7 }, { -3, 1, 8, 8 } };
+    ClearScreen(200);
+    DrawSpriteRotated(0, 100, 100, 8, 6, 4, 2, 16, 12, 64, 1);
+    for (const Point &pt : plain) EXPECT_EQ(At(100 + pt.l, 100 + pt.t), Spr(pt.sx, pt.sy)) << pt.l << "," << pt.t;
+    EXPECT_EQ(At(97, 100), 200);
+    EXPECT_EQ(At(110, 110), 200);
+    ClearScreen(200);
+    DrawSpriteRotated(1, 100, 100, 8, 6, 4, 2, 16, 12, 64, 1);
+    for (const Point &pt : mirrored)
+        EXPECT_EQ(At(100 + pt.l, 100 + pt.t), Spr(pt.sx, pt.sy)) << "mirrored " << pt.l << "," << pt.t;
+}
+
 TEST_F(Drawing, SourceAreasOutsideThePoolAreNotRead)
 {
     GFXSurface &s = gfxSurface[3];

@@ -226,6 +226,48 @@ TEST_F(RenderTest, BackgroundAutoScrollAndVerticalFactor)
     }
 }
 
+// Per-line parallax with three entries, auto-scrolled by fractions of a pixel
+// over four frames. Layer 1 (4 x 2 chunks) rows 0-49 use entry 2, rows
+// 50-149 entry 0, rows 150-255 entry 1; factors 128, 64, 32 place the entries
+// at 100, 50 and 25 for the camera at x 100; their speeds 0, 1.5 and -0.5
+// pixels a frame add floor(speed * n) after n frames. The layer itself moves
+// with the camera's y (factor 64: 40) plus its own 0.5 rows a frame, so
+// screen row r shows layer row 40 + floor(n / 2) + r, wrapping at 256 back
+// to the rows of entry 2.
+TEST_F(RenderTest, PerLineParallaxEntriesScrollByTheirOwnSpeeds)
+{
+    MakeLayer(1, 4, 2, LAYER_HSCROLL);
+    activeTileLayers[0] = 1;
+    for (int y = 0; y < 256; ++y) stageLayouts[1].lineScroll[y] = (byte)(y < 50 ? 2 : y < 150 ? 0 : 1);
+    stageLayouts[1].parallaxFactor = 64;
+    stageLayouts[1].scrollSpeed = 0x8000;
+    hParallax.entryCount = 3;
+    const int factorShift[3] = { 100, 50, 25 };
+    hParallax.parallaxFactor[0] = 128;
+    hParallax.parallaxFactor[1] = 64;
+    hParallax.parallaxFactor[2] = 32;
+    hParallax.scrollSpeed[1] = 0x18000;
+    hParallax.scrollSpeed[2] = -0x8000;
+    xScrollOffset = 100;
+    yScrollOffset = 40;
+    // floor(speed * n) for n = 1..4, per entry.
+    const int moved[4][3] = { { 0, 1, -1 }, { 0, 3, -1 }, { 0, 4, -2 }, { 0, 6, -2 } };
+    const int layerY[4] = { 40, 41, 41, 42 };
+    for (int n = 0; n < 4; ++n) {
+        lastXSize = -1;
+        Clear(0xEE);
+        DrawStageGFX();
+        for (int row = 0; row < SCREEN_YSIZE; ++row) {
+            const int ly = (layerY[n] + row) % 256;
+            const int e = ly < 50 ? 2 : ly < 150 ? 0 : 1;
+            const int x0 = factorShift[e] + moved[n][e];
+            for (int x = 0; x < SCREEN_XSIZE; ++x)
+                ASSERT_EQ(WorldPixel(((x0 + x) % 512 + 512) % 512, ly), At(x, row))
+                    << "frame " << n + 1 << " row " << row << " x " << x;
+        }
+    }
+}
+
 TEST_F(RenderTest, TwoChunkLayerWrapsVertically)
 {
     MakeLayer(0, 4, 2, LAYER_HSCROLL);
