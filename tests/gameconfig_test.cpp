@@ -93,23 +93,39 @@ TEST_F(GameConfigTest, LongStringsAreCutAndShortFilesReadAsEmpty)
     }
 }
 
+// Expected entries are 512 x sin(i/256 x pi) worked out by hand and truncated
+// toward zero; the 256-step entries are the 512-step value at twice the
+// index shifted right once, so odd negative values round down (-75 -> -38).
 TEST(Trig, TablesMatchTheirDefinition)
 {
     CalculateTrigAngles();
-    EXPECT_EQ(sinVal256[64], 256);
-    EXPECT_EQ(cosVal256[128], -256);
-    EXPECT_EQ(sinVal512[1], 6);
-    EXPECT_EQ(sinVal512[384], -512);
-    EXPECT_EQ(cosVal512[256], -512);
-    EXPECT_EQ(sin512(-128), 512);
-    EXPECT_EQ(sin512(640), sin512(128));
-    EXPECT_EQ(cos256(-64), cos256(64));
-    for (int i = 0; i < 256; ++i) {
-        EXPECT_EQ(sinVal256[i], sinVal512[i * 2] >> 1);
-        EXPECT_EQ(cosVal256[i], cosVal512[i * 2] >> 1);
+    struct Entry {
+        const int *table;
+        int index, value;
+    };
+    const Entry entries[] = {
+        { sinVal512, 0, 0 },       { sinVal512, 1, 6 },       { sinVal512, 32, 195 },    { sinVal512, 64, 362 },
+        { sinVal512, 100, 482 },   { sinVal512, 128, 512 },   { sinVal512, 200, 324 },   { sinVal512, 256, 0 },
+        { sinVal512, 300, -263 },  { sinVal512, 384, -512 },  { sinVal512, 448, -362 },  { sinVal512, 500, -75 },
+        { cosVal512, 0, 512 },     { cosVal512, 64, 362 },    { cosVal512, 100, 172 },   { cosVal512, 128, 0 },
+        { cosVal512, 256, -512 },  { cosVal512, 300, -439 },  { cosVal512, 384, 0 },     { cosVal512, 500, 506 },
+        { sinVal256, 20, 120 },    { sinVal256, 32, 181 },    { sinVal256, 64, 256 },    { sinVal256, 160, -181 },
+        { sinVal256, 224, -181 },  { sinVal256, 250, -38 },   { cosVal256, 20, 225 },    { cosVal256, 100, -198 },
+        { cosVal256, 128, -256 },  { cosVal256, 170, -132 },  { cosVal256, 250, 253 },
+    };
+    for (const Entry &e : entries) {
+        const char *name = e.table == sinVal512   ? "sinVal512"
+                           : e.table == cosVal512 ? "cosVal512"
+                           : e.table == sinVal256 ? "sinVal256"
+                                                  : "cosVal256";
+        EXPECT_EQ(e.table[e.index], e.value) << name << "[" << e.index << "]";
     }
-    // Symmetry of the tables (values are truncated toward zero).
-    for (int i = 1; i < 256; ++i) EXPECT_EQ(sinVal512[i], -sinVal512[512 - i]) << i;
+    // A negative angle reads the entry of its magnitude; angles wrap.
+    EXPECT_EQ(sin512(-128), 512);
+    EXPECT_EQ(sin512(-100), 482);
+    EXPECT_EQ(sin512(640), 512);
+    EXPECT_EQ(cos256(-20), 225);
+    EXPECT_EQ(sin256(256 + 20), 120);
 }
 
 TEST(Input, ConsoleBitsMapToLogicalButtons)

@@ -53,15 +53,14 @@ TEST(Replay, RecorderWritesRunsThatReadBackTheSame)
     EXPECT_EQ(back, steps);
 }
 
+// Checked against the published FNV-1a 64-bit test vectors: "" gives
+// cbf29ce484222325 and "foobar" 85944171f73967e8. "foobar" is the three
+// pixels 0x6F66, 0x626F, 0x7261 written low byte first.
 TEST(FrameHash, IsFnv1a64OverLittleEndianPixels)
 {
     EXPECT_EQ(host::HashText(host::FrameHash(nullptr, 0)), "cbf29ce484222325");
-    // "a" then NUL as one little-endian 16-bit value 0x0061.
-    uint16_t px = 0x0061;
-    uint64_t h = 0xcbf29ce484222325ull;
-    h = (h ^ 0x61) * 0x100000001b3ull;
-    h = (h ^ 0x00) * 0x100000001b3ull;
-    EXPECT_EQ(host::FrameHash(&px, 1), h);
+    const uint16_t foobar[] = { 0x6F66, 0x626F, 0x7261 };
+    EXPECT_EQ(host::HashText(host::FrameHash(foobar, 3)), "85944171f73967e8");
     EXPECT_EQ(host::HashText(0xABCull), "0000000000000abc");
 }
 

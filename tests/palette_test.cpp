@@ -95,7 +95,7 @@ TEST_F(Palettes, FadeMixesTowardsTheTargetAndLosesTheTopStep)
 
     // Half way, a above 255 treated as 255, end 256 the same as 255.
     SetFade(200, 0, 0, 128, 1, 1);
-    EXPECT_EQ(palette8F[1].r, (255 * 127 + 200 * 128) >> 8);
+    EXPECT_EQ(palette8F[1].r, 226); // (255 * 127 + 200 * 128) / 256 = 226.5
     SetFade(0, 0, 0, 900, 0, 256);
     EXPECT_EQ(palette8F[1].r, 0);
     EXPECT_EQ(palette8F[255].r, 0);
@@ -125,39 +125,46 @@ TEST_F(Palettes, RotateBothWays)
     ExpectEntry(16, 30, 31, 32);
 }
 
+// Entry i is (i, 255 - i, i / 2), so its brightness is (255 + i / 2) / 3:
+// 85 for 0, 1 and 5, 97 for 77, 106 for 128, 118 for 200, 127 for 255.
 TEST_F(Palettes, BlendAndTintTablesFollowTheirFormulas)
 {
     for (int i = 0; i < 256; ++i) SetPaletteEntry((byte)i, (byte)i, (byte)(255 - i), (byte)(i / 2));
-    auto lum = [](int i) { return (i + (255 - i) + i / 2) / 3; };
 
+    // alpha 96, ramp of 64 from 32: (200, 255) mixes 118 * 159 + 127 * 96 =
+    // 30954, / 256 = 120, * 64 / 256 = 30, + 32 = 62.
     SetBlendTable(96, 1, 64, 32);
-    for (int i : { 0, 1, 77, 200, 255 })
-        for (int j : { 0, 5, 128, 255 }) {
-            int mix = ((lum(i) * (255 - 96) + lum(j) * 96) & 0xFFFF) >> 8;
-            EXPECT_EQ(blendLookupTable[i * 256 + j], (uint8_t)(32 + ((64 * mix) >> 8))) << i << "," << j;
-        }
-    SetBlendTable(96, 7, 64, 32);
-    EXPECT_EQ(blendLookupTable[77 * 256 + 5], (uint8_t)(32 + ((64 * (((lum(77) * 159 + lum(5) * 96) & 0xFFFF) >> 8)) >> 8)));
+    struct Blend {
+        int dst, src, value;
+    };
+    const Blend blends[] = { { 0, 0, 53 }, { 1, 5, 53 }, { 200, 255, 62 }, { 255, 5, 59 }, { 77, 128, 56 } };
+    for (const Blend &b : blends) EXPECT_EQ(blendLookupTable[b.dst * 256 + b.src], b.value) << b.dst << "," << b.src;
+    SetBlendTable(200, 7, 64, 32); // unknown type: unchanged
+    EXPECT_EQ(blendLookupTable[200 * 256 + 255], 62);
     SetBlendTable(96, 0, 64, 32);
     for (int k = 0; k < 0x10000; k += 257) ASSERT_EQ(blendLookupTable[k], 0);
 
-    struct Case {
+    // alpha 60 toward 200, ramp of 128 from 16: type 1 at entry 130 mixes
+    // 60 * 200 + 130 * 195 = 37350, / 256 = 145, * 128 / 256 = 72, + 16 = 88.
+    struct Tint {
         int type;
-        int (*v)(int);
-    } cases[] = {
-        { 0, [](int i) { return (i + (255 - i) + i / 2) / 3; } },
-        { 1, [](int i) { return i; } },
-        { 2, [](int i) { return 255 - i; } },
-        { 3, [](int i) { return i / 2; } },
+        int values[4]; // at entries 0, 9, 130, 255
     };
+    const Tint tints[] = { { 0, { 71, 72, 79, 87 } },
+                           { 1, { 39, 42, 88, 136 } },
+                           { 2, { 136, 133, 87, 39 } },
+                           { 3, { 39, 40, 64, 87 } } };
     byte *tables[4] = { tintTable0, tintTable1, tintTable2, tintTable3 };
-    for (const Case &c : cases) {
-        SetTintTable(60, 200, (byte)c.type, 128, 16, (byte)c.type);
-        for (int i : { 0, 9, 130, 255 }) {
-            int mix = ((60 * 200 + c.v(i) * (255 - 60)) & 0xFFFF) >> 8;
-            EXPECT_EQ(tables[c.type][i], (uint8_t)(16 + ((128 * mix) >> 8))) << c.type << " " << i;
-        }
+    for (const Tint &t : tints) {
+        SetTintTable(60, 200, (byte)t.type, 128, 16, (byte)t.type);
+        const int at[4] = { 0, 9, 130, 255 };
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(tables[t.type][at[k]], t.values[k]) << t.type << " " << at[k];
     }
+    // The mix is cut to 16 bits: 255 * 300 = 76500 becomes 10964, / 256 = 42,
+    // * 255 / 256 = 41 (uncut it would be 298 and the byte 40).
+    SetTintTable(255, 300, 1, 255, 0, 1);
+    EXPECT_EQ(tintTable1[9], 41);
+
     byte before[256];
     memcpy(before, tintTable0, 256);
     SetTintTable(255, 0, 4, 255, 0, 0);

@@ -124,22 +124,24 @@ TEST_F(MovementTest, AtTopSpeedOnlyTurnsToFace)
     EXPECT_EQ(p->direction, 1);
 }
 
-// Slope push with s = sinVal256[angle]; the factor depends on the mode and
-// on whether |speed| <= 0x60000.
+// Right held, then the slope push s * factor / 256 with s the sine of the
+// angle (amplitude 256); the factor is 0x2000, or 0x1400 on a steep part of
+// a wall or the ceiling while |speed| <= 0x60000. Sines: 20 -> 120,
+// 70 -> 253, 90 -> 205, 128 -> 0, 170 -> -220, 180 -> -245.
 TEST_F(MovementTest, SlopePushByModeAndSpeed)
 {
     struct Row {
-        int mode, angle, speed, factor;
+        int mode, angle, speed, expected;
     };
     const Row rows[] = {
-        { CMODE_FLOOR, 20, 0x10000, 0x2000 },
-        { CMODE_LWALL, 170, 0x10000, 0x1400 }, // angle <= 175 and slow
-        { CMODE_LWALL, 180, 0x10000, 0x2000 },
-        { CMODE_LWALL, 170, 0x58000, 0x1400 }, // 0x58000 + accel stays slow
-        { CMODE_ROOF, 128, 0x10000, 0x1400 },
-        { CMODE_ROOF, 128, 0x80000, 0x2000 }, // fast: top speed stops accel too
-        { CMODE_RWALL, 90, 0x10000, 0x1400 },
-        { CMODE_RWALL, 70, 0x10000, 0x2000 }, // angle not above 80
+        { CMODE_FLOOR, 20, 0x10000, 0x10C00 + 3840 },  // 120 * 0x2000 / 256
+        { CMODE_LWALL, 170, 0x10000, 0x10C00 - 4400 }, // angle <= 175 and slow: -220 * 0x1400 / 256
+        { CMODE_LWALL, 180, 0x10000, 0x10C00 - 7840 }, // -245 * 0x2000 / 256
+        { CMODE_LWALL, 170, 0x58000, 0x58C00 - 4400 }, // 0x58000 + accel stays slow
+        { CMODE_ROOF, 128, 0x10000, 0x10C00 },
+        { CMODE_ROOF, 128, 0x80000, 0x80000 },         // fast: top speed stops accel too
+        { CMODE_RWALL, 90, 0x10000, 0x10C00 + 4100 },  // 205 * 0x1400 / 256
+        { CMODE_RWALL, 70, 0x10000, 0x10C00 + 8096 },  // angle not above 80: 253 * 0x2000 / 256
     };
     for (const Row &r : rows) {
         p->collisionMode = (uint8_t)r.mode;
@@ -147,9 +149,8 @@ TEST_F(MovementTest, SlopePushByModeAndSpeed)
         p->speed = r.speed;
         p->right = 1;
         p->frictionLoss = 0;
-        const int accelerated = r.speed < 0x60000 ? r.speed + 0xC00 : r.speed;
         DefaultGroundMovement(p);
-        EXPECT_EQ(p->speed, accelerated + ((sinVal256[r.angle] * r.factor) >> 8)) << r.mode << "/" << r.angle;
+        EXPECT_EQ(p->speed, r.expected) << r.mode << "/" << r.angle;
     }
 }
 
@@ -163,7 +164,7 @@ TEST_F(MovementTest, StandingStillOnASlopeGetsNoPushButLocksControls)
     // While locked: no input, only the full slope push; then unlocks.
     p->right = 1;
     DefaultGroundMovement(p);
-    EXPECT_EQ(p->speed, (sinVal256[40] * 0x2000) >> 8);
+    EXPECT_EQ(p->speed, 6784); // sine of 40 is 212: 212 * 0x2000 / 256
     EXPECT_EQ(p->frictionLoss, 29);
 }
 
@@ -281,8 +282,9 @@ TEST_F(MovementTest, GroundVelocityFollowsAngle)
     p->angle = 32;
     p->speed = 0x40000;
     DefaultGravityFalse(p);
-    EXPECT_EQ(p->XVelocity, (cosVal256[32] * 0x40000) >> 8);
-    EXPECT_EQ(p->YVelocity, (sinVal256[32] * 0x40000) >> 8);
+    // Sine and cosine of 32 are both 181: 181 * 0x40000 / 256 = 185344.
+    EXPECT_EQ(p->XVelocity, 185344);
+    EXPECT_EQ(p->YVelocity, 185344);
     EXPECT_EQ(p->trackScroll, 0);
 }
 
@@ -311,12 +313,12 @@ TEST_F(MovementTest, Rolling)
     p->angle = 224; // s < 0, moving left: downhill the other way
     p->speed = -0x200000;
     DefaultRollingMovement(p);
-    EXPECT_EQ(p->speed, -0x200000 + 0x600 + ((sinVal256[224] * 0x5000) >> 8));
+    EXPECT_EQ(p->speed, -0x200000 + 0x600 - 14480); // sine of 224 is -181: -181 * 0x5000 / 256
     // Uphill: only rollingDeceleration * s.
     p->angle = 32;
     p->speed = -0x20000;
     DefaultRollingMovement(p);
-    EXPECT_EQ(p->speed, -0x20000 + 0x600 + ((0x2000 * sinVal256[32]) >> 8));
+    EXPECT_EQ(p->speed, -0x20000 + 0x600 + 5792); // 181 * 0x2000 / 256
 }
 
 TEST_F(MovementTest, DebugModeFliesByHeldButtons)
