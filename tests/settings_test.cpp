@@ -124,9 +124,6 @@ TEST(IniParser, LimitsCutInsteadOfOverflowing)
         text += "[Section" + std::to_string(s) + "]\n";
         for (int k = 0; k < 15; ++k) text += "Key" + std::to_string(k) + "=" + std::to_string(s * 100 + k) + "\n";
     }
-    text += "[Long]\n";
-    text += "LongValue=" + std::string(400, 'v') + "\n";
-    text += std::string(300, 'k') + "=1\n";
     kt::WriteFile(d + "/s.ini", text);
     IniParser ini((d + "/s.ini").c_str());
     EXPECT_EQ(ini.count, INI_ITEM_COUNT);
@@ -143,6 +140,20 @@ TEST(IniParser, LimitsCutInsteadOfOverflowing)
     EXPECT_EQ(back.GetInteger("S9", "K", &v), 1);
     EXPECT_EQ(v, 9);
     EXPECT_EQ(back.GetInteger("S10", "K", &v), 0);
+
+    // Long lines and keys on their own: the line is cut at 255 characters
+    // (a value of 255 - 10 = 245 after "LongValue="; a 300-character key
+    // loses its '=' and is no entry); keys longer than 63 are ignored.
+    std::string d3 = kt::MakeTempDir();
+    kt::WriteFile(d3 + "/s.ini", "[Long]\nLongValue=" + std::string(400, 'v') + "\n" + std::string(300, 'k') +
+                                     "=1\n" + std::string(64, 'j') + "=2\n" + std::string(63, 'i') + "=3\n");
+    IniParser longs((d3 + "/s.ini").c_str());
+    EXPECT_EQ(longs.count, 2);
+    char got[256];
+    ASSERT_EQ(longs.GetString("Long", "LongValue", got), 1);
+    EXPECT_EQ(std::string(got), std::string(245, 'v'));
+    EXPECT_EQ(longs.GetInteger("Long", std::string(63, 'i').c_str(), &v), 1);
+    EXPECT_EQ(v, 3);
 
     // A line longer than 255 characters is cut there.
     IniParser longLine;

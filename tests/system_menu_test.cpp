@@ -238,6 +238,10 @@ protected:
         Engine.usingBinFile = false;
         Engine.running = true;
         modCount = 0;
+        // The stage selection as a fresh start leaves it: entering the
+        // stage-list screen keeps whatever list was chosen before.
+        activeStageList = 0;
+        stageListPosition = 0;
         ReleaseGlobalSfx();
         memset(playerScriptList, 0, sizeof(playerScriptList));
         ASSERT_TRUE(Engine.LoadGameConfig("Data/Game/GameConfig.bin"));
