@@ -1,19 +1,17 @@
-// Sound effects and music against the real SDL_mixer. SDL's "disk" audio
-// driver writes the mix (44100 Hz, 16-bit, stereo) to a file, which the tests
-// read back while it grows.
+// Sound effects and music against the real SDL_mixer. The mixer runs on
+// SDL's dummy driver with its callback pulled by the test (MixerPull), so
+// the mix (44100 Hz, 16-bit, stereo) holds exactly what the calls made
+// before each pull put there.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
-
-#include <chrono>
-#include <thread>
 
 #include "Pack.hpp"
 #include "audio/Audio.hpp"
 #include "data/Reader.hpp"
 #include "host/HostAudio.hpp"
+#include "support/MixerPull.hpp"
 #include "support/TestSupport.hpp"
 
 namespace {
@@ -21,10 +19,6 @@ namespace {
 const std::string kFixtures = std::string(KESTAL_SOURCE_DIR) + "/tests/data/audio/";
 const long kFrameBytes = 4; // two 16-bit channels
 const long kBytesPerSecond = 44100 * kFrameBytes;
-// Between the engine's call and the file: the buffer being mixed, the one
-// being written and stdio's buffer. Anything this far past the file size seen
-// at the call was mixed after it.
-const long kMargin = 8 * 4096;
 
 struct Level {
     int left = 0, right = 0; // peak magnitude per side
@@ -33,39 +27,24 @@ struct Level {
 class Capture
 {
 public:
-    std::string path;
+    std::vector<uint8_t> bytes;
 
-    long Size() const
-    {
-        struct stat st;
-        return stat(path.c_str(), &st) == 0 ? (long)st.st_size : 0;
-    }
+    long Size() const { return (long)bytes.size(); }
 
-    // Waits until the mix holds at least `bytes` bytes.
-    void WaitFor(long bytes) const
-    {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (Size() < bytes) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the mix stopped growing at " << Size();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-
-    // Waits for `seconds` more of mix and returns the offset it started from.
-    long Advance(double seconds) const
+    // Mixes `seconds` more and returns the offset it started from.
+    long Advance(double seconds)
     {
         long from = Size();
-        WaitFor(from + (long)(seconds * kBytesPerSecond));
+        kt::PullMix(&bytes, (long)(seconds * kBytesPerSecond));
         return from;
     }
 
     // Peak per side over the byte range [from, to).
     Level Peak(long from, long to) const
     {
-        std::vector<uint8_t> bytes = kt::ReadFile(path);
         Level level;
         from -= from % kFrameBytes;
-        for (long i = from; i + kFrameBytes <= to && i + kFrameBytes <= (long)bytes.size(); i += kFrameBytes) {
+        for (long i = from; i + kFrameBytes <= to && i + kFrameBytes <= Size(); i += kFrameBytes) {
             int l = (int16_t)(bytes[i] | bytes[i + 1] << 8);
             int r = (int16_t)(bytes[i + 2] | bytes[i + 3] << 8);
             level.left = std::max(level.left, abs(l));
@@ -77,9 +56,8 @@ public:
     // Frames from the first to the last non-silent one at or after `from`.
     long SignalSpan(long from) const
     {
-        std::vector<uint8_t> bytes = kt::ReadFile(path);
         long first = -1, last = -1;
-        for (long i = from - from % kFrameBytes; i + kFrameBytes <= (long)bytes.size(); i += kFrameBytes) {
+        for (long i = from - from % kFrameBytes; i + kFrameBytes <= Size(); i += kFrameBytes) {
             if (bytes[i] | bytes[i + 1] | bytes[i + 2] | bytes[i + 3]) {
                 if (first < 0)
                     first = i;
@@ -118,7 +96,6 @@ protected:
         kt::WriteFile(dir + "/Data/SoundFX/Beep.wav", kt::ReadFile(kFixtures + "Beep.wav"));
         kt::WriteFile(dir + "/Data/SoundFX/Sub/Chime.ogg", kt::ReadFile(kFixtures + "Chime.ogg"));
         kt::WriteFile(dir + "/Data/Music/Tune.ogg", kt::ReadFile(kFixtures + "Tune.ogg"));
-        mix.path = dir + "/mix.raw";
     }
 
     void TearDown() override
@@ -126,19 +103,24 @@ protected:
         ReleaseAudioDevice();
         if (driverUp)
             host::StopAudioDriver();
+        kt::SetMixerPulling(false);
         kt::ResetReader();
         ASSERT_EQ(chdir(oldCwd), 0);
     }
 
-    // Opens the mixer on the disk driver (global effects load from whatever
-    // source the reader is set to) and lets a little silence through.
+    // Opens the mixer on the dummy driver, pulled by the test (global effects
+    // load from whatever source the reader is set to), and mixes a little
+    // silence.
     void Open()
     {
-        ASSERT_TRUE(host::StartAudioDriver("disk", mix.path.c_str(), 2));
+        kt::SetMixerPulling(true);
+        ASSERT_TRUE(host::StartAudioDriver("dummy"));
         driverUp = true;
         ASSERT_EQ(InitAudioPlayback(), 1);
         ASSERT_TRUE(audioEnabled);
-        mix.WaitFor(4 * 4096);
+        ASSERT_TRUE(kt::MixerPullReady());
+        mix.Advance(0.05);
+        ASSERT_TRUE(Silent(mix.Peak(0, mix.Size())));
     }
 
     // Moves the game into a pack and points the reader at it, with no loose
@@ -167,7 +149,7 @@ TEST_F(AudioMixerTest, GlobalEffectsLoadAndPlayOnceFromLooseFilesAndPack)
             ReleaseAudioDevice();
             host::StopAudioDriver();
             driverUp = false;
-            unlink(mix.path.c_str());
+            mix.bytes.clear();
             UsePack();
         }
         Open();
@@ -188,7 +170,7 @@ TEST_F(AudioMixerTest, GlobalEffectsLoadAndPlayOnceFromLooseFilesAndPack)
             EXPECT_TRUE(Loud(level.left) && Loud(level.right)) << level.left << " " << level.right;
             // 0.25 s of tone, then nothing.
             long span = mix.SignalSpan(start);
-            EXPECT_NEAR(span, 11025, 600);
+            EXPECT_NEAR(span, 11025, 2); // the tone starts on a zero sample
         }
     }
 }
@@ -202,16 +184,16 @@ TEST_F(AudioMixerTest, LoopingEffectPlaysOnUntilStopped)
     StopSfx(0);
     EXPECT_TRUE(Loud(mix.Peak(stop - kBytesPerSecond / 10, stop).left));
     mix.Advance(0.5);
-    EXPECT_TRUE(Silent(mix.Peak(stop + kMargin, mix.Size())));
+    EXPECT_TRUE(Silent(mix.Peak(stop, mix.Size())));
 
     // StopSfx of another slot leaves a playing effect alone.
     PlaySfx(0, true);
     StopSfx(1);
     long from = mix.Advance(0.5);
-    EXPECT_TRUE(Loud(mix.Peak(from + kMargin, mix.Size()).left));
+    EXPECT_TRUE(Loud(mix.Peak(from, mix.Size()).left));
     StopAllSfx();
     stop = mix.Advance(0.3);
-    EXPECT_TRUE(Silent(mix.Peak(stop + kMargin, mix.Size())));
+    EXPECT_TRUE(Silent(mix.Peak(stop, mix.Size())));
 }
 
 TEST_F(AudioMixerTest, PanningPutsTheEffectOnOneSideAndStaysWithIt)
@@ -226,7 +208,7 @@ TEST_F(AudioMixerTest, PanningPutsTheEffectOnOneSideAndStaysWithIt)
         SCOPED_TRACE(c.pan);
         SetSfxAttributes(0, -1, (sbyte)c.pan);
         long from = mix.Advance(0.4);
-        Level level = mix.Peak(from + kMargin, mix.Size());
+        Level level = mix.Peak(from, mix.Size());
         StopSfx(0);
         EXPECT_EQ(Loud(level.left), c.left) << level.left;
         EXPECT_EQ(level.right == 0, !c.right) << level.right;
@@ -242,7 +224,7 @@ TEST_F(AudioMixerTest, PanningPutsTheEffectOnOneSideAndStaysWithIt)
     // An effect played normally afterwards is heard on both sides.
     PlaySfx(0, true);
     long from = mix.Advance(0.4);
-    Level level = mix.Peak(from + kMargin, mix.Size());
+    Level level = mix.Peak(from, mix.Size());
     EXPECT_TRUE(Loud(level.left) && Loud(level.right)) << level.left << " " << level.right;
 }
 
@@ -255,7 +237,7 @@ TEST_F(AudioMixerTest, EffectVolumeFollowsTheSettings)
         sfxVolume = volumes[i];
         PlaySfx(0, true);
         long from = mix.Advance(0.4);
-        peaks[i] = mix.Peak(from + kMargin, mix.Size()).left;
+        peaks[i] = mix.Peak(from, mix.Size()).left;
         StopSfx(0);
         mix.Advance(0.2);
     }
@@ -274,8 +256,9 @@ TEST_F(AudioMixerTest, MusicLoopsPausesResumesAndStops)
     EXPECT_EQ(trackID, 3);
 
     // Three times the track's half second: still playing.
-    mix.WaitFor(start + (long)(1.5 * kBytesPerSecond));
+    mix.Advance(1.5);
     EXPECT_EQ(musicStatus.load(), MUSIC_PLAYING);
+    EXPECT_TRUE(Loud(mix.Peak(start, mix.Size()).left));
     long pause = mix.Size();
     PauseSound();
     EXPECT_TRUE(Loud(mix.Peak(pause - kBytesPerSecond / 5, pause).right));
@@ -283,20 +266,20 @@ TEST_F(AudioMixerTest, MusicLoopsPausesResumesAndStops)
     mix.Advance(0.5);
     long resume = mix.Size();
     ResumeSound();
-    EXPECT_TRUE(Silent(mix.Peak(pause + kMargin, resume)));
+    EXPECT_TRUE(Silent(mix.Peak(pause, resume)));
     EXPECT_EQ(musicStatus.load(), MUSIC_PLAYING);
     mix.Advance(0.5);
 
     long stop = mix.Size();
     StopMusic();
-    EXPECT_TRUE(Loud(mix.Peak(resume + kMargin, stop).left));
+    EXPECT_TRUE(Loud(mix.Peak(resume, stop).left));
     EXPECT_EQ(musicStatus.load(), MUSIC_STOPPED);
     EXPECT_EQ(trackID, 3);
     mix.Advance(0.3);
-    EXPECT_TRUE(Silent(mix.Peak(stop + kMargin, mix.Size())));
+    EXPECT_TRUE(Silent(mix.Peak(stop, mix.Size())));
 }
 
-// A track without looping plays once; the mixer thread then reports it done.
+// A track without looping plays once; the mixer then reports it done.
 TEST_F(AudioMixerTest, MusicWithoutLoopEndsAndReportsReadyFromPack)
 {
     UsePack();
@@ -304,12 +287,11 @@ TEST_F(AudioMixerTest, MusicWithoutLoopEndsAndReportsReadyFromPack)
     SetMusicTrack((char *)"Tune.ogg", 0, false);
     long start = mix.Size();
     ASSERT_TRUE(PlayMusic(0));
-    mix.Advance(1.2);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (musicStatus.load() != MUSIC_READY && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    mix.Advance(0.25);
+    EXPECT_EQ(musicStatus.load(), MUSIC_PLAYING);
+    mix.Advance(0.95);
     EXPECT_EQ(musicStatus.load(), MUSIC_READY);
-    EXPECT_NEAR(mix.SignalSpan(start), 22050, 1500);
+    EXPECT_NEAR(mix.SignalSpan(start), 22050, 2);
 }
 
 TEST_F(AudioMixerTest, MusicVolumeAndStatusRules)
@@ -406,7 +388,7 @@ TEST_F(AudioMixerTest, UndecodableMusicPlaysNothing)
         EXPECT_EQ(musicStatus.load(), MUSIC_PLAYING);
         EXPECT_EQ(musicTracks[1].mus, nullptr);
         mix.Advance(0.2);
-        EXPECT_TRUE(Silent(mix.Peak(from + kMargin, mix.Size())));
+        EXPECT_TRUE(Silent(mix.Peak(from, mix.Size())));
     }
 }
 
@@ -422,7 +404,7 @@ TEST_F(AudioMixerTest, StageEffectsFollowTheGlobalOnesAndReleaseAlone)
     PlaySfx(3, true);
     ReleaseStageSfx();
     long from = mix.Advance(0.3);
-    EXPECT_TRUE(Silent(mix.Peak(from + kMargin, mix.Size())));
+    EXPECT_TRUE(Silent(mix.Peak(from, mix.Size())));
     EXPECT_FALSE(sfxList[2].loaded || sfxList[3].loaded);
     EXPECT_EQ(sfxList[3].buffer, nullptr);
     EXPECT_EQ(stageSFXCount, 0);
