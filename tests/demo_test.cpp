@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TestSupport.hpp"
+
 namespace {
 
 const std::string kSource = KESTAL_SOURCE_DIR;
@@ -57,8 +59,15 @@ class DemoTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!Exists(kGame + "/Data.bin"))
+        if (!Exists(kGame + "/Data.bin")) {
+            // Missing tools skip these tests on a developer's machine, never
+            // in continuous integration.
+            const char *ci = getenv("CI");
+            if (ci && *ci)
+                FAIL() << "the demo was not built (needs python3 with Pillow, sox and oggenc); CI is set, so this "
+                          "is a failure";
             GTEST_SKIP() << "the demo was not built (needs python3 with Pillow, sox and oggenc)";
+        }
         std::string tmpl = testing::TempDir() + "kestal-demo-XXXXXX";
         std::vector<char> buf(tmpl.begin(), tmpl.end());
         buf.push_back(0);
@@ -149,7 +158,12 @@ TEST_F(DemoTest, ReplayHashesRepeatAndMatchTheCommittedOnes)
     const std::string a = ReadFile(home + "/a.hash");
     EXPECT_FALSE(a.empty());
     EXPECT_EQ(a, ReadFile(home + "/b.hash"));
-    EXPECT_EQ(a, ReadFile(kHashes)) << "the demo changed; regenerate with demo/tools/regen_hash.sh (see demo/README.md)";
+    if (kt::UpdatingGoldens()) {
+        kt::RewriteGolden(kHashes, a);
+        return;
+    }
+    EXPECT_EQ(a, ReadFile(kHashes)) << "the demo changed; regenerate with KESTAL_UPDATE_GOLDENS=1 (or "
+                                       "demo/tools/regen_hash.sh, see demo/README.md)";
 }
 
 } // namespace

@@ -392,9 +392,11 @@ TEST_F(Drawing, SceneMatchesTheReferenceImage)
         rgb[i * 3 + 2] = (uint8_t)((shown[i] & 31) << 3);
     }
     std::string ref = std::string(KESTAL_SOURCE_DIR) + "/tests/data/render/scene.png";
-    if (getenv("KESTAL_UPDATE_REFERENCE")) {
-        ASSERT_TRUE(host::WritePNG(ref, W, 240, rgb));
-        GTEST_SKIP() << "reference written to " << ref;
+    if (kt::UpdatingGoldens()) {
+        const std::string shot = kt::MakeTempDir() + "/scene.png";
+        ASSERT_TRUE(host::WritePNG(shot, W, 240, rgb));
+        kt::RewriteGolden(ref, kt::ReadFile(shot));
+        return;
     }
     int w = 0, h = 0;
     std::vector<uint8_t> want;

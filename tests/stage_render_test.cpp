@@ -437,9 +437,9 @@ TEST_F(RenderTest, ReferenceFrame)
     std::string pgm = "P5\n400 240\n255\n";
     pgm.append((const char *)Engine.pixelBuffer, (size_t)SCREEN_XSIZE * SCREEN_YSIZE);
     const std::string path = std::string(KESTAL_SOURCE_DIR) + "/tests/data/stage_reference_frame.pgm";
-    if (getenv("KESTAL_UPDATE_REFERENCE")) {
-        kt::WriteFile(path, pgm);
-        GTEST_SKIP() << "reference written";
+    if (kt::UpdatingGoldens()) {
+        kt::RewriteGolden(path, pgm);
+        return;
     }
     std::string want = kt::ReadText(path);
     ASSERT_EQ(want.size(), pgm.size()) << path;

@@ -604,13 +604,13 @@ bool ReadPNG(const std::string &path, RGBImage *out)
 const std::string kReferenceDir = std::string(KESTAL_SOURCE_DIR) + "/tests/data/system_menu/";
 
 // Compares a screenshot with its committed reference. With
-// KESTAL_UPDATE_REFERENCES set the screenshot replaces the reference (look at
-// it before committing).
+// KESTAL_UPDATE_GOLDENS set the screenshot replaces the reference and the
+// test fails (look at it before committing).
 void ExpectMatchesReference(const std::string &shot, const std::string &name)
 {
     SCOPED_TRACE(name);
-    if (getenv("KESTAL_UPDATE_REFERENCES")) {
-        kt::WriteFile(kReferenceDir + name, kt::ReadFile(shot));
+    if (kt::UpdatingGoldens()) {
+        kt::RewriteGolden(kReferenceDir + name, kt::ReadFile(shot));
         return;
     }
     RGBImage got, want;

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -141,6 +143,24 @@ ScopedGameDir::~ScopedGameDir()
     ResetReader();
     if (chdir(oldCwd_.c_str()) != 0) {
     }
+}
+
+bool UpdatingGoldens()
+{
+    const char *v = getenv("KESTAL_UPDATE_GOLDENS");
+    return v && *v && std::string(v) != "0";
+}
+
+void RewriteGolden(const std::string &path, const std::vector<uint8_t> &data)
+{
+    WriteFile(path, data);
+    ADD_FAILURE() << "KESTAL_UPDATE_GOLDENS is set: rewrote " << path
+                  << "; look at the change, commit it and run the tests again without the variable";
+}
+
+void RewriteGolden(const std::string &path, const std::string &text)
+{
+    RewriteGolden(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
 RunResult Run(const std::string &command)

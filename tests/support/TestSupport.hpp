@@ -68,6 +68,14 @@ private:
     std::string oldCwd_;
 };
 
+// Goldens (reference frames, screenshots, hashes) are rewritten from the
+// current build when KESTAL_UPDATE_GOLDENS is set (to anything but "0").
+bool UpdatingGoldens();
+// Writes a golden and fails the running test, naming the file: a run that
+// rewrote goldens never passes, so their new contents get looked at.
+void RewriteGolden(const std::string &path, const std::vector<uint8_t> &data);
+void RewriteGolden(const std::string &path, const std::string &text);
+
 struct RunResult {
     int exitCode = -1;
     std::string out;
