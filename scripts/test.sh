@@ -1,21 +1,29 @@
 #!/bin/sh
-# Builds and runs every test: the normal build, the ASan+UBSan build, and
-# each fuzz target briefly on its seed corpus.
+# Builds and runs every test: the normal build, the ASan+UBSan build, each
+# test program whole in shuffled order under a few seeds, and each fuzz target
+# briefly on its seed corpus.
 # FUZZ_SECONDS (default 20) sets the time per fuzz target; 0 skips fuzzing.
+# JOBS (default: the number of processors) sets the build and test jobs;
+# SHUFFLE_SEEDS (default "1 2 3") the seeds of the shuffled runs.
 set -e
 cd "$(dirname "$0")/.."
-JOBS=$(nproc 2>/dev/null || echo 2)
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+SHUFFLE_SEEDS=${SHUFFLE_SEEDS:-"1 2 3"}
 FUZZ_SECONDS=${FUZZ_SECONDS:-20}
 
 echo "== normal build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$JOBS"
 (cd build && ctest --output-on-failure -j "$JOBS")
+echo "== normal build, each test program shuffled"
+scripts/run-shuffled.sh build $SHUFFLE_SEEDS
 
 echo "== sanitizer build (ASan + UBSan)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKESTAL_SANITIZE=ON -DKESTAL_BENCH=OFF
 cmake --build build-asan -j "$JOBS"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$JOBS")
+echo "== sanitizer build, each test program shuffled"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 scripts/run-shuffled.sh build-asan $SHUFFLE_SEEDS
 
 if [ "$FUZZ_SECONDS" -gt 0 ]; then
   echo "== fuzz targets (${FUZZ_SECONDS}s each)"
