@@ -766,6 +766,35 @@ TEST_F(TileCollisionTest, AllFourTileFlipsMatchPlainTiles)
     }
 }
 
+// A rising roof probe accepts a ceiling at most 14 pixels into its own
+// tile: a one-tile column (x 192-207) solid above y 256 over
+// the same narrow player. Head probes one pixel up at 241: the column's
+// lowest row 255 is 14 away, the player bumps and sits at 255 + 20 + 1;
+// at 240 it is 15 away, refused, and the player rises on.
+TEST_F(TileCollisionTest, RisingRoofProbeReachesFourteenPixels)
+{
+    kt::InstallTestCharacter(8, 20);
+    struct Row {
+        int head, y;
+        bool bumped;
+    };
+    const Row rows[] = { { 241, 276, true }, { 240, 261, false } };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.head);
+        kt::ClearStageTables();
+        kt::StageBuilder b(512, 512);
+        b.Fill(192, 0, 208, 256);
+        b.Build();
+        p = kt::ResetTestPlayer(200, r.head + 1 + 21); // head probes at y - 21, before the step
+        p->gravity = 1;
+        p->YVelocity = -FX;
+        ProcessPlayerTileCollisions(p);
+        EXPECT_EQ(p->YVelocity, r.bumped ? 0 : -FX);
+        EXPECT_EQ(p->XPos, 200 * FX);
+        EXPECT_EQ(p->YPos, r.y * FX);
+    }
+}
+
 // The loop: plane 0 lacks the entry quarter, plane 1 the exit quarter, and
 // the test switches planes at the top as a path-swap object would. At top
 // speed the player goes floor -> right wall -> ceiling -> left wall ->

@@ -300,7 +300,7 @@ TEST_F(ReaderTest, DamagedPacksFindNothingOrCutAndNeverHang)
         const bool found = LoadFile("Data/Game/GameConfig.bin", &info);
         EXPECT_EQ(found, c.found != nullptr);
         if (found) {
-            EXPECT_LE(info.fileSize + info.virtualFileOffset, (int)c.pack.size());
+            ASSERT_LE(info.fileSize + info.virtualFileOffset, (int)c.pack.size());
             std::vector<uint8_t> buf((size_t)info.fileSize);
             FileRead(buf.data(), (int)buf.size());
             EXPECT_EQ(buf, Bytes(c.found));
