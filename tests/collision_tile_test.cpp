@@ -875,22 +875,30 @@ TEST_F(LoopTest, SlowPlayerFallsOffTheCeiling)
 
 // Probes far outside the chunk grid, at negative coordinates or on a
 // damaged chunk number find nothing and read nothing outside the tables.
+// The floor (top y 112) runs under every place; chunks (1, 0) and (1, 1)
+// (x 128-255) carry a chunk number past the table. A player at (30, 100)
+// stands on it, which shows the floor is there.
 TEST_F(TileCollisionTest, ProbesOutsideTheGridFindNothing)
 {
-    kt::StageBuilder b(256, 256);
-    FlatFloor(b);
+    kt::StageBuilder b(512, 512);
+    b.Fill(0, 112, 512, 512);
     b.Build();
-    stageLayouts[0].tiles[1] = 0xFFFF; // a chunk number past the table
-    const int places[][2] = { { 32760, 100 }, { 32767, 32767 }, { -50, -50 }, { 100, 32767 }, { 130, 100 } };
-    for (const auto &pl : places) {
+    stageLayouts[0].tiles[1] = 0xFFFF;
+    stageLayouts[0].tiles[1 + 256] = 0x8000;
+    struct Place {
+        int x, y, gravity;
+    };
+    const Place places[] = { { 30, 100, 0 },     { 190, 100, 1 },     { 32760, 100, 1 },
+                             { 32767, 32767, 1 }, { -50, -50, 1 }, { 100, 32767, 1 } };
+    for (const Place &pl : places) {
         for (int g = 0; g < 2; ++g) {
-            p = kt::ResetTestPlayer(pl[0], pl[1]);
+            p = kt::ResetTestPlayer(pl.x, pl.y);
             p->gravity = (uint8_t)g;
             p->speed = 0x80000;
             p->XVelocity = 0x80000;
             p->YVelocity = 0x80000;
             ProcessPlayerTileCollisions(p);
-            EXPECT_EQ(p->gravity, 1) << pl[0] << "," << pl[1];
+            EXPECT_EQ(p->gravity, pl.gravity) << pl.x << "," << pl.y << " starting with gravity " << g;
         }
     }
 }
