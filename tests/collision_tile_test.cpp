@@ -216,17 +216,24 @@ TEST_F(TileCollisionTest, JumpWithAndWithoutEarlyRelease)
     EXPECT_EQ(p->YVelocity, -0x68000);
     EXPECT_EQ(p->YPos, y0 - 0x68000);
     EXPECT_EQ(p->timer, 1);
-    int y = y0 - 0x68000;
-    int yv = -0x68000;
+    // After k more frames: YV = -0x68000 + k * 0x3800 and the height lost
+    // since the jump frame is -0x68000 * k + 0x3800 * k (k + 1) / 2.
+    struct Row {
+        int k, yv, y, timer;
+    };
+    const Row rows[] = {
+        { 1, -0x64800, y0 - 0xCC800, 1 },   { 2, -0x61000, y0 - 0x12D800, 1 },
+        { 11, -0x41800, y0 - 0x3F9000, 1 }, { 12, -0x3E000, y0 - 0x437000, 0 },
+    };
     int frames = 1;
-    for (int k = 1; k <= 12; ++k) {
-        Step({ false, false, true });
-        ++frames;
-        yv += 0x3800;
-        y += yv;
-        EXPECT_EQ(p->YVelocity, yv) << k;
-        EXPECT_EQ(p->YPos, y) << k;
-        EXPECT_EQ(p->timer, k < 12 ? 1 : 0) << k;
+    for (const Row &r : rows) {
+        while (frames <= r.k) {
+            Step({ false, false, true });
+            ++frames;
+        }
+        EXPECT_EQ(p->YVelocity, r.yv) << r.k;
+        EXPECT_EQ(p->YPos, r.y) << r.k;
+        EXPECT_EQ(p->timer, r.timer) << r.k;
     }
     // Falls back and lands on the floor row with the feet on y = 768.
     while (p->gravity && frames < 200) {

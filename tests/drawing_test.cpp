@@ -290,6 +290,9 @@ TEST_F(Drawing, SourceAreasOutsideThePoolAreNotRead)
     s.width = 0xFFFF;
     s.height = 0xFFFF;
     s.dataPosition = GFXDATA_MAX - 100;
+    // The part of the area that is inside the pool is opaque, so a draw that
+    // went ahead with it would show.
+    memset(graphicData + GFXDATA_MAX - 100, 9, 100);
     DrawSprite(0, 0, 64, 64, 0, 0, 3);
     DrawSpriteScaled(0, 0, 0, 0, 0, 512, 512, 64, 64, 0, 0, 3);
     DrawSpriteScaled(1, 0, 0, 0, 0, 512, 512, 64, 64, 0, 0, 3);
