@@ -890,8 +890,8 @@ TEST_F(TileCollisionTest, ProbesOutsideTheGridFindNothing)
     kt::StageBuilder b(512, 512);
     b.Fill(0, 112, 512, 512);
     b.Build();
-    stageLayouts[0].tiles[1] = 0xFFFF;
-    stageLayouts[0].tiles[1 + 256] = 0x8000;
+    stageLayouts[0].tiles[1] = CHUNK_COUNT + 1; // would be chunk 1 if cut to the table
+    stageLayouts[0].tiles[1 + 256] = 0xFFFF;
     struct Place {
         int x, y, gravity;
     };
