@@ -251,7 +251,8 @@ TEST_F(ScriptInterpreterTest, ControlFlowKeepsTheBlockStackBalanced)
                        "endswitch\n"
                        "if(TempValue2>=12)\n"
                        "  TempValue3=1\n"
-                       "endif";
+                       "endif\n"
+                       "TempValue4=5";
     struct Case {
         int selector, t2, t3;
     };
@@ -264,6 +265,7 @@ TEST_F(ScriptInterpreterTest, ControlFlowKeepsTheBlockStackBalanced)
         Run(body);
         EXPECT_EQ(temp[2], c.t2) << c.selector;
         EXPECT_EQ(temp[3], c.t3) << c.selector;
+        EXPECT_EQ(temp[4], 5) << c.selector << ": the subroutine ran to its end";
     }
 }
 
