@@ -256,7 +256,8 @@ TEST_F(Drawing, ScaledTintMaskAtUnequalScales)
     EXPECT_EQ(At(100, 49), 20);
 }
 
-// Rotation 64 (an eighth of a turn), worked out by hand. The angle becomes
+// Rotation at angles other than the quarters, worked out by hand. Rotation
+// 64 is an eighth of a turn. The angle becomes
 // 512 - 64 = 448: sine -362, cosine 362; the origin's sheet point is
 // ((8 + 4) * 512, (6 + 2) * 512) = (6144, 4096), unchanged by the negative
 // sine's adjustment (sine + cosine = 0). Screen (100 + l, 100 + t) reads the
@@ -281,6 +282,16 @@ TEST_F(Drawing, RotatedSpriteAtAnArbitraryAngle)
     DrawSpriteRotated(1, 100, 100, 8, 6, 4, 2, 16, 12, 64, 1);
     for (const Point &pt : mirrored)
         EXPECT_EQ(At(100 + pt.l, 100 + pt.t), Spr(pt.sx, pt.sy)) << "mirrored " << pt.l << "," << pt.t;
+
+    // Rotation 37: angle 475, sine -224, cosine 460; with a negative sine the
+    // sheet point moves down by sine + cosine = 236, to y 4332. Screen
+    // (100 + l, 100 + t) reads x = 6144 + 460 l + 224 t, y = 4332 + 460 t - 224 l:
+    // (0, 0) -> (8, 6); (-2, 0) -> (6, 7); (-4, 0) -> (4, 8); (3, 2) -> (11, 6).
+    const Point turned[] = { { 0, 0, 8, 6 }, { -2, 0, 6, 7 }, { -4, 0, 4, 8 }, { 3, 2, 11, 6 } };
+    ClearScreen(200);
+    DrawSpriteRotated(0, 100, 100, 8, 6, 4, 2, 16, 12, 37, 1);
+    for (const Point &pt : turned)
+        EXPECT_EQ(At(100 + pt.l, 100 + pt.t), Spr(pt.sx, pt.sy)) << "rotation 37 " << pt.l << "," << pt.t;
 }
 
 TEST_F(Drawing, SourceAreasOutsideThePoolAreNotRead)

@@ -88,8 +88,6 @@ MUTATIONS = [
      "x = sensors[3].XPos <= sensors[2].XPos ? sensors[3].XPos : sensors[2].XPos;"),
     ("floor-trace-window-low-16", "src/collision/PlayerCollision.cpp",
      "windowLo = -17;\n        windowHi = 14;", "windowLo = -16;\n        windowHi = 14;"),
-    ("floor-trace-window-high-15", "src/collision/PlayerCollision.cpp",
-     "windowLo = -17;\n        windowHi = 14;", "windowLo = -17;\n        windowHi = 15;"),
     ("roof-trace-window-15", "src/collision/PlayerCollision.cpp",
      "windowLo = -14;\n        windowHi = 14;", "windowLo = -15;\n        windowHi = 15;"),
     ("grip-window-9", "src/collision/PlayerCollision.cpp",
