@@ -9,7 +9,7 @@
 #
 # --exclude takes a ctest regex of tests to leave out (e.g. DemoTest, to see
 # what only the demo's hashes catch); --only keeps the mutations whose name
-# contains TEXT. The source tree is restored after every mutation, also when
+# contains TEXT (several texts separated by commas). The source tree is restored after every mutation, also when
 # the run is interrupted.
 
 import argparse
@@ -57,7 +57,8 @@ def main():
     ap.add_argument("--list", action="store_true")
     args = ap.parse_args()
 
-    chosen = [m for m in MUTATIONS if args.only in m[0]]
+    wanted = [w for w in args.only.split(",") if w] or [""]
+    chosen = [m for m in MUTATIONS if any(w in m[0] for w in wanted)]
     if args.list:
         for name, path, _, _ in chosen:
             print(f"{name:32} {path}")
