@@ -12,6 +12,7 @@
 #include "data/Reader.hpp"
 #include "host/HostAudio.hpp"
 #include "support/MixerPull.hpp"
+#include "support/ScriptSupport.hpp"
 #include "support/TestSupport.hpp"
 
 namespace {
@@ -418,6 +419,30 @@ TEST_F(AudioMixerTest, StageEffectsFollowTheGlobalOnesAndReleaseAlone)
     stageSFXCount = 200;
     ReleaseStageSfx();
     EXPECT_EQ(stageSFXCount, 0);
+}
+
+// Scripts number stage effects after the global ones: PlayStageSfx(0)
+// plays slot 2 here, which StopSfx(2) and StopStageSfx(0) stop; slot 0 (a
+// global effect of the same sound) is never started.
+TEST_F(AudioMixerTest, ScriptsPlayStageEffectsAfterTheGlobalOnes)
+{
+    Open();
+    stageSFXCount = 1;
+    LoadSfx((char *)"Beep.wav", (byte)globalSFXCount);
+    ASSERT_EQ(globalSFXCount, 2);
+    kt::CompileFresh("sub ObjectMain\nPlayStageSfx(0,1)\nendsub\n");
+    kt::RunMain();
+    long from = mix.Advance(0.3);
+    EXPECT_TRUE(Loud(mix.Peak(from, mix.Size()).left));
+    StopSfx(2);
+    from = mix.Advance(0.3);
+    EXPECT_TRUE(Silent(mix.Peak(from, mix.Size())));
+
+    kt::CompileFresh("sub ObjectMain\nPlayStageSfx(0,1)\nStopStageSfx(0)\nendsub\n");
+    kt::RunMain();
+    from = mix.Advance(0.3);
+    EXPECT_TRUE(Silent(mix.Peak(from, mix.Size())));
+    ClearScriptData();
 }
 
 // No audio device: start-up goes on, every audio call is a silent no-op.

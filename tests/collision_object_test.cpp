@@ -183,6 +183,14 @@ TEST_F(BoxTest, HeadBumpsTheBottom)
     EXPECT_EQ(scriptEng.checkResult, 4);
     EXPECT_EQ(p->YPos, 270 * FX);
     EXPECT_EQ(p->YVelocity, 0);
+
+    // On the ground the bump is reported but the player is not moved.
+    p = kt::ResetTestPlayer(100, 269);
+    p->YVelocity = -0x40000;
+    Box();
+    EXPECT_EQ(scriptEng.checkResult, 4);
+    EXPECT_EQ(p->YPos, 269 * FX);
+    EXPECT_EQ(p->YVelocity, 0);
 }
 
 TEST_F(BoxTest, SidesStopAndPush)

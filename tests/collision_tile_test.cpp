@@ -158,6 +158,27 @@ TEST_F(TileCollisionTest, WalkingOffALedge)
     EXPECT_EQ(p->YPos, 236 * FX);
 }
 
+// Leaving the ground on a slope: the ground speed becomes a velocity along
+// the angle and the new speed is its horizontal part. At angle 20 (cosine
+// 225, sine 120) and 4 pixels a frame: 225 * 0x40000 / 256 = 0x38400 across,
+// 120 * 0x40000 / 256 = 0x1E000 down.
+TEST_F(TileCollisionTest, WalkingOffASlopeKeepsTheHorizontalPart)
+{
+    kt::StageBuilder b(1024, 512);
+    b.Build();
+    p = kt::ResetTestPlayer(400, 200);
+    p->angle = 20;
+    p->speed = 0x40000;
+    ProcessPlayerTileCollisions(p);
+    EXPECT_EQ(p->gravity, 1);
+    EXPECT_EQ(p->angle, 0);
+    EXPECT_EQ(p->XVelocity, 0x38400);
+    EXPECT_EQ(p->YVelocity, 0x1E000);
+    EXPECT_EQ(p->speed, 0x38400);
+    EXPECT_EQ(p->XPos, 400 * FX + 0x38400);
+    EXPECT_EQ(p->YPos, 200 * FX + 0x1E000);
+}
+
 // A wall whose first column is x = 400. The wall probe sits at
 // x + right + 1 + step, 4 px below the centre; it catches the wall once it
 // is one pixel inside (lWall mask 0: hit when t >= 1), and the player is

@@ -182,7 +182,7 @@ MUTATIONS = [
      "ScaledWalk(\"DrawScaledTintMask\", direction, XPos, YPos, pivotX, pivotY, scaleX, scaleY,",
      "ScaledWalk(\"DrawScaledTintMask\", direction, XPos, YPos, pivotX, pivotY, scaleX, scaleX,"),
     ("sheet-area-end-unchecked", "src/render/Sprites.cpp",
-     "if (first < 0 || last >= GFXDATA_MAX)", "if (first < 0)"),
+     "if (first < 0 || last >= GFXDATA_MAX)", "if (first < 0 || last < 0)"),
     ("fade-weights-swapped", "src/render/Palette.cpp",
      "return (byte)((ushort)(c * (255 - a) + target * a) >> 8);",
      "return (byte)((ushort)(c * a + target * (255 - a)) >> 8);"),
