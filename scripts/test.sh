@@ -16,14 +16,14 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$JOBS"
 (cd build && ctest --output-on-failure -j "$JOBS")
 echo "== normal build, each test program shuffled"
-scripts/run-shuffled.sh build $SHUFFLE_SEEDS
+JOBS=$JOBS scripts/run-shuffled.sh build $SHUFFLE_SEEDS
 
 echo "== sanitizer build (ASan + UBSan)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKESTAL_SANITIZE=ON -DKESTAL_BENCH=OFF
 cmake --build build-asan -j "$JOBS"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$JOBS")
 echo "== sanitizer build, each test program shuffled"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 scripts/run-shuffled.sh build-asan $SHUFFLE_SEEDS
+JOBS=$JOBS ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 scripts/run-shuffled.sh build-asan $SHUFFLE_SEEDS
 
 if [ "$FUZZ_SECONDS" -gt 0 ]; then
   echo "== fuzz targets (${FUZZ_SECONDS}s each)"
