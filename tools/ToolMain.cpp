@@ -7,6 +7,7 @@
 
 #include "Build.hpp"
 #include "Image.hpp"
+#include "NewGame.hpp"
 #include "Pack.hpp"
 #include "ScriptTool.hpp"
 
@@ -24,6 +25,7 @@ static const char kUsage[] =
     "  script dump [--globals A,B,...] [--config GameConfig.bin] [--player FILE] FILE...\n"
     "                              print the compiled script stores\n"
     "  image decode FILE OUT.raw   decode a sheet with the engine's loader, write its indices\n"
+    "  new DIR [--title TEXT]      write a starter game source folder into DIR\n"
     "  build SRC OUT               build a game source folder into OUT/Data/ and OUT/Data.bin\n"
     "  --help, --version\n";
 
@@ -48,6 +50,8 @@ int main(int argc, char **argv)
         return tool::PackCommand(rest);
     if (cmd == "image")
         return tool::ImageCommand(rest);
+    if (cmd == "new")
+        return tool::NewCommand(rest);
     if (cmd == "build")
         return tool::BuildCommand(rest);
     if (cmd == "script")
