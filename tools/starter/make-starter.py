@@ -45,7 +45,7 @@ NAMED = [
     ('RED_L', (255, 112, 112)), ('RED', (220, 52, 62)), ('RED_D', (150, 30, 42)),
     ('FLAG_L', (132, 240, 122)), ('FLAG', (62, 190, 82)), ('GOLD_D', (200, 150, 40)), ('YELLOW_L', (255, 250, 182)),
     ('STONE_L', (170, 170, 186)), ('STONE', (128, 126, 146)), ('STONE_D', (88, 84, 104)),
-    ('CAVE_T', (40, 30, 70)), ('CAVE_M', (60, 44, 96)), ('CAVE_L', (84, 62, 124)),
+    ('EVENING_T', (40, 30, 70)), ('EVENING_M', (60, 44, 96)), ('EVENING_L', (84, 62, 124)),
 ]
 C = {name: i for i, (name, _) in enumerate(NAMED)}
 PALETTE = [rgb for _, rgb in NAMED]
@@ -803,8 +803,8 @@ def act1(extra_objects=False):
     lv.obj('Goal', 112 * 16, lv.ground_y())
     if extra_objects:
         # the tutorial's balloons, over the first hill and the stone blocks
-        lv.obj('Balloon', 26 * 16, 5 * 16)
-        lv.obj('Balloon', 62 * 16, 7 * 16, 1)
+        lv.obj('Balloon', 26 * 16, 100)
+        lv.obj('Balloon', 62 * 16, 120, 1)
     return lv
 
 
@@ -838,20 +838,23 @@ def act2():
 
 
 def act3():
-    """The tutorial's new act: a deeper valley and two springs."""
+    """The tutorial's new act: a valley, a hill and a long way down, with
+    nothing that needs a jump, and a balloon over the valley."""
     lv = Level(96, 16, 10)
     lv.obj('Player', 48, lv.ground_y() - 16)
     lv.obj('HUD', 200, 120)
-    lv.flat(8)
+    lv.flat(8, deco=(5,))
     lv.ramp_down(3)
-    lv.flat(10, deco=(2, 6))
+    lv.flat(10, deco=(2, 7))
     lv.gems(lv.x - 9, 5, lv.ground_y() - 24)
-    lv.obj('Spring', (lv.x - 2) * 16, lv.ground_y())
-    lv.step(6)
-    lv.flat(12)
-    lv.gems(lv.x - 11, 5, lv.ground_y() - 24)
-    lv.down45(6)
-    lv.flat(lv.w - 1 - lv.x, deco=(4, 10))
+    lv.obj('Balloon', (lv.x - 5) * 16, lv.ground_y() - 96, 1)
+    lv.up45(3)
+    lv.flat(6)
+    lv.gems(lv.x - 6, 4, lv.ground_y() - 40, arc=16)
+    lv.ramp_up(2)
+    lv.flat(8, deco=(3,))
+    lv.down45(4)
+    lv.flat(lv.w - 1 - lv.x, deco=(4, 10, 16))
     lv.obj('Goal', 84 * 16, lv.ground_y())
     return lv
 
@@ -998,19 +1001,19 @@ THEME_BASS = ' '.join([
     'C3:1 G3:1 C3:1 G3:1', 'A2:1 E3:1 A2:1 E3:1', 'F2:1 C3:1 G2:1 D3:1', 'C3:1 G2:1 C3:2',
 ])
 
-CAVE_LEAD = ' '.join([
+EVENING_LEAD = ' '.join([
     'A4:1.5 C5:0.5 E5:1 D5:1',
     'C5:1 B4:1 A4:2',
     'F4:1.5 A4:0.5 C5:1 B4:1',
     'G#4:2 E4:2',
 ])
-CAVE_BASS = ' '.join(['A2:2 E2:2', 'A2:2 E2:2', 'F2:2 C3:2', 'E2:2 E2:2'])
+EVENING_BASS = ' '.join(['A2:2 E2:2', 'A2:2 E2:2', 'F2:2 C3:2', 'E2:2 E2:2'])
 
 
 def build_music():
     build_track(os.path.join(GAME, 'music', 'Theme.ogg'), 144, THEME_LEAD, THEME_BASS,
                 ['K', 'H', 'S', 'H', 'K', 'K', 'S', 'H'], 8)
-    build_track(os.path.join(TUTORIAL, 'step-3', 'music', 'Cave.ogg'), 96, CAVE_LEAD, CAVE_BASS,
+    build_track(os.path.join(TUTORIAL, 'step-3', 'music', 'Evening.ogg'), 96, EVENING_LEAD, EVENING_BASS,
                 ['K', '-', 'H', '-', 'S', '-', 'H', 'H'], 4)
 
 
