@@ -61,10 +61,12 @@ def hsl(h, s, l):
     return tuple(int(round(255 * f(n))) for n in (0, 8, 4))
 
 
-# 16 ramps of 12 shades: 14 hues and two greys (cool and warm).
+# 16 ramps of 12 shades, light to dark: 14 hues and two greys (cool and
+# warm). Entry 240 (a dark cool grey) is what the system menu clears the
+# screen with, so its white letters stay readable.
 for r in range(16):
     for s in range(12):
-        light = 0.08 + 0.84 * s / 11
+        light = 0.92 - 0.84 * s / 11
         if r < 14:
             PALETTE.append(hsl(r * 360 / 14, 0.75, light))
         else:
