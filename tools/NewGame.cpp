@@ -178,7 +178,10 @@ int NewCommand(const std::vector<std::string> &args)
     if (fs::exists(fs::symlink_status(root, ec)) || fs::exists(root, ec)) {
         if (!fs::is_directory(root, ec))
             return Fail(dir + " exists and is not a folder");
-        if (fs::directory_iterator(root, ec) != fs::directory_iterator() || ec)
+        const bool empty = fs::directory_iterator(root, ec) == fs::directory_iterator();
+        if (ec)
+            return Fail("cannot read the folder " + dir + ": " + ec.message());
+        if (!empty)
             return Fail(dir + " is not empty; give a new or an empty folder");
     }
 
