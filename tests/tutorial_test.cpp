@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ctype.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -65,6 +67,59 @@ TEST(Tutorial, TheCodeItShowsIsTheCodeOfItsSteps)
         EXPECT_NE(std::string::npos, kt::ReadText(path).find(b.text)) << b.file << " does not hold:\n" << b.text;
     }
     EXPECT_GT(shown, 0);
+}
+
+// A line as compared between versions of a file: a trailing comma (one
+// more list entry follows) and a map's next object id (one more object) do
+// not count as changes.
+std::string Normal(std::string line)
+{
+    const size_t id = line.find("\"nextobjectid\": ");
+    if (id != std::string::npos) {
+        size_t end = id + 16;
+        while (end < line.size() && isdigit((unsigned char)line[end])) ++end;
+        line.erase(id, end - id);
+    }
+    while (!line.empty() && (line.back() == ',' || line.back() == ' ')) line.pop_back();
+    return line;
+}
+
+// A step's copy of a file it changes only adds to the file as the starter
+// (and the steps before) left it, so the tutorial cannot go stale: every
+// line of the earlier version is still there, in order.
+TEST(Tutorial, StepsOnlyAddToTheFilesTheyChange)
+{
+    std::map<std::string, std::string> tree;
+    const std::string starter = kSource + "/tools/starter/game";
+    std::istringstream files(kt::Run("cd " + kt::Quote(starter) + " && find . -type f | sort").out);
+    for (std::string f; std::getline(files, f);) tree[f.substr(2)] = kt::ReadText(starter + "/" + f);
+    ASSERT_FALSE(tree.empty());
+    int changed = 0;
+    for (int step = 1; step <= 3; ++step) {
+        const std::string dir = kSource + "/docs/tutorial/step-" + std::to_string(step);
+        std::istringstream list(kt::Run("cd " + kt::Quote(dir) + " && find . -type f | sort").out);
+        for (std::string f; std::getline(list, f);) {
+            const std::string rel = f.substr(2), now = kt::ReadText(dir + "/" + rel);
+            auto before = tree.find(rel);
+            if (before != tree.end()) {
+                ++changed;
+                std::istringstream a(before->second), b(now);
+                std::string la, lb;
+                bool more = true;
+                while (std::getline(a, la) && more) {
+                    more = false;
+                    while (std::getline(b, lb))
+                        if (Normal(lb) == Normal(la)) {
+                            more = true;
+                            break;
+                        }
+                    EXPECT_TRUE(more) << "step-" << step << "/" << rel << " lost or changed the line: " << la;
+                }
+            }
+            tree[rel] = now;
+        }
+    }
+    EXPECT_GT(changed, 0);
 }
 
 void WriteScript(const std::string &path, const std::string &text)
