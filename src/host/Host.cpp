@@ -11,6 +11,7 @@
 #include "3ds/Console.hpp"
 #include "3ds/Platform.hpp"
 #include "host/Png.hpp"
+#include "host/Screen.hpp"
 
 namespace host {
 namespace {
@@ -29,13 +30,6 @@ uint32_t prevHeld = 0;
 uint32_t down = 0;
 bool quit = false;
 std::atomic<bool> signalled(false);
-
-// Two buffers of the top screen, each 400 x 240 pixels of up to 4 bytes.
-const int kScreenPixels = TOP_SCREEN_WIDTH * TOP_SCREEN_HEIGHT;
-uint8_t screenBuffers[2][kScreenPixels * 4];
-int backIndex = 0;
-int frontIndex = 1;
-GSPGPU_FramebufferFormat topFormat = GSP_RGB565_OES;
 
 bool videoUp = false;
 bool fellBack = false;
@@ -155,40 +149,18 @@ uint32_t JoystickDirections()
     return bits;
 }
 
-// Pixel (x, y) of the upright picture from a screen buffer, as 8-bit RGB.
-inline void ScreenPixel(const uint8_t *buf, int x, int y, uint8_t *rgb)
-{
-    int index = x * TOP_SCREEN_HEIGHT + (TOP_SCREEN_HEIGHT - 1 - y);
-    if (topFormat == GSP_RGB565_OES) {
-        uint16_t p;
-        memcpy(&p, buf + index * 2, 2);
-        int r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
-        rgb[0] = (uint8_t)((r << 3) | (r >> 2));
-        rgb[1] = (uint8_t)((g << 2) | (g >> 4));
-        rgb[2] = (uint8_t)((b << 3) | (b >> 2));
-    }
-    else {
-        uint32_t p;
-        memcpy(&p, buf + index * 4, 4);
-        rgb[0] = (uint8_t)(p >> 24);
-        rgb[1] = (uint8_t)(p >> 16);
-        rgb[2] = (uint8_t)(p >> 8);
-    }
-}
-
 void BlitToWindow()
 {
     if (!window)
         return;
     if (SDL_MUSTLOCK(window))
         SDL_LockSurface(window);
-    const uint8_t *buf = screenBuffers[frontIndex];
     const int scale = options.scale;
     const SDL_PixelFormat *fmt = window->format;
     for (int y = 0; y < TOP_SCREEN_HEIGHT; ++y) {
         for (int x = 0; x < TOP_SCREEN_WIDTH; ++x) {
             uint8_t rgb[3];
-            ScreenPixel(buf, x, y, rgb);
+            ScreenPixelRGB(x, y, rgb);
             Uint32 px = SDL_MapRGB(const_cast<SDL_PixelFormat *>(fmt), rgb[0], rgb[1], rgb[2]);
             for (int sy = 0; sy < scale; ++sy) {
                 Uint8 *row = (Uint8 *)window->pixels + (y * scale + sy) * window->pitch;
@@ -251,37 +223,6 @@ void SetTimeSource(std::function<uint32_t()> ticks, std::function<void(uint32_t)
 }
 bool QuitRequested() { return quit || signalled; }
 
-void ReadPresentedFrame(int width, std::vector<uint16_t> &out)
-{
-    if (width > TOP_SCREEN_WIDTH)
-        width = TOP_SCREEN_WIDTH;
-    out.assign((size_t)width * TOP_SCREEN_HEIGHT, 0);
-    const uint8_t *buf = screenBuffers[frontIndex];
-    for (int y = 0; y < TOP_SCREEN_HEIGHT; ++y) {
-        for (int x = 0; x < width; ++x) {
-            int index = x * TOP_SCREEN_HEIGHT + (TOP_SCREEN_HEIGHT - 1 - y);
-            uint16_t v;
-            if (topFormat == GSP_RGB565_OES) {
-                memcpy(&v, buf + index * 2, 2);
-            }
-            else {
-                uint32_t p;
-                memcpy(&p, buf + index * 4, 4);
-                v = (uint16_t)((((p >> 24) & 0xFF) >> 3) << 11 | (((p >> 16) & 0xFF) >> 2) << 5 | (((p >> 8) & 0xFF) >> 3));
-            }
-            out[(size_t)y * width + x] = v;
-        }
-    }
-}
-
-void ReadPresentedScreenRGB(std::vector<uint8_t> &out)
-{
-    out.assign((size_t)kScreenPixels * 3, 0);
-    const uint8_t *buf = screenBuffers[frontIndex];
-    for (int y = 0; y < TOP_SCREEN_HEIGHT; ++y)
-        for (int x = 0; x < TOP_SCREEN_WIDTH; ++x) ScreenPixel(buf, x, y, &out[((size_t)y * TOP_SCREEN_WIDTH + x) * 3]);
-}
-
 bool WriteScreenPNG(const std::string &path)
 {
     std::vector<uint8_t> rgb;
@@ -297,10 +238,7 @@ using namespace host;
 
 void gfxInitDefault()
 {
-    memset(screenBuffers, 0, sizeof(screenBuffers));
-    backIndex = 0;
-    frontIndex = 1;
-    topFormat = GSP_RGB565_OES;
+    ScreenReset();
     signal(SIGINT, OnSignal);
     signal(SIGTERM, OnSignal);
 
@@ -350,7 +288,7 @@ void gfxExit()
 void gfxSetScreenFormat(gfxScreen_t screen, GSPGPU_FramebufferFormat format)
 {
     if (screen == GFX_TOP)
-        topFormat = format;
+        ScreenSetFormat(format);
 }
 
 u8 *gfxGetFramebuffer(gfxScreen_t screen, gfx3dSide_t, u16 *width, u16 *height)
@@ -361,17 +299,16 @@ u8 *gfxGetFramebuffer(gfxScreen_t screen, gfx3dSide_t, u16 *width, u16 *height)
         *height = TOP_SCREEN_WIDTH;
     if (screen != GFX_TOP)
         return nullptr;
-    return screenBuffers[backIndex];
+    return ScreenBackBuffer();
 }
 
 void gfxFlushBuffers() {}
 
 void gfxSwapBuffers()
 {
-    backIndex ^= 1;
-    frontIndex ^= 1;
-    // Like the console's, the new back buffer keeps what was drawn into it
-    // two frames ago; the engine rewrites every column it uses each frame.
+    // The engine rewrites every column it uses each frame, so the new back
+    // buffer's older picture never shows.
+    ScreenSwap();
     BlitToWindow();
     if (presentHook)
         presentHook(steps);

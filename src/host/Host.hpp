@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "host/Screen.hpp"
+
 namespace host {
 
 struct Options {
@@ -48,11 +50,8 @@ bool QuitRequested();
 // went on headless.
 bool FellBackToHeadless();
 
-// The frame last presented, row-major from the top-left, the first `width`
-// columns of the top screen, as RGB565 values.
-void ReadPresentedFrame(int width, std::vector<uint16_t> &out);
-// The whole 400 x 240 top screen, upright, as 8-bit RGB triples.
-void ReadPresentedScreenRGB(std::vector<uint8_t> &out);
+// The frame last presented and the whole screen upright: ReadPresentedFrame
+// and ReadPresentedScreenRGB in host/Screen.hpp.
 
 // Replaces the tick counter and the sleep the engine paces itself with (for
 // tests that check the pacing arithmetic). Pass empty functions to go back to
