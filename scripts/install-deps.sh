@@ -9,7 +9,8 @@ PACKAGES="build-essential cmake pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   libgif-dev liblua5.4-dev nlohmann-json3-dev
-  imagemagick python3 python3-pil gifsicle sox vorbis-tools"
+  imagemagick python3 python3-pil gifsicle sox vorbis-tools
+  emscripten chromium"
 
 if ! command -v apt-get >/dev/null 2>&1; then
   echo "install-deps: this script knows apt-get (Debian/Ubuntu) only." >&2

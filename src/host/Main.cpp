@@ -51,7 +51,10 @@ FILE *traceOut = nullptr;
 
 // The engine hands over the fields of each stage step; the logic step number
 // is the host's to know.
-void WriteTraceLine(const char *fields) { fprintf(traceOut, "step=%ld %s\n", host::StepCount(), fields); }
+void WriteTraceLine(const char *fields)
+{
+    fprintf(traceOut, "%s\n", host::TraceLineText(host::StepCount(), fields).c_str());
+}
 
 int Usage(const std::string &msg)
 {

@@ -52,6 +52,15 @@ uint32_t LogicalButtonBits(const std::string &name, bool *ok)
     return 0;
 }
 
+int LogicalButtonCount() { return (int)(sizeof(kButtons) / sizeof(kButtons[0])); }
+
+const char *LogicalButtonName(int index)
+{
+    return index >= 0 && index < LogicalButtonCount() ? kButtons[index].name : nullptr;
+}
+
+uint32_t LogicalButtonBitsAt(int index) { return index >= 0 && index < LogicalButtonCount() ? kButtons[index].bits : 0; }
+
 bool ParseReplayText(const std::string &text, const std::string &name, std::vector<uint32_t> *held,
                      std::string *error)
 {
@@ -170,6 +179,8 @@ uint64_t FrameHash(const uint16_t *pixels, size_t count)
     }
     return h;
 }
+
+std::string TraceLineText(long step, const char *fields) { return "step=" + std::to_string(step) + " " + fields; }
 
 std::string HashText(uint64_t hash)
 {

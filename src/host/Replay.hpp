@@ -14,6 +14,12 @@ namespace host {
 // Console button words for the logical buttons, as the console's own buttons
 // would set them (A, B, C are the console's Y, B, A).
 uint32_t LogicalButtonBits(const std::string &name, bool *ok);
+// The logical buttons in the replay format's order (UP DOWN LEFT RIGHT A B C
+// START): their number, and the name and console bits of button `index`
+// (nullptr and 0 past the end).
+int LogicalButtonCount();
+const char *LogicalButtonName(int index);
+uint32_t LogicalButtonBitsAt(int index);
 
 // Parses replay text; on success fills one held word per logic step.
 // On failure returns false with "NAME:LINE: message" in *error.
@@ -38,6 +44,10 @@ private:
 
 uint64_t FrameHash(const uint16_t *pixels, size_t count);
 std::string HashText(uint64_t hash);
+
+// A trace line without its line break: the logic step, then the fields the
+// engine hands over for each stage step.
+std::string TraceLineText(long step, const char *fields);
 
 } // namespace host
 

@@ -1,0 +1,199 @@
+// The console library contract in a browser page: the top screen drawn on the
+// page's canvas, buttons from the page's keyboard and gamepads (or a replay),
+// and the engine's frame loop suspended once per frame so the browser can
+// paint and run its events.
+
+#include "host/web/WebHost.hpp"
+
+#include <emscripten.h>
+#include <stdio.h>
+
+#include <string>
+
+#include "3ds/Console.hpp"
+#include "3ds/Platform.hpp"
+#include "host/Replay.hpp"
+#include "host/Screen.hpp"
+#include "render/Drawing.hpp"
+#include "stage/Scene.hpp"
+
+namespace web {
+namespace {
+
+Options options;
+std::vector<uint32_t> replay;
+bool replayActive = false;
+
+long steps = 0;
+uint32_t held = 0;
+uint32_t down = 0;
+
+// Uncapped, the engine runs flat out and gives the browser a turn this often
+// (about one display frame), so the page stays alive and answers; it shows
+// the current frame less often, as painting it costs the engine a quarter
+// of its speed when the browser has one core.
+const double kUncappedSliceMs = 16.0;
+const double kUncappedShowMs = 100.0;
+double sliceStart = 0;
+double lastShown = 0;
+
+std::string pendingHashes;
+std::string pendingTrace;
+std::vector<uint16_t> hashFrame;
+uint8_t pagePicture[TOP_SCREEN_WIDTH * TOP_SCREEN_HEIGHT * 4];
+
+void ShowFrame()
+{
+    host::ReadPresentedScreenRGBA(pagePicture);
+    kestal_js_present(pagePicture, TOP_SCREEN_WIDTH, TOP_SCREEN_HEIGHT);
+}
+
+void RecordHash()
+{
+    host::ReadPresentedFrame(SCREEN_XSIZE, hashFrame);
+    char line[48];
+    const int n = snprintf(line, sizeof(line), "%ld %s\n", steps,
+                           host::HashText(host::FrameHash(hashFrame.data(), hashFrame.size())).c_str());
+    pendingHashes.append(line, (size_t)n);
+}
+
+// The engine hands over the fields of each stage step; the logic step number
+// is the host's to know.
+void RecordTrace(const char *fields)
+{
+    pendingTrace += host::TraceLineText(steps, fields);
+    pendingTrace += '\n';
+}
+
+} // namespace
+
+void Configure(const Options &o)
+{
+    options = o;
+    stageTraceHook = options.trace ? RecordTrace : nullptr;
+}
+
+void SetReplay(const std::vector<uint32_t> &h)
+{
+    replay = h;
+    replayActive = true;
+}
+
+long StepCount() { return steps; }
+
+void ReportToPage()
+{
+    kestal_js_report((double)steps, pendingHashes.data(), (int)pendingHashes.size(), pendingTrace.data(),
+                     (int)pendingTrace.size());
+    pendingHashes.clear();
+    pendingTrace.clear();
+}
+
+} // namespace web
+
+using namespace web;
+
+void gfxInitDefault()
+{
+    host::ScreenReset();
+    steps = 0;
+    held = down = 0;
+    sliceStart = emscripten_get_now();
+}
+
+void gfxExit() { ShowFrame(); }
+
+void gfxSetScreenFormat(gfxScreen_t screen, GSPGPU_FramebufferFormat format)
+{
+    if (screen == GFX_TOP)
+        host::ScreenSetFormat(format);
+}
+
+u8 *gfxGetFramebuffer(gfxScreen_t screen, gfx3dSide_t, u16 *width, u16 *height)
+{
+    if (width)
+        *width = TOP_SCREEN_HEIGHT;
+    if (height)
+        *height = TOP_SCREEN_WIDTH;
+    if (screen != GFX_TOP)
+        return nullptr;
+    return host::ScreenBackBuffer();
+}
+
+void gfxFlushBuffers() {}
+
+void gfxSwapBuffers()
+{
+    host::ScreenSwap();
+    if (options.hash)
+        RecordHash();
+    // Uncapped, only the frame shown when the browser gets its turn is drawn.
+    if (!options.uncapped)
+        ShowFrame();
+}
+
+// The display's frame is waited for at the top of the engine's loop
+// (aptMainLoop), not here: only the functions on the way to a wait can be
+// suspended, and they run slower for it, so the frame's drawing stays off
+// that way.
+void gspWaitForEvent(GSPGPU_Event, bool) {}
+
+void *consoleInit(gfxScreen_t, void *) { return nullptr; }
+
+bool aptMainLoop()
+{
+    if (options.frames > 0 && steps >= options.frames)
+        return false;
+    if (options.uncapped) {
+        const double now = emscripten_get_now();
+        if (now - sliceStart < kUncappedSliceMs)
+            return true;
+        if (now - lastShown >= kUncappedShowMs) {
+            ShowFrame();
+            lastShown = now;
+        }
+        ReportToPage();
+        kestal_js_yield();
+        sliceStart = emscripten_get_now();
+        return true;
+    }
+    // Before the first step there is nothing to show yet.
+    if (steps > 0) {
+        ReportToPage();
+        kestal_js_wait_vblank();
+    }
+    return true;
+}
+
+void hidScanInput()
+{
+    ++steps;
+    uint32_t now = 0;
+    if (replayActive) {
+        now = (size_t)(steps - 1) < replay.size() ? replay[(size_t)(steps - 1)] : 0;
+    }
+    else {
+        const int logical = kestal_js_buttons();
+        for (int i = 0; i < host::LogicalButtonCount(); ++i)
+            if (logical & (1 << i))
+                now |= host::LogicalButtonBitsAt(i);
+    }
+    down = now & ~held;
+    held = now;
+}
+
+u32 hidKeysHeld() { return held; }
+u32 hidKeysDown() { return down; }
+
+// ---- the SDL subset: time ----
+
+void PlatformInitAudio() {}
+
+uint32_t PlatformGetTicks() { return (uint32_t)(uint64_t)emscripten_get_now(); }
+
+void PlatformDelay(uint32_t ms)
+{
+    if (options.uncapped || ms == 0)
+        return;
+    kestal_js_sleep((int)ms);
+}

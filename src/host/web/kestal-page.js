@@ -1,0 +1,580 @@
+// The page around the Kestal engine: reads the URL's parameters, fetches the
+// data pack (and a replay), starts the engine (kestal.js) and gives it a
+// screen, buttons, a mixer and a place to keep its settings.
+//
+// URL parameters: pack=URL (default: Data.bin beside the page), input=URL
+// (replay file), frames=N, uncapped=1, hash=1, trace=1. While it runs,
+// window.kestal holds steps, hashes and done; error once the game could not
+// start, and trace (the lines kestal --trace writes) with trace=1.
+
+'use strict';
+
+(function () {
+  const FRAME_MS = 1000 / 60;
+  const params = new URLSearchParams(window.location.search);
+  const kestal = { steps: 0, hashes: [], done: false, error: null };
+  window.kestal = kestal;
+
+  const canvas = document.getElementById('screen');
+  const context2d = canvas.getContext('2d', { alpha: false });
+  const messageBox = document.getElementById('message');
+  const bar = document.getElementById('bar');
+  const musicSlider = document.getElementById('music-volume');
+  const effectsSlider = document.getElementById('effects-volume');
+  let engine = null; // the module, once it runs
+
+  // ---- messages ----
+
+  function say(text, kind) {
+    messageBox.textContent = text;
+    messageBox.className = kind || '';
+    messageBox.hidden = !text;
+  }
+
+  function fail(text) {
+    kestal.error = text;
+    say(text, 'error');
+    console.error('kestal: ' + text);
+  }
+
+  // ---- the picture: 400 x 240, scaled by the largest whole factor that fits ----
+
+  function fit() {
+    const ratio = window.devicePixelRatio || 1;
+    const width = window.innerWidth * ratio;
+    const height = (window.innerHeight - bar.offsetHeight) * ratio;
+    const factor = Math.max(1, Math.floor(Math.min(width / canvas.width, height / canvas.height)));
+    // Whole device pixels per game pixel keep every pixel the same size.
+    canvas.style.width = (canvas.width * factor) / ratio + 'px';
+    canvas.style.height = (canvas.height * factor) / ratio + 'px';
+  }
+  window.addEventListener('resize', fit);
+  fit();
+
+  let firstFrame = true;
+  function present(pixels, width, height) {
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+      fit();
+    }
+    context2d.putImageData(new ImageData(pixels, width, height), 0, 0);
+    if (firstFrame) {
+      firstFrame = false;
+      performance.mark('kestal-first-frame');
+    }
+  }
+
+  // ---- buttons: keyboard as on the desktop, and gamepads ----
+
+  const KEYS = {
+    ArrowUp: 'UP', ArrowDown: 'DOWN', ArrowLeft: 'LEFT', ArrowRight: 'RIGHT',
+    KeyZ: 'A', KeyX: 'B', KeyC: 'C', Enter: 'START', NumpadEnter: 'START',
+  };
+  // Standard-mapping gamepad buttons: the three lower face buttons are A, B,
+  // C as a controller's buttons 0, 1, 2 are on the desktop; then START and
+  // the d-pad.
+  const PAD_BUTTONS = { 0: 'A', 1: 'B', 2: 'C', 9: 'START', 12: 'UP', 13: 'DOWN', 14: 'LEFT', 15: 'RIGHT' };
+  const STICK_DEAD_ZONE = 0.5;
+  let buttonBit = {}; // logical button name -> bit, from the engine's own list
+  let keysHeld = 0;
+  let keysLatched = 0; // pressed since the engine last looked
+
+  function learnButtons(module) {
+    buttonBit = {};
+    for (let i = 0; ; ++i) {
+      const name = module._kestal_button_name(i);
+      if (!name) break;
+      buttonBit[module.UTF8ToString(name)] = 1 << i;
+    }
+  }
+
+  function keyBit(event) {
+    const name = KEYS[event.code];
+    return name ? buttonBit[name] || 0 : 0;
+  }
+
+  window.addEventListener('keydown', (event) => {
+    audio.unlock();
+    const bit = keyBit(event);
+    if (!bit) return;
+    event.preventDefault(); // arrows would scroll, Enter would click
+    keysHeld |= bit;
+    keysLatched |= bit;
+  });
+  window.addEventListener('keyup', (event) => {
+    const bit = keyBit(event);
+    if (!bit) return;
+    event.preventDefault();
+    keysHeld &= ~bit;
+  });
+  // Keys let go while the page had no focus send no key-up.
+  window.addEventListener('blur', () => { keysHeld = 0; });
+  window.addEventListener('pointerdown', () => audio.unlock());
+
+  function gamepadBits() {
+    if (!navigator.getGamepads) return 0;
+    let bits = 0;
+    for (const pad of navigator.getGamepads()) {
+      if (!pad || !pad.connected) continue;
+      for (const index in PAD_BUTTONS) {
+        const button = pad.buttons[index];
+        if (button && button.pressed) bits |= buttonBit[PAD_BUTTONS[index]] || 0;
+      }
+      if (pad.axes.length >= 2) {
+        if (pad.axes[0] < -STICK_DEAD_ZONE) bits |= buttonBit.LEFT;
+        if (pad.axes[0] > STICK_DEAD_ZONE) bits |= buttonBit.RIGHT;
+        if (pad.axes[1] < -STICK_DEAD_ZONE) bits |= buttonBit.UP;
+        if (pad.axes[1] > STICK_DEAD_ZONE) bits |= buttonBit.DOWN;
+      }
+    }
+    return bits;
+  }
+
+  function buttons() {
+    const bits = keysHeld | keysLatched | gamepadBits();
+    keysLatched = 0;
+    return bits;
+  }
+
+  // ---- the mixer: Web Audio, silent until the first key press or click ----
+
+  const audio = {
+    context: null,
+    unlocked: false,
+    nextId: 1,
+    chunks: new Map(), // id -> { buffer (once decoded) }
+    channelList: [],
+    tracks: new Map(), // id -> { element, url }
+    current: null, // { id, loopsLeft } of the music playing or waiting for the unlock
+    paused: false,
+    musicLevel: 128,
+
+    open() {
+      const AudioContextClass = window.AudioContext || window.webkitAudioContext;
+      if (!AudioContextClass) return false;
+      try {
+        this.context = new AudioContextClass();
+      } catch (error) {
+        return false;
+      }
+      if (this.unlocked) this.context.resume();
+      return true;
+    },
+
+    close() {
+      this.halt(-1);
+      this.musicHalt();
+      if (this.context) this.context.close();
+      this.context = null;
+    },
+
+    // Browsers let a page make sound only after the player has done
+    // something; music asked for before that starts now.
+    unlock() {
+      if (this.unlocked) return;
+      this.unlocked = true;
+      if (this.context) this.context.resume();
+      const track = this.current && this.tracks.get(this.current.id);
+      if (track && !this.paused) track.element.play().catch(() => {});
+      if (messageBox.className === 'hint') say('');
+    },
+
+    chunkLoad(bytes) {
+      if (!this.context) return 0;
+      const id = this.nextId++;
+      const chunk = { buffer: null };
+      this.chunks.set(id, chunk);
+      this.context.decodeAudioData(bytes.buffer).then(
+        (buffer) => { chunk.buffer = buffer; },
+        () => console.warn('kestal: a sound effect could not be decoded'));
+      return id;
+    },
+
+    chunkFree(id) {
+      this.channelList.forEach((channel, index) => { if (channel.chunk === id) this.halt(index); });
+      this.chunks.delete(id);
+    },
+
+    channels(count) {
+      if (!this.context) return 0;
+      while (this.channelList.length < count) {
+        const ctx = this.context;
+        // Mono effects are spread to both sides first so that each side's
+        // level can be set apart (the mixer's panning).
+        const input = ctx.createGain();
+        input.channelCount = 2;
+        input.channelCountMode = 'explicit';
+        input.channelInterpretation = 'speakers';
+        const splitter = ctx.createChannelSplitter(2);
+        const left = ctx.createGain();
+        const right = ctx.createGain();
+        const merger = ctx.createChannelMerger(2);
+        const level = ctx.createGain();
+        input.connect(splitter);
+        splitter.connect(left, 0);
+        splitter.connect(right, 1);
+        left.connect(merger, 0, 0);
+        right.connect(merger, 0, 1);
+        merger.connect(level);
+        level.connect(ctx.destination);
+        this.channelList.push({ input, left, right, level, volume: 128, source: null, chunk: 0 });
+      }
+      return this.channelList.length;
+    },
+
+    play(channel, id, loops, ticks) {
+      if (channel < 0) channel = this.channelList.findIndex((c) => !c.source);
+      const slot = this.channelList[channel];
+      const chunk = this.chunks.get(id);
+      if (!slot || !chunk) return -1;
+      this.halt(channel);
+      slot.chunk = id;
+      // Before the unlock, or while still decoding, the effect is dropped.
+      if (!this.unlocked || !chunk.buffer) return channel;
+      const source = this.context.createBufferSource();
+      source.buffer = chunk.buffer;
+      source.loop = loops !== 0;
+      source.connect(slot.input);
+      source.onended = () => { if (slot.source === source) slot.source = null; };
+      slot.source = source;
+      const now = this.context.currentTime;
+      source.start(now);
+      let length = loops < 0 ? Infinity : chunk.buffer.duration * (loops + 1);
+      if (ticks >= 0) length = Math.min(length, ticks / 1000);
+      if (length !== Infinity) source.stop(now + length);
+      return channel;
+    },
+
+    halt(channel) {
+      const list = channel < 0 ? this.channelList : [this.channelList[channel]];
+      for (const slot of list) {
+        if (!slot) continue;
+        if (slot.source) {
+          slot.source.onended = null;
+          try { slot.source.stop(); } catch (error) { /* never started */ }
+        }
+        slot.source = null;
+        slot.chunk = 0;
+      }
+      return 0;
+    },
+
+    playing(channel) {
+      if (channel < 0) return this.channelList.filter((c) => c.source).length;
+      const slot = this.channelList[channel];
+      return slot && slot.source ? 1 : 0;
+    },
+
+    volume(channel, level) {
+      const list = channel < 0 ? this.channelList : [this.channelList[channel]];
+      if (!list.length || !list[0]) return 0;
+      const previous = list[0].volume;
+      if (level >= 0) {
+        for (const slot of list) {
+          slot.volume = Math.min(level, 128);
+          slot.level.gain.value = slot.volume / 128;
+        }
+      }
+      return previous;
+    },
+
+    panning(channel, left, right) {
+      const slot = this.channelList[channel];
+      if (!slot) return 0;
+      slot.left.gain.value = left / 255;
+      slot.right.gain.value = right / 255;
+      return 1;
+    },
+
+    musicLoad(bytes) {
+      const id = this.nextId++;
+      const url = URL.createObjectURL(new Blob([bytes]));
+      const element = new Audio();
+      element.preload = 'auto';
+      element.src = url;
+      element.addEventListener('ended', () => this.musicEnded(id));
+      this.tracks.set(id, { element, url });
+      return id;
+    },
+
+    musicFree(id) {
+      const track = this.tracks.get(id);
+      if (!track) return;
+      if (this.current && this.current.id === id) this.current = null;
+      track.element.pause();
+      track.element.removeAttribute('src');
+      URL.revokeObjectURL(track.url);
+      this.tracks.delete(id);
+    },
+
+    musicPlay(id, loops) {
+      const track = this.tracks.get(id);
+      if (!track) return -1;
+      this.musicHalt();
+      this.current = { id, loopsLeft: loops };
+      this.paused = false;
+      track.element.loop = loops < 0;
+      track.element.currentTime = 0;
+      track.element.volume = this.musicLevel / 128;
+      if (this.unlocked) track.element.play().catch(() => {});
+      return 0;
+    },
+
+    musicEnded(id) {
+      if (!this.current || this.current.id !== id) return;
+      const track = this.tracks.get(id);
+      if (this.current.loopsLeft > 1) {
+        this.current.loopsLeft -= 1;
+        track.element.currentTime = 0;
+        track.element.play().catch(() => {});
+        return;
+      }
+      this.current = null;
+      if (engine) engine._kestal_music_finished();
+    },
+
+    musicHalt() {
+      if (!this.current) return false;
+      const track = this.tracks.get(this.current.id);
+      if (track) track.element.pause();
+      this.current = null;
+      return true;
+    },
+
+    musicPause() {
+      this.paused = true;
+      const track = this.current && this.tracks.get(this.current.id);
+      if (track) track.element.pause();
+    },
+
+    musicResume() {
+      this.paused = false;
+      const track = this.current && this.tracks.get(this.current.id);
+      if (track && this.unlocked) track.element.play().catch(() => {});
+    },
+
+    musicVolume(level) {
+      const previous = this.musicLevel;
+      if (level < 0) return previous;
+      this.musicLevel = Math.min(level, 128);
+      const track = this.current && this.tracks.get(this.current.id);
+      if (track) track.element.volume = this.musicLevel / 128;
+      return previous;
+    },
+  };
+
+  // ---- giving the browser its turn ----
+
+  // The engine presents at most one frame per 60 Hz display frame; on a
+  // faster display some animation frames pass unused, and after a stall
+  // (a hidden tab) the count starts anew instead of rushing.
+  let lastVblank = null;
+  function waitVblank(wakeUp) {
+    const tick = (now) => {
+      if (lastVblank === null || now - lastVblank > 4 * FRAME_MS) {
+        lastVblank = now;
+        wakeUp();
+      } else if (now >= lastVblank + FRAME_MS - FRAME_MS / 4) {
+        lastVblank += FRAME_MS;
+        wakeUp();
+      } else {
+        requestAnimationFrame(tick);
+      }
+    };
+    requestAnimationFrame(tick);
+  }
+
+  // A message to ourselves comes back as soon as the browser has run what
+  // was waiting, without the clamping timers get.
+  const turn = new MessageChannel();
+  let afterTurn = null;
+  turn.port1.onmessage = () => {
+    const wakeUp = afterTurn;
+    afterTurn = null;
+    if (wakeUp) wakeUp();
+  };
+  function yieldNow(wakeUp) {
+    afterTurn = wakeUp;
+    turn.port2.postMessage(0);
+  }
+
+  function appendLines(list, text) {
+    if (!text) return;
+    for (const line of text.split('\n')) if (line) list.push(line);
+  }
+
+  function report(steps, hashes, trace) {
+    kestal.steps = steps;
+    appendLines(kestal.hashes, hashes);
+    if (kestal.trace) appendLines(kestal.trace, trace);
+  }
+
+  // ---- settings.ini, kept in IndexedDB ----
+
+  const HOME = '/kestal/home';
+  const GAME = '/kestal/game';
+  const SAVED = '/kestal/saved';
+  let savedFolder = null; // this game's folder under SAVED, once storage works
+
+  // Games on one site keep their settings apart: the folder is named after
+  // the page's address and its pack.
+  function gameKey(packUrl) {
+    const page = window.location.origin + window.location.pathname.replace(/index\.html$/, '');
+    const text = page + '|' + packUrl;
+    let hash = 0x811c9dc5;
+    for (let i = 0; i < text.length; ++i) {
+      hash ^= text.charCodeAt(i);
+      hash = Math.imul(hash, 0x01000193) >>> 0;
+    }
+    return hash.toString(16).padStart(8, '0');
+  }
+
+  function restoreSettings(module, key, done) {
+    const FS = module.FS;
+    try {
+      FS.mkdir(SAVED);
+      FS.mount(FS.filesystems.IDBFS, {}, SAVED);
+    } catch (error) {
+      console.warn('kestal: no settings storage in this browser');
+      done();
+      return;
+    }
+    FS.syncfs(true, (error) => {
+      if (error) {
+        console.warn('kestal: the stored settings could not be read');
+      } else {
+        savedFolder = SAVED + '/' + key;
+        try {
+          FS.mkdir(savedFolder);
+        } catch (ignored) { /* there already */ }
+        try {
+          FS.writeFile(HOME + '/settings.ini', FS.readFile(savedFolder + '/settings.ini'));
+        } catch (ignored) { /* first visit */ }
+      }
+      done();
+    });
+  }
+
+  function storeSettings() {
+    if (!engine || !savedFolder) return;
+    const FS = engine.FS;
+    try {
+      FS.writeFile(savedFolder + '/settings.ini', FS.readFile(HOME + '/settings.ini'));
+    } catch (error) {
+      return; // the engine has written none yet
+    }
+    FS.syncfs(false, (error) => { if (error) console.warn('kestal: the settings could not be stored'); });
+  }
+
+  function saveSettingsNow() {
+    if (!engine) return;
+    engine._kestal_save_settings();
+    storeSettings();
+  }
+  document.addEventListener('visibilitychange', () => { if (document.hidden) saveSettingsNow(); });
+  window.addEventListener('pagehide', saveSettingsNow);
+
+  function onVolumeInput() {
+    if (!engine) return;
+    engine._kestal_set_volumes(Number(musicSlider.value), Number(effectsSlider.value));
+  }
+  musicSlider.addEventListener('input', onVolumeInput);
+  effectsSlider.addEventListener('input', onVolumeInput);
+  musicSlider.addEventListener('change', saveSettingsNow);
+  effectsSlider.addEventListener('change', saveSettingsNow);
+
+  let volumesShown = false;
+  function showVolumes() {
+    if (volumesShown || !engine) return;
+    volumesShown = true;
+    musicSlider.value = engine._kestal_volume(0);
+    effectsSlider.value = engine._kestal_volume(1);
+    musicSlider.disabled = effectsSlider.disabled = false;
+    const title = engine.UTF8ToString(engine._kestal_title());
+    if (title) document.title = title;
+  }
+
+  // ---- start ----
+
+  async function fetchBytes(url, what) {
+    let response;
+    try {
+      response = await fetch(url);
+    } catch (error) {
+      const hint = window.location.protocol === 'file:' ? ' (open the page through a web server, not as a file)' : '';
+      throw new Error('Could not load ' + what + ' "' + url + '": ' + error.message + hint);
+    }
+    if (!response.ok) throw new Error('Could not load ' + what + ' "' + url + '": ' + response.status + ' ' + response.statusText);
+    return new Uint8Array(await response.arrayBuffer());
+  }
+
+  function wholeNumber(name) {
+    const text = params.get(name);
+    if (text === null) return null;
+    if (!/^[0-9]+$/.test(text) || Number(text) < 1) throw new Error('The URL parameter ' + name + ' must be a whole number of steps, not "' + text + '"');
+    return text;
+  }
+
+  async function start() {
+    const packUrl = params.get('pack') || 'Data.bin';
+    const inputUrl = params.get('input');
+    const frames = wholeNumber('frames');
+    const args = ['--home', HOME, '--game', GAME];
+    if (frames) args.push('--frames', frames);
+    if (params.get('uncapped') === '1') args.push('--uncapped');
+    if (params.get('hash') === '1') args.push('--hash');
+    if (params.get('trace') === '1') {
+      args.push('--trace');
+      kestal.trace = [];
+    }
+    if (inputUrl) args.push('--input', '/kestal/input.txt', '--input-name', inputUrl);
+
+    say('Loading…', 'hint');
+    const [pack, replay] = await Promise.all([
+      fetchBytes(packUrl, 'the game data'),
+      inputUrl ? fetchBytes(inputUrl, 'the replay') : Promise.resolve(null),
+    ]);
+
+    const page = {
+      buttons, present, waitVblank, yieldNow, audio,
+      report(steps, hashes, trace) {
+        report(steps, hashes, trace);
+        showVolumes();
+      },
+      finished(started, reason) {
+        storeSettings();
+        if (!started) {
+          fail(reason || 'The game data "' + packUrl + '" could not be read: it is not a Kestal data pack, or it is damaged.');
+          return;
+        }
+        kestal.done = true;
+        if (!frames) say('The game has ended. Reload the page to play again.', 'hint');
+      },
+    };
+
+    const module = await createKestal({
+      arguments: args,
+      page,
+      print: (text) => console.log(text),
+      printErr: (text) => console.warn(text),
+      preRun: [(m) => {
+        m.FS.mkdirTree(HOME);
+        m.FS.mkdirTree(GAME);
+        m.FS.writeFile(HOME + '/Data.bin', pack);
+        if (replay) m.FS.writeFile('/kestal/input.txt', replay);
+        m.addRunDependency('kestal-settings');
+        restoreSettings(m, gameKey(packUrl), () => m.removeRunDependency('kestal-settings'));
+      }],
+      onRuntimeInitialized() {
+        engine = this;
+        learnButtons(this);
+        say(kestal.error ? kestal.error : 'Press a key or click for sound.', kestal.error ? 'error' : 'hint');
+      },
+      onAbort: (what) => fail('The engine stopped: ' + what),
+    });
+    engine = module;
+  }
+
+  start().catch((error) => fail(error.message || String(error)));
+})();
