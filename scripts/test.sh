@@ -1,7 +1,7 @@
 #!/bin/sh
-# Builds and runs every test: the normal build, the ASan+UBSan build, each
-# test program whole in shuffled order under a few seeds, and each fuzz target
-# briefly on its seed corpus.
+# Builds and runs every test: the normal build, the web build in headless
+# Chromium, the ASan+UBSan build, each test program whole in shuffled order
+# under a few seeds, and each fuzz target briefly on its seed corpus.
 # FUZZ_SECONDS (default 20) sets the time per fuzz target; 0 skips fuzzing.
 # JOBS (default: the number of processors) sets the build and test jobs;
 # SHUFFLE_SEEDS (default "1 2 3") the seeds of the shuffled runs.
@@ -17,6 +17,19 @@ cmake --build build -j "$JOBS"
 (cd build && ctest --output-on-failure -j "$JOBS")
 echo "== normal build, each test program shuffled"
 JOBS=$JOBS scripts/run-shuffled.sh build $SHUFFLE_SEEDS
+
+echo "== web build and browser tests"
+# Without emscripten, chromium or node a developer's run skips this part; CI
+# must have them (scripts/install-deps.sh) and fails without.
+if command -v emcmake >/dev/null 2>&1 && command -v chromium >/dev/null 2>&1 && command -v node >/dev/null 2>&1; then
+  JOBS="$JOBS" scripts/build-web.sh
+  node --test tests/web/
+elif [ -n "$CI" ]; then
+  echo "test: the web build and its tests need emscripten, chromium and node (scripts/install-deps.sh)" >&2
+  exit 1
+else
+  echo "test: skipping the web build and browser tests: emscripten, chromium or node is missing (scripts/install-deps.sh)"
+fi
 
 echo "== sanitizer build (ASan + UBSan)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKESTAL_SANITIZE=ON -DKESTAL_BENCH=OFF

@@ -10,6 +10,7 @@
 #include "NewGame.hpp"
 #include "Pack.hpp"
 #include "ScriptTool.hpp"
+#include "WebSite.hpp"
 
 #ifndef KESTAL_VERSION
 #define KESTAL_VERSION "0.1.0"
@@ -27,6 +28,8 @@ static const char kUsage[] =
     "  image decode FILE OUT.raw   decode a sheet with the engine's loader, write its indices\n"
     "  new DIR [--title TEXT]      write a starter game source folder into DIR\n"
     "  build SRC OUT               build a game source folder into OUT/Data/ and OUT/Data.bin\n"
+    "  web [--engine DIR] GAME OUTDIR\n"
+    "                              write a built game as a static web site (needs scripts/build-web.sh)\n"
     "  --help, --version\n";
 
 int main(int argc, char **argv)
@@ -56,6 +59,8 @@ int main(int argc, char **argv)
         return tool::BuildCommand(rest);
     if (cmd == "script")
         return tool::ScriptCommand(rest);
+    if (cmd == "web")
+        return tool::WebCommand(rest);
     fprintf(stderr, "kestal-tool: unknown command '%s'\n", cmd.c_str());
     fputs(kUsage, stderr);
     return 2;

@@ -1,0 +1,66 @@
+// What a visitor of a published site sees: `kestal-tool web` on a built game
+// gives a site that plays it, and a pack or replay that cannot be had is a
+// clear message on the page instead of a dead canvas.
+
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+import { Browser } from './support/browser.mjs';
+import { serve } from './support/server.mjs';
+import { buildDir, haveWebPieces, root, siteDir } from './support/env.mjs';
+
+test('kestal-tool web writes a site that plays the game', { timeout: 120000 }, async (t) => {
+  if (!haveWebPieces(t)) return;
+  const out = mkdtempSync(join(tmpdir(), 'kestal-web-site-'));
+  const server = await serve({ '/': out, '/replays/': join(root, 'demo/replays') });
+  const browser = await Browser.launch();
+  try {
+    execFileSync(join(buildDir, 'kestal-tool'), ['web', '--engine', siteDir, join(buildDir, 'demo'), out]);
+    const committed = readFileSync(join(root, 'demo/replays/acts.hash'), 'utf8').split('\n').filter(Boolean);
+    const page = await browser.newPage();
+    await page.goto(`${server.url}/?input=/replays/acts.txt&hash=1&uncapped=1&frames=${committed.length}`);
+    await page.waitFor('window.kestal.done || window.kestal.error', 60000, 'the run to end');
+    assert.equal(await page.evaluate('kestal.error'), null);
+    assert.deepEqual(await page.evaluate('kestal.hashes'), committed);
+  } finally {
+    await browser.close();
+    await server.close();
+    rmSync(out, { recursive: true, force: true });
+  }
+});
+
+test('a pack or replay that cannot be used is said on the page', { timeout: 120000 }, async (t) => {
+  if (!haveWebPieces(t)) return;
+  const extra = mkdtempSync(join(tmpdir(), 'kestal-web-bad-'));
+  writeFileSync(join(extra, 'notapack.bin'), 'this is not a data pack\n');
+  writeFileSync(join(extra, 'bad.txt'), '10 -\n5 JUMP\n');
+  const server = await serve({ '/': siteDir, '/extra/': extra });
+  const browser = await Browser.launch();
+  const cases = [
+    { query: 'pack=/extra/missing.bin', says: /Could not load the game data "\/extra\/missing\.bin": 404/ },
+    { query: 'pack=/extra/notapack.bin', says: /"\/extra\/notapack\.bin" could not be read/ },
+    { query: 'input=/extra/bad.txt', says: /\/extra\/bad\.txt:2: unknown button 'JUMP'/ },
+    { query: 'frames=ten', says: /frames must be a whole number/ },
+  ];
+  try {
+    for (const { query, says } of cases) {
+      const page = await browser.newPage();
+      await page.goto(`${server.url}/?${query}`);
+      const error = await page.waitFor('window.kestal.error', 30000, `an error for ${query}`);
+      assert.match(error, says, query);
+      const shown = await page.evaluate(`(() => { const m = document.getElementById('message');
+        return { text: m.textContent, visible: !m.hidden && m.className === 'error' }; })()`);
+      assert.equal(shown.text, error, query);
+      assert.ok(shown.visible, `the message is shown for ${query}`);
+      assert.equal(await page.evaluate('kestal.done'), false, query);
+    }
+  } finally {
+    await browser.close();
+    await server.close();
+    rmSync(extra, { recursive: true, force: true });
+  }
+});

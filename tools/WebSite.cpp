@@ -1,0 +1,176 @@
+// kestal-tool web: writes a built game's web site, the web player's files
+// next to the game's data pack.
+
+#include "WebSite.hpp"
+
+#include <stdio.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "Pack.hpp"
+
+#ifndef KESTAL_WEB_BUILD_DIR
+#define KESTAL_WEB_BUILD_DIR ""
+#endif
+
+namespace fs = std::filesystem;
+
+namespace tool {
+namespace {
+
+// The pack's name in the site: the engine's default data file.
+const char kSitePack[] = "Data.bin";
+// The one file every build of the web player has.
+const char kEngineMark[] = "kestal.wasm";
+
+bool IsFile(const fs::path &p)
+{
+    std::error_code ec;
+    return fs::is_regular_file(p, ec);
+}
+
+bool IsDir(const fs::path &p)
+{
+    std::error_code ec;
+    return fs::is_directory(p, ec);
+}
+
+// Writes through a temporary file, so a site never holds half a file.
+bool WriteReplacing(const fs::path &path, const std::vector<uint8_t> &data)
+{
+    const std::string temp = path.string() + ".tmp";
+    if (!WriteWholeFile(temp, data) || rename(temp.c_str(), path.c_str()) != 0) {
+        remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The game's data pack: its Data.bin, checked, or its Data/ tree packed.
+bool GamePack(const fs::path &game, std::vector<uint8_t> *pack, std::string *error)
+{
+    std::vector<PackEntry> entries;
+    const fs::path packFile = game / kSitePack;
+    if (IsFile(packFile)) {
+        if (!ReadWholeFile(packFile.string(), pack)) {
+            *error = packFile.string() + ": cannot read";
+            return false;
+        }
+        if (!ParsePack(*pack, &entries, error)) {
+            *error = packFile.string() + ": not a valid data pack: " + *error;
+            return false;
+        }
+    }
+    else if (IsDir(game / "Data")) {
+        std::vector<PackFile> files;
+        if (!CollectDataTree(game.string(), &files, error) || !BuildPack(files, pack, error) ||
+            !ParsePack(*pack, &entries, error))
+            return false;
+    }
+    else {
+        *error = game.string() + ": not a built game folder (no Data.bin and no Data/); build its sources with "
+                                 "'kestal-tool build SRC OUT' first";
+        return false;
+    }
+    for (const PackEntry &e : entries)
+        if (strcasecmp(e.path.c_str(), "Data/Game/GameConfig.bin") == 0)
+            return true;
+    *error = game.string() + ": the game has no Data/Game/GameConfig.bin, so the engine could not start it";
+    return false;
+}
+
+} // namespace
+
+std::vector<std::string> WebEngineSearchPath()
+{
+    std::vector<std::string> dirs;
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        dirs.push_back((exe.parent_path() / "web").string());
+        dirs.push_back((exe.parent_path().parent_path() / "share" / "kestal" / "web").string());
+    }
+    if (KESTAL_WEB_BUILD_DIR[0])
+        dirs.push_back(KESTAL_WEB_BUILD_DIR);
+    return dirs;
+}
+
+bool WriteWebSite(const std::string &engineDir, const std::string &gameDir, const std::string &outDir,
+                  std::string *error)
+{
+    // Every file of the player's build goes into the site, except a pack it
+    // came with (the one of the game it was built for).
+    std::vector<fs::path> engineFiles;
+    std::error_code ec;
+    for (fs::directory_iterator it(engineDir, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path p = it->path();
+        if (IsFile(p) && p.filename() != kSitePack && p.extension() != ".tmp")
+            engineFiles.push_back(p);
+    }
+    std::vector<uint8_t> pack;
+    if (!GamePack(gameDir, &pack, error))
+        return false;
+
+    fs::create_directories(outDir, ec);
+    if (!IsDir(outDir)) {
+        *error = outDir + ": cannot create the folder";
+        return false;
+    }
+    for (const fs::path &p : engineFiles) {
+        std::vector<uint8_t> data;
+        if (!ReadWholeFile(p.string(), &data)) {
+            *error = p.string() + ": cannot read";
+            return false;
+        }
+        if (!WriteReplacing(fs::path(outDir) / p.filename(), data)) {
+            *error = (fs::path(outDir) / p.filename()).string() + ": cannot write";
+            return false;
+        }
+    }
+    if (!WriteReplacing(fs::path(outDir) / kSitePack, pack)) {
+        *error = (fs::path(outDir) / kSitePack).string() + ": cannot write";
+        return false;
+    }
+    return true;
+}
+
+int WebCommand(const std::vector<std::string> &args)
+{
+    std::string engine;
+    std::vector<std::string> rest;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--engine" && i + 1 < args.size())
+            engine = args[++i];
+        else
+            rest.push_back(args[i]);
+    }
+    if (rest.size() != 2 || (!rest.empty() && rest[0].size() > 1 && rest[0][0] == '-')) {
+        fprintf(stderr, "usage: kestal-tool web [--engine DIR] GAME OUTDIR\n");
+        return 2;
+    }
+    std::vector<std::string> candidates = engine.empty() ? WebEngineSearchPath() : std::vector<std::string>{ engine };
+    std::string found;
+    for (const std::string &dir : candidates) {
+        if (IsFile(fs::path(dir) / kEngineMark)) {
+            found = dir;
+            break;
+        }
+    }
+    if (found.empty()) {
+        std::string looked;
+        for (const std::string &dir : candidates) looked += (looked.empty() ? "" : ", ") + dir;
+        fprintf(stderr, "kestal-tool: the web player is not built (no %s in %s); build it with scripts/build-web.sh\n",
+                kEngineMark, looked.c_str());
+        return 1;
+    }
+    std::string error;
+    if (!WriteWebSite(found, rest[0], rest[1], &error)) {
+        fprintf(stderr, "kestal-tool: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace tool
