@@ -497,7 +497,12 @@
 
   // ---- start ----
 
-  async function fetchBytes(url, what) {
+  // A page holds what it fetched in memory; past these sizes a file is
+  // refused rather than left to exhaust the tab.
+  const MAX_PACK_BYTES = 1024 * 1024 * 1024;
+  const MAX_REPLAY_BYTES = 64 * 1024 * 1024;
+
+  async function fetchBytes(url, what, limit) {
     let response;
     try {
       response = await fetch(url);
@@ -506,7 +511,11 @@
       throw new Error('Could not load ' + what + ' "' + url + '": ' + error.message + hint);
     }
     if (!response.ok) throw new Error('Could not load ' + what + ' "' + url + '": ' + response.status + ' ' + response.statusText);
-    return new Uint8Array(await response.arrayBuffer());
+    const tooLarge = () => new Error('Could not load ' + what + ' "' + url + '": larger than ' + (limit >> 20) + ' MiB');
+    if (Number(response.headers.get('Content-Length')) > limit) throw tooLarge();
+    const bytes = new Uint8Array(await response.arrayBuffer());
+    if (bytes.length > limit) throw tooLarge();
+    return bytes;
   }
 
   function wholeNumber(name) {
@@ -532,8 +541,8 @@
 
     say('Loading…', 'hint');
     const [pack, replay] = await Promise.all([
-      fetchBytes(packUrl, 'the game data'),
-      inputUrl ? fetchBytes(inputUrl, 'the replay') : Promise.resolve(null),
+      fetchBytes(packUrl, 'the game data', MAX_PACK_BYTES),
+      inputUrl ? fetchBytes(inputUrl, 'the replay', MAX_REPLAY_BYTES) : Promise.resolve(null),
     ]);
 
     const page = {
