@@ -23,6 +23,20 @@ const SET_VOLUMES = `(() => {
   return true;
 })()`;
 
+// Whether the browser's storage holds a settings.ini with BGMVolume 0.3 (the
+// page keeps it through emscripten's IDBFS, one database per mount point).
+const STORED = `new Promise((resolve) => {
+  const request = indexedDB.open('/kestal/saved');
+  request.onerror = () => resolve(false);
+  request.onsuccess = () => {
+    const db = request.result;
+    if (!db.objectStoreNames.contains('FILE_DATA')) { resolve(false); return; }
+    const all = db.transaction(['FILE_DATA'], 'readonly').objectStore('FILE_DATA').getAll();
+    all.onsuccess = () => resolve(all.result.some((entry) => entry.contents &&
+      /BGMVolume\\s*=\\s*0\\.30*\\b/.test(new TextDecoder().decode(entry.contents))));
+  };
+})`;
+
 test('volumes set on the page are there on the next visit', { timeout: 120000 }, async (t) => {
   if (!haveWebPieces(t)) return;
   const server = await serve({ '/': siteDir });
@@ -32,15 +46,10 @@ test('volumes set on the page are there on the next visit', { timeout: 120000 },
     await page.goto(`${server.url}/`);
     assert.deepEqual(await page.waitFor(VOLUMES, 30000, 'the volume controls'), [100, 100]);
     await page.evaluate(SET_VOLUMES);
-    // Storing is asynchronous: look again until it has landed.
-    let seen = null;
-    for (let visit = 0; visit < 10; ++visit) {
-      await page.goto(`${server.url}/`);
-      seen = await page.waitFor(VOLUMES, 30000, 'the volume controls');
-      if (seen[0] === 30 && seen[1] === 45) break;
-      await new Promise((resolve) => setTimeout(resolve, 300));
-    }
-    assert.deepEqual(seen, [30, 45]);
+    // Storing is asynchronous, and leaving the page cuts it short.
+    await page.waitFor(STORED, 20000, 'the settings to be stored');
+    await page.goto(`${server.url}/`);
+    assert.deepEqual(await page.waitFor(VOLUMES, 30000, 'the volume controls'), [30, 45]);
     // Another game on the same site keeps its own settings.
     await page.goto(`${server.url}/?pack=Data.bin%3Fother`);
     assert.deepEqual(await page.waitFor(VOLUMES, 30000, 'the volume controls'), [100, 100]);

@@ -456,15 +456,31 @@
     });
   }
 
+  // One store at a time: a second one asked for meanwhile runs after it,
+  // with the file as it is then.
+  let storing = false;
+  let storeAgain = false;
   function storeSettings() {
     if (!engine || !savedFolder) return;
+    if (storing) {
+      storeAgain = true;
+      return;
+    }
     const FS = engine.FS;
     try {
       FS.writeFile(savedFolder + '/settings.ini', FS.readFile(HOME + '/settings.ini'));
     } catch (error) {
       return; // the engine has written none yet
     }
-    FS.syncfs(false, (error) => { if (error) console.warn('kestal: the settings could not be stored'); });
+    storing = true;
+    FS.syncfs(false, (error) => {
+      if (error) console.warn('kestal: the settings could not be stored');
+      storing = false;
+      if (storeAgain) {
+        storeAgain = false;
+        storeSettings();
+      }
+    });
   }
 
   function saveSettingsNow() {
