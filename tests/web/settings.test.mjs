@@ -23,7 +23,7 @@ const SET_VOLUMES = `(() => {
   return true;
 })()`;
 
-// Whether the browser's storage holds a settings.ini with BGMVolume 0.3 (the
+// Whether the browser's storage holds a settings.ini with both volumes set (the
 // page keeps it through emscripten's IDBFS, one database per mount point).
 const STORED = `new Promise((resolve) => {
   const request = indexedDB.open('/kestal/saved');
@@ -32,8 +32,10 @@ const STORED = `new Promise((resolve) => {
     const db = request.result;
     if (!db.objectStoreNames.contains('FILE_DATA')) { resolve(false); return; }
     const all = db.transaction(['FILE_DATA'], 'readonly').objectStore('FILE_DATA').getAll();
-    all.onsuccess = () => resolve(all.result.some((entry) => entry.contents &&
-      /BGMVolume\\s*=\\s*0\\.30*\\b/.test(new TextDecoder().decode(entry.contents))));
+    all.onsuccess = () => resolve(all.result.some((entry) => {
+      const text = entry.contents ? new TextDecoder().decode(entry.contents) : '';
+      return /BGMVolume\\s*=\\s*0\\.30*\\b/.test(text) && /SFXVolume\\s*=\\s*0\\.450*\\b/.test(text);
+    }));
   };
 })`;
 
