@@ -17,12 +17,6 @@ fi
 # the node on PATH is not Debian's own.
 NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 export NODE_PATH
-# Emscripten's cache of system libraries comes prebuilt with the package; a
-# private copy is used only where that one is not writable.
-if [ -z "$EM_CACHE" ] && [ ! -w /usr/share/emscripten/cache ]; then
-  EM_CACHE="$ROOT/build-web/emcache"
-  export EM_CACHE
-fi
 
 if [ ! -f build/demo/Data.bin ]; then
   echo "== native build of the demo's data pack"

@@ -1,7 +1,8 @@
 // The page's keyboard drives the game as the desktop's does: Enter starts
 // the game from the title menu, the right arrow runs the player right, and a
-// key pressed and let go between two frames still counts. Sound waits for
-// the first key press, as browsers require.
+// key pressed and let go between two frames still counts. A gamepad's d-pad
+// runs the player too. Sound waits for the first key press, as browsers
+// require.
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -29,6 +30,13 @@ const AUDIO_RECORDER = `
   count(HTMLMediaElement.prototype, 'play', 'music');
 `;
 
+// One standard-mapping gamepad whose buttons the test sets.
+const FAKE_GAMEPAD = `
+  window.fakePad = { connected: true, mapping: 'standard', axes: [0, 0, 0, 0],
+                     buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) };
+  navigator.getGamepads = () => [window.fakePad];
+`;
+
 // Down and up in one turn of the page: no frame can run in between.
 const TAP_ENTER = `(() => {
   for (const type of ['keydown', 'keyup']) window.dispatchEvent(new KeyboardEvent(type, { code: 'Enter', key: 'Enter' }));
@@ -42,6 +50,7 @@ test('keys start the game and run the player right', { timeout: 120000 }, async 
   try {
     const page = await browser.newPage();
     await page.addInitScript(AUDIO_RECORDER);
+    await page.addInitScript(FAKE_GAMEPAD);
     await page.goto(`${server.url}/?trace=1`);
     await page.waitFor('window.kestal.trace && kestal.trace.length > 30 || kestal.error', 30000, 'the title screen');
     assert.equal(await page.evaluate('kestal.error'), null);
@@ -72,8 +81,14 @@ test('keys start the game and run the player right', { timeout: 120000 }, async 
     assert.ok(moved.speed > 0, `running right has a positive speed (${moved.speed})`);
 
     // Let go, the player slows to a stop rather than running on.
-    await page.waitFor(`(() => { const f = ${LAST_TRACE}; return f.step > ${moved.step} && f.speed === 0; })()`, 20000,
-      'the player to stop after the key is let go');
+    const stopped = await page.waitFor(`(() => { const f = ${LAST_TRACE}; return f.step > ${moved.step} && f.speed === 0 ? f : null; })()`,
+      20000, 'the player to stop after the key is let go');
+
+    // The gamepad's d-pad right (standard button 15) runs the player on.
+    await page.evaluate('fakePad.buttons[15].pressed = true');
+    await page.waitFor(`(() => { const f = ${LAST_TRACE}; return f.x > ${stopped.x} + (160 << 16); })()`, 20000,
+      'the player to run 160 pixels right on the gamepad');
+    await page.evaluate('fakePad.buttons[15].pressed = false');
   } finally {
     await browser.close();
     await server.close();
