@@ -2,6 +2,7 @@
 // and the options it read from the URL, as argument words.
 
 #include <emscripten.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -52,8 +53,10 @@ int main(int argc, char **argv)
             options.hash = true;
         else if (arg == "--trace")
             options.trace = true;
-        else if (arg == "--frames" && hasValue)
-            options.frames = atol(argv[++i]);
+        else if (arg == "--frames" && hasValue) {
+            const long long frames = strtoll(argv[++i], nullptr, 10);
+            options.frames = frames > LONG_MAX ? LONG_MAX : (long)frames;
+        }
         else if (arg == "--home" && hasValue)
             home = argv[++i];
         else if (arg == "--game" && hasValue)

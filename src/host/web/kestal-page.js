@@ -140,26 +140,43 @@
   // ---- the mixer: Web Audio, silent until the first key press or click ----
 
   const audio = {
-    context: null,
+    opened: false,
+    context: null, // the browser's audio output, made at the unlock
+    decoder: null, // decodes effects before there is an output
     unlocked: false,
     nextId: 1,
     chunks: new Map(), // id -> { buffer (once decoded) }
-    channelList: [],
+    channelList: [], // { volume, left, right, nodes (once there is an output), source, chunk }
     tracks: new Map(), // id -> { element, url }
     current: null, // { id, loopsLeft } of the music playing or waiting for the unlock
     paused: false,
     musicLevel: 128,
 
-    open() {
-      const AudioContextClass = window.AudioContext || window.webkitAudioContext;
-      if (!AudioContextClass) return false;
+    outputClass() { return window.AudioContext || window.webkitAudioContext; },
+
+    // The output itself is only made at the unlock: opening it costs a
+    // noticeable part of the page's start.
+    open(frequency) {
+      if (!this.outputClass()) return false;
       try {
-        this.context = new AudioContextClass();
+        if (window.OfflineAudioContext) this.decoder = new OfflineAudioContext(2, 1, frequency);
       } catch (error) {
-        return false;
+        this.decoder = null;
       }
-      if (this.unlocked) this.context.resume();
+      this.opened = true;
+      if (this.unlocked) this.makeOutput();
       return true;
+    },
+
+    makeOutput() {
+      if (this.context || !this.opened) return;
+      try {
+        this.context = new (this.outputClass())();
+      } catch (error) {
+        console.warn('kestal: no sound output: ' + error.message);
+        return;
+      }
+      this.channelList.forEach((slot) => this.connect(slot));
     },
 
     close() {
@@ -167,6 +184,7 @@
       this.musicHalt();
       if (this.context) this.context.close();
       this.context = null;
+      this.opened = false;
     },
 
     // Browsers let a page make sound only after the player has done
@@ -174,6 +192,7 @@
     unlock() {
       if (this.unlocked) return;
       this.unlocked = true;
+      this.makeOutput();
       if (this.context) this.context.resume();
       const track = this.current && this.tracks.get(this.current.id);
       if (track && !this.paused) track.element.play().catch(() => {});
@@ -181,11 +200,12 @@
     },
 
     chunkLoad(bytes) {
-      if (!this.context) return 0;
+      const decoder = this.context || this.decoder;
+      if (!decoder) return 0;
       const id = this.nextId++;
       const chunk = { buffer: null };
       this.chunks.set(id, chunk);
-      this.context.decodeAudioData(bytes.buffer).then(
+      decoder.decodeAudioData(bytes.buffer).then(
         (buffer) => { chunk.buffer = buffer; },
         () => console.warn('kestal: a sound effect could not be decoded'));
       return id;
@@ -197,30 +217,46 @@
     },
 
     channels(count) {
-      if (!this.context) return 0;
+      if (!this.opened) return 0;
       while (this.channelList.length < count) {
-        const ctx = this.context;
-        // Mono effects are spread to both sides first so that each side's
-        // level can be set apart (the mixer's panning).
-        const input = ctx.createGain();
-        input.channelCount = 2;
-        input.channelCountMode = 'explicit';
-        input.channelInterpretation = 'speakers';
-        const splitter = ctx.createChannelSplitter(2);
-        const left = ctx.createGain();
-        const right = ctx.createGain();
-        const merger = ctx.createChannelMerger(2);
-        const level = ctx.createGain();
-        input.connect(splitter);
-        splitter.connect(left, 0);
-        splitter.connect(right, 1);
-        left.connect(merger, 0, 0);
-        right.connect(merger, 0, 1);
-        merger.connect(level);
-        level.connect(ctx.destination);
-        this.channelList.push({ input, left, right, level, volume: 128, source: null, chunk: 0 });
+        const slot = { volume: 128, left: 255, right: 255, nodes: null, source: null, chunk: 0 };
+        this.channelList.push(slot);
+        this.connect(slot);
       }
       return this.channelList.length;
+    },
+
+    // A channel's way to the output: mono effects are spread to both sides
+    // first so that each side's level can be set apart (the mixer's
+    // panning), then the channel's volume.
+    connect(slot) {
+      const ctx = this.context;
+      if (!ctx || slot.nodes) return;
+      const input = ctx.createGain();
+      input.channelCount = 2;
+      input.channelCountMode = 'explicit';
+      input.channelInterpretation = 'speakers';
+      const splitter = ctx.createChannelSplitter(2);
+      const left = ctx.createGain();
+      const right = ctx.createGain();
+      const merger = ctx.createChannelMerger(2);
+      const level = ctx.createGain();
+      input.connect(splitter);
+      splitter.connect(left, 0);
+      splitter.connect(right, 1);
+      left.connect(merger, 0, 0);
+      right.connect(merger, 0, 1);
+      merger.connect(level);
+      level.connect(ctx.destination);
+      slot.nodes = { input, left, right, level };
+      this.applyLevels(slot);
+    },
+
+    applyLevels(slot) {
+      if (!slot.nodes) return;
+      slot.nodes.level.gain.value = slot.volume / 128;
+      slot.nodes.left.gain.value = slot.left / 255;
+      slot.nodes.right.gain.value = slot.right / 255;
     },
 
     play(channel, id, loops, ticks) {
@@ -231,11 +267,11 @@
       this.halt(channel);
       slot.chunk = id;
       // Before the unlock, or while still decoding, the effect is dropped.
-      if (!this.unlocked || !chunk.buffer) return channel;
+      if (!this.unlocked || !chunk.buffer || !slot.nodes) return channel;
       const source = this.context.createBufferSource();
       source.buffer = chunk.buffer;
       source.loop = loops !== 0;
-      source.connect(slot.input);
+      source.connect(slot.nodes.input);
       source.onended = () => { if (slot.source === source) slot.source = null; };
       slot.source = source;
       const now = this.context.currentTime;
@@ -273,7 +309,7 @@
       if (level >= 0) {
         for (const slot of list) {
           slot.volume = Math.min(level, 128);
-          slot.level.gain.value = slot.volume / 128;
+          this.applyLevels(slot);
         }
       }
       return previous;
@@ -282,8 +318,9 @@
     panning(channel, left, right) {
       const slot = this.channelList[channel];
       if (!slot) return 0;
-      slot.left.gain.value = left / 255;
-      slot.right.gain.value = right / 255;
+      slot.left = left;
+      slot.right = right;
+      this.applyLevels(slot);
       return 1;
     },
 
@@ -556,10 +593,13 @@
     if (inputUrl) args.push('--input', '/kestal/input.txt', '--input-name', inputUrl);
 
     say('Loading…', 'hint');
-    const [pack, replay] = await Promise.all([
+    // The game's files are fetched while the engine compiles; the engine
+    // starts once both are there.
+    const files = Promise.all([
       fetchBytes(packUrl, 'the game data', MAX_PACK_BYTES),
       inputUrl ? fetchBytes(inputUrl, 'the replay', MAX_REPLAY_BYTES) : Promise.resolve(null),
     ]);
+    files.catch((error) => fail(error.message || String(error)));
 
     const page = {
       buttons, present, waitVblank, yieldNow, audio,
@@ -584,17 +624,20 @@
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
       preRun: [(m) => {
-        m.FS.mkdirTree(HOME);
-        m.FS.mkdirTree(GAME);
-        m.FS.writeFile(HOME + '/Data.bin', pack);
-        if (replay) m.FS.writeFile('/kestal/input.txt', replay);
-        m.addRunDependency('kestal-settings');
-        restoreSettings(m, gameKey(packUrl), () => m.removeRunDependency('kestal-settings'));
+        m.addRunDependency('kestal-files');
+        files.then(([pack, replay]) => {
+          m.FS.mkdirTree(HOME);
+          m.FS.mkdirTree(GAME);
+          m.FS.writeFile(HOME + '/Data.bin', pack);
+          if (replay) m.FS.writeFile('/kestal/input.txt', replay);
+          restoreSettings(m, gameKey(packUrl), () => m.removeRunDependency('kestal-files'));
+        }, () => { /* said on the page; the engine never starts */ });
       }],
       onRuntimeInitialized() {
         engine = this;
         learnButtons(this);
-        say(kestal.error ? kestal.error : 'Press a key or click for sound.', kestal.error ? 'error' : 'hint');
+        if (kestal.error) say(kestal.error, 'error');
+        else say(audio.unlocked ? '' : 'Press a key or click for sound.', 'hint');
       },
       onAbort: (what) => fail('The engine stopped: ' + what),
     });
