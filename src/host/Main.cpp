@@ -255,7 +255,7 @@ int main(int argc, char **argv)
             if (hashOut) {
                 std::vector<uint16_t> frame;
                 host::ReadPresentedFrame(SCREEN_XSIZE, frame);
-                fprintf(hashOut, "%ld %s\n", step, host::HashText(host::FrameHash(frame.data(), frame.size())).c_str());
+                fprintf(hashOut, "%s\n", host::HashLineText(step, host::FrameHash(frame.data(), frame.size())).c_str());
             }
             auto it = screenshots.find(step);
             if (it != screenshots.end()) {

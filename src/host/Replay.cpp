@@ -180,6 +180,8 @@ uint64_t FrameHash(const uint16_t *pixels, size_t count)
     return h;
 }
 
+std::string HashLineText(long step, uint64_t hash) { return std::to_string(step) + " " + HashText(hash); }
+
 std::string TraceLineText(long step, const char *fields) { return "step=" + std::to_string(step) + " " + fields; }
 
 std::string HashText(uint64_t hash)

@@ -45,6 +45,9 @@ private:
 uint64_t FrameHash(const uint16_t *pixels, size_t count);
 std::string HashText(uint64_t hash);
 
+// A hash line without its line break: "<step> <hash>".
+std::string HashLineText(long step, uint64_t hash);
+
 // A trace line without its line break: the logic step, then the fields the
 // engine hands over for each stage step.
 std::string TraceLineText(long step, const char *fields);

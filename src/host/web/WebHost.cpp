@@ -6,7 +6,6 @@
 #include "host/web/WebHost.hpp"
 
 #include <emscripten.h>
-#include <stdio.h>
 
 #include <string>
 
@@ -51,10 +50,8 @@ void ShowFrame()
 void RecordHash()
 {
     host::ReadPresentedFrame(SCREEN_XSIZE, hashFrame);
-    char line[48];
-    const int n = snprintf(line, sizeof(line), "%ld %s\n", steps,
-                           host::HashText(host::FrameHash(hashFrame.data(), hashFrame.size())).c_str());
-    pendingHashes.append(line, (size_t)n);
+    pendingHashes += host::HashLineText(steps, host::FrameHash(hashFrame.data(), hashFrame.size()));
+    pendingHashes += '\n';
 }
 
 // The engine hands over the fields of each stage step; the logic step number
