@@ -1,6 +1,7 @@
 // What a visitor of a published site sees: `kestal-tool web` on a built game
-// gives a site that plays it, and a pack or replay that cannot be had is a
-// clear message on the page instead of a dead canvas.
+// (here a fresh starter game from `kestal-tool new`) gives a site that plays
+// it, and a pack or replay that cannot be had is a clear message on the page
+// instead of a dead canvas.
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -15,21 +16,26 @@ import { buildDir, haveWebPieces, root, siteDir } from './support/env.mjs';
 
 test('kestal-tool web writes a site that plays the game', { timeout: 120000 }, async (t) => {
   if (!haveWebPieces(t)) return;
-  const out = mkdtempSync(join(tmpdir(), 'kestal-web-site-'));
-  const server = await serve({ '/': out, '/replays/': join(root, 'demo/replays') });
+  const work = mkdtempSync(join(tmpdir(), 'kestal-web-site-'));
+  const out = join(work, 'site');
+  const server = await serve({ '/': out, '/replays/': join(root, 'tools/starter/replays') });
   const browser = await Browser.launch();
   try {
-    execFileSync(join(buildDir, 'kestal-tool'), ['web', '--engine', siteDir, join(buildDir, 'demo'), out]);
-    const committed = readFileSync(join(root, 'demo/replays/acts.hash'), 'utf8').split('\n').filter(Boolean);
+    const tool = join(buildDir, 'kestal-tool');
+    execFileSync(tool, ['new', join(work, 'src')], { stdio: 'ignore' });
+    execFileSync(tool, ['build', join(work, 'src'), join(work, 'game')], { stdio: 'ignore' });
+    execFileSync(tool, ['web', '--engine', siteDir, join(work, 'game'), out]);
+    // The starter's committed hashes, from `kestal --headless` on the same game.
+    const committed = readFileSync(join(root, 'tools/starter/replays/run.hash'), 'utf8').split('\n').filter(Boolean);
     const page = await browser.newPage();
-    await page.goto(`${server.url}/?input=/replays/acts.txt&hash=1&uncapped=1&frames=${committed.length}`);
+    await page.goto(`${server.url}/?input=/replays/run.txt&hash=1&uncapped=1&frames=${committed.length}`);
     await page.waitFor('window.kestal.done || window.kestal.error', 60000, 'the run to end');
     assert.equal(await page.evaluate('kestal.error'), null);
     assert.deepEqual(await page.evaluate('kestal.hashes'), committed);
   } finally {
     await browser.close();
     await server.close();
-    rmSync(out, { recursive: true, force: true });
+    rmSync(work, { recursive: true, force: true });
   }
 });
 
