@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "3ds/Platform.hpp"
+#include "data/Reader.hpp"
 #include "engine/KestalEngine.hpp"
 #include "render/Drawing.hpp"
 
@@ -152,27 +153,79 @@ void _3ds_flip()
 
 void _3ds_exit() { gfxExit(); }
 
+// Game strings reach the log through %s; a control byte in one would be
+// written raw and could rewrite what a terminal shows, so each becomes \xNN.
+// Line feeds that end the message are the message's own and stay. The result
+// is cut, never mid-escape, to LOG_LINE_MAX characters.
+static void EscapeLogText(const char *in, char *out)
+{
+    int end = StrLength(in);
+    while (end > 0 && in[end - 1] == '\n') --end;
+    int len = 0;
+    for (int i = 0; i < end; ++i) {
+        unsigned char c = (unsigned char)in[i];
+        if (c < 0x20 || c == 0x7F) {
+            if (len + 4 > LOG_LINE_MAX)
+                break;
+            snprintf(out + len, 5, "\\x%02x", c);
+            len += 4;
+        }
+        else {
+            if (len + 1 > LOG_LINE_MAX)
+                break;
+            out[len++] = (char)c;
+        }
+    }
+    for (int i = end; in[i] && len < LOG_LINE_MAX; ++i) out[len++] = '\n';
+    out[len] = 0;
+}
+
+static void WriteLogLine(const char *text)
+{
+    printf("%s\n", text);
+
+    char path[600];
+    snprintf(path, sizeof(path), "%slog.txt", basePath);
+    // Appending through a link planted in the home folder would write outside it.
+    FILE *f = PlatformOpenAppend(path);
+    if (!f)
+        return;
+    fprintf(f, "%s", text);
+    fprintf(f, "\n");
+    fclose(f);
+}
+
 void printLog(const char *msg, ...)
 {
     if (!engineDebugMode && !forceDebugLog)
         return;
 
-    char buffer[256];
+    char buffer[LOG_LINE_MAX + 1];
     va_list args;
     va_start(args, msg);
     vsnprintf(buffer, sizeof(buffer), msg, args);
     va_end(args);
+    char text[LOG_LINE_MAX + 1];
+    EscapeLogText(buffer, text);
 
-    printf("%s\n", buffer);
     if (forceDebugLog)
-        fprintf(stderr, "%s\n", buffer);
+        fprintf(stderr, "%s\n", text);
+    WriteLogLine(text);
+}
 
-    char path[600];
-    snprintf(path, sizeof(path), "%slog.txt", basePath);
-    FILE *f = fopen(path, "a");
-    if (!f)
-        return;
-    fprintf(f, "%s", buffer);
-    fprintf(f, "\n");
-    fclose(f);
+const char *errorPrefix = "";
+
+void printError(const char *msg, ...)
+{
+    char buffer[LOG_LINE_MAX + 1];
+    va_list args;
+    va_start(args, msg);
+    vsnprintf(buffer, sizeof(buffer), msg, args);
+    va_end(args);
+    char text[LOG_LINE_MAX + 1];
+    EscapeLogText(buffer, text);
+
+    fprintf(stderr, "%s%s\n", errorPrefix, text);
+    if (engineDebugMode || forceDebugLog)
+        WriteLogLine(text);
 }

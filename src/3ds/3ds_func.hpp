@@ -19,10 +19,24 @@ void CopyFrameBuffer32(u32 *ptr);
 void _3ds_flip();
 void _3ds_exit();
 
+// Log lines are cut to this many characters.
+#define LOG_LINE_MAX 255
+
 void printLog(const char *msg, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
+
+// What stops the game or leaves part of it unread, said whatever the debug
+// setting: one line on stderr (the console shows it on the bottom screen),
+// after errorPrefix, and in the log when the log is on.
+void printError(const char *msg, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+// Set by a desktop host to its program's name and ": ".
+extern const char *errorPrefix;
 
 #endif

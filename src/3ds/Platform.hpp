@@ -7,6 +7,7 @@
 // stdio cannot answer safely.
 
 #include <stdint.h>
+#include <stdio.h>
 
 // SDL_Init with the audio subsystem only.
 void PlatformInitAudio();
@@ -83,5 +84,27 @@ void PlatformCloseFolder(PlatformFolder *folder);
 // The absolute path that path leads to, every link followed and no "." or
 // ".." left; false when nothing is there or it does not fit in capacity.
 bool PlatformResolvePath(const char *path, char *dest, int capacity);
+
+// ---- file system (src/host/HostFiles.cpp) ----
+
+enum PlatformFileKinds {
+    PLATFORM_FILE_NONE = 0,    // nothing of that name (or it cannot be looked at)
+    PLATFORM_FILE_REGULAR = 1, // a regular file, possibly reached through a link
+    PLATFORM_FILE_OTHER = 2,   // a folder, device, pipe or socket
+};
+// What path names; for a regular file *size (if given) is its size in bytes.
+// Opening a pipe or a device with fopen may block or never end, so callers
+// ask first.
+int PlatformFileKind(const char *path, long long *size);
+
+// Creates a new file beside finalPath under a name no other file has (never
+// following or reusing what is there), for writing; its name goes to
+// tempPath. Null when it cannot be created.
+FILE *PlatformCreateTempFile(const char *finalPath, char *tempPath, int capacity);
+// Flushes file and waits until its bytes are on the storage.
+bool PlatformSyncFile(FILE *file);
+// Opens path for appending, creating it if needed, but never through a
+// symbolic link. Null when it cannot be opened.
+FILE *PlatformOpenAppend(const char *path);
 
 #endif
