@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
 
 #include "3ds/3ds_func.hpp"
 #include "audio/Audio.hpp"
@@ -240,17 +246,119 @@ TEST_F(SettingsTest, ExitRewritesEverySettingAndReadsBackTheSame)
     EXPECT_EQ(Engine.enhancedScaling, before.enhancedScaling);
 }
 
-TEST_F(SettingsTest, FailedWriteKeepsTheOldFile)
+// Files and links planted beside settings.ini under the names a temporary
+// file could take are never written through.
+TEST_F(SettingsTest, WriteNeverGoesThroughWhatIsPlantedBesideTheFile)
 {
-    kt::WriteFile(path, std::string("[Dev]\nStartingScene=9\n"));
-    // A folder where the temporary file would go makes the write fail.
-    ASSERT_EQ(mkdir((path + ".tmp").c_str(), 0700), 0);
+    std::string outside = kt::MakeTempDir() + "/victim";
+    kt::WriteFile(outside, std::string("precious"));
+    const std::string planted[] = { path + ".tmp", path + "." + std::to_string(getpid()) + ".0.tmp" };
+    for (const std::string &p : planted) ASSERT_EQ(symlink(outside.c_str(), p.c_str()), 0);
     writeSettings();
-    EXPECT_EQ(kt::ReadText(path), "[Dev]\nStartingScene=9\n");
-    rmdir((path + ".tmp").c_str());
-    writeSettings();
+    EXPECT_EQ(kt::ReadText(outside), "precious");
     EXPECT_NE(kt::ReadText(path).find("StartingScene=0"), std::string::npos);
-    EXPECT_FALSE(kt::FileExists(path + ".tmp"));
+    // Nothing but the planted links is left beside the file.
+    int entries = 0;
+    for (const std::string &name : kt::ListDir(dir)) entries += name != "settings.ini";
+    EXPECT_EQ(entries, 2);
+}
+
+TEST_F(SettingsTest, FailedWriteKeepsTheOldFileAndSaysWhatFailed)
+{
+    engineDebugMode = true;
+    // settings.ini is a folder: the new file cannot replace it.
+    ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+    kt::WriteFile(path + "/keep", std::string("x"));
+    writeSettings();
+    EXPECT_EQ(kt::ReadText(path + "/keep"), "x");
+    EXPECT_EQ(kt::ListDir(dir).size(), 2u); // the folder and log.txt: no temporary file left
+    std::string log = kt::ReadText(dir + "/log.txt");
+    EXPECT_NE(log.find("ERROR: Couldn't replace file '" + path + "'!"), std::string::npos) << log;
+
+    // The file opened, but its bytes could not be written.
+    ASSERT_EQ(system(("rm -rf " + kt::Quote(path)).c_str()), 0);
+    kt::WriteFile(path, std::string("[Dev]\nStartingScene=9\n"));
+    unlink((dir + "/log.txt").c_str());
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 100;
+    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    writeSettings();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(kt::ReadText(path), "[Dev]\nStartingScene=9\n");
+    EXPECT_EQ(kt::ListDir(dir).size(), 2u);
+    log = kt::ReadText(dir + "/log.txt");
+    EXPECT_NE(log.find("ERROR: Couldn't write file '" + path + "'!"), std::string::npos) << log;
+    EXPECT_EQ(log.find("for writing"), std::string::npos) << log;
+}
+
+// Only a regular file is read, and only its start: a device would be read
+// without end, a pipe would block the start.
+TEST_F(SettingsTest, OnlyTheStartOfARegularFileIsRead)
+{
+    struct Case {
+        const char *what;
+        std::function<void()> make;
+        int expectedRate;
+        const char *message;
+    } cases[] = {
+        { "device", [&] { ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); }, 60, "is not a regular file" },
+        { "pipe", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, 60, "is not a regular file" },
+        { "folder", [&] { ASSERT_EQ(mkdir(path.c_str(), 0700), 0); }, 60, "is not a regular file" },
+        { "huge file",
+          [&] {
+              std::string text = "[Window]\nRefreshRate=50\n";
+              text += std::string(INI_FILE_MAX, '#') + "\n[Dev]\nStartingScene=5\n";
+              kt::WriteFile(path, text);
+          },
+          50, "is larger than 65536 bytes" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(system(("rm -rf " + kt::Quote(path)).c_str()), 0);
+        c.make();
+        Engine = KestalEngine();
+        testing::internal::CaptureStderr();
+        InitUserdata();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Engine.refreshRate, c.expectedRate);
+        EXPECT_EQ(Engine.startStage, 0);
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+}
+
+TEST_F(SettingsTest, ValuesOutsideTheirRangeAreCutWithALogLine)
+{
+    struct Case {
+        const char *line;
+        int refreshRate, colourMode;
+        const char *logged;
+    } cases[] = {
+        { "RefreshRate=0", 1, 1, "RefreshRate 0 out of range, using 1" },
+        { "RefreshRate=-5", 1, 1, "RefreshRate -5 out of range, using 1" },
+        { "RefreshRate=2147483647", 1000, 1, "RefreshRate 2147483647 out of range, using 1000" },
+        { "ColourMode=-1", 60, 0, "ColourMode -1 out of range, using 0" },
+        { "ColourMode=257", 60, 2, "ColourMode 257 out of range, using 2" },
+        { "ColourMode=2", 60, 2, nullptr },
+        { "RefreshRate=1000", 1000, 1, nullptr },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        unlink((dir + "/log.txt").c_str());
+        Settings(std::string("[Dev]\nEngineDebugMode=true\n[Window]\n") + c.line + "\n");
+        EXPECT_EQ(Engine.refreshRate, c.refreshRate);
+        EXPECT_EQ(Engine.colourMode, c.colourMode);
+        std::string log = kt::FileExists(dir + "/log.txt") ? kt::ReadText(dir + "/log.txt") : "";
+        if (c.logged)
+            EXPECT_NE(log.find(std::string("Settings: ") + c.logged + "\n"), std::string::npos) << log;
+        else
+            EXPECT_EQ(log.find("out of range"), std::string::npos) << log;
+    }
+    engineDebugMode = false;
 }
 
 TEST_F(SettingsTest, LogIsSilentUnlessDebugModeIsOn)
@@ -262,6 +370,27 @@ TEST_F(SettingsTest, LogIsSilentUnlessDebugModeIsOn)
     printLog("second");
     engineDebugMode = false;
     EXPECT_EQ(kt::ReadText(dir + "/log.txt"), std::string(255, 'x') + "\nsecond\n");
+}
+
+// Game strings reach the log through %s: their control bytes are written as
+// escapes, which are never cut in half; a line break ending the message is
+// the message's own.
+TEST_F(SettingsTest, LogEscapesControlBytesAndNeverWritesThroughALink)
+{
+    engineDebugMode = true;
+    printLog("name '%s'", "a\x1b[2Jb\tc\x7f");
+    printLog("%s\x01", std::string(253, 'x').c_str());
+    printLog("ends\n");
+    EXPECT_EQ(kt::ReadText(dir + "/log.txt"),
+              "name 'a\\x1b[2Jb\\x09c\\x7f'\n" + std::string(253, 'x') + "\nends\n\n");
+
+    std::string outside = kt::MakeTempDir() + "/victim";
+    kt::WriteFile(outside, std::string("precious"));
+    unlink((dir + "/log.txt").c_str());
+    ASSERT_EQ(symlink(outside.c_str(), (dir + "/log.txt").c_str()), 0);
+    printLog("to the link");
+    engineDebugMode = false;
+    EXPECT_EQ(kt::ReadText(outside), "precious");
 }
 
 } // namespace

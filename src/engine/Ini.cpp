@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "3ds/3ds_func.hpp"
+#include "3ds/Platform.hpp"
 #include "data/Reader.hpp"
 
 static void ResetItem(ConfigItem *item)
@@ -24,13 +25,27 @@ IniParser::IniParser(int capacity_)
 
 IniParser::~IniParser() { delete[] items; }
 
+// A settings file read no further than INI_FILE_MAX bytes.
+struct IniInput {
+    FILE *f;
+    long left;
+};
+
+static int IniGetc(IniInput *in)
+{
+    if (in->left <= 0)
+        return EOF;
+    --in->left;
+    return fgetc(in->f);
+}
+
 // Reads one line (ending at LF, CR, CR LF or the end of the file) into buf.
 // Characters past INI_LINE_MAX are dropped; *cut reports that. Returns false
 // at the end of the file with nothing read.
-static bool ReadIniLine(FILE *f, char *buf, bool *cut)
+static bool ReadIniLine(IniInput *in, char *buf, bool *cut)
 {
     int len = 0;
-    int c = fgetc(f);
+    int c = IniGetc(in);
     *cut = false;
     if (c == EOF)
         return false;
@@ -39,12 +54,14 @@ static bool ReadIniLine(FILE *f, char *buf, bool *cut)
             buf[len++] = (char)c;
         else
             *cut = true;
-        c = fgetc(f);
+        c = IniGetc(in);
     }
     if (c == '\r') {
-        int next = fgetc(f);
-        if (next != '\n' && next != EOF)
-            ungetc(next, f);
+        int next = IniGetc(in);
+        if (next != '\n' && next != EOF) {
+            ungetc(next, in->f);
+            ++in->left;
+        }
     }
     buf[len] = 0;
     return true;
@@ -94,18 +111,24 @@ void IniParser::ParseLine(const char *line, char *section, bool *hasSection)
 
 IniParser::IniParser(const char *filename, int capacity_) : IniParser(capacity_)
 {
-    FILE *f = fopen(filename, "rb");
+    long long size = 0;
+    FILE *f = nullptr;
+    if (PlatformFileKind(filename, &size) == PLATFORM_FILE_REGULAR)
+        f = fopen(filename, "rb");
     if (!f) {
         printLog("ERROR: Couldn't open file '%s'!", filename);
         return;
     }
+    if (size > INI_FILE_MAX)
+        printLog("Settings: only the first %d bytes of '%s' are read", INI_FILE_MAX, filename);
+    IniInput in = { f, INI_FILE_MAX };
 
     char section[64] = "";
     bool hasSection = false;
     char line[INI_LINE_MAX + 1];
     bool cut = false;
     bool anyCut = false;
-    while (ReadIniLine(f, line, &cut)) {
+    while (ReadIniLine(&in, line, &cut)) {
         anyCut |= cut;
         ParseLine(line, section, &hasSection);
     }
@@ -236,9 +259,8 @@ static void WriteItem(FILE *f, const ConfigItem *item)
 
 void IniParser::Write(const char *filename)
 {
-    char tempName[600];
-    snprintf(tempName, sizeof(tempName), "%s.tmp", filename);
-    FILE *f = fopen(tempName, "w");
+    char tempName[700];
+    FILE *f = PlatformCreateTempFile(filename, tempName, (int)sizeof(tempName));
     if (!f) {
         printLog("ERROR: Couldn't open file '%s' for writing!", filename);
         return;
@@ -277,10 +299,17 @@ void IniParser::Write(const char *filename)
                 WriteItem(f, &items[i]);
     }
 
-    bool ok = fflush(f) == 0;
+    // A file renamed into place before its bytes reach the storage can be
+    // empty after a power cut.
+    bool ok = !ferror(f) && PlatformSyncFile(f);
     ok &= fclose(f) == 0;
-    if (!ok || rename(tempName, filename) != 0) {
+    if (!ok) {
         remove(tempName);
-        printLog("ERROR: Couldn't open file '%s' for writing!", filename);
+        printLog("ERROR: Couldn't write file '%s'!", filename);
+        return;
+    }
+    if (rename(tempName, filename) != 0) {
+        remove(tempName);
+        printLog("ERROR: Couldn't replace file '%s'!", filename);
     }
 }

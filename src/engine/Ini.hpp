@@ -6,6 +6,9 @@
 #define INI_ITEM_COUNT 128
 #define INI_SECTION_LIMIT 10
 #define INI_LINE_MAX 255
+// No INI file the engine keeps is longer (128 settings of at most 255
+// characters, or a mod list); the reader stops there.
+#define INI_FILE_MAX 65536
 
 struct ConfigItem {
     char section[64];
@@ -33,6 +36,8 @@ public:
     int capacity;
 
     explicit IniParser(int capacity = INI_ITEM_COUNT);
+    // Reads only a regular file (a pipe or device could block or never end),
+    // and at most its first INI_FILE_MAX bytes.
     explicit IniParser(const char *filename, int capacity = INI_ITEM_COUNT);
     ~IniParser();
     IniParser(const IniParser &) = delete;
@@ -49,8 +54,9 @@ public:
     int SetBool(const char *section, const char *key, bool value);
     int SetComment(const char *section, const char *key, const char *comment);
 
-    // Writes every entry. The file is written beside its final name and then
-    // renamed over it, so a crash mid-write never loses the old file.
+    // Writes every entry. The file is written to a new file of its own beside
+    // its final name, synced, and then renamed over it, so a crash mid-write
+    // never loses the old file and nothing planted there is written through.
     void Write(const char *filename);
 
 private:

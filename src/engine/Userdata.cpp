@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include "3ds/3ds_func.hpp"
+#include "3ds/Platform.hpp"
 #include "audio/Audio.hpp"
 #include "data/Reader.hpp"
 #include "engine/Ini.hpp"
@@ -22,14 +23,28 @@ static int ClampVolume(float value)
     return v;
 }
 
+// A setting outside what it can mean is cut to the nearest bound it can.
+static int ClampSetting(const char *key, int value, int low, int high)
+{
+    if (value >= low && value <= high)
+        return value;
+    const int cut = value < low ? low : high;
+    printLog("Settings: %s %d out of range, using %d", key, value, cut);
+    return cut;
+}
+
 void InitUserdata()
 {
     char path[600];
     GetSettingsPath(path, (int)sizeof(path));
 
-    FILE *f = fopen(path, "rb");
-    if (f) {
-        fclose(f);
+    long long size = 0;
+    const int kind = PlatformFileKind(path, &size);
+    if (kind == PLATFORM_FILE_OTHER)
+        printError("'%s' is not a regular file; using the default settings", path);
+    else if (size > INI_FILE_MAX)
+        printError("'%s' is larger than %d bytes; only its start is read", path, INI_FILE_MAX);
+    if (kind != PLATFORM_FILE_NONE) {
         IniParser ini(path);
 
         if (!ini.GetBool("Dev", "DevMenu", &Engine.devMenu))
@@ -62,11 +77,16 @@ void InitUserdata()
             SCREEN_XSIZE = 400;
         if (!ini.GetInteger("Window", "RefreshRate", &Engine.refreshRate))
             Engine.refreshRate = 60;
+        // The frame period is whole milliseconds of 1000 / rate, and the stage
+        // clock counts seconds in frames: a rate below 1 or above 1000 means
+        // nothing to either.
+        Engine.refreshRate = ClampSetting("RefreshRate", Engine.refreshRate, 1, 1000);
 
         int colourMode = Engine.colourMode;
         if (!ini.GetInteger("Window", "ColourMode", &colourMode))
             colourMode = 1;
-        Engine.colourMode = (byte)colourMode;
+        // Stored as a byte: 257 must not come out as 1.
+        Engine.colourMode = (byte)ClampSetting("ColourMode", colourMode, 0, 2);
 
         float bgm = 1.0f;
         float sfx = 1.0f;
@@ -118,11 +138,7 @@ void InitUserdata()
 
     // The frame is copied into a 400-column screen and is drawn in 16-pixel
     // tiles; a width outside that range cannot be shown, so it is cut.
-    if (SCREEN_XSIZE < 16 || SCREEN_XSIZE > 400) {
-        int width = SCREEN_XSIZE < 16 ? 16 : 400;
-        printLog("Settings: ScreenWidth %d out of range, using %d", SCREEN_XSIZE, width);
-        SCREEN_XSIZE = width;
-    }
+    SCREEN_XSIZE = ClampSetting("ScreenWidth", SCREEN_XSIZE, 16, 400);
     SetScreenSize(SCREEN_XSIZE, 240);
 }
 
