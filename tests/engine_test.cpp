@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "3ds/3ds_func.hpp"
 #include "Pack.hpp"
@@ -47,12 +50,23 @@ protected:
         memcpy(basePath, oldBase, sizeof(basePath));
     }
 
-    void RunFrames(long frames)
+    int RunFrames(long frames)
     {
         host::Options o;
         o.frames = frames;
         host::Configure(o);
-        EngineMain();
+        return EngineMain();
+    }
+
+    // A data pack of everything under dir/Data/.
+    static std::vector<uint8_t> PackOf(const std::string &dir)
+    {
+        std::vector<tool::PackFile> files;
+        std::string error;
+        std::vector<uint8_t> pack;
+        EXPECT_TRUE(tool::CollectDataTree(dir, &files, &error)) << error;
+        EXPECT_TRUE(tool::BuildPack(files, &pack, &error)) << error;
+        return pack;
     }
 
     void MakeLooseGame() { kt::WriteGameConfig(dir, kt::GameConfigSpec()); }
@@ -72,18 +86,84 @@ TEST_F(EngineRunTest, LooseGameStartsInTheMenuAndRunsTheGivenSteps)
 
 TEST_F(EngineRunTest, PackGameBootsIntoTheStage)
 {
-    MakeLooseGame();
-    std::vector<tool::PackFile> files;
-    std::string error;
-    std::vector<uint8_t> pack;
-    ASSERT_TRUE(tool::CollectDataTree(dir, &files, &error));
-    ASSERT_TRUE(tool::BuildPack(files, &pack, &error));
-    kt::WriteFile(dir + "/Data.bin", pack);
+    kt::GameConfigSpec spec;
+    spec.lists[0] = { { "Title", "1", "TITLE", 0 } };
+    kt::WriteGameConfig(dir, spec);
+    kt::WriteFile(dir + "/Data.bin", PackOf(dir));
     ASSERT_EQ(system(("rm -rf " + kt::Quote(dir + "/Data")).c_str()), 0);
-    RunFrames(3);
+    EXPECT_EQ(RunFrames(3), 0);
     EXPECT_TRUE(Engine.usingBinFile);
     EXPECT_EQ(Engine.gameMode, ENGINE_MAINGAME);
     EXPECT_EQ(presented, 3);
+}
+
+// What keeps a game from starting is said on stderr, and the program body
+// reports the failure; nothing runs.
+TEST_F(EngineRunTest, AGameThatCannotStartSaysWhy)
+{
+    kt::GameConfigSpec spec;
+    spec.lists[0] = { { "Title", "1", "TITLE", 0 } };
+    const std::vector<uint8_t> config = kt::BuildGameConfig(spec);
+    kt::WriteGameConfig(dir, spec);
+    const std::vector<uint8_t> pack = PackOf(dir);
+    kt::WriteGameConfig(dir, kt::GameConfigSpec());
+    const std::vector<uint8_t> packWithoutStages = PackOf(dir);
+    ASSERT_EQ(system(("rm -rf " + kt::Quote(dir + "/Data")).c_str()), 0);
+    std::vector<uint8_t> otherDirPack = pack;
+    otherDirPack[6 + 5] = 'X'; // its one folder "Data/Game/" becomes "Data/Xame/"
+
+    enum Source { NONE, LOOSE, PACK };
+    struct Case {
+        const char *what;
+        Source source;
+        std::vector<uint8_t> bytes; // the loose configuration or the pack
+        const char *message;
+    } cases[] = {
+        { "no config at all", NONE, {}, "cannot be read" },
+        { "empty loose config", LOOSE, {}, "ends before" },
+        { "truncated loose config", LOOSE, std::vector<uint8_t>(config.begin(), config.end() - 3), "ends before" },
+        { "empty pack", PACK, {}, "is damaged" },
+        { "cut pack", PACK, std::vector<uint8_t>(pack.begin(), pack.end() - 2), "is damaged" },
+        { "foreign file as pack", PACK, std::vector<uint8_t>(300, 0x5A), "is damaged" },
+        { "pack without config", PACK, otherDirPack, "holds no Data/Game/GameConfig.bin" },
+        { "pack without a first stage", PACK, packWithoutStages, "no presentation stage" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink((dir + "/Data.bin").c_str());
+        unlink((dir + "/Data/Game/GameConfig.bin").c_str());
+        if (c.source == LOOSE)
+            kt::WriteFile(dir + "/Data/Game/GameConfig.bin", c.bytes);
+        if (c.source == PACK)
+            kt::WriteFile(dir + "/Data.bin", c.bytes);
+        host::Reset();
+        Engine = KestalEngine();
+        presented = 0;
+        testing::internal::CaptureStderr();
+        const int status = RunFrames(5);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(presented, 0);
+        EXPECT_FALSE(Engine.initialised);
+        EXPECT_EQ(err.rfind("cannot start the game: ", 0), 0u) << err;
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+}
+
+// A folder or a device under the pack's name is no pack: the loose files
+// play, and stderr says why they were taken.
+TEST_F(EngineRunTest, AFolderNamedLikeThePackLeavesTheLooseFilesInUse)
+{
+    MakeLooseGame();
+    ASSERT_EQ(mkdir((dir + "/Data.bin").c_str(), 0700), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunFrames(3), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(Engine.usingBinFile);
+    EXPECT_EQ(Engine.gameMode, ENGINE_SYSMENU);
+    EXPECT_EQ(presented, 3);
+    EXPECT_NE(err.find("Data.bin' is not a regular file"), std::string::npos) << err;
 }
 
 TEST_F(EngineRunTest, MissingGameConfigEndsWithoutTheLoopButWritesSettings)

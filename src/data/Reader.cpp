@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "3ds/3ds_func.hpp"
+#include "3ds/Platform.hpp"
 #include "engine/KestalEngine.hpp"
 
 ModInfo modList[MOD_LIST_SIZE];
@@ -20,6 +21,7 @@ int readPos = 0;
 int readSize = 0;
 int bufferPosition = 0;
 byte isModdedFile = 0;
+bool readPastEnd = false;
 
 // Set while a path is looked up again without the mods, after the mod's own
 // file could not be opened.
@@ -68,6 +70,13 @@ bool CheckBinFile(const char *filePath)
 {
     Engine.usingBinFile = false;
     Engine.usingDataFileStore = false;
+    cFileHandle = nullptr;
+    // A folder or device of that name is no pack; the Data folder stays usable.
+    const int kind = PlatformFileKind(filePath, nullptr);
+    if (kind == PLATFORM_FILE_OTHER)
+        printError("'%s' is not a regular file; reading the Data folder instead", filePath);
+    if (kind != PLATFORM_FILE_REGULAR)
+        return false;
     FILE *f = fopen(filePath, "rb");
     bool ok = false;
     if (f) {
@@ -82,14 +91,19 @@ bool CheckBinFile(const char *filePath)
 
 void FileRead(void *dest, int size)
 {
-    if (readPos > fileSize || size <= 0)
+    if (size <= 0)
         return;
+    if (readPos > fileSize) {
+        readPastEnd = true;
+        return;
+    }
     byte *out = (byte *)dest;
     const bool complement = PackMode();
     while (size > 0) {
         if (bufferPosition >= readSize) {
             FillFileBuffer();
             if (readSize <= 0) {
+                readPastEnd = true;
                 memset(out, 0, (size_t)size);
                 return;
             }
@@ -259,6 +273,7 @@ bool LoadFile(const char *filePath, FileInfo *fileInfo)
     if (cFileHandle)
         fclose(cFileHandle);
     cFileHandle = nullptr;
+    readPastEnd = false;
 
     char filePathBuf[256];
     StrCopyCut(filePathBuf, filePath, (int)sizeof(filePathBuf));
@@ -326,6 +341,11 @@ bool LoadFile(const char *filePath, FileInfo *fileInfo)
     else {
         StrCopy(fileInfo->fileName, filePathBuf);
         StrCopy(fileName, filePathBuf);
+        // Opening a pipe would block and a device may never end.
+        if (PlatformFileKind(fileInfo->fileName, nullptr) != PLATFORM_FILE_REGULAR) {
+            printLog("Couldn't load file '%s'", filePathBuf);
+            return false;
+        }
         cFileHandle = fopen(fileInfo->fileName, "rb");
         if (!cFileHandle) {
             printLog("Couldn't load file '%s'", filePathBuf);
@@ -441,4 +461,93 @@ void SetFileInfo(FileInfo *fileInfo)
     fseek(cFileHandle, readPos, SEEK_SET);
     FillFileBuffer();
     bufferPosition = fileInfo->bufferPosition;
+}
+
+namespace {
+
+struct PackScan {
+    FILE *f;
+    long long size;
+    long long pos;
+    bool ok;
+};
+
+bool ScanBytes(PackScan *scan, void *dest, long long n)
+{
+    if (!scan->ok || n < 0 || scan->pos + n > scan->size)
+        return scan->ok = false;
+    if (n > 0 && (fseek(scan->f, (long)scan->pos, SEEK_SET) != 0 || fread(dest, 1, (size_t)n, scan->f) != (size_t)n))
+        return scan->ok = false;
+    scan->pos += n;
+    return true;
+}
+
+uint32_t ScanU32(PackScan *scan)
+{
+    byte b[4] = {};
+    ScanBytes(scan, b, 4);
+    return (uint32_t)b[0] | ((uint32_t)b[1] << 8) | ((uint32_t)b[2] << 16) | ((uint32_t)b[3] << 24);
+}
+
+} // namespace
+
+bool CheckPackTables(const char *path, char *problem, int capacity)
+{
+    long long size = 0;
+    if (PlatformFileKind(path, &size) != PLATFORM_FILE_REGULAR) {
+        snprintf(problem, (size_t)capacity, "it is not a regular file");
+        return false;
+    }
+    if (size > INT_MAX) {
+        snprintf(problem, (size_t)capacity, "it is larger than %d bytes", INT_MAX);
+        return false;
+    }
+    PackScan scan = { fopen(path, "rb"), size, 0, true };
+    if (!scan.f) {
+        snprintf(problem, (size_t)capacity, "it cannot be opened");
+        return false;
+    }
+    bool good = false;
+    const long long headerSize = ScanU32(&scan);
+    byte dirCount = 0;
+    ScanBytes(&scan, &dirCount, 1);
+    long long starts[256] = {};
+    char dirName[256];
+    for (int d = 0; d < dirCount && scan.ok; ++d) {
+        byte len = 0;
+        ScanBytes(&scan, &len, 1);
+        ScanBytes(&scan, dirName, len);
+        starts[d] = headerSize + ScanU32(&scan);
+    }
+    if (!scan.ok)
+        snprintf(problem, (size_t)capacity, "its directory table runs past its end");
+    else if (dirCount == 0)
+        snprintf(problem, (size_t)capacity, "it holds no directories");
+    else
+        good = true;
+    // Each directory's list runs to the next one's start (the last one's to
+    // the end of the pack); every entry must lie inside it.
+    for (int d = 0; d < dirCount && good; ++d) {
+        const long long end = d + 1 < dirCount ? starts[d + 1] : size;
+        if (starts[d] > end || end > size) {
+            snprintf(problem, (size_t)capacity, "directory %d points outside the file", d);
+            good = false;
+            break;
+        }
+        scan.pos = starts[d];
+        while (good && end - scan.pos >= 5) {
+            byte len = 0;
+            char name[256];
+            ScanBytes(&scan, &len, 1);
+            ScanBytes(&scan, name, len);
+            const long long entrySize = ScanU32(&scan);
+            if (!scan.ok || scan.pos + entrySize > end) {
+                snprintf(problem, (size_t)capacity, "an entry of directory %d runs past its list", d);
+                good = false;
+            }
+            scan.pos += entrySize;
+        }
+    }
+    fclose(scan.f);
+    return good;
 }

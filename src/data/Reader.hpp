@@ -62,6 +62,9 @@ extern int readPos;
 extern int readSize;
 extern int bufferPosition;
 extern byte isModdedFile;
+// Set when a FileRead since the last LoadFile asked for bytes past the end
+// of a loose file (and got zeros): the file was shorter than its format says.
+extern bool readPastEnd;
 
 bool CheckBinFile(const char *filePath);
 bool LoadFile(const char *filePath, FileInfo *fileInfo);
@@ -72,6 +75,11 @@ void SetFilePosition(int newPos);
 bool ReachedEndOfFile();
 void GetFileInfo(FileInfo *fileInfo);
 void SetFileInfo(FileInfo *fileInfo);
+
+// Walks a data pack's directory table and file lists without using the
+// reader's cursor. False, with what is wrong in problem, when a list or an
+// entry lies outside the file: the reader would then serve the wrong bytes.
+bool CheckPackTables(const char *path, char *problem, int capacity);
 
 // Letter-case-blind equality: two characters also match when they differ by
 // exactly 32.

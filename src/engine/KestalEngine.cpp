@@ -21,6 +21,20 @@ bool engineDebugMode = false;
 
 bool processEvents() { return true; }
 
+// Set by LoadGameConfig when the file ended before its last stage list.
+static bool gameConfigCut = false;
+
+static const char kGameConfigPath[] = "Data/Game/GameConfig.bin";
+
+// Says on stderr why the game cannot start; the start-up then stops where
+// the step failed, as it would without the message.
+static bool StartStepOk(bool ok, const char *what)
+{
+    if (!ok)
+        printError("cannot start the game: %s", what);
+    return ok;
+}
+
 void KestalEngine::Init()
 {
     CalculateTrigAngles();
@@ -33,14 +47,37 @@ void KestalEngine::Init()
 
     gameMode = ENGINE_EXITGAME;
     running = false;
-    if (LoadGameConfig("Data/Game/GameConfig.bin")) {
-        if (InitRenderDevice()) {
-            if (InitAudioPlayback()) {
-                InitSystemMenu();
-                ClearScriptData();
-                initialised = true;
-                running = true;
-            }
+
+    char problem[300];
+    char packProblem[120] = "";
+    if (usingBinFile && !CheckPackTables(binFileName, packProblem, (int)sizeof(packProblem))) {
+        snprintf(problem, sizeof(problem), "the data pack '%s' is damaged: %s", binFileName, packProblem);
+        StartStepOk(false, problem);
+        return;
+    }
+    bool configLoaded = LoadGameConfig(kGameConfigPath);
+    if (!configLoaded) {
+        if (usingBinFile)
+            snprintf(problem, sizeof(problem), "the data pack '%s' holds no %s", binFileName, kGameConfigPath);
+        else
+            snprintf(problem, sizeof(problem), "there is no data pack '%s' and %s cannot be read", path,
+                     kGameConfigPath);
+        StartStepOk(false, problem);
+        return;
+    }
+    snprintf(problem, sizeof(problem), "%s is damaged: it ends before its last stage list", kGameConfigPath);
+    if (!StartStepOk(!gameConfigCut, problem))
+        return;
+    // With a pack the game boots straight into the first presentation stage.
+    snprintf(problem, sizeof(problem), "%s lists no presentation stage to boot into", kGameConfigPath);
+    if (!StartStepOk(!usingBinFile || stageListCount[STAGELIST_PRESENTATION] > 0, problem))
+        return;
+    if (StartStepOk(InitRenderDevice() != 0, "no memory for the frame buffer")) {
+        if (InitAudioPlayback()) {
+            InitSystemMenu();
+            ClearScriptData();
+            initialised = true;
+            running = true;
         }
     }
 }
@@ -71,7 +108,7 @@ void KestalEngine::Run()
                     case ENGINE_SYSMENU: ProcessSystemMenu(); break;
                     case ENGINE_MAINGAME: ProcessStage(); break;
                     case ENGINE_INITSYSMENU:
-                        LoadGameConfig("Data/Game/GameConfig.bin");
+                        LoadGameConfig(kGameConfigPath);
                         InitSystemMenu();
                         ResetCurrentStageFolder();
                         break;
@@ -164,7 +201,10 @@ bool KestalEngine::LoadGameConfig(const char *filePath)
 
     if (cut)
         printLog("GameConfig: strings longer than their fields were cut");
-    if ((long long)GetFilePosition() > (long long)info.fileSize)
+    // A loose file's reader hands out zeros at its end; a pack entry's runs on
+    // into the next entry.
+    gameConfigCut = readPastEnd || (long long)GetFilePosition() > (long long)info.fileSize;
+    if (gameConfigCut)
         printLog("GameConfig: '%s' ends early; missing entries read as empty", filePath);
 
     CloseFile();
@@ -178,5 +218,6 @@ int EngineMain()
     _3ds_setColorDepth();
     Engine.Run();
     _3ds_exit();
-    return 0;
+    // The console ignores it; a desktop host makes it the exit status.
+    return Engine.initialised ? 0 : 1;
 }

@@ -230,6 +230,7 @@ int main(int argc, char **argv)
         return 1;
     }
     forceDebugLog = log;
+    errorPrefix = "kestal: ";
 
     host::Options opts;
     opts.headless = headless;
@@ -275,7 +276,7 @@ int main(int argc, char **argv)
         });
     }
 
-    EngineMain();
+    const int status = EngineMain();
 
     if (host::FellBackToHeadless() && host::StepCount() > 0) {
         std::string shot = homeAbs + "/kestal-headless.png";
@@ -291,5 +292,5 @@ int main(int argc, char **argv)
         fprintf(stderr, "kestal: cannot write '%s'\n", recordFile.c_str());
         return 1;
     }
-    return failures ? 1 : 0;
+    return status != 0 || failures ? 1 : 0;
 }
