@@ -1,41 +1,103 @@
 #include <gtest/gtest.h>
 
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "3ds/3ds_func.hpp"
 #include "host/Host.hpp"
 #include "host/Replay.hpp"
 #include "render/Drawing.hpp"
+#include "support/TestSupport.hpp"
 
 namespace {
 
+using Runs = std::vector<host::ReplayRun>;
+
 TEST(Replay, ParsesCountsButtonsAndComments)
 {
-    std::vector<uint32_t> held;
+    Runs runs;
     std::string error;
-    ASSERT_TRUE(host::ParseReplayText("# intro\n2 -\n\n1 right+A  # jump\n2 START\n1 up+down+left+c+b\n", "r.txt",
-                                      &held, &error))
+    ASSERT_TRUE(host::ParseReplayText("# intro\n2 -\n\n1 right+A  # jump\n2 START\n1 START\n1 up+down+left+c+b\n",
+                                      "r.txt", &runs, &error))
         << error;
-    std::vector<uint32_t> expected = { 0, 0, KEY_DRIGHT | KEY_Y, KEY_START, KEY_START,
-                                       KEY_DUP | KEY_DDOWN | KEY_DLEFT | KEY_A | KEY_B };
-    EXPECT_EQ(held, expected);
+    // Neighbouring lines with the same buttons are one run.
+    Runs expected = { { 2, 0 }, { 1, KEY_DRIGHT | KEY_Y }, { 3, KEY_START },
+                      { 1, KEY_DUP | KEY_DDOWN | KEY_DLEFT | KEY_A | KEY_B } };
+    EXPECT_EQ(runs, expected);
 }
 
 TEST(Replay, MalformedLinesNameFileAndLine)
 {
     struct Case {
-        const char *text;
+        std::string text;
         const char *where;
     } cases[] = {
         { "1 -\n0 A\n", "r.txt:2:" },       { "1 -\nx A\n", "r.txt:2:" },  { "3 JUMP\n", "r.txt:1:" },
         { "1\n", "r.txt:1:" },              { "1 A B\n", "r.txt:1:" },     { "\n\n1 A+\n", "r.txt:3:" },
-        { "-4 A\n", "r.txt:1:" },
+        { "-4 A\n", "r.txt:1:" },           { "99999999999999999999 A\n", "r.txt:1:" },
+        { "60000000 A\n60000000 B\n", "r.txt:2:" },
+        // Lines past the steps that are kept are still checked.
+        { "99999990 -\n1 JUMP\n", "r.txt:2:" },
     };
     for (const Case &c : cases) {
-        std::vector<uint32_t> held;
+        Runs runs;
         std::string error;
-        EXPECT_FALSE(host::ParseReplayText(c.text, "r.txt", &held, &error)) << c.text;
+        EXPECT_FALSE(host::ParseReplayText(c.text, "r.txt", &runs, &error, 60)) << c.text;
         EXPECT_EQ(error.rfind(c.where, 0), 0u) << error;
+        EXPECT_TRUE(runs.empty());
+    }
+}
+
+TEST(Replay, KeepsOnlyTheStepsThatRunAndQuotesLittleOfABadLine)
+{
+    Runs runs;
+    std::string error;
+    ASSERT_TRUE(host::ParseReplayText("99999990 -\n5 A\n", "r.txt", &runs, &error, 60)) << error;
+    EXPECT_EQ(runs, (Runs{ { 60, 0 } }));
+    ASSERT_TRUE(host::ParseReplayText("50 -\n20 A\n30 B\n", "r.txt", &runs, &error, 60)) << error;
+    EXPECT_EQ(runs, (Runs{ { 50, 0 }, { 10, KEY_Y } }));
+
+    EXPECT_FALSE(host::ParseReplayText("1 " + std::string(100000, 'X') + "\x1b\n", "r.txt", &runs, &error));
+    EXPECT_LT(error.size(), 200u) << error;
+    EXPECT_EQ(error.find('\x1b'), std::string::npos);
+}
+
+TEST(Replay, PlayerGivesEachStepItsButtonsInAndOutOfOrder)
+{
+    host::ReplayPlayer player;
+    player.Set({ { 2, KEY_Y }, { 1, 0 }, { 3, KEY_B } });
+    const uint32_t expected[] = { KEY_Y, KEY_Y, 0, KEY_B, KEY_B, KEY_B, 0, 0 };
+    for (long step = 1; step <= 8; ++step) EXPECT_EQ(player.HeldAt(step), expected[step - 1]) << step;
+    // A run started over from step 1 (tests reset the step counter).
+    EXPECT_EQ(player.HeldAt(1), (uint32_t)KEY_Y);
+    EXPECT_EQ(player.HeldAt(5), (uint32_t)KEY_B);
+    EXPECT_EQ(player.HeldAt(3), 0u);
+}
+
+TEST(Replay, OnlyRegularFilesOfBoundedSizeAreRead)
+{
+    std::string dir = kt::MakeTempDir();
+    ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0600), 0);
+    FILE *f = fopen((dir + "/huge.txt").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(ftruncate(fileno(f), host::kReplayFileMax + 1), 0);
+    fclose(f);
+    struct Case {
+        std::string path;
+        const char *why;
+    } cases[] = {
+        { dir, "not a regular file" },
+        { "/dev/zero", "not a regular file" },
+        { dir + "/pipe", "not a regular file" },
+        { dir + "/huge.txt", "larger than" },
+        { dir + "/missing.txt", "cannot read" },
+    };
+    for (const Case &c : cases) {
+        Runs runs;
+        std::string error;
+        EXPECT_FALSE(host::LoadReplayFile(c.path, &runs, &error)) << c.path;
+        EXPECT_NE(error.find(c.why), std::string::npos) << error;
     }
 }
 
@@ -45,12 +107,14 @@ TEST(Replay, RecorderWritesRunsThatReadBackTheSame)
     host::ReplayRecorder rec;
     for (uint32_t s : steps) rec.Add(s);
     EXPECT_EQ(rec.Text(), "# kestal input recording\n2 -\n1 RIGHT\n1 RIGHT+A\n2 RIGHT\n1 -\n");
-    std::vector<uint32_t> back;
+    Runs back;
     std::string error;
     ASSERT_TRUE(host::ParseReplayText(rec.Text(), "rec", &back, &error));
     // The circle pad reads as the d-pad: the same logical buttons.
     steps[4] = KEY_DRIGHT;
-    EXPECT_EQ(back, steps);
+    host::ReplayPlayer player;
+    player.Set(back);
+    for (size_t i = 0; i < steps.size(); ++i) EXPECT_EQ(player.HeldAt((long)i + 1), steps[i]) << i;
 }
 
 // Checked against the published FNV-1a 64-bit test vectors: "" gives

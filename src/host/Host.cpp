@@ -12,12 +12,13 @@
 #include "3ds/Platform.hpp"
 #include "host/Png.hpp"
 #include "host/Screen.hpp"
+#include "host/Replay.hpp"
 
 namespace host {
 namespace {
 
 Options options;
-std::vector<uint32_t> replay;
+ReplayPlayer replay;
 bool replayActive = false;
 std::function<void(long, uint32_t)> scanHook;
 std::function<void(long)> presentHook;
@@ -189,13 +190,20 @@ const Options &GetOptions() { return options; }
 
 void SetReplay(const std::vector<uint32_t> &h)
 {
-    replay = h;
+    std::vector<ReplayRun> runs;
+    for (uint32_t word : h) runs.push_back({ 1, word });
+    SetReplay(runs);
+}
+
+void SetReplay(const std::vector<ReplayRun> &runs)
+{
+    replay.Set(runs);
     replayActive = true;
 }
 
 void ClearReplay()
 {
-    replay.clear();
+    replay.Set({});
     replayActive = false;
 }
 
@@ -355,7 +363,7 @@ void hidScanInput()
     PumpEvents();
     uint32_t now;
     if (replayActive)
-        now = (size_t)(steps - 1) < replay.size() ? replay[(size_t)(steps - 1)] : 0;
+        now = replay.HeldAt(steps);
     else
         now = keyboardHeld | joystickHeld | JoystickDirections();
     prevHeld = held;

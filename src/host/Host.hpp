@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/Screen.hpp"
+#include "host/Replay.hpp"
 
 namespace host {
 
@@ -28,9 +29,11 @@ struct Options {
 void Configure(const Options &options);
 const Options &GetOptions();
 
-// Buttons for logic step n (1-based) come from held[n - 1]; past the end no
-// button is held. Replaces keyboard and joystick input.
+// Buttons for logic step n (1-based) come from held[n - 1] (or from the
+// runs in order); past the end no button is held. Replaces keyboard and
+// joystick input.
 void SetReplay(const std::vector<uint32_t> &held);
+void SetReplay(const std::vector<ReplayRun> &runs);
 void ClearReplay();
 
 // Called after each scan with the step number and the held word.

@@ -183,10 +183,10 @@ int main(int argc, char **argv)
         RequestModForRun(name.c_str());
     }
 
-    std::vector<uint32_t> replay;
+    std::vector<host::ReplayRun> replay;
     if (!inputFile.empty()) {
         std::string error;
-        if (!host::LoadReplayFile(inputFile, &replay, &error)) {
+        if (!host::LoadReplayFile(inputFile, &replay, &error, frames)) {
             fprintf(stderr, "kestal: %s\n", error.c_str());
             return 1;
         }

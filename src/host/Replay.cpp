@@ -1,7 +1,10 @@
 #include "host/Replay.hpp"
 
+#include <errno.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -28,6 +31,26 @@ const ButtonName kButtons[] = {
     { "C", KEY_A, KEY_A },
     { "START", KEY_START, KEY_START },
 };
+
+// Text from the file quoted in a message, cut so a damaged line cannot
+// flood the terminal.
+std::string QuoteCut(const std::string &s)
+{
+    const size_t kMax = 40;
+    std::string out;
+    for (size_t i = 0; i < s.size() && i < kMax; ++i) {
+        unsigned char c = (unsigned char)s[i];
+        if (c < 0x20 || c == 0x7F) {
+            char buf[8];
+            snprintf(buf, sizeof(buf), "\\x%02x", c);
+            out += buf;
+        }
+        else {
+            out += (char)c;
+        }
+    }
+    return s.size() > kMax ? out + "..." : out;
+}
 
 std::string Trim(const std::string &s)
 {
@@ -61,15 +84,37 @@ const char *LogicalButtonName(int index)
 
 uint32_t LogicalButtonBitsAt(int index) { return index >= 0 && index < LogicalButtonCount() ? kButtons[index].bits : 0; }
 
-bool ParseReplayText(const std::string &text, const std::string &name, std::vector<uint32_t> *held,
-                     std::string *error)
+namespace {
+
+// Appends count steps of held, merged into the last run when it holds the
+// same buttons, keeping no more than keep steps in all (0: no limit).
+void AddRun(std::vector<ReplayRun> *runs, long *kept, long count, uint32_t held, long keep)
 {
-    held->clear();
+    if (keep > 0) {
+        if (*kept >= keep)
+            return;
+        if (count > keep - *kept)
+            count = keep - *kept;
+    }
+    *kept += count;
+    if (!runs->empty() && runs->back().held == held)
+        runs->back().count += count;
+    else
+        runs->push_back({ count, held });
+}
+
+} // namespace
+
+bool ParseReplayText(const std::string &text, const std::string &name, std::vector<ReplayRun> *runs,
+                     std::string *error, long keepSteps)
+{
+    runs->clear();
     std::istringstream in(text);
     std::string line;
     int lineNo = 0;
-    // A replay longer than this is certainly damaged; refuse it rather than
-    // exhaust memory.
+    long total = 0, kept = 0;
+    // Beyond this many steps (19 days at 60 per second) a replay is
+    // certainly damaged.
     const long kMaxSteps = 100000000;
     while (std::getline(in, line)) {
         ++lineNo;
@@ -81,21 +126,24 @@ bool ParseReplayText(const std::string &text, const std::string &name, std::vect
             continue;
         auto fail = [&](const std::string &msg) {
             *error = name + ":" + std::to_string(lineNo) + ": " + msg;
+            runs->clear();
             return false;
         };
         std::istringstream fields(line);
         std::string countText, buttons, extra;
         fields >> countText >> buttons;
         if (fields >> extra)
-            return fail("expected '<count> <buttons>', found extra text '" + extra + "'");
+            return fail("expected '<count> <buttons>', found extra text '" + QuoteCut(extra) + "'");
         if (countText.empty() || buttons.empty())
             return fail("expected '<count> <buttons>'");
         char *end = nullptr;
+        errno = 0;
         long count = strtol(countText.c_str(), &end, 10);
-        if (*end || count < 1)
-            return fail("count '" + countText + "' is not a number of steps >= 1");
-        if ((long)held->size() + count > kMaxSteps)
+        if (*end || count < 1 || errno == ERANGE)
+            return fail("count '" + QuoteCut(countText) + "' is not a number of steps >= 1");
+        if (count > kMaxSteps - total)
             return fail("replay longer than " + std::to_string(kMaxSteps) + " steps");
+        total += count;
         uint32_t bits = 0;
         if (buttons != "-") {
             size_t start = 0;
@@ -105,28 +153,75 @@ bool ParseReplayText(const std::string &text, const std::string &name, std::vect
                 bool ok = false;
                 uint32_t b = LogicalButtonBits(part, &ok);
                 if (!ok)
-                    return fail("unknown button '" + part + "' (use UP DOWN LEFT RIGHT A B C START or -)");
+                    return fail("unknown button '" + QuoteCut(part) + "' (use UP DOWN LEFT RIGHT A B C START or -)");
                 bits |= b;
                 if (plus == std::string::npos)
                     break;
                 start = plus + 1;
             }
         }
-        held->insert(held->end(), (size_t)count, bits);
+        AddRun(runs, &kept, count, bits, keepSteps);
     }
     return true;
 }
 
-bool LoadReplayFile(const std::string &path, std::vector<uint32_t> *held, std::string *error)
+bool LoadReplayFile(const std::string &path, std::vector<ReplayRun> *runs, std::string *error, long keepSteps)
 {
+    // A pipe, a device or a folder is no replay: /dev/zero would be read
+    // without end.
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        *error = path + ": cannot read the replay file";
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *error = path + ": the replay is not a regular file";
+        return false;
+    }
+    if (st.st_size > kReplayFileMax) {
+        *error = path + ": the replay is larger than " + std::to_string(kReplayFileMax) + " bytes";
+        return false;
+    }
     std::ifstream f(path, std::ios::binary);
     if (!f) {
         *error = path + ": cannot read the replay file";
         return false;
     }
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ParseReplayText(ss.str(), path, held, error);
+    // The file may have grown since it was looked at; the limit holds anyway.
+    std::string text;
+    char block[65536];
+    while (f.read(block, sizeof(block)) || f.gcount() > 0) {
+        text.append(block, (size_t)f.gcount());
+        if ((long long)text.size() > kReplayFileMax) {
+            *error = path + ": the replay is larger than " + std::to_string(kReplayFileMax) + " bytes";
+            return false;
+        }
+    }
+    if (f.bad()) {
+        *error = path + ": cannot read the replay file";
+        return false;
+    }
+    return ParseReplayText(text, path, runs, error, keepSteps);
+}
+
+void ReplayPlayer::Set(std::vector<ReplayRun> runs)
+{
+    runs_ = std::move(runs);
+    index_ = 0;
+    first_ = 1;
+}
+
+uint32_t ReplayPlayer::HeldAt(long step)
+{
+    if (step < first_) {
+        index_ = 0;
+        first_ = 1;
+    }
+    while (index_ < runs_.size() && step >= first_ + runs_[index_].count) {
+        first_ += runs_[index_].count;
+        ++index_;
+    }
+    return index_ < runs_.size() && step >= 1 ? runs_[index_].held : 0;
 }
 
 std::string ButtonsText(uint32_t held)

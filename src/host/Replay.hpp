@@ -21,11 +21,39 @@ int LogicalButtonCount();
 const char *LogicalButtonName(int index);
 uint32_t LogicalButtonBitsAt(int index);
 
-// Parses replay text; on success fills one held word per logic step.
-// On failure returns false with "NAME:LINE: message" in *error.
-bool ParseReplayText(const std::string &text, const std::string &name, std::vector<uint32_t> *held,
-                     std::string *error);
-bool LoadReplayFile(const std::string &path, std::vector<uint32_t> *held, std::string *error);
+// One replay entry: a held word for count logic steps.
+struct ReplayRun {
+    long count;
+    uint32_t held;
+    bool operator==(const ReplayRun &o) const { return count == o.count && held == o.held; }
+};
+
+// The largest replay file read: a million lines and more.
+constexpr long long kReplayFileMax = 16 << 20;
+
+// Parses replay text; on success fills the runs, neighbours with the same
+// buttons merged. Every line is checked, but only the first keepSteps steps
+// are kept (0: all), so a run costs memory by the steps it plays, not by the
+// counts the file names. On failure returns false with "NAME:LINE: message"
+// in *error.
+bool ParseReplayText(const std::string &text, const std::string &name, std::vector<ReplayRun> *runs,
+                     std::string *error, long keepSteps = 0);
+// Reads only a regular file of at most kReplayFileMax bytes.
+bool LoadReplayFile(const std::string &path, std::vector<ReplayRun> *runs, std::string *error, long keepSteps = 0);
+
+// The held word of logic step `step` (from 1); after the last run none.
+// Steps are usually asked in order, which costs nothing to find.
+class ReplayPlayer
+{
+public:
+    void Set(std::vector<ReplayRun> runs);
+    uint32_t HeldAt(long step);
+
+private:
+    std::vector<ReplayRun> runs_;
+    size_t index_ = 0;
+    long first_ = 1; // first step of runs_[index_]
+};
 
 // The logical buttons of a console button word, "-" or "UP+A" style.
 std::string ButtonsText(uint32_t held);

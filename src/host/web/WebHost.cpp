@@ -20,7 +20,7 @@ namespace web {
 namespace {
 
 Options options;
-std::vector<uint32_t> replay;
+host::ReplayPlayer replay;
 bool replayActive = false;
 
 long steps = 0;
@@ -70,9 +70,9 @@ void Configure(const Options &o)
     stageTraceHook = options.trace ? RecordTrace : nullptr;
 }
 
-void SetReplay(const std::vector<uint32_t> &h)
+void SetReplay(const std::vector<host::ReplayRun> &runs)
 {
-    replay = h;
+    replay.Set(runs);
     replayActive = true;
 }
 
@@ -167,7 +167,7 @@ void hidScanInput()
     ++steps;
     uint32_t now = 0;
     if (replayActive) {
-        now = (size_t)(steps - 1) < replay.size() ? replay[(size_t)(steps - 1)] : 0;
+        now = replay.HeldAt(steps);
     }
     else {
         const int logical = kestal_js_buttons();

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+#include "host/Replay.hpp"
+
 namespace web {
 
 struct Options {
@@ -19,9 +21,9 @@ struct Options {
 };
 
 void Configure(const Options &options);
-// Buttons for logic step n (1-based) come from held[n - 1]; past the end no
+// Buttons for each logic step come from the replay's runs; past the end no
 // button is held. Replaces keyboard and gamepads.
-void SetReplay(const std::vector<uint32_t> &held);
+void SetReplay(const std::vector<host::ReplayRun> &runs);
 long StepCount();
 // Shows the last frame and hands the step count and pending hash lines to
 // the page (done at every yield; call once more when the run ends).

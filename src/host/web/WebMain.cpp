@@ -75,11 +75,13 @@ int main(int argc, char **argv)
             return Refuse((inputName.empty() ? input : inputName) + ": cannot read the replay file");
         std::stringstream text;
         text << in.rdbuf();
-        std::vector<uint32_t> held;
+        // Only the steps the run plays are kept: a huge count costs nothing.
+        std::vector<host::ReplayRun> runs;
         std::string error;
-        if (!host::ParseReplayText(text.str(), inputName.empty() ? input : inputName, &held, &error))
+        if (!host::ParseReplayText(text.str(), inputName.empty() ? input : inputName, &runs, &error,
+                                   options.frames > 0 ? options.frames : 0))
             return Refuse(error);
-        web::SetReplay(held);
+        web::SetReplay(runs);
     }
 
     snprintf(basePath, sizeof(basePath), "%s/", home.c_str());
