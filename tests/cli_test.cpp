@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "Pack.hpp"
 #include "support/TestSupport.hpp"
@@ -41,6 +45,9 @@ TEST(KestalCli, HelpVersionAndBadUsage)
         { "--mod", 2 },
         { "--headless --game /nonexistent/folder", 1 },
         { "--headless --input /nonexistent/replay.txt --game " + TinyGame(), 1 },
+        // A folder or a device is no replay; /dev/zero would be read without end.
+        { "--headless --input /tmp --game " + TinyGame(), 1 },
+        { "--headless --input /dev/zero --game " + TinyGame(), 1 },
     };
     for (const Case &c : cases) {
         r = kt::Run(kKestal + " " + c.args);
@@ -112,6 +119,80 @@ TEST(KestalCli, HomeFolderHoldsSettingsAndLog)
     EXPECT_NE(kt::ReadText(home + "/settings.ini").find("EngineDebugMode=false"), std::string::npos);
 }
 
+// A game that cannot start says why on stderr and ends with status 1.
+TEST(KestalCli, AGameThatCannotStartSaysWhyAndFails)
+{
+    std::string game = kt::MakeTempDir();
+    kt::WriteFile(game + "/Data/Game/GameConfig.bin", std::string());
+    kt::RunResult r = kt::Run(kKestal + " --headless --frames 5 --game " + game);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "kestal: cannot start the game: Data/Game/GameConfig.bin is damaged: it ends before its last "
+                     "stage list\n");
+}
+
+// Pack names are the pack's own bytes: one holding a NUL or an escape
+// sequence is shown whole and escaped, and refused for writing.
+TEST(ToolPack, NamesWithControlBytesAreShownWholeAndNotWritten)
+{
+    struct Case {
+        std::string name;
+        const char *listed;
+    } cases[] = {
+        { std::string("Game\0Config.bin", 15), "3 Data/Game/Game\\x00Config.bin\n" },
+        { "\x1b[2JX.bin", "3 Data/Game/\\x1b[2JX.bin\n" },
+    };
+    for (const Case &c : cases) {
+        std::string dir = kt::MakeTempDir();
+        std::vector<uint8_t> pack;
+        std::string error;
+        ASSERT_TRUE(tool::BuildPack({ { "Data/Game/" + c.name, { 1, 2, 3 } } }, &pack, &error)) << error;
+        kt::WriteFile(dir + "/p.bin", pack);
+        kt::RunResult r = kt::Run(kTool + " pack list " + dir + "/p.bin");
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, c.listed);
+        r = kt::Run(kTool + " pack extract " + dir + "/p.bin " + dir + "/out");
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find("its name holds a control byte"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+        EXPECT_FALSE(kt::FileExists(dir + "/out/Data"));
+    }
+}
+
+// Nothing is written through a link already inside OUTDIR: a linked folder
+// is refused, a linked file is replaced by the extracted one.
+TEST(ToolPack, ExtractNeverWritesThroughALink)
+{
+    std::string src = kt::MakeTempDir();
+    kt::WriteFile(src + "/Data/Game/GameConfig.bin", std::string("cfg"));
+    std::string dir = kt::MakeTempDir();
+    ASSERT_EQ(kt::Run(kTool + " pack create " + dir + "/Data.bin " + src).exitCode, 0);
+    std::string elsewhere = kt::MakeTempDir();
+    kt::WriteFile(elsewhere + "/victim", std::string("precious"));
+
+    std::string out = dir + "/out1";
+    ASSERT_EQ(mkdir(out.c_str(), 0700), 0);
+    ASSERT_EQ(symlink(elsewhere.c_str(), (out + "/Data").c_str()), 0);
+    kt::RunResult r = kt::Run(kTool + " pack extract " + dir + "/Data.bin " + out);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(out + "/Data is a symbolic link; nothing is written through it"), std::string::npos) << r.err;
+    EXPECT_EQ(kt::ListDir(elsewhere), std::vector<std::string>{ "victim" });
+
+    out = dir + "/out2";
+    kt::WriteFile(out + "/Data/Game/x", std::string());
+    ASSERT_EQ(symlink((elsewhere + "/victim").c_str(), (out + "/Data/Game/GameConfig.bin").c_str()), 0);
+    r = kt::Run(kTool + " pack extract " + dir + "/Data.bin " + out);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(kt::ReadText(out + "/Data/Game/GameConfig.bin"), "cfg");
+    EXPECT_EQ(kt::ReadText(elsewhere + "/victim"), "precious");
+
+    // pack create replaces its output the same way.
+    ASSERT_EQ(symlink((elsewhere + "/victim").c_str(), (dir + "/New.bin").c_str()), 0);
+    ASSERT_EQ(symlink((elsewhere + "/victim").c_str(), (dir + "/New.bin.tmp").c_str()), 0);
+    EXPECT_EQ(kt::Run(kTool + " pack create " + dir + "/New.bin " + src).exitCode, 0);
+    EXPECT_EQ(kt::ReadText(elsewhere + "/victim"), "precious");
+    EXPECT_EQ(kt::ReadFile(dir + "/New.bin"), kt::ReadFile(dir + "/Data.bin"));
+}
+
 TEST(ToolPack, CreateListExtractRoundTrip)
 {
     std::string src = kt::MakeTempDir();
@@ -157,8 +238,13 @@ TEST(ToolPack, DamagedOrForeignFilesGiveAClearError)
         EXPECT_EQ(r.exitCode, 1) << i;
         EXPECT_NE(r.err.find("not a valid data pack"), std::string::npos) << r.err;
     }
+    // Only a regular file is read: a device would never end.
+    for (const std::string &notPack : { dir + "/missing.bin", std::string("/dev/zero"), dir }) {
+        kt::RunResult r = kt::Run(kTool + " pack list " + notPack);
+        EXPECT_EQ(r.exitCode, 1) << notPack;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
     kt::RunResult r = kt::Run(kTool + " pack list " + dir + "/missing.bin");
-    EXPECT_EQ(r.exitCode, 1);
     r = kt::Run(kTool + " pack frobnicate");
     EXPECT_EQ(r.exitCode, 2);
 }

@@ -1,8 +1,12 @@
 #include "Pack.hpp"
 
 #include <ctype.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -170,13 +174,40 @@ bool ParsePack(const std::vector<uint8_t> &pack, std::vector<PackEntry> *entries
     return true;
 }
 
-bool ReadWholeFile(const std::string &path, std::vector<uint8_t> *data)
+bool ReadWholeFile(const std::string &path, std::vector<uint8_t> *data, std::string *why, long long maxSize)
 {
-    std::ifstream f(path, std::ios::binary);
-    if (!f)
+    auto fail = [&](const std::string &what) {
+        if (why)
+            *why = what;
         return false;
-    data->assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    return !f.bad();
+    };
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return fail("cannot be read");
+    if (!S_ISREG(st.st_mode))
+        return fail("is not a regular file");
+    if ((long long)st.st_size > maxSize)
+        return fail("is larger than " + std::to_string(maxSize) + " bytes");
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f)
+        return fail("cannot be read");
+    data->clear();
+    data->reserve((size_t)st.st_size);
+    // The file may grow while it is read; the limit holds anyway.
+    uint8_t block[65536];
+    size_t got;
+    bool tooBig = false;
+    while (!tooBig && (got = fread(block, 1, sizeof(block), f)) > 0) {
+        data->insert(data->end(), block, block + got);
+        tooBig = (long long)data->size() > maxSize;
+    }
+    const bool failed = ferror(f) != 0;
+    fclose(f);
+    if (tooBig)
+        return fail("is larger than " + std::to_string(maxSize) + " bytes");
+    if (failed)
+        return fail("cannot be read");
+    return true;
 }
 
 bool MakeParentDirs(const std::string &path)
@@ -196,6 +227,127 @@ bool WriteWholeFile(const std::string &path, const std::vector<uint8_t> &data)
         return false;
     bool ok = data.empty() || fwrite(data.data(), 1, data.size(), f) == data.size();
     return (fclose(f) == 0) && ok;
+}
+
+namespace {
+
+// Writes data into a new file in the folder dirFd under a name of its own
+// and renames it to name there.
+bool ReplaceAt(int dirFd, const std::string &name, const std::vector<uint8_t> &data)
+{
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = "." + name + "." + std::to_string(getpid()) + "." + std::to_string(attempt) + ".tmp";
+        fd = openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    bool ok = true;
+    while (ok && done < data.size()) {
+        ssize_t n = write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += (size_t)n;
+    }
+    ok = close(fd) == 0 && ok;
+    if (ok)
+        ok = renameat(dirFd, temp.c_str(), dirFd, name.c_str()) == 0;
+    if (!ok)
+        unlinkat(dirFd, temp.c_str(), 0);
+    return ok;
+}
+
+} // namespace
+
+bool ReplaceFile(const std::string &path, const std::vector<uint8_t> &data)
+{
+    const fs::path p(path);
+    const std::string dir = p.has_parent_path() ? p.parent_path().string() : ".";
+    int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return false;
+    const bool ok = ReplaceAt(dirFd, p.filename().string(), data);
+    close(dirFd);
+    return ok;
+}
+
+bool WriteInsideFolder(const std::string &root, const std::string &rel, const std::vector<uint8_t> &data,
+                       std::string *why)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= rel.size()) {
+        size_t slash = rel.find('/', start);
+        parts.push_back(rel.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    for (const std::string &part : parts)
+        if (part.empty() || part == "." || part == "..") {
+            *why = "its path has an empty, '.' or '..' part";
+            return false;
+        }
+    int dirFd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0 && errno == ENOENT) {
+        std::error_code ec;
+        fs::create_directories(root, ec);
+        dirFd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    if (dirFd < 0) {
+        *why = root + " cannot be opened as a folder";
+        return false;
+    }
+    std::string walked = root;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        walked += "/" + parts[i];
+        if (mkdirat(dirFd, parts[i].c_str(), 0777) != 0 && errno != EEXIST) {
+            *why = walked + " cannot be created";
+            close(dirFd);
+            return false;
+        }
+        // O_NOFOLLOW on the last part of the name refuses a link there.
+        int next = openat(dirFd, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int err = errno;
+        close(dirFd);
+        if (next < 0) {
+            struct stat st;
+            if (lstat(walked.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+                *why = walked + " is a symbolic link; nothing is written through it";
+            else
+                *why = walked + (err == ENOTDIR ? " is not a folder" : " cannot be opened as a folder");
+            return false;
+        }
+        dirFd = next;
+    }
+    const bool ok = ReplaceAt(dirFd, parts.back(), data);
+    close(dirFd);
+    if (!ok)
+        *why = root + "/" + rel + " cannot be written";
+    return ok;
+}
+
+std::string PrintableName(const std::string &name, size_t max)
+{
+    std::string out;
+    for (size_t i = 0; i < name.size() && i < max; ++i) {
+        const unsigned char c = (unsigned char)name[i];
+        if (c < 0x20 || c == 0x7F) {
+            char buf[8];
+            snprintf(buf, sizeof(buf), "\\x%02x", c);
+            out += buf;
+        }
+        else {
+            out += (char)c;
+        }
+    }
+    return name.size() > max ? out + "..." : out;
 }
 
 bool CollectDataTree(const std::string &dir, std::vector<PackFile> *files, std::string *error)
@@ -219,9 +371,11 @@ bool CollectDataTree(const std::string &dir, std::vector<PackFile> *files, std::
     std::sort(paths.begin(), paths.end());
     for (const fs::path &p : paths) {
         PackFile f;
-        f.path = "Data/" + fs::relative(p, root).generic_string();
-        if (!ReadWholeFile(p.string(), &f.data)) {
-            *error = p.string() + ": cannot read";
+        // Lexically: fs::relative would resolve a link and name its target.
+        f.path = "Data/" + p.lexically_relative(root).generic_string();
+        std::string why;
+        if (!ReadWholeFile(p.string(), &f.data, &why)) {
+            *error = p.string() + ": " + why;
             return false;
         }
         files->push_back(std::move(f));
@@ -265,9 +419,7 @@ int PackCommand(const std::vector<std::string> &args)
             fprintf(stderr, "kestal-tool: %s\n", error.c_str());
             return 1;
         }
-        std::string temp = args[1] + ".tmp";
-        if (!WriteWholeFile(temp, pack) || rename(temp.c_str(), args[1].c_str()) != 0) {
-            remove(temp.c_str());
+        if (!ReplaceFile(args[1], pack)) {
             fprintf(stderr, "kestal-tool: %s: cannot write\n", args[1].c_str());
             return 1;
         }
@@ -277,8 +429,9 @@ int PackCommand(const std::vector<std::string> &args)
         if ((verb == "list" && args.size() != 2) || (verb == "extract" && args.size() != 3))
             return usage();
         std::vector<uint8_t> pack;
-        if (!ReadWholeFile(args[1], &pack)) {
-            fprintf(stderr, "kestal-tool: %s: cannot read\n", args[1].c_str());
+        std::string why;
+        if (!ReadWholeFile(args[1], &pack, &why)) {
+            fprintf(stderr, "kestal-tool: %s: %s\n", args[1].c_str(), why.c_str());
             return 1;
         }
         std::vector<PackEntry> entries;
@@ -288,15 +441,26 @@ int PackCommand(const std::vector<std::string> &args)
             return 1;
         }
         if (verb == "list") {
-            for (const PackEntry &e : entries) printf("%u %s\n", e.size, e.path.c_str());
+            for (const PackEntry &e : entries) printf("%u %s\n", e.size, PrintableName(e.path, e.path.size()).c_str());
             return 0;
         }
+        // Every name is checked before anything is written, so a refused
+        // pack leaves OUTDIR as it was.
         for (const PackEntry &e : entries) {
-            if (e.path.find("..") != std::string::npos || (!e.path.empty() && e.path[0] == '/')) {
-                fprintf(stderr, "kestal-tool: %s: refusing to write '%s' outside the output folder\n",
-                        args[1].c_str(), e.path.c_str());
+            const char *problem = nullptr;
+            if (e.path.empty() || e.path.back() == '/' || e.path.find("//") != std::string::npos)
+                problem = "its name has an empty part";
+            else if (e.path.find("..") != std::string::npos || e.path[0] == '/')
+                problem = "it would land outside the output folder";
+            else if (PrintableName(e.path, e.path.size()) != e.path)
+                problem = "its name holds a control byte";
+            if (problem) {
+                fprintf(stderr, "kestal-tool: %s: refusing to write '%s': %s\n", args[1].c_str(),
+                        PrintableName(e.path).c_str(), problem);
                 return 1;
             }
+        }
+        for (const PackEntry &e : entries) {
             std::vector<uint8_t> data;
             if (!ReadThroughEngine(args[1], e.path, &data)) {
                 // The engine cannot serve it (a shadowed or unreachable
@@ -306,9 +470,8 @@ int PackCommand(const std::vector<std::string> &args)
                     for (uint8_t &b : data) b = (uint8_t)~b;
                 fprintf(stderr, "kestal-tool: warning: the engine cannot load '%s' from this pack\n", e.path.c_str());
             }
-            std::string out = args[2] + "/" + e.path;
-            if (!MakeParentDirs(out) || !WriteWholeFile(out, data)) {
-                fprintf(stderr, "kestal-tool: %s: cannot write\n", out.c_str());
+            if (!WriteInsideFolder(args[2], e.path, data, &why)) {
+                fprintf(stderr, "kestal-tool: %s: %s\n", e.path.c_str(), why.c_str());
                 return 1;
             }
         }

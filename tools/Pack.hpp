@@ -33,10 +33,33 @@ bool ParsePack(const std::vector<uint8_t> &pack, std::vector<PackEntry> *entries
 // Reads every regular file under dir/Data/ as logical paths "Data/...".
 bool CollectDataTree(const std::string &dir, std::vector<PackFile> *files, std::string *error);
 
-bool ReadWholeFile(const std::string &path, std::vector<uint8_t> *data);
+// The largest file a tool reads: a data pack's own limit (the engine's
+// reader keeps positions in 31 bits).
+constexpr long long kPackFileMax = 0x7FFFFFFF;
+
+// Reads a regular file of at most maxSize bytes; a device, pipe or folder
+// would be read without end or block. On failure *why (if given) says what
+// is wrong: "cannot be read", "is not a regular file", "is larger than N
+// bytes".
+bool ReadWholeFile(const std::string &path, std::vector<uint8_t> *data, std::string *why = nullptr,
+                   long long maxSize = kPackFileMax);
 bool WriteWholeFile(const std::string &path, const std::vector<uint8_t> &data);
+// Writes path by way of a new file of its own beside it, renamed over it:
+// a link or anything else already there is replaced, never written through.
+bool ReplaceFile(const std::string &path, const std::vector<uint8_t> &data);
 // Creates every missing folder of path's parent.
 bool MakeParentDirs(const std::string &path);
+
+// Writes data as root/rel, creating rel's folders. Nothing is written
+// through a symbolic link inside root: a linked folder on the way is
+// refused and a file of that name is replaced. On failure *why says what
+// stood in the way.
+bool WriteInsideFolder(const std::string &root, const std::string &rel, const std::vector<uint8_t> &data,
+                       std::string *why);
+
+// A name from a file for a message: control bytes as \xNN, cut after max
+// characters with "...".
+std::string PrintableName(const std::string &name, size_t max = 200);
 
 int PackCommand(const std::vector<std::string> &args);
 
