@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <string.h>
 #include <unistd.h>
@@ -322,10 +324,28 @@ TEST(ImageDecodeTool, WritesTheSheetIndicesAndPrintsTheSize)
     EXPECT_EQ(r.out, "2 1\n");
     EXPECT_EQ(kt::ReadFile(dir + "/g.raw"), (std::vector<uint8_t>{ 4, 9 }));
 
-    for (const char *bad : { "/missing.gif", "/r.png" }) {
-        kt::WriteFile(dir + "/r.png", std::string("x"));
-        r = kt::Run(tool + " image decode " + kt::Quote(dir + bad) + " " + kt::Quote(dir + "/b.raw"));
-        EXPECT_EQ(r.exitCode, 1) << bad;
+    // What cannot be decoded, empty or cut files among them, fails with the
+    // reason rather than handing out a picture of zeros.
+    const std::vector<uint8_t> gif = kt::ReadFile(img);
+    const std::vector<uint8_t> gfx = kt::GfxFile(2, 2, { 4, 0xFF, 9, 1, 0xFF, 0xFF });
+    kt::WriteFile(dir + "/r.png", std::string("x"));
+    kt::WriteFile(dir + "/empty.gif", std::string());
+    kt::WriteFile(dir + "/cut.gif", std::vector<uint8_t>(gif.begin(), gif.begin() + 800));
+    kt::WriteFile(dir + "/cut.gfx", std::vector<uint8_t>(gfx.begin(), gfx.end() - 3));
+    kt::WriteFile(dir + "/header.gfx", std::vector<uint8_t>(gfx.begin(), gfx.begin() + 10));
+    ASSERT_EQ(mkdir((dir + "/folder.gif").c_str(), 0700), 0);
+    struct Case {
+        const char *file, *why;
+    } cases[] = {
+        { "/missing.gif", "cannot be read" },    { "/r.png", "unknown image type" },
+        { "/empty.gif", "the file is empty" },   { "/cut.gif", "truncated" },
+        { "/cut.gfx", "truncated" },             { "/header.gfx", "truncated" },
+        { "/folder.gif", "not a regular file" },
+    };
+    for (const Case &c : cases) {
+        r = kt::Run(tool + " image decode " + kt::Quote(dir + c.file) + " " + kt::Quote(dir + "/b.raw"));
+        EXPECT_EQ(r.exitCode, 1) << c.file;
+        EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_EQ(r.out, "");
     }

@@ -1,6 +1,7 @@
 #include "Image.hpp"
 
 #include <stdio.h>
+#include <sys/stat.h>
 
 #include "Pack.hpp"
 #include "data/Reader.hpp"
@@ -18,6 +19,24 @@ bool DecodeImage(const std::string &path, int *width, int *height, std::vector<u
     Engine.usingDataFileStore = false;
     Engine.forceFolder = false;
     ClearGraphicsData();
+
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        *error = "cannot be read";
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *error = "is not a regular file";
+        return false;
+    }
+    if (st.st_size == 0) {
+        *error = "the file is empty";
+        return false;
+    }
+    if ((long long)st.st_size > kPackFileMax) {
+        *error = "is larger than " + std::to_string(kPackFileMax) + " bytes";
+        return false;
+    }
 
     char last = path.empty() ? 0 : path.back();
     int loaded = 0;
@@ -41,7 +60,17 @@ bool DecodeImage(const std::string &path, int *width, int *height, std::vector<u
         *error = "cannot load image";
         return false;
     }
+    // The loaders take what is missing at the end as zeros; a picture made
+    // of them is no decoding of the file.
+    if (readPastEnd) {
+        *error = "the file ends before the image does (truncated)";
+        return false;
+    }
     const GFXSurface &sheet = gfxSurface[0];
+    if (sheet.width <= 0 || sheet.height <= 0) {
+        *error = "the image has no pixels";
+        return false;
+    }
     long long size = (long long)sheet.width * sheet.height;
     if (size >= GFXDATA_MAX) {
         *error = "image too large for the graphics pool";

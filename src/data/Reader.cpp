@@ -400,6 +400,8 @@ void SetFilePosition(int newPos)
     // A position no file can have (negative, or beyond 2 GiB) reads nothing.
     if (pos < 0 || pos > INT_MAX)
         pos = INT_MAX;
+    if (newPos < 0 || newPos > (PackMode() ? vFileSize : fileSize))
+        readPastEnd = true;
     readPos = (int)pos;
     if (cFileHandle)
         fseek(cFileHandle, readPos, SEEK_SET);

@@ -62,8 +62,9 @@ extern int readPos;
 extern int readSize;
 extern int bufferPosition;
 extern byte isModdedFile;
-// Set when a FileRead since the last LoadFile asked for bytes past the end
-// of a loose file (and got zeros): the file was shorter than its format says.
+// Set when, since the last LoadFile, a FileRead asked for bytes past the end
+// of a loose file (and got zeros), SetFilePosition went past the end, or a
+// loader found the file shorter than its format says.
 extern bool readPastEnd;
 
 bool CheckBinFile(const char *filePath);

@@ -251,6 +251,7 @@ int LoadGFXFile(const char *filePath, byte sheetID)
     byte *out = graphicData + gfxDataPosition;
     long long written = 0;
     bool cut = false;
+    bool ended = false;
     while (!ReachedEndOfFile()) {
         byte b = ReadByte();
         if (b != 0xFF) {
@@ -261,8 +262,10 @@ int LoadGFXFile(const char *filePath, byte sheetID)
             continue;
         }
         byte value = ReadByte();
-        if (value == 0xFF)
+        if (value == 0xFF) {
+            ended = true;
             break;
+        }
         int count = ReadByte();
         for (int i = 0; i < count; ++i) {
             if (written < limit)
@@ -273,6 +276,9 @@ int LoadGFXFile(const char *filePath, byte sheetID)
     }
     if (cut)
         printLog("GFX '%s': pixel stream longer than the sheet, cut", filePath);
+    // The file ended before the stream did: it is shorter than it says.
+    if (!ended && written < limit)
+        readPastEnd = true;
 
     PlaceSheet(surface, "WARNING: Exceeded max gfx size!");
     CloseFile();
