@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 
 #include <nlohmann/json.hpp>
 
 #include "Build.hpp"
+#include "BuildInternal.hpp"
 #include "host/Png.hpp"
 #include "support/TestSupport.hpp"
 
@@ -168,6 +172,46 @@ const std::vector<ErrorCase> &Cases()
         {"object position not a number",
          EditJson("stages/Plain/Act1.tmj", [](Json &j) { Layer(j, "Objects")["objects"][1]["x"] = "left"; }),
          "stages/Plain/Act1.tmj", "unexpected data"},
+        // Nothing outside the source folder is read, whatever leads there.
+        {"script linked outside the source",
+         [](const std::string &src) {
+             const std::string script = src + "/scripts/Global/Marker.txt";
+             kt::WriteFile(src + "/../Outside.txt", kt::ReadText(script));
+             unlink(script.c_str());
+             ASSERT_EQ(symlink((src + "/../Outside.txt").c_str(), script.c_str()), 0);
+         },
+         "game.json", "scripts/Global/Marker.txt leads outside the source folder through a link"},
+        {"palette outside the source",
+         [](const std::string &src) {
+             kt::WriteFile(src + "/../master.png", kt::ReadFile(src + "/palettes/master.png"));
+             EditJson("game.json", [](Json &j) { j["palette"] = "../master.png"; })(src);
+         },
+         "../master.png", "lies outside the source folder"},
+        {"picture linked outside the source",
+         [](const std::string &src) {
+             const std::string png = src + "/sprites/Plain/Lamp.png";
+             kt::WriteFile(src + "/../Lamp.png", kt::ReadFile(png));
+             unlink(png.c_str());
+             ASSERT_EQ(symlink("../../../Lamp.png", png.c_str()), 0);
+         },
+         "sprites/Plain/Lamp.png", "leads outside the source folder through a link"},
+        // A pipe would block the build and a device would never end.
+        {"script is a pipe",
+         [](const std::string &src) {
+             unlink((src + "/scripts/Plain/Lamp.txt").c_str());
+             ASSERT_EQ(mkfifo((src + "/scripts/Plain/Lamp.txt").c_str(), 0600), 0);
+         },
+         "stages/Plain/stage.json", "scripts/Plain/Lamp.txt is not a regular file"},
+        {"sound too large",
+         [](const std::string &src) {
+             FILE *f = fopen((src + "/sounds/Global/Big.wav").c_str(), "wb");
+             ASSERT_NE(f, nullptr);
+             ASSERT_EQ(ftruncate(fileno(f), (off_t)tool::build::kSourceFileMax + 1), 0);
+             fclose(f);
+         },
+         "sounds/Global/Big.wav", "the file is larger than 268435456 bytes"},
+        {"title too long", EditJson("game.json", [](Json &j) { j["title"] = std::string(100000, 'T'); }), "game.json",
+         "title: 'TTTT"},
         {"variable name too long",
          EditJson("game.json", [](Json &j) { j["variables"][0]["name"] = std::string(32, 'v'); }), "game.json",
          "variables[0]: the name must have 1 to 31 characters"},
@@ -193,6 +237,49 @@ TEST_P(BuildErrorTest, NamesTheFileAndThePlace)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BuildErrorTest, ::testing::Range(0, (int)Cases().size()));
+
+// Text quoted from a damaged source is cut and its control bytes escaped,
+// so one error stays one short line.
+TEST(BuildErrorLineTest, QuotedTextIsCutAndEscaped)
+{
+    const std::string src = CopySource();
+    EditJson("game.json", [](Json &j) { j["title"] = "\x1b[2J" + std::string(5000000, 'T'); })(src);
+    EditJson("stages/Plain/Act1.tmj",
+             [](Json &j) { Layer(j, "Objects")["objects"][1]["type"] = std::string(1000000, 'N'); })(src);
+    const std::string out = kt::MakeTempDir() + "/out";
+    kt::RunResult r = kt::Run(kt::Quote(KESTAL_TOOL_BIN) + " build " + kt::Quote(src) + " " + kt::Quote(out));
+    EXPECT_EQ(1, r.exitCode);
+    EXPECT_LT(r.err.size(), 2000u);
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+    EXPECT_NE(r.err.find("title: '\\x1b[2JTTT"), std::string::npos) << r.err.substr(0, 500);
+    EXPECT_NE(r.err.find("is 5000004 characters long; at most 63"), std::string::npos) << r.err.substr(0, 500);
+}
+
+// A file the builder does not take is named, never dropped in silence; a
+// link to a picture inside the source folder is built like the picture.
+TEST(BuildNotesTest, SkippedFilesAreNamedAndLinksInsideAreFollowed)
+{
+    const std::string src = CopySource();
+    const std::string lamp = src + "/sprites/Plain/Lamp.png";
+    std::filesystem::rename(lamp, src + "/Lamp.png");
+    ASSERT_EQ(symlink("../../Lamp.png", lamp.c_str()), 0);
+    kt::WriteFile(src + "/sprites/.Hidden.png", kt::ReadFile(src + "/Lamp.png"));
+    ASSERT_EQ(symlink("Plain", (src + "/sprites/Again").c_str()), 0);
+    ASSERT_EQ(symlink("Nowhere.png", (src + "/sprites/Gone.png").c_str()), 0);
+    ASSERT_EQ(mkfifo((src + "/sprites/Pipe.png").c_str(), 0600), 0);
+    tool::BuildResult r = tool::BuildGameFiles(src);
+    ASSERT_TRUE(r.errors.empty()) << r.errors[0].file << ": " << r.errors[0].message;
+    bool lampBuilt = false;
+    for (const tool::PackFile &f : r.files) lampBuilt = lampBuilt || f.path == "Data/Sprites/Plain/Lamp.gif";
+    EXPECT_TRUE(lampBuilt);
+    std::string notes;
+    for (const std::string &n : r.notes) notes += n + "\n";
+    for (const char *note : { "sprites/.Hidden.png: skipped: a hidden file\n",
+                              "sprites/Again: skipped: a link to a folder is not followed\n",
+                              "sprites/Gone.png: skipped: a link to nothing readable\n",
+                              "sprites/Pipe.png: skipped: not a regular file\n" })
+        EXPECT_NE(notes.find(note), std::string::npos) << note << " in\n" << notes;
+}
 
 TEST(BuildCommandTest, RefusesOnTheCommandLineAndWritesNothing)
 {

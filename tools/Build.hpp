@@ -55,6 +55,8 @@ struct SourceImage {
 };
 
 bool ReadPng(const std::string &path, SourceImage *image, std::string *error);
+// The same from the bytes of a PNG file.
+bool DecodePng(const std::vector<uint8_t> &file, SourceImage *image, std::string *error);
 
 // Maps an image onto a 256-entry palette: fully transparent pixels become 0,
 // opaque ones the palette index of their exact colour (an indexed PNG keeps

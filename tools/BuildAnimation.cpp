@@ -55,7 +55,7 @@ bool BuildAnimation(Context &ctx, const std::string &rel, std::vector<uint8_t> *
                 sheets.push_back(built);
                 SourceImage img;
                 std::string err;
-                if (EndsWith(Lower(s), ".png") && ReadPng(ctx.Path("sprites/" + s), &img, &err))
+                if (EndsWith(Lower(s), ".png") && ReadSourcePng(ctx, "sprites/" + s, &img, &err))
                     sheetSize.push_back({img.width, img.height});
                 else {
                     if (EndsWith(Lower(s), ".png"))

@@ -103,6 +103,40 @@ void PutString(std::vector<uint8_t> *out, const std::string &s)
     out->insert(out->end(), s.begin(), s.end());
 }
 
+bool ReadSource(const Context &ctx, const std::string &rel, std::vector<uint8_t> *data, std::string *why)
+{
+    if (!SafeRelative(rel)) {
+        *why = "lies outside the source folder";
+        return false;
+    }
+    std::error_code ec;
+    const fs::path real = fs::canonical(ctx.Path(rel), ec);
+    if (ec) {
+        *why = "cannot be read";
+        return false;
+    }
+    const std::string r = real.string();
+    if (ctx.srcReal.empty() || r.size() <= ctx.srcReal.size() || r.compare(0, ctx.srcReal.size(), ctx.srcReal) != 0 ||
+        (r[ctx.srcReal.size()] != '/' && ctx.srcReal != "/")) {
+        *why = "leads outside the source folder through a link";
+        return false;
+    }
+    return ReadWholeFile(r, data, why, kSourceFileMax);
+}
+
+bool ReadSourcePng(const Context &ctx, const std::string &rel, SourceImage *image, std::string *error)
+{
+    std::vector<uint8_t> file;
+    std::string why;
+    if (!ReadSource(ctx, rel, &file, &why)) {
+        *error = "cannot read the PNG (the file " + why + ")";
+        return false;
+    }
+    return DecodePng(file, image, error);
+}
+
+std::string Quoted(const std::string &text) { return "'" + PrintableName(text, 60) + "'"; }
+
 // The JSON file read last: where an exception from a shape no check caught
 // is reported.
 std::string lastJsonFile;
@@ -111,8 +145,9 @@ bool LoadJson(Context &ctx, const std::string &rel, Json *out)
 {
     lastJsonFile = rel;
     std::vector<uint8_t> data;
-    if (!ReadWholeFile(ctx.Path(rel), &data)) {
-        ctx.Error(rel, "cannot read the file");
+    std::string why;
+    if (!ReadSource(ctx, rel, &data, &why)) {
+        ctx.Error(rel, "the file " + why);
         return false;
     }
     std::string text(data.begin(), data.end());
@@ -125,7 +160,7 @@ bool LoadJson(Context &ctx, const std::string &rel, Json *out)
         std::string what = e.what();
         const size_t cut = what.find("syntax error");
         ctx.Error(rel, "line " + std::to_string(line) + ": not valid JSON (" +
-                           (cut == std::string::npos ? what : what.substr(cut)) + ")");
+                           PrintableName(cut == std::string::npos ? what : what.substr(cut), 160) + ")");
         return false;
     }
     if (!out->is_object()) {
@@ -208,13 +243,14 @@ void AddScript(Context &ctx, const std::string &scriptPath, const std::string &r
     ctx.checkedScripts.push_back(scriptPath);
     const std::string rel = "scripts/" + scriptPath;
     if (!SafeRelative(scriptPath) || scriptPath.size() > (size_t)kMaxPath) {
-        ctx.Error(referencedFrom, "script path '" + scriptPath + "' must be a relative path of at most " +
+        ctx.Error(referencedFrom, "script path " + Quoted(scriptPath) + " must be a relative path of at most " +
                                       std::to_string(kMaxPath) + " characters");
         return;
     }
     std::vector<uint8_t> data;
-    if (!ReadWholeFile(ctx.Path(rel), &data)) {
-        ctx.Error(referencedFrom, "names the script '" + scriptPath + "', but " + rel + " cannot be read");
+    std::string why;
+    if (!ReadSource(ctx, rel, &data, &why)) {
+        ctx.Error(referencedFrom, "names the script " + Quoted(scriptPath) + ", but " + rel + " " + why);
         return;
     }
     std::string names;
@@ -232,8 +268,10 @@ void AddScript(Context &ctx, const std::string &scriptPath, const std::string &r
 
 namespace {
 
-// Regular files under src/<dir>/, relative to it, sorted.
-std::vector<std::string> ListFiles(const Context &ctx, const std::string &dir)
+// Regular files under src/<dir>/, relative to it, sorted. Nothing is left
+// out without a note: hidden files, links to folders (which are not
+// followed) and devices, pipes or broken links are named as skipped.
+std::vector<std::string> ListFiles(Context &ctx, const std::string &dir)
 {
     std::vector<std::string> out;
     std::error_code ec;
@@ -241,12 +279,32 @@ std::vector<std::string> ListFiles(const Context &ctx, const std::string &dir)
     if (!fs::is_directory(root, ec))
         return out;
     for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!it->is_regular_file(ec))
+        // Lexically: fs::relative would resolve a link and name its target.
+        const std::string rel = it->path().lexically_relative(root).generic_string();
+        const std::string shown = dir + "/" + PrintableName(rel);
+        const bool hidden = it->path().filename().string()[0] == '.';
+        std::error_code kindError;
+        const bool isLink = it->is_symlink(kindError);
+        if (it->is_directory(kindError)) {
+            if (hidden || isLink) {
+                ctx.Note(shown, hidden ? "skipped: a hidden folder" : "skipped: a link to a folder is not followed");
+                if (!isLink)
+                    it.disable_recursion_pending();
+            }
             continue;
-        const std::string rel = fs::relative(it->path(), root, ec).generic_string();
-        if (!rel.empty() && rel[0] != '.')
-            out.push_back(rel);
+        }
+        if (hidden) {
+            ctx.Note(shown, "skipped: a hidden file");
+            continue;
+        }
+        if (!it->is_regular_file(kindError)) {
+            ctx.Note(shown, isLink ? "skipped: a link to nothing readable" : "skipped: not a regular file");
+            continue;
+        }
+        out.push_back(rel);
     }
+    if (ec)
+        ctx.Error(dir, "the folder cannot be listed: " + ec.message());
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -254,7 +312,8 @@ std::vector<std::string> ListFiles(const Context &ctx, const std::string &dir)
 bool ValidText(Context &ctx, const std::string &file, const std::string &where, const std::string &text, size_t max)
 {
     if (text.size() > max) {
-        ctx.Error(file, where + ": '" + text + "' is longer than " + std::to_string(max) + " characters");
+        ctx.Error(file, where + ": " + Quoted(text) + " is " + std::to_string(text.size()) +
+                            " characters long; at most " + std::to_string(max));
         return false;
     }
     return true;
@@ -284,8 +343,9 @@ void CopyTree(Context &ctx, const std::string &dir, const std::string &target, c
             continue;
         }
         std::vector<uint8_t> data;
-        if (!ReadWholeFile(ctx.Path(dir + "/" + rel), &data)) {
-            ctx.Error(dir + "/" + rel, "cannot read the file");
+        std::string why;
+        if (!ReadSource(ctx, dir + "/" + rel, &data, &why)) {
+            ctx.Error(dir + "/" + rel, "the file " + why);
             continue;
         }
         ctx.Add(target + rel, data);
@@ -328,6 +388,12 @@ BuildResult BuildGameFilesUnguarded(const std::string &srcDirIn)
     ctx.src = srcDirIn.empty() ? "./" : srcDirIn;
     if (ctx.src.back() != '/')
         ctx.src += '/';
+    {
+        std::error_code ec;
+        ctx.srcReal = fs::canonical(ctx.src, ec).string();
+        if (ec)
+            ctx.srcReal.clear();
+    }
     ctx.result = &result;
     const std::string M = "game.json";
 
@@ -478,7 +544,7 @@ BuildResult BuildGameFilesUnguarded(const std::string &srcDirIn)
         for (auto it = stages.begin(); it != stages.end(); ++it)
             if (std::find_if(std::begin(kListKeys), std::end(kListKeys), [&](const char *k) { return it.key() == k; }) ==
                 std::end(kListKeys))
-                ctx.Error(M, "stages: unknown list '" + it.key() + "' (lists: presentation, regular, special, bonus)");
+                ctx.Error(M, "stages: unknown list " + Quoted(it.key()) + " (lists: presentation, regular, special, bonus)");
         for (int l = 0; l < 4; ++l) {
             if (!stages.contains(kListKeys[l]))
                 continue;
@@ -501,12 +567,12 @@ BuildResult BuildGameFilesUnguarded(const std::string &srcDirIn)
                 if (!ok)
                     continue;
                 if (!ValidName(e.folder) || e.folder.size() > 30) {
-                    ctx.Error(M, where + ": folder '" + e.folder +
-                                     "' must be 1 to 30 letters, digits, '_' or '-' (a folder under stages/)");
+                    ctx.Error(M, where + ": folder " + Quoted(e.folder) +
+                                     " must be 1 to 30 letters, digits, '_' or '-' (a folder under stages/)");
                     continue;
                 }
                 if (!ValidName(e.id) || e.id.size() > 10) {
-                    ctx.Error(M, where + ": act '" + e.id + "' must be 1 to 10 letters, digits, '_' or '-'");
+                    ctx.Error(M, where + ": act " + Quoted(e.id) + " must be 1 to 10 letters, digits, '_' or '-'");
                     continue;
                 }
                 ValidText(ctx, M, where + ": name", e.name, kMaxString);
@@ -565,8 +631,11 @@ BuildResult BuildGameFilesUnguarded(const std::string &srcDirIn)
                 ctx.Add("Data/Sprites/" + out, gif);
         } else if (EndsWith(lower, ".gif") || EndsWith(lower, ".bmp") || EndsWith(lower, ".gfx")) {
             std::vector<uint8_t> data;
-            if (ReadWholeFile(ctx.Path(srcRel), &data))
+            std::string why;
+            if (ReadSource(ctx, srcRel, &data, &why))
                 ctx.Add("Data/Sprites/" + rel, data);
+            else
+                ctx.Error(srcRel, "the file " + why);
         } else {
             ctx.Note(srcRel, "skipped: sprite sheets are .png (converted), .gif, .bmp or .gfx");
         }
@@ -592,8 +661,11 @@ BuildResult BuildGameFilesUnguarded(const std::string &srcDirIn)
         std::vector<uint8_t> act;
         std::string err;
         if (EndsWith(lower, ".act")) {
-            ReadWholeFile(ctx.Path("palettes/" + rel), &act);
-        } else if (ReadPng(ctx.Path("palettes/" + rel), &img, &err)) {
+            if (!ReadSource(ctx, "palettes/" + rel, &act, &err)) {
+                ctx.Error("palettes/" + rel, "the file " + err);
+                continue;
+            }
+        } else if (ReadSourcePng(ctx, "palettes/" + rel, &img, &err)) {
             for (int i = 0; i < img.width * img.height && i < 256; ++i)
                 act.insert(act.end(), {img.rgba[i * 4], img.rgba[i * 4 + 1], img.rgba[i * 4 + 2]});
         } else {
@@ -698,10 +770,18 @@ bool WriteBuiltGame(const BuildResult &r, const std::string &outDir, std::vector
 
 } // namespace
 
+// One refusal as a line: a damaged source's text is cut and escaped even
+// where no message quoted it on purpose.
+static std::string ErrorLine(const BuildError &e)
+{
+    return e.file.empty() ? PrintableName(e.message, 1000)
+                          : PrintableName(e.file, 200) + ": " + PrintableName(e.message, 1000);
+}
+
 bool BuildGame(const std::string &srcDir, const std::string &outDir, std::vector<std::string> *errors)
 {
     BuildResult r = BuildGameFiles(srcDir);
-    for (const BuildError &e : r.errors) errors->push_back(e.file.empty() ? e.message : e.file + ": " + e.message);
+    for (const BuildError &e : r.errors) errors->push_back(ErrorLine(e));
     if (!r.errors.empty())
         return false;
     return WriteBuiltGame(r, outDir, errors);
@@ -721,10 +801,9 @@ int BuildCommand(const std::vector<std::string> &args)
     }
     std::vector<std::string> errors;
     BuildResult r = BuildGameFiles(args[0]);
-    for (const std::string &n : r.notes) fprintf(stderr, "kestal-tool build: %s\n", n.c_str());
+    for (const std::string &n : r.notes) fprintf(stderr, "kestal-tool build: %s\n", PrintableName(n, 1000).c_str());
     if (!r.errors.empty()) {
-        for (const BuildError &e : r.errors)
-            fprintf(stderr, "kestal-tool build: %s%s%s\n", e.file.c_str(), e.file.empty() ? "" : ": ", e.message.c_str());
+        for (const BuildError &e : r.errors) fprintf(stderr, "kestal-tool build: %s\n", ErrorLine(e).c_str());
         return 1;
     }
     if (!WriteBuiltGame(r, args[1], &errors)) {

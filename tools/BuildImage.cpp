@@ -8,21 +8,37 @@
 #include <gif_lib.h>
 
 #include "BuildInternal.hpp"
+#include "gfx/Sprite.hpp"
 
 namespace tool {
 
 bool ReadPng(const std::string &path, SourceImage *image, std::string *error)
 {
+    std::vector<uint8_t> file;
+    std::string why;
+    if (!ReadWholeFile(path, &file, &why, build::kSourceFileMax)) {
+        *error = "cannot read the PNG (the file " + why + ")";
+        return false;
+    }
+    return DecodePng(file, image, error);
+}
+
+bool DecodePng(const std::vector<uint8_t> &file, SourceImage *image, std::string *error)
+{
     png_image png;
     memset(&png, 0, sizeof(png));
     png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) {
-        *error = std::string("cannot read the PNG: ") + png.message;
+    if (file.empty() || !png_image_begin_read_from_memory(&png, file.data(), file.size())) {
+        *error = std::string("cannot read the PNG: ") + (file.empty() ? "the file is empty" : png.message);
         return false;
     }
-    if (png.width == 0 || png.height == 0 || png.width > 16384 || png.height > 65535) {
+    // No sheet of the engine holds more pixels than its graphics pool, and a
+    // few bytes of PNG can claim gigabytes.
+    if (png.width == 0 || png.height == 0 || png.width > 16384 || png.height > 65535 ||
+        (long long)png.width * png.height > GFXDATA_MAX) {
         png_image_free(&png);
-        *error = "the image size is out of range";
+        *error = "the image size " + std::to_string(png.width) + "x" + std::to_string(png.height) +
+                 " is out of range (at most " + std::to_string(GFXDATA_MAX) + " pixels)";
         return false;
     }
     const int w = (int)png.width, h = (int)png.height;
@@ -156,8 +172,9 @@ bool LoadPaletteSource(Context &ctx, const std::string &rel, int start, int coun
     const std::string lower = Lower(rel);
     if (EndsWith(lower, ".act")) {
         std::vector<uint8_t> data;
-        if (!ReadWholeFile(ctx.Path(rel), &data)) {
-            ctx.Error(rel, "cannot read the palette file");
+        std::string why;
+        if (!ReadSource(ctx, rel, &data, &why)) {
+            ctx.Error(rel, "cannot read the palette file (the file " + why + ")");
             return false;
         }
         // Paint programs write 768 bytes, sometimes followed by a 4-byte
@@ -171,7 +188,7 @@ bool LoadPaletteSource(Context &ctx, const std::string &rel, int start, int coun
     } else if (EndsWith(lower, ".png")) {
         SourceImage img;
         std::string err;
-        if (!ReadPng(ctx.Path(rel), &img, &err)) {
+        if (!ReadSourcePng(ctx, rel, &img, &err)) {
             ctx.Error(rel, err);
             return false;
         }
@@ -198,7 +215,7 @@ bool ConvertSprite(Context &ctx, const std::string &rel, const Rgb *palette, std
 {
     SourceImage img;
     std::string err;
-    if (!ReadPng(ctx.Path(rel), &img, &err)) {
+    if (!ReadSourcePng(ctx, rel, &img, &err)) {
         ctx.Error(rel, err);
         return false;
     }

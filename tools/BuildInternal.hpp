@@ -47,6 +47,7 @@ struct SpritePalette {
 
 struct Context {
     std::string src;      // source folder, ending with '/'
+    std::string srcReal;  // the same, every link resolved, without the '/'
     BuildResult *result;
     Rgb master[256];
     bool masterLoaded = false;
@@ -63,6 +64,20 @@ struct Context {
 };
 
 extern std::string lastJsonFile;
+
+// Source files are read only through these. rel must be a relative path
+// inside the source folder, a link on the way is followed only while it
+// stays inside, and it must name a regular file of at most kSourceFileMax
+// bytes (a device would be read without end). On failure *why says what
+// is wrong, as a phrase after "the file": "cannot be read", "is not a
+// regular file", "is larger than N bytes", "lies outside the source folder".
+constexpr long long kSourceFileMax = 256ll << 20;
+bool ReadSource(const Context &ctx, const std::string &rel, std::vector<uint8_t> *data, std::string *why);
+bool ReadSourcePng(const Context &ctx, const std::string &rel, SourceImage *image, std::string *error);
+
+// Text from a source quoted in a message: 'text', control bytes escaped and
+// cut after a few dozen characters, so a damaged file cannot flood the line.
+std::string Quoted(const std::string &text);
 
 // Reads and parses a JSON file; a syntax error is reported with its line.
 bool LoadJson(Context &ctx, const std::string &rel, Json *out);

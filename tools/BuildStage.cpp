@@ -125,8 +125,8 @@ bool LoadTileset(StageBuild &sb, const std::string &rel, const Json &stage, cons
     const std::string imageRel = JoinRel(DirOf(rel), image);
     SourceImage art;
     std::string err;
-    if (!SafeRelative(imageRel) || !ReadPng(ctx.Path(imageRel), &art, &err)) {
-        ctx.Error(rel, "tile image '" + image + "': " + (err.empty() ? "outside the source folder" : err));
+    if (!ReadSourcePng(ctx, imageRel, &art, &err)) {
+        ctx.Error(rel, "tile image " + Quoted(image) + ": " + err);
         return false;
     }
     if (art.width != columns * 16 || art.height < ((count + columns - 1) / columns) * 16) {
@@ -152,7 +152,7 @@ bool LoadTileset(StageBuild &sb, const std::string &rel, const Json &stage, cons
         collisionRel[1] = collisionRel[0];
     SourceImage coll[2];
     for (int p = 0; p < 2; ++p) {
-        if (!ReadPng(ctx.Path(collisionRel[p]), &coll[p], &err)) {
+        if (!ReadSourcePng(ctx, collisionRel[p], &coll[p], &err)) {
             ctx.Error(collisionRel[p], err);
             return false;
         }
@@ -284,7 +284,7 @@ bool ReadTileLayer(StageBuild &sb, const std::string &mapRel, const Json &layer,
 {
     Context &ctx = sb.ctx;
     const std::string name = layer.value("name", std::string());
-    const std::string where = "layer '" + name + "'";
+    const std::string where = "layer " + Quoted(name);
     if (layer.contains("encoding") && layer["encoding"] != "csv") {
         ctx.Error(mapRel, where + ": tile data is compressed; save the map with tile layer format CSV");
         return false;
@@ -317,8 +317,8 @@ bool ReadTileLayer(StageBuild &sb, const std::string &mapRel, const Json &layer,
             }
             const size_t cell = (size_t)y * w + x;
             if (!(*occupied)[cell].empty()) {
-                ctx.Error(mapRel, at + " is also filled in layer '" + (*occupied)[cell] +
-                                      "'; a cell holds one tile, low or high");
+                ctx.Error(mapRel, at + " is also filled in layer " + Quoted((*occupied)[cell]) +
+                                      "; a cell holds one tile, low or high");
                 continue;
             }
             (*occupied)[cell] = name;
@@ -424,7 +424,7 @@ bool LineScroll(Context &ctx, const std::string &file, const std::string &where,
             int count = 0, entry = 0;
             char extra = 0;
             if (sscanf(item.c_str(), " %d : %d %c", &count, &entry, &extra) != 2 || count < 1) {
-                ctx.Error(file, where + ": 'lines' item '" + item + "' must be count:entry");
+                ctx.Error(file, where + ": 'lines' item " + Quoted(item) + " must be count:entry");
                 return false;
             }
             if (entry >= std::max(entryCount, 1) || entry < 0 || entry > 254) {
@@ -496,7 +496,7 @@ bool BackgroundLayers(StageBuild &sb, const std::string &mapRel, const std::vect
     Context &ctx = sb.ctx;
     for (const Json *lp : layers) {
         const Json &layer = *lp;
-        const std::string where = "layer '" + layer.value("name", std::string()) + "'";
+        const std::string where = "layer " + Quoted(layer.value("name", std::string()));
         if (*layerCount == kMaxBackgroundLayers) {
             ctx.Error(mapRel, where + ": a stage has at most 8 background layers");
             return false;
@@ -633,7 +633,7 @@ void BuildAct(StageBuild &sb, const std::string &id)
     for (const Json *lp : layers) {
         const Json &layer = *lp;
         const std::string kind = layer.value("type", std::string());
-        const std::string where = "layer '" + layer.value("name", std::string()) + "'";
+        const std::string where = "layer " + Quoted(layer.value("name", std::string()));
         if (kind == "tilelayer") {
             const Json *plane = Property(layer, "plane");
             std::string p = plane && plane->is_string() ? Lower(plane->get<std::string>()) : "";
@@ -651,7 +651,7 @@ void BuildAct(StageBuild &sb, const std::string &id)
             for (const Json &o : layer["objects"]) {
                 const std::string oname = o.value("name", std::string());
                 const std::string ow = "object " + std::to_string(o.value("id", 0)) +
-                                       (oname.empty() ? std::string() : " ('" + oname + "')");
+                                       (oname.empty() ? std::string() : " (" + Quoted(oname) + ")");
                 std::string typeName = o.value("type", std::string());
                 if (typeName.empty())
                     typeName = o.value("class", std::string());
@@ -664,7 +664,7 @@ void BuildAct(StageBuild &sb, const std::string &id)
                 if (type < 0) {
                     std::string known = "Player";
                     for (const ObjectTypeName &t : sb.types) known += ", " + t.name;
-                    ctx.Error(mapRel, ow + ": unknown object type '" + typeName + "' (this stage has: " + known + ")");
+                    ctx.Error(mapRel, ow + ": unknown object type " + Quoted(typeName) + " (this stage has: " + PrintableName(known, 200) + ")");
                     continue;
                 }
                 long long property = 0;
@@ -751,7 +751,7 @@ void BuildStageFolder(Context &ctx, const std::string &folder, const std::vector
     sb.dir = "stages/" + folder + "/";
     const std::string stageRel = sb.dir + "stage.json";
     if (!fs::is_regular_file(ctx.Path(stageRel))) {
-        ctx.Error("game.json", "stage folder '" + folder + "': " + stageRel + " does not exist");
+        ctx.Error("game.json", "stage folder " + Quoted(folder) + ": " + stageRel + " does not exist");
         return;
     }
     Json stage;
