@@ -162,6 +162,21 @@ TEST(ScreenCopy, RotatesIntoTheConsoleLayoutAndKeepsColumnsBeyondTheFrame)
     gfxExit();
 }
 
+// Screenshots go to the home folder, which a game may have filled: a link
+// under the name is replaced by the picture, its target left alone.
+TEST(Screenshot, ALinkUnderItsNameIsReplacedNotWrittenThrough)
+{
+    std::string dir = kt::MakeTempDir();
+    kt::WriteFile(dir + "/victim", std::string("precious"));
+    ASSERT_EQ(symlink((dir + "/victim").c_str(), (dir + "/shot.png").c_str()), 0);
+    ASSERT_TRUE(host::WriteScreenPNG(dir + "/shot.png"));
+    EXPECT_EQ(kt::ReadText(dir + "/victim"), "precious");
+    std::vector<uint8_t> png = kt::ReadFile(dir + "/shot.png");
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(memcmp(png.data(), "\x89PNG", 4), 0);
+    EXPECT_EQ(kt::ListDir(dir), (std::vector<std::string>{ "shot.png", "victim" }));
+}
+
 TEST(Buttons, NewlyPressedOnlyInTheFirstStepHeld)
 {
     host::Reset();
