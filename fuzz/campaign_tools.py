@@ -505,12 +505,13 @@ def main():
         shutil.rmtree(base, ignore_errors=True)
 
     print("seed %d, %d runs, builds in %s, %.0f s limit per run\n" % (args.seed, len(results), build, args.timeout))
-    print("| input kind | runs | crash | hang | sanitizer report | leak | escape outside the folder |")
-    print("|---|---|---|---|---|---|---|")
+    print("| input kind | runs | exit 0 | exit 1 or 2 | crash | hang | sanitizer report | leak | escape outside the folder |")
+    print("|---|---|---|---|---|---|---|---|---|")
     for kind in dict.fromkeys(r["kind"] for r in results):
         rs = [r for r in results if r["kind"] == kind]
-        print("| %s | %d | %d | %d | %d | %d | %d |" % (
-            kind, len(rs), sum(r["crash"] for r in rs), sum(r["hang"] for r in rs),
+        print("| %s | %d | %d | %d | %d | %d | %d | %d | %d |" % (
+            kind, len(rs), sum(r["exit"] == 0 for r in rs), sum(r["exit"] in (1, 2) for r in rs),
+            sum(r["crash"] for r in rs), sum(r["hang"] for r in rs),
             sum(r["sanitizer"] for r in rs), sum(r["leak"] for r in rs), sum(bool(r["escape"]) for r in rs)))
     slowest = max(results, key=lambda r: r["seconds"])
     print("\nslowest run: %s:%d, %.2f s" % (slowest["kind"], slowest["index"], slowest["seconds"]))
