@@ -342,11 +342,8 @@ bool LoadFile(const char *filePath, FileInfo *fileInfo)
         StrCopy(fileInfo->fileName, filePathBuf);
         StrCopy(fileName, filePathBuf);
         // Opening a pipe would block and a device may never end.
-        if (PlatformFileKind(fileInfo->fileName, nullptr) != PLATFORM_FILE_REGULAR) {
-            printLog("Couldn't load file '%s'", filePathBuf);
-            return false;
-        }
-        cFileHandle = fopen(fileInfo->fileName, "rb");
+        if (PlatformFileKind(fileInfo->fileName, nullptr) == PLATFORM_FILE_REGULAR)
+            cFileHandle = fopen(fileInfo->fileName, "rb");
         if (!cFileHandle) {
             printLog("Couldn't load file '%s'", filePathBuf);
             return fileInfo->isMod && LoadWithoutMods(filePath, fileInfo);
