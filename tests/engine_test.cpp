@@ -151,6 +151,23 @@ TEST_F(EngineRunTest, AGameThatCannotStartSaysWhy)
     }
 }
 
+// A mod never stops the game: its cut configuration gives way to the game's.
+TEST_F(EngineRunTest, AModsCutConfigurationGivesWayToTheGamesOwn)
+{
+    kt::GameConfigSpec spec;
+    spec.windowText = "Own";
+    kt::WriteGameConfig(dir, spec);
+    spec.windowText = "Modded";
+    const std::vector<uint8_t> modded = kt::BuildGameConfig(spec);
+    kt::WriteFile(dir + "/mods/Bad/mod.ini", std::string("[Mod]\nName=Bad\n"));
+    kt::WriteFile(dir + "/mods/Bad/Data/Game/GameConfig.bin", std::vector<uint8_t>(modded.begin(), modded.end() - 2));
+    kt::WriteFile(dir + "/mods/modconfig.ini", std::string("[Mods]\nBad=true\n"));
+    EXPECT_EQ(RunFrames(3), 0);
+    EXPECT_TRUE(Engine.initialised);
+    EXPECT_STREQ(Engine.gameWindowText, "Own");
+    EXPECT_EQ(presented, 3);
+}
+
 // A folder or a device under the pack's name is no pack: the loose files
 // play, and stderr says why they were taken.
 TEST_F(EngineRunTest, AFolderNamedLikeThePackLeavesTheLooseFilesInUse)

@@ -27,9 +27,7 @@ bool readPastEnd = false;
 // file could not be opened.
 static bool bypassMods = false;
 
-// A mod's file that cannot be opened (gone since start-up): the game's own
-// file serves instead.
-static bool LoadWithoutMods(const char *filePath, FileInfo *fileInfo)
+bool LoadWithoutMods(const char *filePath, FileInfo *fileInfo)
 {
     bypassMods = true;
     bool loaded = LoadFile(filePath, fileInfo);

@@ -69,6 +69,9 @@ extern bool readPastEnd;
 
 bool CheckBinFile(const char *filePath);
 bool LoadFile(const char *filePath, FileInfo *fileInfo);
+// LoadFile with every mod passed over: where a mod's file cannot be opened
+// (gone since start-up) or is unusable, the game's own file serves instead.
+bool LoadWithoutMods(const char *filePath, FileInfo *fileInfo);
 void FileRead(void *dest, int size);
 bool CloseFile();
 size_t GetFilePosition();

@@ -147,17 +147,14 @@ void SkipConfigString()
     FileRead(buffer, len);
 }
 
-bool KestalEngine::LoadGameConfig(const char *filePath)
+// Reads the open game configuration into the engine's fields.
+static void ReadGameConfig(KestalEngine *engine, const char *filePath, const FileInfo &info)
 {
-    FileInfo info;
-    if (!LoadFile(filePath, &info))
-        return false;
-
     bool cut = false;
-    cut |= !ReadConfigString(gameWindowText, (int)sizeof(gameWindowText));
+    cut |= !ReadConfigString(engine->gameWindowText, (int)sizeof(engine->gameWindowText));
     char secondText[64];
     cut |= !ReadConfigString(secondText, (int)sizeof(secondText));
-    cut |= !ReadConfigString(gameDescriptionText, (int)sizeof(gameDescriptionText));
+    cut |= !ReadConfigString(engine->gameDescriptionText, (int)sizeof(engine->gameDescriptionText));
 
     byte count = 0;
     FileRead(&count, 1);
@@ -206,8 +203,21 @@ bool KestalEngine::LoadGameConfig(const char *filePath)
     gameConfigCut = readPastEnd || (long long)GetFilePosition() > (long long)info.fileSize;
     if (gameConfigCut)
         printLog("GameConfig: '%s' ends early; missing entries read as empty", filePath);
-
     CloseFile();
+}
+
+bool KestalEngine::LoadGameConfig(const char *filePath)
+{
+    FileInfo info;
+    if (!LoadFile(filePath, &info))
+        return false;
+    ReadGameConfig(this, filePath, info);
+    // A bad mod never stops the game: its cut configuration gives way to the
+    // game's own.
+    if (gameConfigCut && info.isMod && LoadWithoutMods(filePath, &info)) {
+        printLog("GameConfig: the mod's '%s' is cut short; the game's own is read", filePath);
+        ReadGameConfig(this, filePath, info);
+    }
     return true;
 }
 
