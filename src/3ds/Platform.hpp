@@ -57,7 +57,8 @@ void PlatformMixHookMusicFinished(void (*hook)());
 // Folders, for the mod list: on the console its memory card, on a desktop
 // the file system (src/host/HostFolders.cpp).
 enum PlatformEntryKinds {
-    PLATFORM_ENTRY_FILE = 0,
+    PLATFORM_ENTRY_NONE = -1, // nothing of that name (or it cannot be looked at)
+    PLATFORM_ENTRY_FILE = 0,  // a regular file
     PLATFORM_ENTRY_FOLDER = 1,
     PLATFORM_ENTRY_OTHER = 2, // devices, pipes, sockets, links leading nowhere
 };
@@ -85,17 +86,12 @@ void PlatformCloseFolder(PlatformFolder *folder);
 // ".." left; false when nothing is there or it does not fit in capacity.
 bool PlatformResolvePath(const char *path, char *dest, int capacity);
 
-// ---- file system (src/host/HostFiles.cpp) ----
+// Files, where plain C stdio cannot answer safely (src/host/HostFiles.cpp).
 
-enum PlatformFileKinds {
-    PLATFORM_FILE_NONE = 0,    // nothing of that name (or it cannot be looked at)
-    PLATFORM_FILE_REGULAR = 1, // a regular file, possibly reached through a link
-    PLATFORM_FILE_OTHER = 2,   // a folder, device, pipe or socket
-};
-// What path names; for a regular file *size (if given) is its size in bytes.
-// Opening a pipe or a device with fopen may block or never end, so callers
-// ask first.
-int PlatformFileKind(const char *path, long long *size);
+// What path leads to, a link counting as its target: a PlatformEntryKinds
+// value. For a file *size (if given) is its size in bytes. Opening a pipe or
+// a device with fopen may block or never end, so callers ask first.
+int PlatformPathKind(const char *path, long long *size);
 
 // Creates a new file beside finalPath under a name no other file has (never
 // following or reusing what is there), for writing; its name goes to

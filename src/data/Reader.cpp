@@ -70,10 +70,10 @@ bool CheckBinFile(const char *filePath)
     Engine.usingDataFileStore = false;
     cFileHandle = nullptr;
     // A folder or device of that name is no pack; the Data folder stays usable.
-    const int kind = PlatformFileKind(filePath, nullptr);
-    if (kind == PLATFORM_FILE_OTHER)
+    const int kind = PlatformPathKind(filePath, nullptr);
+    if (kind == PLATFORM_ENTRY_FOLDER || kind == PLATFORM_ENTRY_OTHER)
         printError("'%s' is not a regular file; reading the Data folder instead", filePath);
-    if (kind != PLATFORM_FILE_REGULAR)
+    if (kind != PLATFORM_ENTRY_FILE)
         return false;
     FILE *f = fopen(filePath, "rb");
     bool ok = false;
@@ -340,7 +340,7 @@ bool LoadFile(const char *filePath, FileInfo *fileInfo)
         StrCopy(fileInfo->fileName, filePathBuf);
         StrCopy(fileName, filePathBuf);
         // Opening a pipe would block and a device may never end.
-        if (PlatformFileKind(fileInfo->fileName, nullptr) == PLATFORM_FILE_REGULAR)
+        if (PlatformPathKind(fileInfo->fileName, nullptr) == PLATFORM_ENTRY_FILE)
             cFileHandle = fopen(fileInfo->fileName, "rb");
         if (!cFileHandle) {
             printLog("Couldn't load file '%s'", filePathBuf);
@@ -491,7 +491,7 @@ uint32_t ScanU32(PackScan *scan)
 bool CheckPackTables(const char *path, char *problem, int capacity)
 {
     long long size = 0;
-    if (PlatformFileKind(path, &size) != PLATFORM_FILE_REGULAR) {
+    if (PlatformPathKind(path, &size) != PLATFORM_ENTRY_FILE) {
         snprintf(problem, (size_t)capacity, "it is not a regular file");
         return false;
     }

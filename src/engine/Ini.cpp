@@ -113,7 +113,7 @@ IniParser::IniParser(const char *filename, int capacity_) : IniParser(capacity_)
 {
     long long size = 0;
     FILE *f = nullptr;
-    if (PlatformFileKind(filename, &size) == PLATFORM_FILE_REGULAR)
+    if (PlatformPathKind(filename, &size) == PLATFORM_ENTRY_FILE)
         f = fopen(filename, "rb");
     if (!f) {
         printLog("ERROR: Couldn't open file '%s'!", filename);

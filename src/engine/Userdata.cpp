@@ -39,12 +39,12 @@ void InitUserdata()
     GetSettingsPath(path, (int)sizeof(path));
 
     long long size = 0;
-    const int kind = PlatformFileKind(path, &size);
-    if (kind == PLATFORM_FILE_OTHER)
+    const int kind = PlatformPathKind(path, &size);
+    if (kind == PLATFORM_ENTRY_FOLDER || kind == PLATFORM_ENTRY_OTHER)
         printError("'%s' is not a regular file; using the default settings", path);
     else if (size > INI_FILE_MAX)
         printError("'%s' is larger than %d bytes; only its start is read", path, INI_FILE_MAX);
-    if (kind != PLATFORM_FILE_NONE) {
+    if (kind != PLATFORM_ENTRY_NONE) {
         IniParser ini(path);
 
         if (!ini.GetBool("Dev", "DevMenu", &Engine.devMenu))

@@ -10,16 +10,18 @@
 
 #include "3ds/Platform.hpp"
 
-int PlatformFileKind(const char *path, long long *size)
+int PlatformPathKind(const char *path, long long *size)
 {
     struct stat st;
     if (stat(path, &st) != 0)
-        return PLATFORM_FILE_NONE;
+        return PLATFORM_ENTRY_NONE;
+    if (S_ISDIR(st.st_mode))
+        return PLATFORM_ENTRY_FOLDER;
     if (!S_ISREG(st.st_mode))
-        return PLATFORM_FILE_OTHER;
+        return PLATFORM_ENTRY_OTHER;
     if (size)
         *size = (long long)st.st_size;
-    return PLATFORM_FILE_REGULAR;
+    return PLATFORM_ENTRY_FILE;
 }
 
 FILE *PlatformCreateTempFile(const char *finalPath, char *tempPath, int capacity)

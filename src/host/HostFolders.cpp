@@ -47,17 +47,10 @@ bool PlatformReadFolder(PlatformFolder *folder, PlatformFolderEntry *entry)
         const std::string full = folder->path + "/" + name;
         struct stat st;
         entry->link = lstat(full.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-        entry->kind = PLATFORM_ENTRY_OTHER;
         entry->size = 0;
-        if (stat(full.c_str(), &st) == 0) {
-            if (S_ISREG(st.st_mode)) {
-                entry->kind = PLATFORM_ENTRY_FILE;
-                entry->size = (long long)st.st_size;
-            }
-            else if (S_ISDIR(st.st_mode)) {
-                entry->kind = PLATFORM_ENTRY_FOLDER;
-            }
-        }
+        entry->kind = PlatformPathKind(full.c_str(), &entry->size);
+        if (entry->kind == PLATFORM_ENTRY_NONE)
+            entry->kind = PLATFORM_ENTRY_OTHER; // a link leading nowhere
         return true;
     }
     return false;
