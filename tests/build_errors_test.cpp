@@ -206,7 +206,7 @@ const std::vector<ErrorCase> &Cases()
          [](const std::string &src) {
              FILE *f = fopen((src + "/sounds/Global/Big.wav").c_str(), "wb");
              ASSERT_NE(f, nullptr);
-             ASSERT_EQ(ftruncate(fileno(f), (off_t)tool::build::kSourceFileMax + 1), 0);
+             ASSERT_EQ(ftruncate(fileno(f), (off_t)tool::kSourceFileMax + 1), 0);
              fclose(f);
          },
          "sounds/Global/Big.wav", "the file is larger than 268435456 bytes"},

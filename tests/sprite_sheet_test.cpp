@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -12,6 +11,7 @@
 #include "3ds/3ds_func.hpp"
 #include "data/Reader.hpp"
 #include "gfx/Sprite.hpp"
+#include "Pack.hpp"
 #include "support/GifWriter.hpp"
 #include "support/TestSupport.hpp"
 
@@ -334,13 +334,17 @@ TEST(ImageDecodeTool, WritesTheSheetIndicesAndPrintsTheSize)
     kt::WriteFile(dir + "/cut.gfx", std::vector<uint8_t>(gfx.begin(), gfx.end() - 3));
     kt::WriteFile(dir + "/header.gfx", std::vector<uint8_t>(gfx.begin(), gfx.begin() + 10));
     ASSERT_EQ(mkdir((dir + "/folder.gif").c_str(), 0700), 0);
+    FILE *huge = fopen((dir + "/huge.gif").c_str(), "wb");
+    ASSERT_NE(huge, nullptr);
+    ASSERT_EQ(ftruncate(fileno(huge), (off_t)tool::kSourceFileMax + 1), 0);
+    fclose(huge);
     struct Case {
         const char *file, *why;
     } cases[] = {
         { "/missing.gif", "cannot be read" },    { "/r.png", "unknown image type" },
         { "/empty.gif", "the file is empty" },   { "/cut.gif", "truncated" },
         { "/cut.gfx", "truncated" },             { "/header.gfx", "truncated" },
-        { "/folder.gif", "not a regular file" },
+        { "/folder.gif", "not a regular file" },  { "/huge.gif", "is larger than" },
     };
     for (const Case &c : cases) {
         r = kt::Run(tool + " image decode " + kt::Quote(dir + c.file) + " " + kt::Quote(dir + "/b.raw"));

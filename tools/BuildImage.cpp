@@ -16,7 +16,7 @@ bool ReadPng(const std::string &path, SourceImage *image, std::string *error)
 {
     std::vector<uint8_t> file;
     std::string why;
-    if (!ReadWholeFile(path, &file, &why, build::kSourceFileMax)) {
+    if (!ReadWholeFile(path, &file, &why, kSourceFileMax)) {
         *error = "cannot read the PNG (the file " + why + ")";
         return false;
     }

@@ -71,7 +71,6 @@ extern std::string lastJsonFile;
 // bytes (a device would be read without end). On failure *why says what
 // is wrong, as a phrase after "the file": "cannot be read", "is not a
 // regular file", "is larger than N bytes", "lies outside the source folder".
-constexpr long long kSourceFileMax = 256ll << 20;
 bool ReadSource(const Context &ctx, const std::string &rel, std::vector<uint8_t> *data, std::string *why);
 bool ReadSourcePng(const Context &ctx, const std::string &rel, SourceImage *image, std::string *error);
 

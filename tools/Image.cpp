@@ -33,8 +33,8 @@ bool DecodeImage(const std::string &path, int *width, int *height, std::vector<u
         *error = "the file is empty";
         return false;
     }
-    if ((long long)st.st_size > kPackFileMax) {
-        *error = "is larger than " + std::to_string(kPackFileMax) + " bytes";
+    if ((long long)st.st_size > kSourceFileMax) {
+        *error = "is larger than " + std::to_string(kSourceFileMax) + " bytes";
         return false;
     }
 

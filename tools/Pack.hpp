@@ -36,6 +36,10 @@ bool CollectDataTree(const std::string &dir, std::vector<PackFile> *files, std::
 // The largest file a tool reads: a data pack's own limit (the engine's
 // reader keeps positions in 31 bits).
 constexpr long long kPackFileMax = 0x7FFFFFFF;
+// The largest single file a game is made of that a tool reads (a build
+// source, an image to decode): far beyond what the engine can hold of one
+// sheet or sound, so only a damaged or foreign file is refused.
+constexpr long long kSourceFileMax = 256ll << 20;
 
 // Reads a regular file of at most maxSize bytes; a device, pipe or folder
 // would be read without end or block. On failure *why (if given) says what
