@@ -10,7 +10,7 @@ set(KESTAL_WEB_DIR ${CMAKE_CURRENT_LIST_DIR})
 file(GLOB KESTAL_WEB_SOURCES CONFIGURE_DEPENDS ${KESTAL_WEB_DIR}/*.cpp)
 add_executable(kestal_web ${KESTAL_WEB_SOURCES}
   ${PROJECT_SOURCE_DIR}/src/host/Replay.cpp ${PROJECT_SOURCE_DIR}/src/host/Screen.cpp
-  ${PROJECT_SOURCE_DIR}/src/host/HostFolders.cpp)
+  ${PROJECT_SOURCE_DIR}/src/host/HostFolders.cpp ${PROJECT_SOURCE_DIR}/src/host/HostFiles.cpp)
 set_target_properties(kestal_web PROPERTIES OUTPUT_NAME kestal SUFFIX ".js"
   RUNTIME_OUTPUT_DIRECTORY ${KESTAL_WEB_SITE_DIR})
 target_compile_options(kestal_web PRIVATE ${KESTAL_WARNINGS})
