@@ -5,12 +5,13 @@
 set -e
 
 PACKAGES="build-essential cmake pkg-config git
-  libsdl1.2-dev libsdl-mixer1.2-dev libpng-dev
+  libsdl2-dev libsdl2-mixer-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   libgif-dev liblua5.4-dev nlohmann-json3-dev
   imagemagick python3 python3-pil gifsicle sox vorbis-tools
-  emscripten chromium"
+  emscripten chromium
+  xvfb xauth xdotool"
 
 if ! command -v apt-get >/dev/null 2>&1; then
   echo "install-deps: this script knows apt-get (Debian/Ubuntu) only." >&2

@@ -1,7 +1,7 @@
 #ifndef KESTAL_PLATFORM_HPP
 #define KESTAL_PLATFORM_HPP
 
-// The part of SDL 1.2 the engine relies on, under names of our own so that
+// The part of SDL the engine relies on, under names of our own so that
 // engine code never includes SDL: the host layer forwards these to SDL (or,
 // uncapped, skips the sleep). Also the few file-system questions plain C
 // stdio cannot answer safely.

@@ -1,18 +1,27 @@
 #include "host/Host.hpp"
 
-#include <SDL/SDL.h>
+#include <SDL2/SDL.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "3ds/Console.hpp"
 #include "3ds/Platform.hpp"
+#include "engine/KestalEngine.hpp"
+#include "engine/Userdata.hpp"
+#include "host/DesktopSettings.hpp"
+#include "host/HostAudio.hpp"
 #include "host/Png.hpp"
-#include "host/Screen.hpp"
 #include "host/Replay.hpp"
+#include "host/Screen.hpp"
+#include "host/Screenshots.hpp"
+#include "host/StepPacer.hpp"
+#include "host/Window.hpp"
 
 namespace host {
 namespace {
@@ -32,15 +41,17 @@ uint32_t down = 0;
 bool quit = false;
 std::atomic<bool> signalled(false);
 
-bool videoUp = false;
+// A display was reached: the window opens once the engine has read its
+// settings (the first screen-format call), as it needs their window keys.
+bool displayUp = false;
+bool windowTried = false;
 bool fellBack = false;
-SDL_Surface *window = nullptr;
-SDL_Joystick *joystick = nullptr;
-uint32_t keyboardHeld = 0;
-uint32_t joystickHeld = 0;
-uint32_t vblankBase = 0;
-uint64_t vblankIndex = 0;
-int screenshotCounter = 0;
+bool windowFailed = false;
+bool desktopSettingsRead = false;
+DesktopSettings desktopSettings;
+long nextScreenshot = -1;
+StepPacer pacer;
+bool audioPausedByHost = false;
 
 void OnSignal(int) { signalled = true; }
 
@@ -48,9 +59,9 @@ void OnSignal(int) { signalled = true; }
 // first run on a server or in a container shows that it works.
 const long kFallbackSteps = 600;
 
-void FallBackToHeadless()
+void FallBackToHeadless(const std::string &why)
 {
-    fprintf(stderr, "kestal: no display available (%s); running headless for %ld steps\n", SDL_GetError(),
+    fprintf(stderr, "kestal: no display available (%s); running headless for %ld steps\n", why.c_str(),
             options.frames > 0 ? options.frames : kFallbackSteps);
     fellBack = true;
     options.headless = true;
@@ -59,120 +70,106 @@ void FallBackToHeadless()
     setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 
-uint32_t KeyBit(SDLKey key)
+int64_t NowNs()
 {
-    switch (key) {
-        case SDLK_UP: return KEY_DUP;
-        case SDLK_DOWN: return KEY_DDOWN;
-        case SDLK_LEFT: return KEY_DLEFT;
-        case SDLK_RIGHT: return KEY_DRIGHT;
-        case SDLK_z: return KEY_Y;
-        case SDLK_x: return KEY_B;
-        case SDLK_c: return KEY_A;
-        case SDLK_RETURN: return KEY_START;
-        default: return 0;
-    }
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
-uint32_t JoyButtonBit(int button)
-{
-    switch (button) {
-        case 0: return KEY_Y;
-        case 1: return KEY_B;
-        case 2: return KEY_A;
-        case 7:
-        case 9: return KEY_START;
-        default: return 0;
-    }
-}
+// The window's own pacing replaces the engine's sleep and the vertical
+// blank: a fixed step that catches up after late frames.
+bool WindowPaced() { return WindowIsOpen() && !options.uncapped; }
 
 void TakeF12Screenshot()
 {
-    char name[64];
-    snprintf(name, sizeof(name), "screenshot-%03d.png", screenshotCounter++);
-    std::string path = options.home + "/" + name;
+    std::string path = ClaimScreenshotPath(options.home, &nextScreenshot);
+    if (path.empty()) {
+        fprintf(stderr, "kestal: no screenshot name free in %s\n", options.home.c_str());
+        return;
+    }
     if (WriteScreenPNG(path))
         fprintf(stderr, "kestal: screenshot written to %s\n", path.c_str());
+    else
+        fprintf(stderr, "kestal: cannot write screenshot %s\n", path.c_str());
+}
+
+void ReadDesktopSettingsOnce()
+{
+    if (desktopSettingsRead)
+        return;
+    char path[600];
+    GetSettingsPath(path, (int)sizeof(path));
+    desktopSettings = ReadDesktopSettings(path);
+    desktopSettingsRead = true;
+}
+
+// The engine keeps the window keys for its settings writer; they follow the
+// window so that the file holds its last state.
+void NoteWindowState()
+{
+    if (!WindowIsOpen())
+        return;
+    Engine.windowScale = WindowScaleForSettings();
+    Engine.startFullScreen = WindowFullScreen();
+}
+
+void OpenWindowOnce()
+{
+    if (!displayUp || windowTried)
+        return;
+    windowTried = true;
+    ReadDesktopSettingsOnce();
+    WindowRequest r;
+    r.scale = options.scale > 0 ? options.scale : Engine.windowScale;
+    r.fullscreen = options.fullscreen || Engine.startFullScreen;
+    r.vsync = Engine.vsync && !options.uncapped;
+    r.title = Engine.gameWindowText;
+    r.home = options.home;
+    r.settings = desktopSettings;
+    if (!WindowOpen(r)) {
+        windowFailed = true;
+        quit = true;
+        return;
+    }
+    WindowSetEscapeOpensMenu(Engine.devMenu);
+    NoteWindowState();
 }
 
 void PumpEvents()
 {
-    if (!videoUp)
+    if (!displayUp)
         return;
-    SDL_Event ev;
-    while (SDL_PollEvent(&ev)) {
-        switch (ev.type) {
-            case SDL_QUIT: quit = true; break;
-            case SDL_KEYDOWN:
-                if (ev.key.keysym.sym == SDLK_ESCAPE)
-                    quit = true;
-                else if (ev.key.keysym.sym == SDLK_F12)
-                    TakeF12Screenshot();
-                keyboardHeld |= KeyBit(ev.key.keysym.sym);
-                break;
-            case SDL_KEYUP: keyboardHeld &= ~KeyBit(ev.key.keysym.sym); break;
-            case SDL_JOYBUTTONDOWN: joystickHeld |= JoyButtonBit(ev.jbutton.button); break;
-            case SDL_JOYBUTTONUP: joystickHeld &= ~JoyButtonBit(ev.jbutton.button); break;
-            default: break;
-        }
-    }
+    WindowPumpEvents(TakeF12Screenshot);
+    NoteWindowState();
 }
 
-uint32_t JoystickDirections()
+// While the window is minimised or in the background the game stands still,
+// sound included, as the console's does when its home menu is up.
+void WaitWhileInBackground()
 {
-    if (!joystick)
-        return 0;
-    uint32_t bits = 0;
-    if (SDL_JoystickNumHats(joystick) > 0) {
-        Uint8 hat = SDL_JoystickGetHat(joystick, 0);
-        if (hat & SDL_HAT_UP)
-            bits |= KEY_DUP;
-        if (hat & SDL_HAT_DOWN)
-            bits |= KEY_DDOWN;
-        if (hat & SDL_HAT_LEFT)
-            bits |= KEY_DLEFT;
-        if (hat & SDL_HAT_RIGHT)
-            bits |= KEY_DRIGHT;
+    if (!WindowWantsPause())
+        return;
+    audioPausedByHost = PauseAllAudio();
+    while (WindowWantsPause() && !WindowQuitRequested() && !signalled) {
+        WindowWaitEvent(100);
+        PumpEvents();
     }
-    if (SDL_JoystickNumAxes(joystick) >= 2) {
-        const int dead = 16000;
-        int ax = SDL_JoystickGetAxis(joystick, 0);
-        int ay = SDL_JoystickGetAxis(joystick, 1);
-        if (ax < -dead)
-            bits |= KEY_CPAD_LEFT;
-        if (ax > dead)
-            bits |= KEY_CPAD_RIGHT;
-        if (ay < -dead)
-            bits |= KEY_CPAD_UP;
-        if (ay > dead)
-            bits |= KEY_CPAD_DOWN;
-    }
-    return bits;
+    ResumeAllAudio(audioPausedByHost);
+    audioPausedByHost = false;
+    if (pacer.Started())
+        pacer.Start(NowNs(), Engine.refreshRate);
 }
 
-void BlitToWindow()
+void PaceStep()
 {
-    if (!window)
-        return;
-    if (SDL_MUSTLOCK(window))
-        SDL_LockSurface(window);
-    const int scale = options.scale;
-    const SDL_PixelFormat *fmt = window->format;
-    for (int y = 0; y < TOP_SCREEN_HEIGHT; ++y) {
-        for (int x = 0; x < TOP_SCREEN_WIDTH; ++x) {
-            uint8_t rgb[3];
-            ScreenPixelRGB(x, y, rgb);
-            Uint32 px = SDL_MapRGB(const_cast<SDL_PixelFormat *>(fmt), rgb[0], rgb[1], rgb[2]);
-            for (int sy = 0; sy < scale; ++sy) {
-                Uint8 *row = (Uint8 *)window->pixels + (y * scale + sy) * window->pitch;
-                Uint32 *out = (Uint32 *)row + x * scale;
-                for (int sx = 0; sx < scale; ++sx) out[sx] = px;
-            }
-        }
-    }
-    if (SDL_MUSTLOCK(window))
-        SDL_UnlockSurface(window);
-    SDL_Flip(window);
+    if (!pacer.Started())
+        pacer.Start(NowNs(), Engine.refreshRate > 0 && Engine.refreshRate <= 1000 ? Engine.refreshRate : 60);
+    int64_t wait = pacer.WaitNs(NowNs());
+    if (wait > 0)
+        std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
+    int64_t dropped = pacer.Step(NowNs());
+    if (dropped > 0)
+        fprintf(stderr, "kestal: fell %lld ms behind; that time is skipped\n", (long long)(dropped / 1000000));
 }
 
 } // namespace
@@ -180,8 +177,8 @@ void BlitToWindow()
 void Configure(const Options &o)
 {
     options = o;
-    if (options.scale < 1)
-        options.scale = 1;
+    if (options.scale < 0)
+        options.scale = 0;
     if (options.headless)
         options.uncapped = true;
 }
@@ -218,11 +215,11 @@ void Reset()
     held = prevHeld = down = 0;
     quit = false;
     signalled = false;
-    keyboardHeld = joystickHeld = 0;
 }
 
 void RequestQuit() { quit = true; }
 bool FellBackToHeadless() { return fellBack; }
+bool WindowFailed() { return windowFailed; }
 
 void SetTimeSource(std::function<uint32_t()> ticks, std::function<void(uint32_t)> delay)
 {
@@ -247,6 +244,9 @@ using namespace host;
 void gfxInitDefault()
 {
     ScreenReset();
+    displayUp = windowTried = windowFailed = desktopSettingsRead = false;
+    nextScreenshot = -1;
+    pacer = StepPacer();
     signal(SIGINT, OnSignal);
     signal(SIGTERM, OnSignal);
 
@@ -255,48 +255,43 @@ void gfxInitDefault()
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         return;
     }
-    // Without an X display SDL would fall back to drawing into the terminal
-    // (or the framebuffer console); a user who wants that names the driver.
+    // Without a display SDL would fall back to some other video driver (or
+    // none); a user who wants one names it.
     const char *driver = getenv("SDL_VIDEODRIVER");
     const char *display = getenv("DISPLAY");
-    if ((!driver || !*driver) && (!display || !*display)) {
-        SDL_SetError("DISPLAY is not set");
-        FallBackToHeadless();
+    const char *wayland = getenv("WAYLAND_DISPLAY");
+    if ((!driver || !*driver) && (!display || !*display) && (!wayland || !*wayland)) {
+        FallBackToHeadless("DISPLAY is not set");
         return;
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
-        FallBackToHeadless();
+    std::string why;
+    if (!WindowConnect(&why)) {
+        FallBackToHeadless(why);
         return;
     }
-    Uint32 flags = SDL_SWSURFACE | (options.fullscreen ? SDL_FULLSCREEN : 0);
-    window = SDL_SetVideoMode(TOP_SCREEN_WIDTH * options.scale, TOP_SCREEN_HEIGHT * options.scale, 32, flags);
-    if (!window) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK);
-        FallBackToHeadless();
-        return;
-    }
-    SDL_WM_SetCaption("Kestal", "Kestal");
-    if (SDL_NumJoysticks() > 0)
-        joystick = SDL_JoystickOpen(0);
-    videoUp = true;
+    displayUp = true;
 }
 
 void gfxExit()
 {
-    if (joystick)
-        SDL_JoystickClose(joystick);
-    joystick = nullptr;
-    if (videoUp)
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK);
-    window = nullptr;
-    videoUp = false;
+    WindowClose();
+    displayUp = false;
     SDL_Quit();
+    // The engine's settings writer has run by now; the desktop's keys go
+    // back into its file.
+    if (desktopSettingsRead) {
+        char path[600];
+        GetSettingsPath(path, (int)sizeof(path));
+        WriteDesktopSettings(path, desktopSettings);
+    }
 }
 
 void gfxSetScreenFormat(gfxScreen_t screen, GSPGPU_FramebufferFormat format)
 {
     if (screen == GFX_TOP)
         ScreenSetFormat(format);
+    ReadDesktopSettingsOnce();
+    OpenWindowOnce();
 }
 
 u8 *gfxGetFramebuffer(gfxScreen_t screen, gfx3dSide_t, u16 *width, u16 *height)
@@ -317,43 +312,29 @@ void gfxSwapBuffers()
     // The engine rewrites every column it uses each frame, so the new back
     // buffer's older picture never shows.
     ScreenSwap();
-    BlitToWindow();
+    OpenWindowOnce();
+    if (WindowIsOpen() && (!WindowPaced() || pacer.ShowFrame(NowNs())))
+        WindowPresent(ScreenFrontBuffer(), ScreenFormat());
     if (presentHook)
         presentHook(steps);
 }
 
-void gspWaitForEvent(GSPGPU_Event, bool)
-{
-    if (options.uncapped || !videoUp)
-        return;
-    // A 60 Hz display clock taken from the tick counter: vblank k falls at
-    // base + k * 1000 / 60 ms. A caller that fell far behind resynchronises
-    // instead of rushing through the missed blanks.
-    uint32_t now = SDL_GetTicks();
-    uint32_t target = vblankBase + (uint32_t)((vblankIndex + 1) * 1000 / 60);
-    if (vblankIndex == 0 && vblankBase == 0) {
-        vblankBase = now;
-        target = now + 1000 / 60;
-    }
-    else if ((int32_t)(now - target) > 4 * 1000 / 60) {
-        vblankBase = now;
-        vblankIndex = 0;
-        target = now + 1000 / 60;
-    }
-    if ((int32_t)(target - now) > 0)
-        SDL_Delay(target - now);
-    ++vblankIndex;
-}
+// The window paces whole steps itself (see aptMainLoop); headless runs are
+// never paced.
+void gspWaitForEvent(GSPGPU_Event, bool) {}
 
 void *consoleInit(gfxScreen_t, void *) { return nullptr; }
 
 bool aptMainLoop()
 {
     PumpEvents();
-    if (quit || signalled)
+    WaitWhileInBackground();
+    if (quit || signalled || WindowQuitRequested())
         return false;
     if (options.frames > 0 && steps >= options.frames)
         return false;
+    if (WindowPaced())
+        PaceStep();
     return true;
 }
 
@@ -361,14 +342,25 @@ void hidScanInput()
 {
     ++steps;
     PumpEvents();
-    uint32_t now;
-    if (replayActive)
+    uint32_t now = 0, pressed = 0;
+    if (replayActive) {
         now = replay.HeldAt(steps);
-    else
-        now = keyboardHeld | joystickHeld | JoystickDirections();
+        pressed = now & ~held;
+        if (displayUp) {
+            uint32_t ignored[2];
+            WindowScanButtons(&ignored[0], &ignored[1]);
+        }
+    }
+    else if (displayUp) {
+        WindowScanButtons(&now, &pressed);
+    }
     prevHeld = held;
     held = now;
-    down = held & ~prevHeld;
+    down = pressed;
+    // Escape with DevMenu on: back to the system menu, through the engine's
+    // own state for re-entering it, before this step is dispatched.
+    if (WindowTakeMenuRequest() && Engine.gameMode != ENGINE_EXITGAME)
+        Engine.gameMode = ENGINE_INITSYSMENU;
     if (scanHook)
         scanHook(steps, held);
 }
@@ -382,7 +374,7 @@ void PlatformInitAudio()
 {
     if (options.headless)
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-    SDL_Init(SDL_INIT_AUDIO);
+    SDL_InitSubSystem(SDL_INIT_AUDIO);
 }
 
 uint32_t PlatformGetTicks() { return testTicks ? testTicks() : SDL_GetTicks(); }
@@ -393,7 +385,7 @@ void PlatformDelay(uint32_t ms)
         testDelay(ms);
         return;
     }
-    if (options.uncapped)
+    if (options.uncapped || WindowPaced())
         return;
     SDL_Delay(ms);
 }

@@ -2,9 +2,9 @@
 #define KESTAL_HOST_HPP
 
 // The desktop implementation of the console library contract (see
-// src/3ds/Console.hpp) and its controls. Two back ends: an SDL 1.2 window and a
-// headless one (no window, SDL's dummy drivers). Defaults are headless and
-// uncapped, which is what tests want.
+// src/3ds/Console.hpp) and its controls. Two back ends: an SDL2 window
+// (Window.cpp) and a headless one (no window, SDL's dummy drivers). Defaults
+// are headless and uncapped, which is what tests want.
 
 #include <stdint.h>
 
@@ -21,8 +21,8 @@ struct Options {
     bool headless = true;
     bool uncapped = true;
     long frames = 0; // 0: no limit
-    int scale = 2;
-    bool fullscreen = false;
+    int scale = 0;           // 0: the settings' WindowScale
+    bool fullscreen = false; // true overrides the settings' FullScreen
     std::string home = "."; // where F12 screenshots go
 };
 
@@ -52,6 +52,8 @@ bool QuitRequested();
 // True when a window was asked for but no display could be opened, so the run
 // went on headless.
 bool FellBackToHeadless();
+// True when a display was there but no window could be opened on it.
+bool WindowFailed();
 
 // The frame last presented and the whole screen upright: ReadPresentedFrame
 // and ReadPresentedScreenRGB in host/Screen.hpp.

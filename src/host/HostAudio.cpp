@@ -1,7 +1,7 @@
 #include "host/HostAudio.hpp"
 
-#include <SDL/SDL.h>
-#include <SDL/SDL_mixer.h>
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -97,5 +97,29 @@ bool StartAudioDriver(const char *driver, const char *diskFile, int writeDelayMs
 }
 
 void StopAudioDriver() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
+
+bool PauseAllAudio()
+{
+    int frequency = 0, channels = 0;
+    Uint16 format = 0;
+    if (!Mix_QuerySpec(&frequency, &format, &channels))
+        return false;
+    Mix_Pause(-1);
+    bool musicWasRunning = !Mix_PausedMusic();
+    if (musicWasRunning)
+        Mix_PauseMusic();
+    return musicWasRunning;
+}
+
+void ResumeAllAudio(bool music)
+{
+    int frequency = 0, channels = 0;
+    Uint16 format = 0;
+    if (!Mix_QuerySpec(&frequency, &format, &channels))
+        return;
+    Mix_Resume(-1);
+    if (music)
+        Mix_ResumeMusic();
+}
 
 } // namespace host

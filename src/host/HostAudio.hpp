@@ -2,7 +2,7 @@
 #define KESTAL_HOST_AUDIO_HPP
 
 // The desktop's mixer: the Platform* mixer operations of src/3ds/Platform.hpp
-// forwarded to SDL_mixer 1.2 (HostAudio.cpp).
+// forwarded to SDL2_mixer (HostAudio.cpp).
 
 namespace host {
 
@@ -13,6 +13,12 @@ namespace host {
 bool StartAudioDriver(const char *driver, const char *diskFile = nullptr, int writeDelayMs = 150);
 // Shuts SDL's audio subsystem down again (after ReleaseAudioDevice).
 void StopAudioDriver();
+
+// Holds every effect channel and the music while the game stands still;
+// returns whether the music was running (and so is to be resumed). Nothing
+// happens when the mixer is not open.
+bool PauseAllAudio();
+void ResumeAllAudio(bool music);
 
 } // namespace host
 

@@ -41,8 +41,8 @@ const char kUsage[] =
     "  --dump-every K        with --dump-frames: every Kth frame only\n"
     "  --hash FILE           write '<step> <hash>' for every presented frame\n"
     "  --trace FILE          write one line per stage step\n"
-    "  --scale N             window scale (integer)\n"
-    "  --fullscreen          full-screen window\n"
+    "  --scale N             window scale (integer; default: the settings' WindowScale)\n"
+    "  --fullscreen          full screen (default: the settings' FullScreen)\n"
     "  --log                 turn the debug log on for this run (also to stderr)\n"
     "  --mod NAME            switch on the mod in <home>/mods/NAME for this run only (repeatable)\n"
     "  --help, --version\n";
@@ -97,7 +97,7 @@ int main(int argc, char **argv)
     std::string game, home, inputFile, recordFile, hashFile, traceFile, dumpDir;
     std::vector<std::string> mods;
     std::map<long, std::vector<std::string>> screenshots;
-    long frames = 0, dumpEvery = 1, scale = 2;
+    long frames = 0, dumpEvery = 1, scale = 0;
     bool headless = false, uncapped = false, fullscreen = false, log = false;
 
     for (int i = 1; i < argc; ++i) {
@@ -292,5 +292,7 @@ int main(int argc, char **argv)
         fprintf(stderr, "kestal: cannot write '%s'\n", recordFile.c_str());
         return 1;
     }
+    if (host::WindowFailed())
+        return 1;
     return status != 0 || failures ? 1 : 0;
 }

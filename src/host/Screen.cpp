@@ -46,6 +46,10 @@ void ScreenSwap()
     frontIndex ^= 1;
 }
 
+const uint8_t *ScreenFrontBuffer() { return screenBuffers[frontIndex]; }
+
+GSPGPU_FramebufferFormat ScreenFormat() { return topFormat; }
+
 void ScreenPixelRGB(int x, int y, uint8_t *rgb)
 {
     const uint8_t *buf = screenBuffers[frontIndex];

@@ -23,6 +23,10 @@ uint8_t *ScreenBackBuffer();
 // Like the console's, the new back buffer keeps what was drawn into it two
 // frames ago.
 void ScreenSwap();
+// The shown buffer and the pixel format both buffers hold, for a host that
+// presents the picture itself.
+const uint8_t *ScreenFrontBuffer();
+GSPGPU_FramebufferFormat ScreenFormat();
 
 // Pixel (x, y) of the shown picture, upright, as 8-bit RGB.
 void ScreenPixelRGB(int x, int y, uint8_t *rgb);

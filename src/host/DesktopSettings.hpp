@@ -1,0 +1,44 @@
+#ifndef KESTAL_HOST_DESKTOP_SETTINGS_HPP
+#define KESTAL_HOST_DESKTOP_SETTINGS_HPP
+
+// The desktop's own part of settings.ini: which key and which controller
+// button drive each of the eight logical buttons ([Keyboard 1] and
+// [Controller 1], by SDL's names for scancodes and controller buttons), and
+// whether the game pauses while its window is in the background. The
+// engine's writer stores the two sections as numbers and knows nothing of
+// the pause key, so after it has rewritten the file these are put back.
+
+#include <stdint.h>
+
+#include <string>
+
+namespace host {
+
+// Logical buttons in settings order: Up, Down, Left, Right, A, B, C, Start.
+const int kLogicalButtons = 8;
+
+struct DesktopSettings {
+    int keys[kLogicalButtons];    // SDL_Scancode
+    int buttons[kLogicalButtons]; // SDL_GameControllerButton
+    bool pauseOnFocusLoss = true;
+};
+
+DesktopSettings DefaultDesktopSettings();
+
+// The settings key of logical button i ("Up" ... "Start") and the console
+// button bits it sets.
+const char *LogicalButtonKey(int i);
+uint32_t LogicalButtonConsoleBits(int i);
+
+// Reads the desktop keys from the settings file at `path`; a missing file or
+// key keeps the default, an unknown name keeps it too and says so on stderr.
+DesktopSettings ReadDesktopSettings(const std::string &path);
+
+// Puts the desktop keys into the settings file the engine has just written:
+// names in the two binding sections, the pause key in [Window]. False (and
+// one line on stderr) when the file cannot be read or rewritten.
+bool WriteDesktopSettings(const std::string &path, const DesktopSettings &settings);
+
+} // namespace host
+
+#endif

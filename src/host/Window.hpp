@@ -1,0 +1,62 @@
+#ifndef KESTAL_HOST_WINDOW_HPP
+#define KESTAL_HOST_WINDOW_HPP
+
+// The desktop window on SDL2's video, keyboard and game-controller APIs:
+// what Host.cpp calls when it is not headless. Everything that does not need
+// a window (pacing, the button latch, screenshots, bindings) lives in files
+// of its own.
+
+#include <stdint.h>
+
+#include <string>
+
+#include "3ds/Console.hpp"
+#include "host/DesktopSettings.hpp"
+
+namespace host {
+
+struct WindowRequest {
+    int scale = 2;
+    bool fullscreen = false;
+    bool vsync = false;
+    std::string title;
+    std::string home;      // gamecontrollerdb.txt is looked for here
+    DesktopSettings settings;
+};
+
+// Connects to the display (video and controller subsystems); false, with
+// SDL's reason in `why`, when there is none.
+bool WindowConnect(std::string *why);
+// Opens the window; false (with one line on stderr) when not even the
+// smallest window can be had.
+bool WindowOpen(const WindowRequest &request);
+bool WindowIsOpen();
+void WindowClose();
+
+// Shows one top-screen buffer (column-major, as the console stores it).
+void WindowPresent(const uint8_t *screen, GSPGPU_FramebufferFormat format);
+
+// Handles every pending event. F12 calls the screenshot hook.
+void WindowPumpEvents(void (*screenshot)());
+// Blocks until an event arrives or timeoutMs pass.
+void WindowWaitEvent(int timeoutMs);
+// The window was closed, Escape pressed, or the display went away.
+bool WindowQuitRequested();
+// Escape with the settings' DevMenu on: the player asks for the system menu.
+bool WindowTakeMenuRequest();
+// The window is minimised or in the background and the settings say pause.
+bool WindowWantsPause();
+
+// One logic step's buttons (keyboard and controllers, presses latched).
+void WindowScanButtons(uint32_t *held, uint32_t *down);
+
+// The window's state for the settings: the whole-factor scale of its
+// windowed size and whether it is full screen.
+int WindowScaleForSettings();
+bool WindowFullScreen();
+// Whether Escape opens the system menu instead of quitting.
+void WindowSetEscapeOpensMenu(bool on);
+
+} // namespace host
+
+#endif
