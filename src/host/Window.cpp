@@ -53,6 +53,20 @@ const int kStickDeadZone = 16000;
 // larger than that is not one.
 const size_t kMaxControllerDbBytes = 4 << 20;
 
+// RGB565 to ARGB8888 by halves: the low byte holds green's low bits and
+// blue, the high byte red and green's high bits.
+uint32_t rgb565Low[256], rgb565High[256];
+
+void BuildColourTables()
+{
+    for (int v = 0; v < 256; ++v) {
+        int b = v & 31, gLow = v >> 5;
+        int r = v >> 3, gHigh = v & 7;
+        rgb565Low[v] = (uint32_t)((b << 3 | b >> 2) | (gLow << 2) << 8);
+        rgb565High[v] = 0xFF000000u | (uint32_t)((r << 3 | r >> 2) << 16) | (uint32_t)(gHigh << 5 | gHigh >> 1) << 8;
+    }
+}
+
 void UpdateLatch()
 {
     uint32_t held = keyboardHeld;
@@ -214,6 +228,29 @@ void StickMotion(Pad *p, int axis, int value)
         p->stick |= pos;
 }
 
+// An OpenGL that Mesa emulates on the processor (no graphics hardware, as
+// under Xvfb) costs several times what SDL's own software renderer does.
+// Someone who names a render driver gets it regardless.
+bool RendersOnTheProcessor(SDL_Renderer *r)
+{
+    const char *chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (chosen && *chosen)
+        return false;
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(r, &info) != 0 || strncmp(info.name, "opengl", 6) != 0)
+        return false;
+    typedef const unsigned char *(*GetString)(unsigned int);
+    GetString getString = (GetString)SDL_GL_GetProcAddress("glGetString");
+    if (!getString || !SDL_GL_GetCurrentContext())
+        return false;
+    const unsigned char *name = getString(0x1F01); // GL_RENDERER
+    if (!name)
+        return false;
+    const char *text = (const char *)name;
+    return strstr(text, "llvmpipe") || strstr(text, "softpipe") || strstr(text, "Software Rasterizer") ||
+           strstr(text, "swrast");
+}
+
 void ToggleFullScreen()
 {
     bool on = !WindowFullScreen();
@@ -288,6 +325,7 @@ bool WindowConnect(std::string *why)
         *why = SDL_GetError();
         return false;
     }
+    BuildColourTables();
     connected = true;
     quit = menuRequest = false;
     focused = true;
@@ -330,8 +368,16 @@ bool WindowOpen(const WindowRequest &request)
     SDL_SetWindowMinimumSize(window, TOP_SCREEN_WIDTH, TOP_SCREEN_HEIGHT);
     Uint32 vsync = request.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | vsync);
-    if (!renderer)
+    if (renderer && RendersOnTheProcessor(renderer)) {
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+    }
+    if (!renderer) {
+        // Scaling on the processor, straight into the window's shared image,
+        // costs far less than an OpenGL emulated on the processor would.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!renderer) {
         fprintf(stderr, "kestal: cannot draw into the window: %s\n", SDL_GetError());
         SDL_DestroyWindow(window);
@@ -389,7 +435,7 @@ void WindowPresent(const uint8_t *screen, GSPGPU_FramebufferFormat format)
     if (!renderer || quit)
         return;
     const bool wide = format != GSP_RGB565_OES;
-    const Uint32 want = wide ? SDL_PIXELFORMAT_RGBA8888 : SDL_PIXELFORMAT_RGB565;
+    const Uint32 want = SDL_PIXELFORMAT_ARGB8888;
     if (!texture || textureFormat != want) {
         if (texture)
             SDL_DestroyTexture(texture);
@@ -403,22 +449,25 @@ void WindowPresent(const uint8_t *screen, GSPGPU_FramebufferFormat format)
     if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0)
         return;
     // The console's columns run bottom-up; the texture's rows run left to
-    // right from the top.
-    uint8_t *out = (uint8_t *)pixels;
+    // right from the top. Row by row, so that the writes run straight on
+    // (the columns, 192 KB in all, stay in the cache while they are read).
     if (wide) {
         const uint32_t *src = (const uint32_t *)screen;
-        for (int x = 0; x < TOP_SCREEN_WIDTH; ++x) {
-            const uint32_t *col = src + x * TOP_SCREEN_HEIGHT + TOP_SCREEN_HEIGHT - 1;
-            for (int y = 0; y < TOP_SCREEN_HEIGHT; ++y)
-                memcpy(out + y * pitch + x * 4, col - y, 4);
+        for (int y = 0; y < TOP_SCREEN_HEIGHT; ++y) {
+            uint32_t *row = (uint32_t *)((uint8_t *)pixels + y * pitch);
+            const uint32_t *col = src + TOP_SCREEN_HEIGHT - 1 - y;
+            for (int x = 0; x < TOP_SCREEN_WIDTH; ++x) row[x] = 0xFF000000u | (col[x * TOP_SCREEN_HEIGHT] >> 8);
         }
     }
     else {
         const uint16_t *src = (const uint16_t *)screen;
-        for (int x = 0; x < TOP_SCREEN_WIDTH; ++x) {
-            const uint16_t *col = src + x * TOP_SCREEN_HEIGHT + TOP_SCREEN_HEIGHT - 1;
-            for (int y = 0; y < TOP_SCREEN_HEIGHT; ++y)
-                memcpy(out + y * pitch + x * 2, col - y, 2);
+        for (int y = 0; y < TOP_SCREEN_HEIGHT; ++y) {
+            uint32_t *row = (uint32_t *)((uint8_t *)pixels + y * pitch);
+            const uint16_t *col = src + TOP_SCREEN_HEIGHT - 1 - y;
+            for (int x = 0; x < TOP_SCREEN_WIDTH; ++x) {
+                uint16_t p = col[x * TOP_SCREEN_HEIGHT];
+                row[x] = rgb565Low[p & 0xFF] | rgb565High[p >> 8];
+            }
         }
     }
     SDL_UnlockTexture(texture);
@@ -426,8 +475,11 @@ void WindowPresent(const uint8_t *screen, GSPGPU_FramebufferFormat format)
     SDL_GetRendererOutputSize(renderer, &w, &h);
     PictureRect r = FitPicture(w, h, TOP_SCREEN_WIDTH, TOP_SCREEN_HEIGHT);
     SDL_Rect dst = { r.x, r.y, r.w, r.h };
+    // Only the borders are painted black: the picture covers the rest.
+    SDL_Rect borders[4] = { { 0, 0, w, r.y }, { 0, r.y + r.h, w, h - r.y - r.h }, { 0, r.y, r.x, r.h },
+                            { r.x + r.w, r.y, w - r.x - r.w, r.h } };
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
+    SDL_RenderFillRects(renderer, borders, 4);
     SDL_RenderCopy(renderer, texture, nullptr, &dst);
     SDL_RenderPresent(renderer);
 }
