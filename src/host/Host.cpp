@@ -274,9 +274,13 @@ void gfxInitDefault()
 
 void gfxExit()
 {
+    const bool lost = WindowDisplayLost();
     WindowClose();
     displayUp = false;
-    SDL_Quit();
+    if (lost)
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    else
+        SDL_Quit();
     // The engine's settings writer has run by now; the desktop's keys go
     // back into its file.
     if (desktopSettingsRead) {

@@ -77,6 +77,7 @@ void UpdateLatch()
 }
 
 #if KESTAL_HAVE_X11
+Display *xDisplay = nullptr;
 Window xWindow = 0;
 bool displayLost = false;
 
@@ -92,8 +93,12 @@ int OnXError(Display *, XErrorEvent *e)
     return 0;
 }
 
-int OnXIOError(Display *)
+void OnXIOExit(Display *, void *);
+
+int OnXIOError(Display *d)
 {
+    // SDL keeps more than one connection; whichever failed must not exit.
+    XSetIOErrorExitHandler(d, OnXIOExit, nullptr);
     if (!displayLost)
         fprintf(stderr, "kestal: the connection to the display was lost; ending\n");
     displayLost = true;
@@ -111,6 +116,7 @@ void WatchX11()
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
         return;
+    xDisplay = info.info.x11.display;
     xWindow = info.info.x11.window;
     XSetErrorHandler(OnXError);
     XSetIOErrorHandler(OnXIOError);
@@ -127,10 +133,76 @@ void HandleSysWM(const SDL_Event &ev)
         quit = true;
     }
 }
+// Errors from requests made while closing (on a window that is already
+// gone) arrive here while this file's handler is still in place.
+void SyncX11()
+{
+    if (xDisplay && !displayLost)
+        XSync(xDisplay, False);
+}
+
+void ForgetX11()
+{
+    xDisplay = nullptr;
+    xWindow = 0;
+}
+
+// Full screen is a request to the window manager; without one (a bare X
+// server, as under Xvfb) nothing would happen.
+bool HasWindowManager()
+{
+    if (!xDisplay)
+        return true;
+    Atom check = XInternAtom(xDisplay, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None)
+        return false;
+    Atom type;
+    int format;
+    unsigned long items = 0, after = 0;
+    unsigned char *data = nullptr;
+    bool found = XGetWindowProperty(xDisplay, DefaultRootWindow(xDisplay), check, 0, 1, False, AnyPropertyType, &type,
+                                    &format, &items, &after, &data) == Success &&
+                 items > 0;
+    if (data)
+        XFree(data);
+    return found;
+}
 #else
 void WatchX11() {}
 void HandleSysWM(const SDL_Event &) {}
+void SyncX11() {}
+void ForgetX11() {}
+bool HasWindowManager() { return true; }
 #endif
+
+// Without a window manager the window itself is laid over the whole display.
+bool coveringDisplay = false;
+SDL_Rect windowedPlace = { 0, 0, 0, 0 };
+
+bool SetFullScreen(bool on)
+{
+    if (!HasWindowManager()) {
+        if (on == coveringDisplay)
+            return true;
+        if (on) {
+            SDL_Rect bounds;
+            int index = SDL_GetWindowDisplayIndex(window);
+            if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &bounds) != 0)
+                return false;
+            SDL_GetWindowPosition(window, &windowedPlace.x, &windowedPlace.y);
+            SDL_GetWindowSize(window, &windowedPlace.w, &windowedPlace.h);
+            SDL_SetWindowPosition(window, bounds.x, bounds.y);
+            SDL_SetWindowSize(window, bounds.w, bounds.h);
+        }
+        else {
+            SDL_SetWindowSize(window, windowedPlace.w, windowedPlace.h);
+            SDL_SetWindowPosition(window, windowedPlace.x, windowedPlace.y);
+        }
+        coveringDisplay = on;
+        return true;
+    }
+    return SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+}
 
 void LoadControllerDb(const std::string &home)
 {
@@ -254,7 +326,7 @@ bool RendersOnTheProcessor(SDL_Renderer *r)
 void ToggleFullScreen()
 {
     bool on = !WindowFullScreen();
-    if (SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    if (!SetFullScreen(on)) {
         fprintf(stderr, "kestal: full screen is not available (%s); staying in a window\n", SDL_GetError());
         return;
     }
@@ -385,7 +457,7 @@ bool WindowOpen(const WindowRequest &request)
         return false;
     }
     WatchX11();
-    if (request.fullscreen && SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+    if (request.fullscreen && !SetFullScreen(true))
         fprintf(stderr, "kestal: full screen is not available (%s); opening a %dx%d window\n", SDL_GetError(),
                 TOP_SCREEN_WIDTH * windowedScale, TOP_SCREEN_HEIGHT * windowedScale);
     if (WindowFullScreen())
@@ -408,6 +480,17 @@ bool WindowIsOpen() { return window != nullptr; }
 
 void WindowClose()
 {
+    if (WindowDisplayLost()) {
+        // Every teardown call would wait for the dead server's answer for
+        // ever; the process is ending, so everything is simply let go.
+        for (Pad &p : pads) p = Pad();
+        texture = nullptr;
+        renderer = nullptr;
+        window = nullptr;
+        connected = false;
+        ForgetX11();
+        return;
+    }
     for (Pad &p : pads) {
         if (p.controller)
             SDL_GameControllerClose(p.controller);
@@ -419,6 +502,9 @@ void WindowClose()
         SDL_DestroyRenderer(renderer);
     if (window)
         SDL_DestroyWindow(window);
+    SyncX11();
+    ForgetX11();
+    coveringDisplay = false;
     texture = nullptr;
     renderer = nullptr;
     window = nullptr;
@@ -432,7 +518,7 @@ void WindowClose()
 
 void WindowPresent(const uint8_t *screen, GSPGPU_FramebufferFormat format)
 {
-    if (!renderer || quit)
+    if (!renderer || quit || WindowDisplayLost())
         return;
     const bool wide = format != GSP_RGB565_OES;
     const Uint32 want = SDL_PIXELFORMAT_ARGB8888;
@@ -484,9 +570,18 @@ void WindowPresent(const uint8_t *screen, GSPGPU_FramebufferFormat format)
     SDL_RenderPresent(renderer);
 }
 
+bool WindowDisplayLost()
+{
+#if KESTAL_HAVE_X11
+    return displayLost;
+#else
+    return false;
+#endif
+}
+
 void WindowPumpEvents(void (*screenshot)())
 {
-    if (!connected)
+    if (!connected || WindowDisplayLost())
         return;
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
@@ -533,7 +628,7 @@ void WindowPumpEvents(void (*screenshot)())
 
 void WindowWaitEvent(int timeoutMs)
 {
-    if (connected && !quit)
+    if (connected && !quit && !WindowDisplayLost())
         SDL_WaitEventTimeout(nullptr, timeoutMs);
 }
 
@@ -552,7 +647,10 @@ void WindowScanButtons(uint32_t *held, uint32_t *down) { latch.Scan(held, down);
 
 int WindowScaleForSettings() { return windowedScale; }
 
-bool WindowFullScreen() { return window && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0; }
+bool WindowFullScreen()
+{
+    return window && (coveringDisplay || (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0);
+}
 
 void WindowSetEscapeOpensMenu(bool on) { escapeOpensMenu = on; }
 

@@ -32,6 +32,8 @@ bool WindowConnect(std::string *why);
 bool WindowOpen(const WindowRequest &request);
 bool WindowIsOpen();
 void WindowClose();
+// The connection to the display broke: nothing more may be asked of it.
+bool WindowDisplayLost();
 
 // Shows one top-screen buffer (column-major, as the console stores it).
 void WindowPresent(const uint8_t *screen, GSPGPU_FramebufferFormat format);
