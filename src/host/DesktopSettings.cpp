@@ -62,6 +62,10 @@ bool AllDigits(const char *s)
 // 0 is its "nothing set"). -1 when neither.
 int ParseScancode(const char *text)
 {
+    // The engine's writer stores 0 for a key it was never given; that is
+    // "nothing set" here, not the digit key of that name.
+    if (strcmp(text, "0") == 0)
+        return 0;
     SDL_Scancode s = SDL_GetScancodeFromName(text);
     if (s != SDL_SCANCODE_UNKNOWN)
         return s;

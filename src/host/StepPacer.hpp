@@ -15,7 +15,7 @@ class StepPacer
 {
 public:
     // Steps a shown frame may carry at most: beyond that the lag is dropped.
-    static const int kMaxCatchUp = 4;
+    static constexpr int kMaxCatchUp = 4;
 
     // Starts (or restarts after a pause) at `nowNs` with `rate` steps a
     // second; the first step is due at once.

@@ -1,0 +1,304 @@
+// The window-independent parts of the desktop host, on their own: the step
+// pacer against a test clock, the button latch, whole-factor placement of the
+// picture, screenshot numbering and the desktop's settings keys.
+
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL_gamecontroller.h>
+#include <SDL2/SDL_scancode.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "3ds/3ds_func.hpp"
+#include "3ds/Console.hpp"
+#include "engine/KestalEngine.hpp"
+#include "engine/Userdata.hpp"
+#include "host/ButtonLatch.hpp"
+#include "host/DesktopSettings.hpp"
+#include "host/Screenshots.hpp"
+#include "host/StepPacer.hpp"
+#include "host/WindowLayout.hpp"
+#include "support/TestSupport.hpp"
+
+namespace {
+
+const int64_t kMs = 1000000;
+
+// A loop as the window runs it, against a clock that only moves when the
+// loop sleeps or works: before each step it sleeps what the pacer asks,
+// then the step costs `cost(step)` nanoseconds.
+struct PacedRun {
+    int64_t now = 0;
+    long steps = 0;
+    long shown = 0;
+    int64_t dropped = 0;
+    host::StepPacer pacer;
+
+    template <typename Cost>
+    void RunUntil(int64_t end, Cost cost)
+    {
+        if (!pacer.Started())
+            pacer.Start(now, 60);
+        while (now < end) {
+            now += pacer.WaitNs(now);
+            dropped += pacer.Step(now);
+            ++steps;
+            now += cost(steps);
+            if (pacer.ShowFrame(now))
+                ++shown;
+        }
+    }
+};
+
+TEST(StepPacer, KeepsGameTimeThroughLateFrames)
+{
+    struct Case {
+        const char *what;
+        int64_t costNs;      // of every step
+        int64_t spikeNs;     // of every tenth step
+    } cases[] = {
+        { "a quiet machine", 2 * kMs, 2 * kMs },
+        { "every step nearly a whole period", 16 * kMs, 16 * kMs },
+        { "a 30 ms frame in every ten", 3 * kMs, 30 * kMs },
+        { "a 50 ms frame in every ten", 3 * kMs, 50 * kMs },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PacedRun run;
+        run.RunUntil(20 * 1000 * kMs, [&](long step) { return step % 10 == 0 ? c.spikeNs : c.costNs; });
+        // 20 s at 60 steps a second: 1200 steps, one more for the step at 0.
+        EXPECT_NEAR(run.steps, 1201, 2);
+        EXPECT_EQ(run.dropped, 0);
+        // Only steps that were behind skip their frame.
+        if (c.spikeNs < 16666667)
+            EXPECT_EQ(run.shown, run.steps);
+        else
+            EXPECT_LT(run.shown, run.steps);
+    }
+}
+
+TEST(StepPacer, WaitsOutThePeriodBetweenStepsOnTime)
+{
+    host::StepPacer pacer;
+    pacer.Start(1000 * kMs, 60);
+    EXPECT_EQ(pacer.WaitNs(1000 * kMs), 0);
+    EXPECT_EQ(pacer.Step(1000 * kMs), 0);
+    // 1/60 s, to the nanosecond.
+    EXPECT_EQ(pacer.WaitNs(1000 * kMs), 16666667);
+    EXPECT_EQ(pacer.WaitNs(1010 * kMs), 6666667);
+    EXPECT_TRUE(pacer.ShowFrame(1010 * kMs));
+}
+
+TEST(StepPacer, AStallPastAFewStepsIsWrittenOffAndTheRestCaughtUp)
+{
+    host::StepPacer pacer;
+    const int64_t period = 16666667;
+    pacer.Start(0, 60);
+    pacer.Step(0);
+    // The next step was due at one period; it runs a whole second late.
+    const int64_t late = 1000 * kMs + period;
+    int64_t dropped = pacer.Step(late);
+    EXPECT_EQ(dropped, 1000 * kMs - host::StepPacer::kMaxCatchUp * period);
+    // What is kept is run back to back: the late step's own period was
+    // taken above, so kMaxCatchUp more are due at once, then the waiting
+    // starts again.
+    int immediate = 0, shown = 0;
+    shown += pacer.ShowFrame(late);
+    while (pacer.WaitNs(late) == 0) {
+        pacer.Step(late);
+        shown += pacer.ShowFrame(late);
+        ++immediate;
+    }
+    EXPECT_EQ(immediate, host::StepPacer::kMaxCatchUp);
+    EXPECT_GT(pacer.WaitNs(late), 0);
+    // Catching up shows a frame at least every kMaxCatchUp steps.
+    EXPECT_GE(shown, (immediate + 1) / host::StepPacer::kMaxCatchUp);
+    EXPECT_LT(shown, immediate + 1);
+}
+
+TEST(ButtonLatch, PressesBetweenScansReachTheNextStep)
+{
+    const uint32_t A = KEY_Y, R = KEY_DRIGHT;
+    // Each step: the live button words set before its scan, then what the
+    // scan reports as held and as newly pressed.
+    struct Step {
+        std::vector<uint32_t> events;
+        uint32_t held, down;
+    };
+    struct Case {
+        const char *what;
+        std::vector<Step> steps;
+    } cases[] = {
+        { "a tap between two scans", { { { A, 0 }, A, A }, { {}, 0, 0 } } },
+        { "a hold", { { { A }, A, A }, { {}, A, 0 }, { { 0 }, 0, 0 } } },
+        { "released and pressed again between scans", { { { A }, A, A }, { { 0, A }, A, A }, { {}, A, 0 } } },
+        { "a tap while another button is held", { { { R }, R, R }, { { R | A, R }, R | A, A }, { {}, R, 0 } } },
+        { "a release alone", { { { A }, A, A }, { { 0 }, 0, 0 } } },
+        { "two taps of one button between scans", { { { A, 0, A, 0 }, A, A }, { {}, 0, 0 } } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        host::ButtonLatch latch;
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            for (uint32_t e : c.steps[i].events) latch.Set(e);
+            uint32_t held = 0, down = 0;
+            latch.Scan(&held, &down);
+            EXPECT_EQ(held, c.steps[i].held) << "step " << i;
+            EXPECT_EQ(down, c.steps[i].down) << "step " << i;
+        }
+    }
+}
+
+TEST(WindowLayout, LargestWholeFactorCentredWithBorders)
+{
+    struct Case {
+        int w, h;
+        host::PictureRect r;
+    } cases[] = {
+        { 800, 480, { 0, 0, 800, 480, 2 } },
+        { 1280, 800, { 40, 40, 1200, 720, 3 } },
+        { 1000, 700, { 100, 110, 800, 480, 2 } },
+        { 1920, 1080, { 160, 60, 1600, 960, 4 } },
+        { 799, 480, { 199, 120, 400, 240, 1 } },
+        { 300, 200, { -50, -20, 400, 240, 1 } },
+    };
+    for (const Case &c : cases) {
+        host::PictureRect r = host::FitPicture(c.w, c.h, 400, 240);
+        EXPECT_EQ(r.x, c.r.x) << c.w << "x" << c.h;
+        EXPECT_EQ(r.y, c.r.y) << c.w << "x" << c.h;
+        EXPECT_EQ(r.w, c.r.w) << c.w << "x" << c.h;
+        EXPECT_EQ(r.h, c.r.h) << c.w << "x" << c.h;
+        EXPECT_EQ(r.scale, c.r.scale) << c.w << "x" << c.h;
+    }
+    EXPECT_EQ(host::LargestScale(1280, 800, 400, 240), 3);
+    EXPECT_EQ(host::LargestScale(399, 240, 400, 240), 0);
+    EXPECT_EQ(host::LargestScale(0, 0, 400, 240), 0);
+}
+
+TEST(Screenshots, NumberedAfterTheHighestAndNeverOverwritten)
+{
+    std::string dir = kt::MakeTempDir();
+    EXPECT_EQ(host::HighestScreenshotNumber(dir), -1);
+    for (const char *name : { "screenshot-000.png", "screenshot-007.png", "screenshot-0041.png", "screenshot-abc.png",
+                              "screenshot-.png", "screenshot-9999999999.png", "screenshot-12.jpg", "other-500.png" })
+        kt::WriteFile(dir + "/" + name, std::string("old"));
+    EXPECT_EQ(host::HighestScreenshotNumber(dir), 41);
+
+    long next = -1;
+    EXPECT_EQ(host::ClaimScreenshotPath(dir, &next), dir + "/screenshot-042.png");
+    EXPECT_EQ(host::ClaimScreenshotPath(dir, &next), dir + "/screenshot-043.png");
+    // A name taken meanwhile by someone else, or a link pointing out of the
+    // folder, is passed over, not written through.
+    std::string outside = kt::MakeTempDir() + "/target";
+    ASSERT_EQ(symlink(outside.c_str(), (dir + "/screenshot-044.png").c_str()), 0);
+    kt::WriteFile(dir + "/screenshot-045.png", std::string("old"));
+    EXPECT_EQ(host::ClaimScreenshotPath(dir, &next), dir + "/screenshot-046.png");
+    EXPECT_FALSE(kt::FileExists(outside));
+    EXPECT_EQ(kt::ReadText(dir + "/screenshot-007.png"), "old");
+    EXPECT_EQ(kt::ReadText(dir + "/screenshot-045.png"), "old");
+
+    long none = -1;
+    EXPECT_EQ(host::ClaimScreenshotPath(dir + "/missing", &none), "");
+}
+
+class DesktopSettingsTest : public ::testing::Test
+{
+protected:
+    std::string dir, path;
+    char oldBase[sizeof(basePath)];
+
+    void SetUp() override
+    {
+        dir = kt::MakeTempDir();
+        path = dir + "/settings.ini";
+        memcpy(oldBase, basePath, sizeof(basePath));
+        snprintf(basePath, sizeof(basePath), "%s/", dir.c_str());
+    }
+    void TearDown() override { memcpy(basePath, oldBase, sizeof(basePath)); }
+};
+
+TEST_F(DesktopSettingsTest, NamesAndNumbersReadUnknownNamesKeepTheDefault)
+{
+    kt::WriteFile(path, std::string("[Window]\nPauseOnFocusLoss=false\n"
+                                    "[Keyboard 1]\nUp=0\nA=Space\nB=29\nC=Banana\nStart=Keypad Enter\n"
+                                    "[Controller 1]\nA=y\nB=nonsense\nStart=back\nUp=0\n"));
+    host::DesktopSettings s = host::ReadDesktopSettings(path);
+    host::DesktopSettings d = host::DefaultDesktopSettings();
+    EXPECT_EQ(s.keys[0], d.keys[0]); // the engine's 0 is "nothing set"
+    EXPECT_EQ(s.keys[0], SDL_SCANCODE_UP);
+    EXPECT_EQ(s.keys[4], SDL_SCANCODE_SPACE);
+    EXPECT_EQ(s.keys[5], SDL_SCANCODE_Z); // scancode 29
+    EXPECT_EQ(s.keys[6], SDL_SCANCODE_C);
+    EXPECT_EQ(s.keys[7], SDL_SCANCODE_KP_ENTER);
+    EXPECT_EQ(s.buttons[4], SDL_CONTROLLER_BUTTON_Y);
+    EXPECT_EQ(s.buttons[5], SDL_CONTROLLER_BUTTON_B);
+    EXPECT_EQ(s.buttons[7], SDL_CONTROLLER_BUTTON_BACK);
+    EXPECT_EQ(s.buttons[0], SDL_CONTROLLER_BUTTON_DPAD_UP);
+    EXPECT_FALSE(s.pauseOnFocusLoss);
+    EXPECT_TRUE(d.pauseOnFocusLoss);
+}
+
+TEST_F(DesktopSettingsTest, TheEnginesFileGetsNamesBackAndReadsTheSame)
+{
+    Engine = KestalEngine();
+    InitUserdata();
+    Engine.refreshRate = 50;
+    writeSettings();
+    std::string engineText = kt::ReadText(path);
+
+    host::DesktopSettings s = host::DefaultDesktopSettings();
+    s.keys[4] = SDL_SCANCODE_SPACE;
+    s.buttons[6] = SDL_CONTROLLER_BUTTON_Y;
+    s.pauseOnFocusLoss = false;
+    ASSERT_TRUE(host::WriteDesktopSettings(path, s));
+    std::string text = kt::ReadText(path);
+    for (const char *needle : { "[Keyboard 1]\n; Keyboard Mappings for P1 (Based on: ", "\nUp=Up\nDown=Down\n",
+                                "\nA=Space\nB=X\nC=C\nStart=Return\n", "[Controller 1]\nUp=dpup\n", "\nC=y\nStart=start\n",
+                                "ColourMode=1\n; Pauses the game while its window is minimised or in the background\n"
+                                "PauseOnFocusLoss=false\n\n[Audio]\n" })
+        EXPECT_NE(text.find(needle), std::string::npos) << needle << "\n" << text;
+
+    // Everything the engine wrote outside the two sections stands as it was.
+    std::string head = engineText.substr(0, engineText.find("[Keyboard 1]"));
+    std::string want = head;
+    want.insert(want.find("\n\n[Audio]") + 1,
+                "; Pauses the game while its window is minimised or in the background\nPauseOnFocusLoss=false\n");
+    EXPECT_EQ(text.substr(0, text.find("[Keyboard 1]")), want);
+
+    host::DesktopSettings back = host::ReadDesktopSettings(path);
+    EXPECT_EQ(memcmp(back.keys, s.keys, sizeof(s.keys)), 0);
+    EXPECT_EQ(memcmp(back.buttons, s.buttons, sizeof(s.buttons)), 0);
+    EXPECT_FALSE(back.pauseOnFocusLoss);
+    // The engine still reads its own keys from the rewritten file, and a
+    // second rewrite changes nothing.
+    Engine = KestalEngine();
+    InitUserdata();
+    EXPECT_EQ(Engine.refreshRate, 50);
+    ASSERT_TRUE(host::WriteDesktopSettings(path, back));
+    EXPECT_EQ(kt::ReadText(path), text);
+}
+
+TEST_F(DesktopSettingsTest, DamagedOrMissingFilesGiveDefaultsAndAreLeftAlone)
+{
+    host::DesktopSettings d = host::DefaultDesktopSettings();
+    host::DesktopSettings missing = host::ReadDesktopSettings(dir + "/none.ini");
+    EXPECT_EQ(memcmp(missing.keys, d.keys, sizeof(d.keys)), 0);
+    EXPECT_FALSE(host::WriteDesktopSettings(dir + "/none.ini", d));
+    EXPECT_FALSE(kt::FileExists(dir + "/none.ini"));
+
+    std::string garbage;
+    for (int i = 0; i < 5000; ++i) garbage += (char)((i * 7919) % 256);
+    garbage += "\n[Keyboard 1]\nA=" + std::string(300, 'x') + "\n[Controller 1\nB=\xff\xfe\n";
+    kt::WriteFile(path, garbage);
+    host::DesktopSettings g = host::ReadDesktopSettings(path);
+    EXPECT_EQ(memcmp(g.keys, d.keys, sizeof(d.keys)), 0);
+    EXPECT_EQ(memcmp(g.buttons, d.buttons, sizeof(d.buttons)), 0);
+
+    // Far larger than any settings file: not read into memory, not rewritten.
+    std::string huge(3 << 20, 'x');
+    kt::WriteFile(path, huge);
+    EXPECT_FALSE(host::WriteDesktopSettings(path, d));
+    EXPECT_EQ(kt::ReadText(path).size(), huge.size());
+}
+
+} // namespace
