@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -14,12 +15,73 @@ static SDL_RWops *RW(PlatformStream *s) { return reinterpret_cast<SDL_RWops *>(s
 static Mix_Chunk *Chunk(PlatformChunk *c) { return reinterpret_cast<Mix_Chunk *>(c); }
 static Mix_Music *Music(PlatformMusic *m) { return reinterpret_cast<Mix_Music *>(m); }
 
-bool PlatformMixOpenAudio(int frequency, uint16_t format, int channels, int chunkSize)
+// Headroom and a limiter. Music and effects are mixed at half their level,
+// so that a loud effect over loud music (and a few effects at once) still
+// sums below full scale; the finished mix is then brought back to its level
+// through a peak limiter that lowers the gain where a sample would come
+// near full scale and lets it recover over a tenth of a second. Quiet
+// passages sound exactly as loud as before; loud pile-ups are turned down
+// instead of being cut flat.
+namespace {
+
+const int kHeadroomVolume = MIX_MAX_VOLUME / 2;
+const float kMakeUp = (float)MIX_MAX_VOLUME / kHeadroomVolume;
+// The limiter keeps every sample within this (about -0.4 dB).
+const float kCeiling = 31000.0f;
+const float kReleaseSeconds = 0.1f;
+
+int musicVolume = MIX_MAX_VOLUME; // as the engine set it
+float limiterGain = 1.0f;
+float limiterRelease = 0.0f;
+
+void LimitMix(void *, Uint8 *stream, int len)
 {
-    return Mix_OpenAudio(frequency, format, channels, chunkSize) == 0;
+    Sint16 *s = (Sint16 *)stream;
+    const int frames = len / 4;
+    float gain = limiterGain;
+    for (int i = 0; i < frames; ++i) {
+        float l = s[2 * i] * kMakeUp, r = s[2 * i + 1] * kMakeUp;
+        float peak = fabsf(l) > fabsf(r) ? fabsf(l) : fabsf(r);
+        gain += (1.0f - gain) * limiterRelease;
+        if (peak * gain > kCeiling)
+            gain = kCeiling / peak;
+        s[2 * i] = (Sint16)lrintf(l * gain);
+        s[2 * i + 1] = (Sint16)lrintf(r * gain);
+    }
+    limiterGain = gain;
 }
 
-void PlatformMixCloseAudio() { Mix_CloseAudio(); }
+} // namespace
+
+bool PlatformMixOpenAudio(int frequency, uint16_t format, int channels, int chunkSize)
+{
+    if (Mix_OpenAudio(frequency, format, channels, chunkSize) != 0)
+        return false;
+    int rate = 0, outChannels = 0;
+    Uint16 outFormat = 0;
+    Mix_QuerySpec(&rate, &outFormat, &outChannels);
+    musicVolume = MIX_MAX_VOLUME;
+    // The limiter knows the one layout the engine asks for; anything else
+    // plays as SDL mixes it.
+    if (outFormat == AUDIO_S16SYS && outChannels == 2 && rate > 0) {
+        Mix_MasterVolume(kHeadroomVolume);
+        Mix_VolumeMusic(musicVolume * kHeadroomVolume / MIX_MAX_VOLUME);
+        limiterGain = 1.0f;
+        limiterRelease = 1.0f - expf(-1.0f / (kReleaseSeconds * (float)rate));
+        Mix_SetPostMix(LimitMix, nullptr);
+    }
+    else {
+        Mix_MasterVolume(MIX_MAX_VOLUME);
+        Mix_SetPostMix(nullptr, nullptr);
+    }
+    return true;
+}
+
+void PlatformMixCloseAudio()
+{
+    Mix_SetPostMix(nullptr, nullptr);
+    Mix_CloseAudio();
+}
 
 const char *PlatformGetError() { return SDL_GetError(); }
 
@@ -79,7 +141,16 @@ int PlatformMixPlayMusic(PlatformMusic *music, int loops)
 int PlatformMixHaltMusic() { return Mix_HaltMusic(); }
 void PlatformMixPauseMusic() { Mix_PauseMusic(); }
 void PlatformMixResumeMusic() { Mix_ResumeMusic(); }
-int PlatformMixVolumeMusic(int volume) { return Mix_VolumeMusic(volume); }
+int PlatformMixVolumeMusic(int volume)
+{
+    int previous = musicVolume;
+    if (volume >= 0) {
+        musicVolume = volume > MIX_MAX_VOLUME ? MIX_MAX_VOLUME : volume;
+        int master = Mix_MasterVolume(-1);
+        Mix_VolumeMusic(musicVolume * master / MIX_MAX_VOLUME);
+    }
+    return previous;
+}
 void PlatformMixHookMusicFinished(void (*hook)()) { Mix_HookMusicFinished(hook); }
 
 namespace host {
