@@ -441,7 +441,11 @@ TEST_F(WindowTest, ZeroLengthTapsEachCountAsAPress)
     std::string id = FindWindow(&k);
     ASSERT_FALSE(id.empty()) << k.Output();
     Pause(0.5);
-    Keys(id, "c c c c c c c c");
+    // xdotool's own "key" holds each key for its delay; a press directly
+    // followed by its release is what a quick finger gives between frames.
+    std::string taps = "xdotool windowfocus --sync " + id;
+    for (int i = 0; i < 8; ++i) taps += " keydown --delay 0 c keyup --delay 0 c sleep 0.15";
+    ASSERT_EQ(X(taps).exitCode, 0);
     Pause(0.3);
     Keys(id, "Escape");
     ASSERT_EQ(k.Wait(20), 0) << k.Output();
