@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <SDL2/SDL_gamecontroller.h>
+#include <SDL2/SDL.h>
 #include <SDL2/SDL_scancode.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +17,7 @@
 #include "host/DesktopSettings.hpp"
 #include "host/Screenshots.hpp"
 #include "host/StepPacer.hpp"
+#include "host/Window.hpp"
 #include "host/WindowLayout.hpp"
 #include "support/TestSupport.hpp"
 
@@ -299,6 +300,71 @@ TEST_F(DesktopSettingsTest, DamagedOrMissingFilesGiveDefaultsAndAreLeftAlone)
     kt::WriteFile(path, huge);
     EXPECT_FALSE(host::WriteDesktopSettings(path, d));
     EXPECT_EQ(kt::ReadText(path).size(), huge.size());
+}
+
+} // namespace
+
+namespace {
+
+// A controller plugged in while the game runs drives the buttons (through
+// the settings' remapping), and unplugging it while a button is held lets
+// go of everything. SDL's virtual joystick stands in for the device, on
+// SDL's dummy video driver.
+TEST(Controllers, HotPluggedPadDrivesButtonsAndLetsGoWhenUnplugged)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    // The dummy driver's window never has the focus, without which SDL
+    // holds controller input back.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    std::string why;
+    ASSERT_TRUE(host::WindowConnect(&why)) << why;
+    std::string home = kt::MakeTempDir();
+    // A damaged database next to the game is read and shrugged off.
+    std::string db = "# mappings\n\xff\xfe garbage,,,:\n03000000,Broken,a:b99,b:zz,platform:Linux\n,,\n";
+    db += std::string(2000, 'x') + "\n";
+    kt::WriteFile(home + "/gamecontrollerdb.txt", db);
+    host::WindowRequest request;
+    request.home = home;
+    request.settings = host::DefaultDesktopSettings();
+    request.settings.buttons[6] = SDL_CONTROLLER_BUTTON_Y; // C
+    ASSERT_TRUE(host::WindowOpen(request));
+
+    auto scan = [](uint32_t *down = nullptr) {
+        // A virtual device's state turns into events at SDL's next update.
+        SDL_GameControllerUpdate();
+        host::WindowPumpEvents(nullptr);
+        uint32_t held = 0, d = 0;
+        host::WindowScanButtons(&held, &d);
+        if (down)
+            *down = d;
+        return held;
+    };
+    EXPECT_EQ(scan(), 0u);
+    int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                          SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    scan();
+    SDL_Joystick *pad = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
+    ASSERT_NE(pad, nullptr) << "the plugged-in controller was not opened";
+
+    // The virtual device's buttons and axes are numbered as SDL's controller
+    // buttons and axes.
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_Y, 1);
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, -30000);
+    uint32_t down = 0;
+    EXPECT_EQ(scan(&down), (uint32_t)(KEY_Y | KEY_A | KEY_CPAD_LEFT));
+    EXPECT_EQ(down, (uint32_t)(KEY_Y | KEY_A | KEY_CPAD_LEFT));
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_Y, 0);
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 0);
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_DPAD_UP, 1);
+    EXPECT_EQ(scan(), (uint32_t)(KEY_Y | KEY_DUP));
+
+    ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0);
+    EXPECT_EQ(scan(), 0u);
+    EXPECT_EQ(scan(), 0u);
+    host::WindowClose();
 }
 
 } // namespace
