@@ -279,6 +279,41 @@ TEST_F(DesktopSettingsTest, TheEnginesFileGetsNamesBackAndReadsTheSame)
     EXPECT_EQ(kt::ReadText(path), text);
 }
 
+// Files the engine reads its own way (a header with text after it, line
+// ends of every kind, a key named "0"): the rewrite must read back to the
+// same keys, and leave every other byte alone.
+TEST_F(DesktopSettingsTest, OddFilesReadBackTheSameAfterTheRewrite)
+{
+    const char *cases[] = {
+        "[Keyboard 1]\nC=C\n[Controller 1]trailing\nStart=back\n",
+        "[Keyboard 1]\nB=39\n[Controller 1]\nA=0\n",
+        "[Keyboard 1]\rA=Space\r\n[Window]\rPauseOnFocusLoss=false",
+        "[Window]\nX=1",
+        "# [Keyboard 1]\nA=Space\n  [Keyboard 1]\nA = Space\n",
+    };
+    for (const char *text : cases) {
+        SCOPED_TRACE(text);
+        kt::WriteFile(path, std::string(text));
+        host::DesktopSettings s = host::ReadDesktopSettings(path);
+        ASSERT_TRUE(host::WriteDesktopSettings(path, s));
+        host::DesktopSettings back = host::ReadDesktopSettings(path);
+        EXPECT_EQ(memcmp(back.keys, s.keys, sizeof(s.keys)), 0);
+        EXPECT_EQ(memcmp(back.buttons, s.buttons, sizeof(s.buttons)), 0);
+        EXPECT_EQ(back.pauseOnFocusLoss, s.pauseOnFocusLoss);
+    }
+    // The header with text after it starts [Controller 1] for the engine.
+    kt::WriteFile(path, std::string(cases[0]));
+    EXPECT_EQ(host::ReadDesktopSettings(path).buttons[7], SDL_CONTROLLER_BUTTON_BACK);
+    // The digit key 0 is kept by its number.
+    kt::WriteFile(path, std::string(cases[1]));
+    host::WriteDesktopSettings(path, host::ReadDesktopSettings(path));
+    EXPECT_NE(kt::ReadText(path).find("B=39\n"), std::string::npos) << kt::ReadText(path);
+    // Line ends stay as they were; the pause key joins the window section.
+    kt::WriteFile(path, std::string(cases[2]));
+    host::WriteDesktopSettings(path, host::ReadDesktopSettings(path));
+    EXPECT_EQ(kt::ReadText(path), "[Keyboard 1]\rA=Space\r\n[Window]\rPauseOnFocusLoss=false");
+}
+
 TEST_F(DesktopSettingsTest, DamagedOrMissingFilesGiveDefaultsAndAreLeftAlone)
 {
     host::DesktopSettings d = host::DefaultDesktopSettings();

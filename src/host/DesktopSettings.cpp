@@ -103,6 +103,27 @@ const char *ButtonName(int b)
     return name ? name : "";
 }
 
+int ParseScancode(const char *text);
+int ParseButton(const char *text);
+
+// What the file gets: SDL's name, or the number where the name would read
+// back as something else (the digit key "0" is the engine's "nothing set").
+std::string KeyText(int s)
+{
+    const char *name = ScancodeName(s);
+    if (*name && ParseScancode(name) == s)
+        return name;
+    return std::to_string(s);
+}
+
+std::string ButtonText(int b)
+{
+    const char *name = ButtonName(b);
+    if (*name && ParseButton(name) == b)
+        return name;
+    return std::to_string(b);
+}
+
 bool ReadWhole(const std::string &path, std::string *out)
 {
     std::ifstream in(path, std::ios::binary);
@@ -116,6 +137,45 @@ bool ReadWhole(const std::string &path, std::string *out)
     out->assign((size_t)size, 0);
     in.read(&(*out)[0], size);
     return (bool)in;
+}
+
+enum class IniLine { Section, Entry, Other };
+
+// What the engine's settings reader makes of one line (its own patterns on
+// the same cut text): a section header, an entry it keeps (at most
+// INI_ITEM_COUNT of them), or nothing.
+IniLine ClassifyIniLine(const std::string &raw, std::string *section, std::string *key, int *entries)
+{
+    char line[INI_LINE_MAX + 1];
+    size_t len = raw.size() < (size_t)INI_LINE_MAX ? raw.size() : (size_t)INI_LINE_MAX;
+    memcpy(line, raw.data(), len);
+    line[len] = 0;
+    if (line[0] == '#')
+        return IniLine::Other;
+    char name[INI_LINE_MAX + 1];
+    int end = 0;
+    if (sscanf(line, "[%255[^][]]%n", name, &end) == 1 && end > 0) {
+        name[63] = 0;
+        *section = name;
+        return IniLine::Section;
+    }
+    static const char *const patterns[] = {
+        "%255[^ =]= %255[^\t\r\n]",
+        "%255[^ =]=%255[^\t\r\n]",
+        "%255[^ =] = %255[^\t\r\n]",
+        "%255[^ =] =%255[^\t\r\n]",
+    };
+    char k[INI_LINE_MAX + 1], v[INI_LINE_MAX + 1];
+    for (const char *pattern : patterns) {
+        if (sscanf(line, pattern, k, v) != 2)
+            continue;
+        if (*entries >= INI_ITEM_COUNT || strlen(k) > 63)
+            return IniLine::Other;
+        ++*entries;
+        *key = k;
+        return IniLine::Entry;
+    }
+    return IniLine::Other;
 }
 
 } // namespace
@@ -173,74 +233,86 @@ bool WriteDesktopSettings(const std::string &path, const DesktopSettings &settin
         fprintf(stderr, "kestal: cannot read '%s' to store the key bindings\n", path.c_str());
         return false;
     }
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-
-    auto valueFor = [&](const std::string &section, const std::string &key, std::string *out) {
-        for (int i = 0; i < kLogicalButtons; ++i) {
-            if (key != kButtons[i].key)
-                continue;
-            if (section == kKeyboardSection)
-                *out = ScancodeName(settings.keys[i]);
-            else if (section == kControllerSection)
-                *out = ButtonName(settings.buttons[i]);
-            else
-                return false;
-            return !out->empty();
-        }
-        return false;
+    // Lines as the engine's reader splits them, each with its own ending so
+    // that everything but the replaced entries is written back byte for byte.
+    struct Line {
+        std::string body, end;
     };
-
-    std::vector<std::string> outLines;
-    std::string section;
-    bool pauseWritten = false;
-    size_t windowEnd = std::string::npos; // where [Window]'s entries end in outLines
-    for (const std::string &line : lines) {
-        if (line.size() >= 2 && line[0] == '[' && line.back() == ']') {
-            section = line.substr(1, line.size() - 2);
-            outLines.push_back(line);
-            if (section == kWindowSection)
-                windowEnd = outLines.size();
-            continue;
-        }
-        size_t eq = line.find('=');
-        if (eq != std::string::npos && eq > 0 && line[0] != ';' && line[0] != '#') {
-            std::string key = line.substr(0, eq);
-            std::string value;
-            if (section == kWindowSection && key == kPauseKey) {
-                outLines.push_back(key + "=" + (settings.pauseOnFocusLoss ? "true" : "false"));
-                pauseWritten = true;
-            }
-            else if (valueFor(section, key, &value)) {
-                outLines.push_back(key + "=" + value);
-            }
-            else {
-                outLines.push_back(line);
-            }
+    std::vector<Line> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t stop = text.find_first_of("\r\n", at);
+        Line l;
+        if (stop == std::string::npos) {
+            l.body = text.substr(at);
+            at = text.size();
         }
         else {
-            outLines.push_back(line);
+            l.body = text.substr(at, stop - at);
+            size_t len = text[stop] == '\r' && stop + 1 < text.size() && text[stop + 1] == '\n' ? 2 : 1;
+            l.end = text.substr(stop, len);
+            at = stop + len;
         }
-        if (section == kWindowSection && !line.empty())
-            windowEnd = outLines.size();
+        lines.push_back(l);
+    }
+
+    std::string section;
+    int entries = 0;
+    bool pauseWritten = false;
+    size_t windowEnd = std::string::npos; // the line after [Window]'s last
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string key, name;
+        switch (ClassifyIniLine(lines[i].body, &name, &key, &entries)) {
+            case IniLine::Section:
+                section = name;
+                if (section == kWindowSection)
+                    windowEnd = i + 1;
+                break;
+            case IniLine::Entry: {
+                std::string value;
+                if (section == kWindowSection && key == kPauseKey) {
+                    value = settings.pauseOnFocusLoss ? "true" : "false";
+                    pauseWritten = true;
+                }
+                else {
+                    for (int b = 0; b < kLogicalButtons; ++b) {
+                        if (key != kButtons[b].key)
+                            continue;
+                        if (section == kKeyboardSection)
+                            value = KeyText(settings.keys[b]);
+                        else if (section == kControllerSection)
+                            value = ButtonText(settings.buttons[b]);
+                    }
+                }
+                if (!value.empty())
+                    lines[i].body = key + "=" + value;
+                if (section == kWindowSection)
+                    windowEnd = i + 1;
+                break;
+            }
+            case IniLine::Other: break;
+        }
     }
     if (!pauseWritten) {
-        std::vector<std::string> add = { kPauseComment,
-                                         std::string(kPauseKey) + "=" + (settings.pauseOnFocusLoss ? "true" : "false") };
+        std::vector<Line> add = { { kPauseComment, "\n" },
+                                  { std::string(kPauseKey) + "=" + (settings.pauseOnFocusLoss ? "true" : "false"), "\n" } };
         if (windowEnd == std::string::npos) {
-            outLines.push_back("");
-            outLines.push_back(std::string("[") + kWindowSection + "]");
-            windowEnd = outLines.size();
+            add.insert(add.begin(), { std::string("[") + kWindowSection + "]", "\n" });
+            windowEnd = lines.size();
         }
-        outLines.insert(outLines.begin() + (long)windowEnd, add.begin(), add.end());
+        // The line before the insertion must end, or the first added line
+        // would join it.
+        if (windowEnd > 0 && lines[windowEnd - 1].end.empty())
+            lines[windowEnd - 1].end = "\n";
+        lines.insert(lines.begin() + (long)windowEnd, add.begin(), add.end());
     }
 
     std::string tmp = path + ".tmp";
     FILE *f = fopen(tmp.c_str(), "wb");
     bool ok = f != nullptr;
-    for (size_t i = 0; ok && i < outLines.size(); ++i)
-        ok = fputs(outLines[i].c_str(), f) >= 0 && fputc('\n', f) != EOF;
+    for (size_t i = 0; ok && i < lines.size(); ++i) {
+        const std::string &b = lines[i].body, &e = lines[i].end;
+        ok = fwrite(b.data(), 1, b.size(), f) == b.size() && fwrite(e.data(), 1, e.size(), f) == e.size();
+    }
     if (f && fclose(f) != 0)
         ok = false;
     if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
