@@ -526,6 +526,35 @@ TEST_F(WindowTest, LosingTheWindowOrTheDisplayEndsThroughTheNormalShutdown)
     }
 }
 
+// With the settings' DevMenu on, Escape opens the system menu (as the
+// settings file's own comment says) instead of ending the program; closing
+// the window still ends it.
+TEST_F(WindowTest, EscapeOpensTheSystemMenuWhenDevMenuIsOn)
+{
+    kt::WriteFile(work + "/settings.ini", std::string("[Dev]\nDevMenu=true\n"));
+    Child k;
+    StartKestal(&k, work, {});
+    std::string id = FindWindow(&k);
+    ASSERT_FALSE(id.empty()) << k.Output();
+    Pause(0.5);
+    // The main menu; Enter leads on to the character screen; Escape comes
+    // back to the main menu.
+    Keys(id, "F12");
+    std::vector<uint8_t> menu = ShotRgb(WaitForFile(work + "/screenshot-000.png"));
+    Keys(id, "Return");
+    Pause(0.3);
+    Keys(id, "F12");
+    EXPECT_NE(ShotRgb(WaitForFile(work + "/screenshot-001.png")), menu);
+    Keys(id, "Escape");
+    Pause(0.5);
+    EXPECT_TRUE(k.Running()) << "Escape ended the program: " << k.Output();
+    Keys(id, "F12");
+    EXPECT_EQ(ShotRgb(WaitForFile(work + "/screenshot-002.png")), menu);
+    ASSERT_EQ(X("xdotool windowclose " + id).exitCode, 0);
+    EXPECT_EQ(k.Wait(20), 0) << k.Output();
+    EXPECT_EQ(SettingOf(kt::ReadText(work + "/settings.ini"), "DevMenu"), "true");
+}
+
 // Title and act 1 with SDL's disk audio driver: loud effects over the music
 // must not reach full scale.
 TEST_F(WindowTest, TheMixOfTitleAndActOneNeverReachesFullScale)
