@@ -314,6 +314,42 @@ TEST_F(DesktopSettingsTest, OddFilesReadBackTheSameAfterTheRewrite)
     EXPECT_EQ(kt::ReadText(path), "[Keyboard 1]\rA=Space\r\n[Window]\rPauseOnFocusLoss=false");
 }
 
+// The README's binding examples are read as they stand: every name in them
+// is one SDL knows, and reads as itself.
+TEST_F(DesktopSettingsTest, TheReadmeExamplesUseNamesSdlKnows)
+{
+    std::string readme = kt::ReadText(std::string(KESTAL_SOURCE_DIR) + "/README.md");
+    int examples = 0;
+    for (const char *header : { "    [Keyboard 1]\n", "    [Controller 1]\n" }) {
+        size_t at = readme.find(header);
+        ASSERT_NE(at, std::string::npos) << header;
+        size_t end = readme.find("\n\n", at);
+        std::string block = readme.substr(at, end - at);
+        std::string text;
+        for (size_t p = 0; p < block.size();) {
+            size_t nl = block.find('\n', p);
+            std::string line = block.substr(p, nl == std::string::npos ? std::string::npos : nl - p);
+            text += line.substr(line.find_first_not_of(' ')) + "\n";
+            p = nl == std::string::npos ? block.size() : nl + 1;
+        }
+        kt::WriteFile(path, text);
+        host::DesktopSettings s = host::ReadDesktopSettings(path);
+        bool keyboard = std::string(header).find("Keyboard") != std::string::npos;
+        for (int i = 0; i < host::kLogicalButtons; ++i) {
+            std::string key = std::string("\n") + host::LogicalButtonKey(i) + "=";
+            size_t k = text.find(key);
+            if (k == std::string::npos)
+                continue;
+            std::string value = text.substr(k + key.size(), text.find('\n', k + 1) - k - key.size());
+            const char *name = keyboard ? SDL_GetScancodeName((SDL_Scancode)s.keys[i])
+                                        : SDL_GameControllerGetStringForButton((SDL_GameControllerButton)s.buttons[i]);
+            EXPECT_EQ(value, name) << header;
+            ++examples;
+        }
+    }
+    EXPECT_GE(examples, 8);
+}
+
 TEST_F(DesktopSettingsTest, DamagedOrMissingFilesGiveDefaultsAndAreLeftAlone)
 {
     host::DesktopSettings d = host::DefaultDesktopSettings();
