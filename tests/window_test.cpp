@@ -50,6 +50,11 @@ struct Child {
     int status = -1;
     std::string log;
 
+    Child() = default;
+    Child(const Child &) = delete;
+    Child &operator=(const Child &) = delete;
+    ~Child() { Kill(); }
+
     void Start(const std::vector<std::string> &args, const std::vector<std::string> &env, const std::string &logPath)
     {
         log = logPath;
@@ -109,7 +114,6 @@ protected:
     std::string work;
     std::string display;
     Child server;
-    std::vector<Child *> started;
 
     void SetUp() override
     {
@@ -181,7 +185,6 @@ protected:
 
     void TearDown() override
     {
-        for (Child *c : started) c->Kill();
         if (server.Running()) {
             kill(server.pid, SIGTERM);
             server.Wait(10);
@@ -203,8 +206,13 @@ protected:
         for (const std::string &e : env) audio |= e.rfind("SDL_AUDIODRIVER=", 0) == 0;
         if (!audio)
             env.push_back("SDL_AUDIODRIVER=dummy");
+        // In a sanitizer build, what D-Bus and the X libraries SDL loads and
+        // unloads keep at exit reads as leaks that are none of ours (the
+        // engine's own leaks are looked for by the in-process tests); every
+        // other check stays on.
+        const char *asan = getenv("ASAN_OPTIONS");
+        env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
         c->Start(argv, env, home + "/kestal.log");
-        started.push_back(c);
     }
 
     // The window kestal opened, once it is mapped.
