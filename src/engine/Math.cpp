@@ -3,6 +3,10 @@
 #include <math.h>
 #include <stdint.h>
 
+// Our own, because the bare-metal C library declares no M_PI in strict
+// C++ mode; the same double as glibc's M_PI, so the tables do not change.
+static const double kPi = 3.14159265358979323846;
+
 int sinVal512[512];
 int cosVal512[512];
 int sinVal256[256];
@@ -11,7 +15,7 @@ int cosVal256[256];
 void CalculateTrigAngles()
 {
     for (int i = 1; i < 512; ++i) {
-        float angle = (float)((double)((float)i * 0.00390625f) * M_PI);
+        float angle = (float)((double)((float)i * 0.00390625f) * kPi);
         sinVal512[i] = (int)((double)sinf(angle) * 512.0);
         cosVal512[i] = (int)((double)cosf(angle) * 512.0);
     }
