@@ -9,11 +9,12 @@ set(CMAKE_ASM_COMPILER arm-none-eabi-gcc)
 set(KESTAL_CONSOLE_CPU_FLAGS "-march=armv6k -mfpu=vfp -mfloat-abi=hard -marm")
 set(CMAKE_C_FLAGS_INIT "${KESTAL_CONSOLE_CPU_FLAGS}")
 set(CMAKE_CXX_FLAGS_INIT "${KESTAL_CONSOLE_CPU_FLAGS}")
-# The system calls under newlib are the console library's business; the
-# stubs of libnosys stand in for them so that everything else must resolve.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "--specs=nosys.specs")
-# No program can run during configuration.
+# Each program names its system-call layer (libnosys, or semihosting), so
+# configuration links nothing.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+# qemu-arm runs a bare-metal program whose system calls go by semihosting.
+find_program(KESTAL_QEMU_ARM qemu-arm REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR "${KESTAL_QEMU_ARM}")
 
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

@@ -9,6 +9,7 @@
 #include "engine/Math.hpp"
 #include "input/Input.hpp"
 #include "support/TestSupport.hpp"
+#include "support/TrigReference.hpp"
 
 namespace {
 
@@ -126,6 +127,18 @@ TEST(Trig, TablesMatchTheirDefinition)
     EXPECT_EQ(sin512(640), 512);
     EXPECT_EQ(cos256(-20), 225);
     EXPECT_EQ(sin256(256 + 20), 120);
+}
+
+// Entries where the library's sinf and cosf could round the other way.
+TEST(Trig, EveryEntryMatchesCorrectlyRoundedSines)
+{
+    CalculateTrigAngles();
+    for (int i = 1; i < 512; ++i) {
+        if (i % 128 == 0)
+            continue; // the quarter points are set exactly
+        EXPECT_EQ(sinVal512[i], ReferenceSin512(i)) << i;
+        EXPECT_EQ(cosVal512[i], ReferenceCos512(i)) << i;
+    }
 }
 
 TEST(Input, ConsoleBitsMapToLogicalButtons)

@@ -1,0 +1,47 @@
+#!/bin/sh
+# Runs the console-CPU builds of scripts/build-console-cpu.sh under qemu-arm:
+# the whole demo replay must print the native build's hash lines exactly,
+# then the ARM test suite and the fuzz corpus replays.
+# NATIVE (default build) is the native build to compare with; JOBS as there.
+set -e
+cd "$(dirname "$0")/.."
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+NATIVE=${NATIVE:-build}
+REPLAY=demo/replays/acts.txt
+
+for f in "$NATIVE/kestal" "$NATIVE/demo/Data.bin" build-arm/kestal; do
+  if [ ! -f "$f" ]; then
+    echo "test-console-cpu: $f is missing (run scripts/build.sh and scripts/build-console-cpu.sh)" >&2
+    exit 1
+  fi
+done
+
+echo "== console CPU: the whole demo replay under qemu-arm against the native build"
+# Every step the replay holds buttons for, and a second to settle.
+steps=$(awk '!/^#/ && NF { n += $1 } END { print n + 60 }' "$REPLAY")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for side in native arm; do
+  mkdir "$work/$side"
+  cp "$NATIVE/demo/Data.bin" "$work/$side/"
+done
+play() {
+  side=$1
+  shift
+  "$@" --game "$NATIVE/demo" --home "$work/$side" --headless --frames "$steps" --input "$REPLAY" \
+    --hash "$work/$side.hash" >"$work/$side.log" 2>&1 || { cat "$work/$side.log"; exit 1; }
+}
+play native "$NATIVE/kestal"
+play arm qemu-arm build-arm/kestal
+if ! cmp -s "$work/native.hash" "$work/arm.hash"; then
+  echo "test-console-cpu: the ARM build's frames differ from the native build's; first difference (native, then ARM):"
+  diff "$work/native.hash" "$work/arm.hash" | head -4
+  exit 1
+fi
+echo "demo replay: $(wc -l <"$work/arm.hash") hash lines identical over $steps steps"
+
+echo "== console CPU: the test suite under qemu-arm (build-arm)"
+(cd build-arm && ctest --output-on-failure -j "$JOBS")
+
+echo "== console CPU: the fuzz corpora under qemu-arm (build-arm-fuzz)"
+(cd build-arm-fuzz && ctest --output-on-failure -j "$JOBS")
