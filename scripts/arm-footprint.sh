@@ -49,6 +49,15 @@ done | awk '
   }'
 
 echo
+echo "Source files holding 64 KiB or more of static memory (bytes)"
+for obj in $OBJECTS; do
+  file=$(echo "$obj" | sed "s|^$OBJDIR/||; s|\.obj\$||")
+  arm-none-eabi-size -A "$obj" | awk -v file="$file" '
+    $1 ~ /^\.(data|bss)/ { n += $2 }
+    END { if (n >= 65536) printf "%10d  src/%s\n", n, file }'
+done | sort -k1 -n -r
+
+echo
 echo "Largest tables (bytes, subsystem, symbol)"
 for obj in $OBJECTS; do
   sub=$(subsystem_of "$obj")

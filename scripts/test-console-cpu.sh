@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs the console-CPU builds of scripts/build-console-cpu.sh under qemu-arm:
 # the whole demo replay must print the native build's hash lines exactly,
-# then the ARM test suite and the fuzz corpus replays.
+# then the ARM test suite, the fuzz corpus replays and the bare-metal checks.
 # NATIVE (default build) is the native build to compare with; JOBS as there.
 set -e
 cd "$(dirname "$0")/.."
@@ -45,3 +45,6 @@ echo "== console CPU: the test suite under qemu-arm (build-arm)"
 
 echo "== console CPU: the fuzz corpora under qemu-arm (build-arm-fuzz)"
 (cd build-arm-fuzz && ctest --output-on-failure -j "$JOBS")
+
+echo "== console CPU: bare metal under qemu-arm semihosting (build-arm-eabi)"
+(cd build-arm-eabi && ctest --output-on-failure -j "$JOBS")

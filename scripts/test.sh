@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds and runs every test: the normal build, the web build in headless
 # Chromium, the ASan+UBSan build, each test program whole in shuffled order
-# under a few seeds, and each fuzz target briefly on its seed corpus.
+# under a few seeds, the console-CPU (ARMv6K) builds under qemu-arm, and each
+# fuzz target briefly on its seed corpus.
 # FUZZ_SECONDS (default 20) sets the time per fuzz target; 0 skips fuzzing.
 # JOBS (default: the number of processors) sets the build and test jobs;
 # SHUFFLE_SEEDS (default "1 2 3") the seeds of the shuffled runs.
@@ -37,6 +38,10 @@ cmake --build build-asan -j "$JOBS"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$JOBS")
 echo "== sanitizer build, each test program shuffled"
 JOBS=$JOBS ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 scripts/run-shuffled.sh build-asan $SHUFFLE_SEEDS
+
+echo "== console CPU builds (ARMv6K: Linux and bare metal)"
+JOBS=$JOBS scripts/build-console-cpu.sh
+JOBS=$JOBS scripts/test-console-cpu.sh
 
 if [ "$FUZZ_SECONDS" -gt 0 ]; then
   echo "== fuzz targets (${FUZZ_SECONDS}s each)"
