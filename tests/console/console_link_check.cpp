@@ -49,6 +49,10 @@ void PlatformMixPauseMusic() {}
 void PlatformMixResumeMusic() {}
 int PlatformMixVolumeMusic(int volume) { return volume; }
 void PlatformMixHookMusicFinished(void (*)()) {}
+PlatformFolder *PlatformOpenFolder(const char *) { return nullptr; }
+bool PlatformReadFolder(PlatformFolder *, PlatformFolderEntry *) { return false; }
+void PlatformCloseFolder(PlatformFolder *) {}
+bool PlatformResolvePath(const char *, char *, int) { return false; }
 
 // A system call of the C library's own layer, which the console's C library
 // provides with the rest of them; this newlib's libnosys lacks it. Only the
