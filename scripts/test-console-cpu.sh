@@ -9,7 +9,7 @@ JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 NATIVE=${NATIVE:-build}
 REPLAY=demo/replays/acts.txt
 
-for f in "$NATIVE/kestal" "$NATIVE/demo/Data.bin" build-arm/kestal; do
+for f in "$NATIVE/kestal" "$NATIVE/demo/Data.bin" build-arm/kestal build-arm-eabi/console_link_check; do
   if [ ! -f "$f" ]; then
     echo "test-console-cpu: $f is missing (run scripts/build.sh and scripts/build-console-cpu.sh)" >&2
     exit 1
@@ -45,6 +45,20 @@ echo "== console CPU: the test suite under qemu-arm (build-arm)"
 
 echo "== console CPU: the fuzz corpora under qemu-arm (build-arm-fuzz)"
 (cd build-arm-fuzz && ctest --output-on-failure -j "$JOBS")
+
+echo "== console CPU: the bare-metal program asks for no more than the console's CPU"
+# qemu-arm emulates a newer CPU and Debian's armhf libraries need one, so
+# only the bare-metal link, engine and newlib alone, shows what the console
+# gets: ARMv6K, VFPv2, arguments in VFP registers.
+attrs=$(arm-none-eabi-readelf -A build-arm-eabi/console_link_check)
+for want in "Tag_CPU_arch: v6K" "Tag_FP_arch: VFPv2" "Tag_ABI_VFP_args: VFP registers"; do
+  if ! echo "$attrs" | grep -q "$want"; then
+    echo "test-console-cpu: build-arm-eabi/console_link_check lacks '$want':"
+    echo "$attrs"
+    exit 1
+  fi
+done
+echo "console_link_check: ARMv6K, VFPv2, hard-float"
 
 echo "== console CPU: bare metal under qemu-arm semihosting (build-arm-eabi)"
 (cd build-arm-eabi && ctest --output-on-failure -j "$JOBS")
