@@ -20,7 +20,7 @@ cmake --build build-arm -j "$JOBS"
 echo "== console CPU: ARM Linux fuzz corpus replays (build-arm-fuzz)"
 cmake -S . -B build-arm-fuzz -DCMAKE_TOOLCHAIN_FILE=$LINUX -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKESTAL_FUZZ_REPLAY=ON -DKESTAL_TESTS=OFF -DKESTAL_BENCH=OFF
-cmake --build build-arm-fuzz -j "$JOBS"
+cmake --build build-arm-fuzz -j "$JOBS" --target fuzz_targets
 
 echo "== console CPU: bare-metal engine library (build-arm-eabi)"
 cmake -S . -B build-arm-eabi -DCMAKE_TOOLCHAIN_FILE=$BARE -DCMAKE_BUILD_TYPE=RelWithDebInfo
