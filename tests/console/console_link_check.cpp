@@ -53,6 +53,10 @@ PlatformFolder *PlatformOpenFolder(const char *) { return nullptr; }
 bool PlatformReadFolder(PlatformFolder *, PlatformFolderEntry *) { return false; }
 void PlatformCloseFolder(PlatformFolder *) {}
 bool PlatformResolvePath(const char *, char *, int) { return false; }
+int PlatformPathKind(const char *, long long *) { return PLATFORM_ENTRY_NONE; }
+FILE *PlatformCreateTempFile(const char *, char *, int) { return nullptr; }
+bool PlatformSyncFile(FILE *) { return false; }
+FILE *PlatformOpenAppend(const char *) { return nullptr; }
 
 // A system call of the C library's own layer, which the console's C library
 // provides with the rest of them; this newlib's libnosys lacks it. Only the
