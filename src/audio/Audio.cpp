@@ -299,14 +299,35 @@ void SetMusicTrack(char *filePath, byte trackID, bool loop)
     track->trackLoop = loop;
 }
 
+// The file of the music a reload keeps playing; empty: none.
+static char keptMusic[sizeof(TrackInfo::fileName)];
+
+void KeepMusicThroughLoad()
+{
+    keptMusic[0] = 0;
+    const int status = musicStatus;
+    if (trackID >= 0 && trackID < TRACK_COUNT && (status == MUSIC_PLAYING || status == MUSIC_PAUSED))
+        StrCopyCut(keptMusic, musicTracks[trackID].fileName, (int)sizeof(keptMusic));
+}
+
+void ForgetKeptMusic() { keptMusic[0] = 0; }
+
 bool PlayMusic(int track)
 {
     printLog("PlayMusic() called");
     if (!audioEnabled)
         return false;
     if (track < 0 || track >= TRACK_COUNT) {
+        keptMusic[0] = 0;
         StopMusic();
         return false;
+    }
+    if (keptMusic[0]) {
+        const bool same = strcmp(keptMusic, musicTracks[track].fileName) == 0;
+        const int status = musicStatus;
+        keptMusic[0] = 0;
+        if (same && (status == MUSIC_PLAYING || status == MUSIC_PAUSED))
+            return true;
     }
     musicStatus = MUSIC_LOADING;
 
@@ -357,6 +378,7 @@ void MixHook() { musicStatus = MUSIC_READY; }
 
 void StopMusic()
 {
+    keptMusic[0] = 0;
     if (audioEnabled)
         PlatformMixHaltMusic();
     printLog("StopMusic() called");

@@ -79,6 +79,12 @@ void StopAllSfx();
 void SetMusicTrack(char *filePath, byte trackID, bool loop);
 bool PlayMusic(int track);
 void StopMusic();
+// A stage loaded again in place (ReloadStage) keeps its music: the track that
+// plays now goes on, and the first PlayMusic of the same file that the
+// reloaded stage's scripts ask for is taken as already done. Any other
+// PlayMusic, or the next stage the game itself loads, ends that.
+void KeepMusicThroughLoad();
+void ForgetKeptMusic();
 void PauseSound();
 void ResumeSound();
 void SetMusicVolume(int volume);

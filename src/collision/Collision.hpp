@@ -68,4 +68,25 @@ void PlatformCollision(int left, int top, int right, int bottom);
 // Engine side of the PlayerObjectCollision built-in.
 void PlayerObjectCollision(int kind, int left, int top, int right, int bottom);
 
+// Every box an object tested the players against in this frame's object
+// pass, in world pixels (the pass empties the list as it starts): what a
+// debug view shows as the objects' hitboxes. Boxes past the capacity are
+// not listed.
+struct ObjectHitbox {
+    int entity;
+    int kind; // C_TOUCH, C_BOX or C_PLATFORM
+    int left, top, right, bottom;
+};
+#define OBJECT_HITBOX_LOG_SIZE 1024
+extern ObjectHitbox objectHitboxes[OBJECT_HITBOX_LOG_SIZE];
+extern int objectHitboxCount;
+
+// Where the probes of the player's next tile-collision pass start (16.16),
+// as that pass would place them, without running it: the probes the pass
+// uses and the hitbox edges stay as they were. Returns one bit per probe the
+// pass places (bit i: probe i). lastSensorHits[slot] holds, one bit per
+// probe, which probes found a surface in the player's last pass.
+int GetPlayerSensorLayout(Player *player, CollisionSensor out[6]);
+extern uint8_t lastSensorHits[PLAYER_COUNT];
+
 #endif

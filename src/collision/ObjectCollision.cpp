@@ -273,11 +273,18 @@ void BoxCollision(int left, int top, int right, int bottom)
     }
 }
 
+ObjectHitbox objectHitboxes[OBJECT_HITBOX_LOG_SIZE];
+int objectHitboxCount = 0;
+
 void PlayerObjectCollision(int kind, int left, int top, int right, int bottom)
 {
     const Entity *entity = &objectEntityList[objectLoop];
     const int x = entity->XPos >> 16;
     const int y = entity->YPos >> 16;
+    if (objectHitboxCount >= 0 && objectHitboxCount < OBJECT_HITBOX_LOG_SIZE)
+        objectHitboxes[objectHitboxCount++] = { objectLoop, kind, (int)((unsigned)x + (unsigned)left),
+                                                (int)((unsigned)y + (unsigned)top), (int)((unsigned)x + (unsigned)right),
+                                                (int)((unsigned)y + (unsigned)bottom) };
     switch (kind) {
         case C_TOUCH: TouchCollision(x + left, y + top, x + right, y + bottom); break;
         case C_BOX:

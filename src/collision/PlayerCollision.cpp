@@ -1,5 +1,7 @@
 #include "collision/Collision.hpp"
 
+#include <string.h>
+
 #include "3ds/3ds_func.hpp"
 #include "collision/CollisionTiles.hpp"
 #include "engine/Math.hpp"
@@ -277,6 +279,8 @@ static inline bool StepSensorPair(int probe, Player *player, CollisionSensor *pa
 }
 
 
+uint8_t lastSensorHits[PLAYER_COUNT];
+
 void ProcessPlayerTileCollisions(Player *player)
 {
     player->flailing[0] = 0;
@@ -287,6 +291,83 @@ void ProcessPlayerTileCollisions(Player *player)
         ProcessTracedCollision(player);
     else
         ProcessPathGrip(player);
+    const long slot = player - playerList;
+    if (slot >= 0 && slot < PLAYER_COUNT) {
+        uint8_t hits = 0;
+        for (int i = 0; i < 6; ++i)
+            hits |= (uint8_t)(sensors[i].collided ? 1 << i : 0);
+        lastSensorHits[slot] = hits;
+    }
+}
+
+// The traced pass's start: the side probes ahead of the motion, the two
+// vertical probes across the box. Returns the probes placed, one bit each.
+static int PlaceTracedSensors(const Player *player, int L, int T, int R, int B)
+{
+    const int X = player->XPos, Y = player->YPos;
+    const int XV = player->XVelocity, YV = player->YVelocity;
+    int placed = 0;
+    if (XV >= 0) {
+        sensors[0].XPos = WrapAdd(X, ToFixed(R));
+        sensors[0].YPos = WrapAdd(Y, ToFixed(T + 4));
+        sensors[1].XPos = WrapAdd(X, ToFixed(R));
+        sensors[1].YPos = WrapAdd(Y, ToFixed(B - 4));
+        placed |= 0x03;
+    }
+    if (XV <= 0) {
+        sensors[2].XPos = WrapAdd(X, ToFixed(L - 1));
+        sensors[2].YPos = WrapAdd(Y, ToFixed(T + 4));
+        sensors[3].XPos = WrapAdd(X, ToFixed(L - 1));
+        sensors[3].YPos = WrapAdd(Y, ToFixed(B - 4));
+        placed |= 0x0C;
+    }
+    sensors[4].XPos = WrapAdd(X, ToFixed(L + 1));
+    sensors[5].XPos = WrapAdd(X, ToFixed(R - 2));
+    for (int i = 0; i < 6; ++i)
+        sensors[i].collided = false;
+    if (YV < 0) {
+        sensors[4].YPos = WrapAdd(Y, ToFixed(T - 1));
+        sensors[5].YPos = WrapAdd(Y, ToFixed(T - 1));
+        placed |= 0x30;
+    }
+    else if (YV > 0) {
+        sensors[4].YPos = WrapAdd(Y, ToFixed(B));
+        sensors[5].YPos = WrapAdd(Y, ToFixed(B));
+        placed |= 0x30;
+    }
+    return placed;
+}
+
+int GetPlayerSensorLayout(Player *player, CollisionSensor out[6])
+{
+    CollisionSensor savedSensors[6];
+    memcpy(savedSensors, sensors, sizeof(sensors));
+    const int savedEdges[4] = { collisionLeft, collisionTop, collisionRight, collisionBottom };
+    const int savedActive = activePlayer;
+    const long slot = player - playerList;
+    if (slot >= 0 && slot < PLAYER_COUNT)
+        activePlayer = (int)slot;
+
+    int placed = 0;
+    if (player->gravity == 1) {
+        const Hitbox *h = GetPlayerHitbox(player);
+        placed = PlaceTracedSensors(player, h->left[0], h->top[0], h->right[0], h->bottom[0]);
+    }
+    else {
+        sensors[4].XPos = player->XPos;
+        sensors[4].YPos = player->YPos;
+        SetPathGripSensors(player);
+        placed = player->collisionMode <= CMODE_RWALL ? 0x0F : 0;
+    }
+    memcpy(out, sensors, sizeof(sensors));
+
+    memcpy(sensors, savedSensors, sizeof(sensors));
+    collisionLeft = savedEdges[0];
+    collisionTop = savedEdges[1];
+    collisionRight = savedEdges[2];
+    collisionBottom = savedEdges[3];
+    activePlayer = savedActive;
+    return placed;
 }
 
 void ProcessTracedCollision(Player *player)
@@ -304,31 +385,7 @@ void ProcessTracedCollision(Player *player)
     bool movingLeft = XV <= 0;
     const bool movingDown = YV > 0;
     const bool movingUp = YV < 0;
-
-    if (movingRight) {
-        sensors[0].XPos = WrapAdd(X, ToFixed(R));
-        sensors[0].YPos = WrapAdd(Y, ToFixed(T + 4));
-        sensors[1].XPos = WrapAdd(X, ToFixed(R));
-        sensors[1].YPos = WrapAdd(Y, ToFixed(B - 4));
-    }
-    if (movingLeft) {
-        sensors[2].XPos = WrapAdd(X, ToFixed(L - 1));
-        sensors[2].YPos = WrapAdd(Y, ToFixed(T + 4));
-        sensors[3].XPos = WrapAdd(X, ToFixed(L - 1));
-        sensors[3].YPos = WrapAdd(Y, ToFixed(B - 4));
-    }
-    sensors[4].XPos = WrapAdd(X, ToFixed(L + 1));
-    sensors[5].XPos = WrapAdd(X, ToFixed(R - 2));
-    for (int i = 0; i < 6; ++i)
-        sensors[i].collided = false;
-    if (movingUp) {
-        sensors[4].YPos = WrapAdd(Y, ToFixed(T - 1));
-        sensors[5].YPos = WrapAdd(Y, ToFixed(T - 1));
-    }
-    else if (movingDown) {
-        sensors[4].YPos = WrapAdd(Y, ToFixed(B));
-        sensors[5].YPos = WrapAdd(Y, ToFixed(B));
-    }
+    PlaceTracedSensors(player, L, T, R, B);
 
     const int dx = ((int)(((int64_t)X + XV) >> 16)) - (X >> 16);
     const int dy = ((int)(((int64_t)Y + YV) >> 16)) - (Y >> 16);

@@ -24,7 +24,7 @@ bool processEvents() { return true; }
 // Set by LoadGameConfig when the file ended before its last stage list.
 static bool gameConfigCut = false;
 
-static const char kGameConfigPath[] = "Data/Game/GameConfig.bin";
+const char kGameConfigPath[] = "Data/Game/GameConfig.bin";
 
 // Says on stderr why the game cannot start; the start-up then stops where
 // the step failed, as it would without the message.

@@ -58,6 +58,8 @@ public:
 };
 
 extern KestalEngine Engine;
+// The game configuration's logical path.
+extern const char kGameConfigPath[];
 extern bool engineDebugMode;
 
 bool processEvents();

@@ -11,9 +11,12 @@ SpriteFrame animFrames[SPRITEFRAME_COUNT];
 Hitbox hitboxList[HITBOX_COUNT];
 SpriteFrame scriptFrames[SPRITEFRAME_COUNT];
 int scriptFrameCount = 0;
+uint8_t playerCharacter[PLAYER_COUNT];
 
 void LoadPlayerFromList(uint8_t characterID, uint8_t playerID)
 {
+    if (playerID < PLAYER_COUNT)
+        playerCharacter[playerID] = characterID;
     FileInfo info;
     if (!LoadFile("Data/Game/GameConfig.bin", &info))
         return;

@@ -87,6 +87,8 @@ extern SpriteFrame animFrames[SPRITEFRAME_COUNT];
 extern Hitbox hitboxList[HITBOX_COUNT];
 extern SpriteFrame scriptFrames[SPRITEFRAME_COUNT];
 extern int scriptFrameCount;
+// The character each player slot was last loaded as (LoadPlayerFromList).
+extern uint8_t playerCharacter[PLAYER_COUNT];
 
 void LoadPlayerFromList(uint8_t characterID, uint8_t playerID);
 void LoadPlayerAnimation(const char *filePath, int playerID);

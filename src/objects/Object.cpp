@@ -56,6 +56,38 @@ static inline bool InActivityWindow(const Entity *entity)
            && y > yScrollOffset - OBJECT_BORDER_Y1 && y < yScrollOffset + OBJECT_BORDER_Y2;
 }
 
+// Back from free movement to the player's normal control.
+static void LeaveDebugMode(Entity *entity, Player *player)
+{
+    entity->propertyValue = 0;
+    player->tileCollisions = 1;
+    player->objectInteraction = 1;
+    player->controlMode = 0;
+}
+
+bool SetPlayerDebugMode(bool on)
+{
+    Entity *entity = &objectEntityList[0];
+    Player *player = &playerList[0];
+    if (entity->type != OBJ_TYPE_PLAYER)
+        return false;
+    if (!on) {
+        if (entity->propertyValue == 2)
+            LeaveDebugMode(entity, player);
+        return true;
+    }
+    if (entity->propertyValue == 2)
+        return true;
+    // Free movement starts from rest, through walls and past every object.
+    entity->propertyValue = 2;
+    player->tileCollisions = 0;
+    player->objectInteraction = 0;
+    player->speed = 0;
+    player->XVelocity = 0;
+    player->YVelocity = 0;
+    return true;
+}
+
 static void ProcessPlayerEntity(Entity *entity, int slot)
 {
     Player *player = &playerList[slot];
@@ -88,12 +120,8 @@ static void ProcessPlayerEntity(Entity *entity, int slot)
             ProcessDebugMode(player);
             if (slot == 0) {
                 cameraEnabled = 1;
-                if (keyPress.B) {
-                    entity->propertyValue = 0;
-                    player->tileCollisions = 1;
-                    player->objectInteraction = 1;
-                    player->controlMode = 0;
-                }
+                if (keyPress.B)
+                    LeaveDebugMode(entity, player);
             }
             break;
         default: break;
@@ -104,6 +132,7 @@ void ProcessObjects()
 {
     for (int l = 0; l < DRAWLAYER_COUNT; ++l)
         drawListEntries[l].listSize = 0;
+    objectHitboxCount = 0;
 
     for (objectLoop = 0; objectLoop < ENTITY_COUNT; ++objectLoop) {
         Entity *entity = &objectEntityList[objectLoop];

@@ -56,6 +56,11 @@ extern DrawListEntry drawListEntries[DRAWLAYER_COUNT];
 extern int objectLoop;
 extern int activePlayerCount;
 
+// Puts player 0 into the free-movement (debug) control mode or back into
+// its normal one, as pressing B in that mode does. False when slot 0 holds
+// no player.
+bool SetPlayerDebugMode(bool on);
+
 void ProcessStartupObjects();
 void ProcessObjects();
 void DrawObjectList(int layer);

@@ -211,7 +211,11 @@ void LoadStageFiles()
     }
     LoadActLayout();
     ProcessStartupObjects();
+    PlaceCameraOnPlayer();
+}
 
+void PlaceCameraOnPlayer()
+{
     const int px = (int16_t)(playerList[0].XPos >> 16);
     const int py = (int16_t)(playerList[0].YPos >> 16);
     xScrollA = px - SCREEN_CENTERX;
@@ -276,40 +280,46 @@ static void WriteTraceLine()
     stageTraceHook(line);
 }
 
+void LoadCurrentStage()
+{
+    fadeMode = 0;
+    cameraEnabled = 1;
+    cameraAdjustY = 0;
+    xScrollOffset = 0;
+    yScrollOffset = 0;
+    yScrollA = 0;
+    xScrollA = 0;
+    yScrollMove = 0;
+    earthquakeX = 0;
+    earthquakeY = 0;
+    yScrollB = SCREEN_YSIZE;
+    xScrollB = SCREEN_XSIZE;
+    for (int p = 0; p < PLAYER_COUNT; ++p) {
+        memset(&playerList[p], 0, sizeof(Player));
+        playerList[p].visible = 1;
+        playerList[p].tileCollisions = 1;
+        playerList[p].objectInteraction = 1;
+        playerList[p].gravity = 1;
+    }
+    pauseEnabled = false;
+    timeEnabled = false;
+    frameCounter = 0;
+    stageMilliseconds = 0;
+    stageSeconds = 0;
+    stageMinutes = 0;
+    Engine.frameCount = 0;
+    stageMode = STAGEMODE_NORMAL;
+    ResetBackgroundSettings();
+    LoadStageFiles();
+}
+
 void ProcessStage()
 {
     const int modeAtStart = stageMode;
     switch (stageMode) {
         case STAGEMODE_LOAD:
-            fadeMode = 0;
-            cameraEnabled = 1;
-            cameraAdjustY = 0;
-            xScrollOffset = 0;
-            yScrollOffset = 0;
-            yScrollA = 0;
-            xScrollA = 0;
-            yScrollMove = 0;
-            earthquakeX = 0;
-            earthquakeY = 0;
-            yScrollB = SCREEN_YSIZE;
-            xScrollB = SCREEN_XSIZE;
-            for (int p = 0; p < PLAYER_COUNT; ++p) {
-                memset(&playerList[p], 0, sizeof(Player));
-                playerList[p].visible = 1;
-                playerList[p].tileCollisions = 1;
-                playerList[p].objectInteraction = 1;
-                playerList[p].gravity = 1;
-            }
-            pauseEnabled = false;
-            timeEnabled = false;
-            frameCounter = 0;
-            stageMilliseconds = 0;
-            stageSeconds = 0;
-            stageMinutes = 0;
-            Engine.frameCount = 0;
-            stageMode = STAGEMODE_NORMAL;
-            ResetBackgroundSettings();
-            LoadStageFiles();
+            ForgetKeptMusic();
+            LoadCurrentStage();
             break;
 
         case STAGEMODE_NORMAL:

@@ -179,6 +179,21 @@ void ResetBackgroundSettings();
 // ---- Per frame -------------------------------------------------------------
 
 void ProcessStage();
+// The stage loop's load mode: players, camera and clock back to their start,
+// then LoadStageFiles; the stage runs in normal mode from the next step.
+void LoadCurrentStage();
+// The camera window around player 0, as a stage load leaves it.
+void PlaceCameraOnPlayer();
+
+// Loads the running stage again from the game's files as they are now, as
+// if from another folder (scripts, art, sounds, collision, layout), and also
+// the game configuration and player 0's character. The stage clock, the
+// stage loop's flags, the global variables that keep their names and the
+// music that plays go on as they were. Player 0 is put back where it stood
+// when the new layout still reaches that far, else it starts where the act
+// places it. Returns true when it was put back. Does nothing (false) unless
+// a stage is running.
+bool ReloadStage();
 void SetPlayerScreenPosition(Player *player);
 void SetPlayerScreenPositionCentred(Player *player);
 void SetPlayerLockedScreenPosition(Player *player);
