@@ -9,6 +9,7 @@
 #include "Image.hpp"
 #include "NewGame.hpp"
 #include "Pack.hpp"
+#include "Render.hpp"
 #include "ScriptTool.hpp"
 #include "WebSite.hpp"
 
@@ -28,6 +29,8 @@ static const char kUsage[] =
     "  image decode FILE OUT.raw   decode a sheet with the engine's loader, write its indices\n"
     "  new DIR [--title TEXT]      write a starter game source folder into DIR\n"
     "  build SRC OUT               build a game source folder into OUT/Data/ and OUT/Data.bin\n"
+    "  render GAME STAGEFOLDER ACT OUT.png [--collision] [--objects]\n"
+    "                              draw a whole act of a built game as one picture\n"
     "  web [--engine DIR] GAME OUTDIR\n"
     "                              write a built game as a static web site (needs scripts/build-web.sh)\n"
     "  --help, --version\n";
@@ -59,6 +62,8 @@ int main(int argc, char **argv)
         return tool::BuildCommand(rest);
     if (cmd == "script")
         return tool::ScriptCommand(rest);
+    if (cmd == "render")
+        return tool::RenderCommand(rest);
     if (cmd == "web")
         return tool::WebCommand(rest);
     fprintf(stderr, "kestal-tool: unknown command '%s'\n", cmd.c_str());
