@@ -32,6 +32,18 @@ bool replayActive = false;
 std::function<void(long, uint32_t)> scanHook;
 std::function<void(long)> presentHook;
 std::function<uint32_t()> testTicks;
+std::function<bool()> loopHook;
+std::function<const Canvas *(double)> overlaySource;
+std::function<bool()> representHook;
+std::function<void(int)> functionKeyHook;
+int64_t stepStartNs = 0;
+double lastStepMs = 0;
+
+void OnFunctionKey(int n)
+{
+    if (functionKeyHook)
+        functionKeyHook(n);
+}
 std::function<void(uint32_t)> testDelay;
 
 long steps = 0;
@@ -132,8 +144,11 @@ void OpenWindowOnce()
         return;
     }
     WindowSetEscapeOpensMenu(Engine.devMenu);
+    WindowSetFunctionKeys(functionKeyHook ? OnFunctionKey : nullptr);
     NoteWindowState();
 }
+
+const Canvas *CurrentOverlay() { return overlaySource ? overlaySource(lastStepMs) : nullptr; }
 
 void PumpEvents()
 {
@@ -205,6 +220,15 @@ void ClearReplay()
 }
 
 void SetScanHook(std::function<void(long, uint32_t)> hook) { scanHook = std::move(hook); }
+void SetLoopHook(std::function<bool()> hook) { loopHook = std::move(hook); }
+void SetOverlaySource(std::function<const Canvas *(double)> source) { overlaySource = std::move(source); }
+void SetRepresentHook(std::function<bool()> hook) { representHook = std::move(hook); }
+void SetFunctionKeyHook(std::function<void(int)> hook)
+{
+    functionKeyHook = std::move(hook);
+    WindowSetFunctionKeys(functionKeyHook ? OnFunctionKey : nullptr);
+}
+double LastStepMs() { return lastStepMs; }
 void SetPresentHook(std::function<void(long)> hook) { presentHook = std::move(hook); }
 
 long StepCount() { return steps; }
@@ -317,8 +341,10 @@ void gfxSwapBuffers()
     // buffer's older picture never shows.
     ScreenSwap();
     OpenWindowOnce();
+    if (stepStartNs)
+        lastStepMs = (double)(NowNs() - stepStartNs) / 1e6;
     if (WindowIsOpen() && (!WindowPaced() || pacer.ShowFrame(NowNs())))
-        WindowPresent(ScreenFrontBuffer(), ScreenFormat());
+        WindowPresent(ScreenFrontBuffer(), ScreenFormat(), CurrentOverlay());
     if (presentHook)
         presentHook(steps);
 }
@@ -333,6 +359,10 @@ bool aptMainLoop()
 {
     PumpEvents();
     WaitWhileInBackground();
+    if (loopHook && loopHook() && pacer.Started())
+        pacer.Start(NowNs(), Engine.refreshRate > 0 && Engine.refreshRate <= 1000 ? Engine.refreshRate : 60);
+    if (representHook && WindowIsOpen() && representHook())
+        WindowPresent(ScreenFrontBuffer(), ScreenFormat(), CurrentOverlay());
     if (quit || signalled || WindowQuitRequested())
         return false;
     if (options.frames > 0 && steps >= options.frames)
@@ -345,6 +375,7 @@ bool aptMainLoop()
 void hidScanInput()
 {
     ++steps;
+    stepStartNs = NowNs();
     PumpEvents();
     uint32_t now = 0, pressed = 0;
     if (replayActive) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/Canvas.hpp"
 #include "host/Screen.hpp"
 #include "host/Replay.hpp"
 
@@ -40,6 +41,22 @@ void ClearReplay();
 void SetScanHook(std::function<void(long step, uint32_t held)> hook);
 // Called after each buffer swap with the step in which the frame was presented.
 void SetPresentHook(std::function<void(long step)> hook);
+
+// Called at the top of every pass of the main loop, between logic steps
+// (kestal --dev looks for changes and reloads there). It returns true when
+// it took so long that frame pacing should start over.
+void SetLoopHook(std::function<bool()> hook);
+// What the window lays over each picture it shows, or null for nothing: a
+// mark over the shown picture only, never part of the presented frame that
+// hashes, screenshots and recordings read.
+void SetOverlaySource(std::function<const Canvas *(double stepMs)> source);
+// Whether the window should show the picture again at the top of a pass,
+// though the engine presented no new frame (its master pause).
+void SetRepresentHook(std::function<bool()> hook);
+// The window's F1 to F5 go here (n = 1 to 5) instead of anywhere else.
+void SetFunctionKeyHook(std::function<void(int n)> hook);
+// How long the last logic step took, from its button scan to its frame.
+double LastStepMs();
 
 // Logic steps so far (one per hidScanInput).
 long StepCount();

@@ -13,6 +13,7 @@
 #include "3ds/3ds_func.hpp"
 #include "engine/KestalEngine.hpp"
 #include "engine/Mods.hpp"
+#include "host/DevSession.hpp"
 #include "host/Host.hpp"
 #include "host/Replay.hpp"
 #include "render/Drawing.hpp"
@@ -45,6 +46,10 @@ const char kUsage[] =
     "  --fullscreen          full screen (default: the settings' FullScreen)\n"
     "  --log                 turn the debug log on for this run (also to stderr)\n"
     "  --mod NAME            switch on the mod in <home>/mods/NAME for this run only (repeatable)\n"
+    "  --dev SRC             build the game source folder SRC and play it; rebuild and reload the stage\n"
+    "                        when a source changes or F5 is pressed (F1 overlay, F2 pause, F3 step,\n"
+    "                        F4 free move)\n"
+    "  --dev-poll N          with --dev and --headless: look for changes every N steps (default 60)\n"
     "  --help, --version\n";
 
 FILE *traceOut = nullptr;
@@ -78,6 +83,22 @@ std::string Absolute(const std::string &path)
     return out;
 }
 
+// kestal-tool is looked for beside kestal, then on the PATH.
+std::string FindTool()
+{
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    if (n > 0) {
+        self[n] = 0;
+        std::string dir = self;
+        dir = dir.substr(0, dir.rfind('/'));
+        const std::string tool = dir + "/kestal-tool";
+        if (access(tool.c_str(), X_OK) == 0)
+            return tool;
+    }
+    return "kestal-tool";
+}
+
 bool ParseLong(const std::string &text, long *out)
 {
     if (text.empty())
@@ -94,7 +115,8 @@ bool ParseLong(const std::string &text, long *out)
 
 int main(int argc, char **argv)
 {
-    std::string game, home, inputFile, recordFile, hashFile, traceFile, dumpDir;
+    std::string game, home, inputFile, recordFile, hashFile, traceFile, dumpDir, devSource;
+    long devPoll = 60;
     std::vector<std::string> mods;
     std::map<long, std::vector<std::string>> screenshots;
     long frames = 0, dumpEvery = 1, scale = 0;
@@ -123,7 +145,8 @@ int main(int argc, char **argv)
         else if (arg == "--log") log = true;
         else if (arg == "--game" || arg == "--home" || arg == "--input" || arg == "--record" || arg == "--hash" ||
                  arg == "--trace" || arg == "--dump-frames" || arg == "--frames" || arg == "--dump-every" ||
-                 arg == "--scale" || arg == "--screenshot" || arg == "--mod") {
+                 arg == "--scale" || arg == "--screenshot" || arg == "--mod" || arg == "--dev" ||
+                 arg == "--dev-poll") {
             if (!value(&v))
                 return Usage("option " + arg + " needs a value");
             if (arg == "--game") game = v;
@@ -134,6 +157,11 @@ int main(int argc, char **argv)
             else if (arg == "--trace") traceFile = v;
             else if (arg == "--dump-frames") dumpDir = v;
             else if (arg == "--mod") mods.push_back(v);
+            else if (arg == "--dev") devSource = v;
+            else if (arg == "--dev-poll") {
+                if (!ParseLong(v, &devPoll) || devPoll < 1)
+                    return Usage("--dev-poll needs a number of steps >= 1, not '" + v + "'");
+            }
             else if (arg == "--frames") {
                 if (!ParseLong(v, &frames) || frames < 1)
                     return Usage("--frames needs a number of steps >= 1, not '" + v + "'");
@@ -160,6 +188,42 @@ int main(int argc, char **argv)
         }
     }
 
+    // The scratch folder goes with the run, whichever way it ends.
+    struct DevScratch {
+        bool made = false;
+        ~DevScratch()
+        {
+            if (made)
+                host::DevEnd();
+        }
+    } devScratch;
+    if (!devSource.empty()) {
+        // The game is the one built from the sources; it plays from (and
+        // keeps its settings in) a scratch folder of its own.
+        if (!game.empty() || !home.empty())
+            return Usage("--dev plays the game built from its sources; --game and --home do not go with it");
+        if (!IsDirectory(devSource)) {
+            fprintf(stderr, "kestal: source folder '%s' does not exist\n", devSource.c_str());
+            return 1;
+        }
+        host::DevOptions dev;
+        dev.source = Absolute(devSource);
+        dev.tool = FindTool();
+        dev.headless = headless;
+        dev.pollSteps = devPoll;
+        std::vector<std::string> messages;
+        if (!host::DevBegin(dev, &messages)) {
+            fprintf(stderr, "kestal: cannot build '%s'%s\n", devSource.c_str(), messages.empty() ? "" : ":");
+            for (const std::string &m : messages) fprintf(stderr, "  %s\n", m.c_str());
+            return 1;
+        }
+        devScratch.made = true;
+        game = home = host::DevPlayFolder();
+        host::SetLoopHook(host::DevBetweenSteps);
+        host::SetOverlaySource(host::DevOverlay);
+        host::SetRepresentHook(host::DevWantsRepresent);
+        host::SetFunctionKeyHook(host::DevFunctionKey);
+    }
     if (game.empty())
         game = (KESTAL_DEMO_DIR[0] && IsDirectory(KESTAL_DEMO_DIR)) ? KESTAL_DEMO_DIR : ".";
     if (!IsDirectory(game)) {

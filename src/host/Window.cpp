@@ -31,6 +31,7 @@ bool connected = false;
 bool quit = false;
 bool menuRequest = false;
 bool escapeOpensMenu = false;
+void (*functionKeys)(int) = nullptr;
 bool focused = true;
 bool minimised = false;
 int windowedScale = 2;
@@ -364,6 +365,10 @@ void KeyEvent(const SDL_KeyboardEvent &k, void (*screenshot)())
             ToggleFullScreen();
             return;
         }
+        if (functionKeys && s >= SDL_SCANCODE_F1 && s <= SDL_SCANCODE_F5) {
+            functionKeys(1 + (int)(s - SDL_SCANCODE_F1));
+            return;
+        }
         if (s == SDL_SCANCODE_F12) {
             if (screenshot)
                 screenshot();
@@ -516,7 +521,7 @@ void WindowClose()
     latch.Clear();
 }
 
-void WindowPresent(const uint8_t *screen, GSPGPU_FramebufferFormat format)
+void WindowPresent(const uint8_t *screen, GSPGPU_FramebufferFormat format, const Canvas *overlay)
 {
     if (!renderer || quit || WindowDisplayLost())
         return;
@@ -554,6 +559,15 @@ void WindowPresent(const uint8_t *screen, GSPGPU_FramebufferFormat format)
                 uint16_t p = col[x * TOP_SCREEN_HEIGHT];
                 row[x] = rgb565Low[p & 0xFF] | rgb565High[p >> 8];
             }
+        }
+    }
+    if (overlay && overlay->width == TOP_SCREEN_WIDTH && overlay->height == TOP_SCREEN_HEIGHT) {
+        for (int y = 0; y < TOP_SCREEN_HEIGHT; ++y) {
+            uint32_t *row = (uint32_t *)((uint8_t *)pixels + y * pitch);
+            const uint32_t *marks = &overlay->pixels[(size_t)y * TOP_SCREEN_WIDTH];
+            for (int x = 0; x < TOP_SCREEN_WIDTH; ++x)
+                if (marks[x] >> 24)
+                    row[x] = BlendOver(row[x], marks[x]);
         }
     }
     SDL_UnlockTexture(texture);
@@ -653,5 +667,7 @@ bool WindowFullScreen()
 }
 
 void WindowSetEscapeOpensMenu(bool on) { escapeOpensMenu = on; }
+
+void WindowSetFunctionKeys(void (*hook)(int)) { functionKeys = hook; }
 
 } // namespace host

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "3ds/Console.hpp"
+#include "host/Canvas.hpp"
 #include "host/DesktopSettings.hpp"
 
 namespace host {
@@ -35,11 +36,15 @@ void WindowClose();
 // The connection to the display broke: nothing more may be asked of it.
 bool WindowDisplayLost();
 
-// Shows one top-screen buffer (column-major, as the console stores it).
-void WindowPresent(const uint8_t *screen, GSPGPU_FramebufferFormat format);
+// Shows one top-screen buffer (column-major, as the console stores it),
+// with `overlay` (a TOP_SCREEN_WIDTH x TOP_SCREEN_HEIGHT canvas) laid over
+// it when given.
+void WindowPresent(const uint8_t *screen, GSPGPU_FramebufferFormat format, const Canvas *overlay = nullptr);
 
-// Handles every pending event. F12 calls the screenshot hook.
+// Handles every pending event. F12 calls the screenshot hook; F1 to F5 go
+// to the function-key hook when one is set.
 void WindowPumpEvents(void (*screenshot)());
+void WindowSetFunctionKeys(void (*hook)(int n));
 // Blocks until an event arrives or timeoutMs pass.
 void WindowWaitEvent(int timeoutMs);
 // The window was closed, Escape pressed, or the display went away.

@@ -1,0 +1,275 @@
+// kestal --dev headless, in this process: a tile changed in a map while the
+// game runs reaches the picture at the next look for changes, with the
+// player, the clock and the music going on; a broken source keeps the old
+// game running and says why; the source watcher on both of its ways.
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "3ds/3ds_func.hpp"
+#include "audio/Audio.hpp"
+#include "data/Reader.hpp"
+#include "engine/KestalEngine.hpp"
+#include "host/DevSession.hpp"
+#include "host/Host.hpp"
+#include "host/SourceWatcher.hpp"
+#include "objects/Player.hpp"
+#include "render/Drawing.hpp"
+#include "stage/Scene.hpp"
+#include "support/TestSupport.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kTool = KESTAL_TOOL_BIN;
+const std::string kKestal = KESTAL_BIN;
+
+std::string NewStarter()
+{
+    const std::string src = kt::MakeTempDir() + "/src";
+    kt::RunResult r = kt::Run(kTool + " new " + kt::Quote(src));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return src;
+}
+
+// Puts tile `gid` into cell (x, y) of the starter's first act's low layer.
+void SetTile(const std::string &src, int x, int y, int gid)
+{
+    const std::string path = src + "/stages/Valley/Act1.tmj";
+    std::ifstream in(path);
+    nlohmann::json map = nlohmann::json::parse(in);
+    for (auto &layer : map["layers"])
+        if (layer["type"] == "tilelayer" && layer["name"] == "Ground")
+            layer["data"][y * layer["width"].get<int>() + x] = gid;
+    kt::WriteFile(path, map.dump());
+}
+
+// The 16 x 16 pixels of the presented frame that show world pixel (x, y)
+// onwards, at the camera of the step just drawn.
+std::vector<uint16_t> WorldCell(const std::vector<uint16_t> &frame, int x, int y)
+{
+    std::vector<uint16_t> cell;
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 16; ++c) {
+            const int sx = x - xScrollOffset + c, sy = y - yScrollOffset + r;
+            cell.push_back(sx >= 0 && sy >= 0 && sx < SCREEN_XSIZE && sy < SCREEN_YSIZE
+                               ? frame[(size_t)sy * SCREEN_XSIZE + sx]
+                               : 0xFFFF);
+        }
+    return cell;
+}
+
+class DevModeTest : public ::testing::Test
+{
+protected:
+    char oldCwd[4096] = {};
+    char oldBase[sizeof(basePath)];
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(getcwd(oldCwd, sizeof(oldCwd)));
+        memcpy(oldBase, basePath, sizeof(basePath));
+        Engine = KestalEngine();
+        host::Reset();
+        host::ClearReplay();
+        kt::ResetReader();
+    }
+    void TearDown() override
+    {
+        host::SetPresentHook(nullptr);
+        host::SetLoopHook(nullptr);
+        host::Configure(host::Options());
+        host::DevEnd();
+        kt::ResetReader();
+        memcpy(basePath, oldBase, sizeof(basePath));
+        ASSERT_EQ(0, chdir(oldCwd));
+    }
+
+    // Plays the game kestal --dev builds from src for `frames` steps,
+    // looking for changes every `poll` steps; onFrame sees every frame.
+    void Play(const std::string &src, long frames, long poll, const std::function<void(long)> &onFrame)
+    {
+        host::DevOptions dev;
+        dev.source = src;
+        dev.tool = kTool;
+        dev.headless = true;
+        dev.pollSteps = poll;
+        std::vector<std::string> messages;
+        ASSERT_TRUE(host::DevBegin(dev, &messages)) << (messages.empty() ? "" : messages[0]);
+        ASSERT_EQ(0, chdir(host::DevPlayFolder().c_str()));
+        snprintf(basePath, sizeof(basePath), "%s/", host::DevPlayFolder().c_str());
+        host::Options o;
+        o.frames = frames;
+        host::Configure(o);
+        host::SetLoopHook(host::DevBetweenSteps);
+        host::SetPresentHook(onFrame);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(EngineMain(), 0);
+        testing::internal::GetCapturedStdout();
+    }
+};
+
+TEST_F(DevModeTest, AChangedTileIsShownAtTheNextLookWithThePlayerClockAndMusicKept)
+{
+    const std::string src = NewStarter();
+    // A dirt block in the air right of the player's start, as the dirt
+    // under the ground's surface (tile 2, cell 6 of row 14).
+    const int blockX = 6 * 16, blockY = 9 * 16, dirtY = 14 * 16;
+    std::vector<uint16_t> frame, before, after, dirt;
+    int xBefore = 0, yBefore = 0, xAfter = 0, yAfter = 0;
+    uint frameCountBefore = 0, frameCountAfter = 0;
+    // The bytes the music streams from: a track started again reads its file
+    // into new ones before it lets the old ones go.
+    const byte *musicBefore = nullptr, *musicLater = nullptr;
+    int stageBefore = -1, stageAfter = -2;
+    bool audioOn = false;
+    std::vector<int> reloadsAt(61, -1);
+    // The player runs right first, away from where the act starts it.
+    host::SetReplay(std::vector<host::ReplayRun>{ { 24, KEY_DRIGHT } });
+    testing::internal::CaptureStderr();
+    Play(src, 60, 10, [&](long step) {
+        reloadsAt[step] = host::DevReloadCount();
+        host::ReadPresentedFrame(SCREEN_XSIZE, frame);
+        if (step == 25) {
+            before = WorldCell(frame, blockX, blockY);
+            SetTile(src, 6, 9, 2);
+        }
+        if (step == 30) {
+            xBefore = playerList[0].XPos >> 16;
+            yBefore = playerList[0].YPos >> 16;
+            frameCountBefore = Engine.frameCount;
+            stageBefore = activeStageList * 256 + stageListPosition;
+            audioOn = audioEnabled;
+            if (trackID >= 0)
+                musicBefore = musicTracks[trackID].buffer;
+        }
+        if (step == 31) {
+            after = WorldCell(frame, blockX, blockY);
+            dirt = WorldCell(frame, blockX, dirtY);
+            xAfter = playerList[0].XPos >> 16;
+            yAfter = playerList[0].YPos >> 16;
+            frameCountAfter = Engine.frameCount;
+            stageAfter = activeStageList * 256 + stageListPosition;
+        }
+        if (step == 50 && trackID >= 0)
+            musicLater = musicTracks[trackID].buffer;
+    });
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    // The change made in step 25 is seen at the look after step 30 and the
+    // stage reloaded before step 31 is drawn.
+    EXPECT_EQ(reloadsAt[30], 0);
+    EXPECT_EQ(reloadsAt[31], 1) << err;
+    EXPECT_EQ(reloadsAt[60], 1);
+    EXPECT_EQ(host::DevBuildCount(), 2);
+    EXPECT_NE(before, after) << "the block is not drawn";
+    EXPECT_EQ(after, dirt) << "the block is not the dirt tile";
+    EXPECT_EQ(stageAfter, stageBefore);
+    EXPECT_GT(xBefore, 48 + 4) << "the player did not move from its start";
+    EXPECT_LE(abs(xAfter - xBefore), 2);
+    EXPECT_LE(abs(yAfter - yBefore), 2);
+    EXPECT_GT(frameCountAfter, frameCountBefore) << "the stage's frame count started over";
+    if (audioOn) {
+        EXPECT_NE(musicBefore, nullptr);
+        EXPECT_EQ(musicLater, musicBefore) << "the music was started again";
+    }
+    EXPECT_NE(err.find("stage reloaded with the player kept"), std::string::npos) << err;
+}
+
+TEST_F(DevModeTest, ABrokenSourceKeepsTheGameRunningOnTheLastGoodBuildUntilItIsMended)
+{
+    const std::string src = NewStarter();
+    const std::string script = src + "/scripts/Game/Gem.txt";
+    const std::string good = kt::ReadText(script);
+    long presented = 0;
+    std::vector<std::string> refusalsAtStep30;
+    std::vector<int> reloads(41, -1);
+    testing::internal::CaptureStderr();
+    Play(src, 40, 10, [&](long step) {
+        ++presented;
+        reloads[step] = host::DevReloadCount();
+        if (step == 5)
+            kt::WriteFile(script, good + "\nsub ObjectMain\n\tBounce(3)\nendsub\n");
+        if (step == 15)
+            refusalsAtStep30 = host::DevLastRefusals();
+        if (step == 25)
+            kt::WriteFile(script, good);
+    });
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(presented, 40) << "the game stopped with the failed build";
+    EXPECT_EQ(reloads[15], 0);
+    ASSERT_FALSE(refusalsAtStep30.empty());
+    EXPECT_NE(refusalsAtStep30[0].find("Gem.txt"), std::string::npos) << refusalsAtStep30[0];
+    EXPECT_NE(err.find("the build failed; the game goes on with the last good build"), std::string::npos) << err;
+    EXPECT_NE(err.find("Gem.txt"), std::string::npos) << err;
+    EXPECT_EQ(reloads[31], 1) << "the mended source was not played";
+    EXPECT_TRUE(host::DevLastRefusals().empty());
+}
+
+// The command itself: a source that does not build is refused before
+// anything plays, and the scratch folder goes with the run.
+TEST(DevCommand, RefusesASourceThatDoesNotBuildAndLeavesNoScratchFolder)
+{
+    const std::string src = NewStarter();
+    const std::string tmp = kt::MakeTempDir();
+    kt::WriteFile(src + "/game.json", std::string("{ \"title\": 5 }"));
+    kt::RunResult r = kt::Run("TMPDIR=" + kt::Quote(tmp) + " " + kKestal + " --dev " + kt::Quote(src) +
+                              " --headless --frames 10");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("cannot build"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("game.json"), std::string::npos) << r.err;
+    EXPECT_TRUE(kt::ListDir(tmp).empty());
+
+    EXPECT_EQ(kt::Run(kKestal + " --dev " + kt::Quote(src) + " --game " + kt::Quote(src)).exitCode, 2);
+    EXPECT_EQ(kt::Run(kKestal + " --dev " + kt::Quote(tmp + "/none") + " --headless").exitCode, 1);
+
+    const std::string good = NewStarter();
+    r = kt::Run("TMPDIR=" + kt::Quote(tmp) + " " + kKestal + " --dev " + kt::Quote(good) +
+                " --headless --frames 30 --hash " + kt::Quote(tmp + "/../dev-hash.txt"));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(kt::ListDir(tmp).empty());
+}
+
+TEST(SourceWatcher, SeesWritesNewFoldersAndRemovalsButNotHiddenFilesEitherWay)
+{
+    for (bool polling : { false, true }) {
+        SCOPED_TRACE(polling ? "listings" : "notifications");
+        const std::string root = kt::MakeTempDir();
+        fs::create_directories(root + "/stages/Field");
+        kt::WriteFile(root + "/game.json", std::string("[0]"));
+        host::SourceWatcher w;
+        ASSERT_TRUE(w.Start(root, polling));
+        EXPECT_EQ(w.Polling(), polling);
+        EXPECT_FALSE(w.Changed());
+
+        kt::WriteFile(root + "/.game.json.swp", std::string("x"));
+        kt::WriteFile(root + "/game.json~", std::string("x"));
+        EXPECT_FALSE(w.Changed()) << "hidden and backup files";
+
+        // The same size, so that only the time or the notification tells.
+        usleep(20000);
+        kt::WriteFile(root + "/game.json", std::string("[1]"));
+        EXPECT_TRUE(w.Changed());
+        EXPECT_FALSE(w.Changed());
+
+        fs::create_directories(root + "/stages/Cave");
+        EXPECT_TRUE(w.Changed());
+        kt::WriteFile(root + "/stages/Cave/Act1.tmj", std::string("{}"));
+        EXPECT_TRUE(w.Changed()) << "a file in a folder made after the start";
+
+        fs::remove(root + "/stages/Cave/Act1.tmj");
+        EXPECT_TRUE(w.Changed());
+        EXPECT_FALSE(w.Changed());
+    }
+}
+
+} // namespace
