@@ -289,4 +289,40 @@ TEST(RenderTool, RefusalsAreOneLineExitOneAndWriteNothing)
     EXPECT_EQ(kt::Run(kTool + " render " + kt::Quote(kDemo) + " Meadow 1 x.png --grid").exitCode, 2);
 }
 
+// docs/dev-tools.md's commands, as written there: the example's printed
+// size, and the collision picture it shows, made again by the command under
+// it (rewritten from the current build with KESTAL_UPDATE_GOLDENS).
+TEST(RenderTool, TheDocumentedCommandsGiveWhatTheDocsShow)
+{
+    const std::string doc = kt::ReadText(std::string(KESTAL_SOURCE_DIR) + "/docs/dev-tools.md");
+    const std::string example = "    $ kestal-tool render build/demo Meadow 1 meadow-1.png\n    ";
+    const size_t at = doc.find(example);
+    ASSERT_NE(at, std::string::npos);
+    const std::string printed = doc.substr(at + example.size(), doc.find('\n', at + example.size()) - at - example.size());
+    const std::string work = kt::MakeTempDir();
+    kt::RunResult r = kt::Run(kTool + " render " + kt::Quote(kDemo) + " Meadow 1 " + kt::Quote(work + "/m.png"));
+    EXPECT_EQ(r.out, printed + "\n");
+
+    const std::string command = "    build/kestal-tool render build/demo ";
+    const size_t line = doc.find(command);
+    ASSERT_NE(line, std::string::npos);
+    std::string args = doc.substr(line + command.size(), doc.find('\n', line) - line - command.size());
+    const std::string image = "docs/images/dusk-garden-collision.png";
+    const size_t img = args.find(image);
+    ASSERT_NE(img, std::string::npos) << args;
+    EXPECT_NE(doc.find("](images/dusk-garden-collision.png)"), std::string::npos) << "the picture is not shown";
+    args.replace(img, image.size(), kt::Quote(work + "/doc.png"));
+    r = kt::Run(kTool + " render " + kt::Quote(kDemo) + " " + args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string committed = std::string(KESTAL_SOURCE_DIR) + "/" + image;
+    if (kt::UpdatingGoldens()) {
+        kt::RewriteGolden(committed, kt::ReadFile(work + "/doc.png"));
+        return;
+    }
+    const Picture want = ReadPicture(committed), got = ReadPicture(work + "/doc.png");
+    EXPECT_EQ(got.width, want.width);
+    EXPECT_EQ(got.height, want.height);
+    EXPECT_TRUE(got.rgb == want.rgb) << image << " is not what the command makes now";
+}
+
 } // namespace

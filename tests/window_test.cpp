@@ -588,4 +588,64 @@ TEST_F(WindowTest, TheMixOfTitleAndActOneNeverReachesFullScale)
     EXPECT_GT(peak, 20000) << "the mix is too quiet to tell";
 }
 
+// kestal --dev in a window: F1 lays the debug overlay over the picture,
+// while an F12 screenshot (as every frame hash and recording) keeps the
+// frame alone. F2 stands the game still, so that the picture can be
+// compared with the screenshot pixel for pixel.
+TEST_F(WindowTest, TheDevOverlayIsShownOverThePictureAndNeverInScreenshots)
+{
+    const std::string src = work + "/src", tmp = work + "/tmp";
+    ASSERT_EQ(kt::Run(std::string(KESTAL_TOOL_BIN) + " new " + kt::Quote(src)).exitCode, 0);
+    ASSERT_EQ(kt::Run("mkdir -p " + kt::Quote(tmp)).exitCode, 0);
+    Child k;
+    std::vector<std::string> env = { "DISPLAY=" + display, "SDL_AUDIODRIVER=dummy", "TMPDIR=" + tmp };
+    const char *asan = getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
+    k.Start({ kKestal, "--dev", src, "--scale", "1" }, env, work + "/kestal.log");
+    std::string id = FindWindow(&k);
+    ASSERT_FALSE(id.empty()) << k.Output();
+    ASSERT_TRUE(WaitForSize(id, 400, 240));
+    ASSERT_EQ(X("xdotool windowmove " + id + " 0 0").exitCode, 0);
+    Pause(1.0);
+    Keys(id, "F2");
+    Pause(0.3);
+    Keys(id, "F12");
+    std::vector<std::string> scratch = kt::ListDir(tmp);
+    ASSERT_EQ(scratch.size(), 1u);
+    const std::string home = tmp + "/" + scratch[0] + "/play";
+    std::vector<uint8_t> shot = ShotRgb(WaitForFile(home + "/screenshot-000.png"));
+    ASSERT_EQ(shot.size(), 400u * 240 * 3);
+
+    // Paused, the window shows the frame with only the pause line over it.
+    std::vector<uint8_t> paused = Capture(id, 400, 240);
+    long outsideLabel = 0;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 400; ++x)
+            if (y < 36 || y > 50)
+                outsideLabel += memcmp(&paused[(y * 400 + x) * 3], &shot[(y * 400 + x) * 3], 3) != 0;
+    EXPECT_EQ(outsideLabel, 0) << "pixels away from the pause line that differ from the screenshot";
+    EXPECT_NE(paused, shot) << "no pause line";
+
+    Keys(id, "F1");
+    Pause(0.3);
+    std::vector<uint8_t> overlay = Capture(id, 400, 240);
+    long differing = 0, numbers = 0;
+    for (int i = 0; i < 400 * 240; ++i) {
+        const uint8_t *o = &overlay[i * 3], *s0 = &shot[i * 3];
+        differing += memcmp(o, s0, 3) != 0;
+        // The numbers line: white text at the top left.
+        if (i / 400 >= 2 && i / 400 < 9 && i % 400 < 240 && o[0] == 255 && o[1] == 255 && o[2] == 255 &&
+            !(s0[0] == 255 && s0[1] == 255 && s0[2] == 255))
+            ++numbers;
+    }
+    EXPECT_GT(differing, 2000) << "the overlay is not shown";
+    EXPECT_GT(numbers, 100) << "no line of numbers";
+    Keys(id, "F12");
+    EXPECT_EQ(ShotRgb(WaitForFile(home + "/screenshot-001.png")), shot) << "the overlay reached a screenshot";
+
+    Keys(id, "F1 F2 Escape");
+    EXPECT_EQ(k.Wait(20), 0) << k.Output();
+    EXPECT_TRUE(kt::ListDir(tmp).empty()) << "the scratch folder is left behind";
+}
+
 } // namespace
