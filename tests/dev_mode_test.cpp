@@ -79,6 +79,9 @@ protected:
         ASSERT_TRUE(getcwd(oldCwd, sizeof(oldCwd)));
         memcpy(oldBase, basePath, sizeof(basePath));
         Engine = KestalEngine();
+        // A stage folder left loaded by an earlier run in this process would
+        // make the first load a reload.
+        ResetCurrentStageFolder();
         host::Reset();
         host::ClearReplay();
         kt::ResetReader();
