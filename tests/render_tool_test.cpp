@@ -265,6 +265,14 @@ TEST(RenderTool, RefusalsAreOneLineExitOneAndWriteNothing)
     fs::create_directories(work + "/damaged");
     kt::WriteFile(work + "/damaged/Data.bin", std::string("KPAK this is no data pack at all"));
     fs::create_directories(work + "/empty");
+    // The demo's loose tree with the bonus act's layout grown to the largest
+    // a file can give (its rows past the file's end read as empty).
+    fs::create_directories(work + "/huge");
+    fs::copy(kDemo + "/Data", work + "/huge/Data", fs::copy_options::recursive);
+    std::vector<uint8_t> act = kt::ReadFile(work + "/huge/Data/Stages/Bonus/Act1.bin");
+    ASSERT_GT(act.size(), (size_t)act[0] + 7);
+    act[act[0] + 6] = act[act[0] + 7] = 255;
+    kt::WriteFile(work + "/huge/Data/Stages/Bonus/Act1.bin", act);
     struct Case {
         std::string game, folder, act, says;
     } cases[] = {
@@ -273,6 +281,7 @@ TEST(RenderTool, RefusalsAreOneLineExitOneAndWriteNothing)
         { work + "/damaged", "Meadow", "1", "the data pack cannot be read" },
         { work + "/empty", "Meadow", "1", "holds neither a data pack" },
         { work + "/missing", "Meadow", "1", "not a game folder" },
+        { work + "/huge", "Bonus", "1", "the act is 32640 x 32640 pixels; a picture holds at most 67108864 pixels" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.says);

@@ -601,7 +601,10 @@ TEST_F(WindowTest, TheDevOverlayIsShownOverThePictureAndNeverInScreenshots)
     std::vector<std::string> env = { "DISPLAY=" + display, "SDL_AUDIODRIVER=dummy", "TMPDIR=" + tmp };
     const char *asan = getenv("ASAN_OPTIONS");
     env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
-    k.Start({ kKestal, "--dev", src, "--scale", "1" }, env, work + "/kestal.log");
+    // Started in its own folder, where its F12 screenshots are kept.
+    k.Start({ "/bin/sh", "-c", "cd " + kt::Quote(work) + " && exec " + kt::Quote(kKestal) + " --dev " + kt::Quote(src) +
+                                   " --scale 1" },
+            env, work + "/kestal.log");
     std::string id = FindWindow(&k);
     ASSERT_FALSE(id.empty()) << k.Output();
     ASSERT_TRUE(WaitForSize(id, 400, 240));
@@ -610,10 +613,8 @@ TEST_F(WindowTest, TheDevOverlayIsShownOverThePictureAndNeverInScreenshots)
     Keys(id, "F2");
     Pause(0.3);
     Keys(id, "F12");
-    std::vector<std::string> scratch = kt::ListDir(tmp);
-    ASSERT_EQ(scratch.size(), 1u);
-    const std::string home = tmp + "/" + scratch[0] + "/play";
-    std::vector<uint8_t> shot = ShotRgb(WaitForFile(home + "/screenshot-000.png"));
+    ASSERT_EQ(kt::ListDir(tmp).size(), 1u) << "one scratch folder";
+    std::vector<uint8_t> shot = ShotRgb(WaitForFile(work + "/screenshot-000.png"));
     ASSERT_EQ(shot.size(), 400u * 240 * 3);
 
     // Paused, the window shows the frame with only the pause line over it.
@@ -641,7 +642,7 @@ TEST_F(WindowTest, TheDevOverlayIsShownOverThePictureAndNeverInScreenshots)
     EXPECT_GT(differing, 2000) << "the overlay is not shown";
     EXPECT_GT(numbers, 100) << "no line of numbers";
     Keys(id, "F12");
-    EXPECT_EQ(ShotRgb(WaitForFile(home + "/screenshot-001.png")), shot) << "the overlay reached a screenshot";
+    EXPECT_EQ(ShotRgb(WaitForFile(work + "/screenshot-001.png")), shot) << "the overlay reached a screenshot";
 
     Keys(id, "F1 F2 Escape");
     EXPECT_EQ(k.Wait(20), 0) << k.Output();

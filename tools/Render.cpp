@@ -29,6 +29,10 @@
 namespace tool {
 namespace {
 
+// The picture and its RGB copy take 7 bytes a pixel; a layout can be
+// 32640 pixels each way, far more than any act needs drawn at once.
+const long long kMaxRenderPixels = 64LL << 20;
+
 const char kUsage[] = "usage: kestal-tool render GAME STAGEFOLDER ACT OUT.png [--collision] [--objects]\n";
 
 // Tints of the collision view, by solidity: solid from every side, from
@@ -347,6 +351,12 @@ bool RenderAct(const std::string &game, const std::string &folder, const std::st
     const int width = stageLayouts[0].width * 128, height = stageLayouts[0].height * 128;
     if (width <= 0 || height <= 0) {
         *error = "Data/Stages/" + folder + "/Act" + act + ".bin: the act's layout is empty";
+        return false;
+    }
+    if ((long long)width * height > kMaxRenderPixels) {
+        *error = "Data/Stages/" + folder + "/Act" + act + ".bin: the act is " + std::to_string(width) + " x " +
+                 std::to_string(height) + " pixels; a picture holds at most " + std::to_string(kMaxRenderPixels) +
+                 " pixels";
         return false;
     }
     out->Reset(width, height, 0xFF000000u);

@@ -115,6 +115,9 @@ bool ParseLong(const std::string &text, long *out)
 
 int main(int argc, char **argv)
 {
+    char startedIn[4096] = "";
+    if (!getcwd(startedIn, sizeof(startedIn)))
+        startedIn[0] = 0;
     std::string game, home, inputFile, recordFile, hashFile, traceFile, dumpDir, devSource;
     long devPoll = 60;
     std::vector<std::string> mods;
@@ -303,6 +306,10 @@ int main(int argc, char **argv)
     opts.scale = (int)scale;
     opts.fullscreen = fullscreen;
     opts.home = homeAbs;
+    // The scratch folder goes when kestal ends; F12 screenshots of a --dev
+    // run are kept where kestal was started.
+    if (!devSource.empty() && startedIn[0])
+        opts.home = startedIn;
     host::Configure(opts);
     if (!inputFile.empty())
         host::SetReplay(replay);
