@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include "audio/Audio.hpp"
 #include "data/Reader.hpp"
 #include "engine/KestalEngine.hpp"
+#include "host/DevBuild.hpp"
 #include "host/DevSession.hpp"
 #include "host/Host.hpp"
 #include "host/SourceWatcher.hpp"
@@ -240,6 +243,31 @@ TEST(DevCommand, RefusesASourceThatDoesNotBuildAndLeavesNoScratchFolder)
                 " --headless --frames 30 --hash " + kt::Quote(tmp + "/../dev-hash.txt"));
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(kt::ListDir(tmp).empty());
+}
+
+// Started from a parent that ignores SIGCHLD, the builder's exit code is
+// still read; a builder that dies says so rather than nothing.
+TEST(DevBuild, TheBuildersEndIsSeenUnderAnIgnoredSigchldAndADeathIsNamed)
+{
+    const std::string src = NewStarter();
+    const std::string out = kt::MakeTempDir() + "/out";
+    void (*before)(int) = signal(SIGCHLD, SIG_IGN);
+    host::BuildRun run;
+    ASSERT_TRUE(run.Start(kTool, src, out));
+    run.Wait();
+    signal(SIGCHLD, before);
+    EXPECT_TRUE(run.Succeeded()) << (run.Lines().empty() ? std::string("no message") : run.Lines()[0]);
+    EXPECT_TRUE(fs::exists(out + "/Data.bin"));
+
+    const std::string dir = kt::MakeTempDir();
+    kt::WriteFile(dir + "/killer", "#!/bin/sh\nkill -KILL $$\n");
+    ASSERT_EQ(chmod((dir + "/killer").c_str(), 0755), 0);
+    host::BuildRun dies;
+    ASSERT_TRUE(dies.Start(dir + "/killer", src, out));
+    dies.Wait();
+    EXPECT_FALSE(dies.Succeeded());
+    ASSERT_EQ(dies.Lines().size(), 1u);
+    EXPECT_EQ(dies.Lines()[0], "the builder was stopped by signal 9");
 }
 
 TEST(SourceWatcher, SeesWritesNewFoldersAndRemovalsButNotHiddenFilesEitherWay)

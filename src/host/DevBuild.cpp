@@ -37,6 +37,10 @@ bool BuildRun::Start(const std::string &tool, const std::string &source, const s
     kept_ = 0;
     done_ = false;
     status_ = -1;
+    // A parent that ignores SIGCHLD (some shells, editors and job runners
+    // do) hands that on, and then the builder is reaped by the kernel before
+    // its exit code can be read: every build would fail without a word.
+    signal(SIGCHLD, SIG_DFL);
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         lines_.push_back(std::string("cannot start the builder: ") + strerror(errno));
@@ -132,10 +136,9 @@ bool BuildRun::Poll()
     const pid_t r = waitpid(pid_, &st, WNOHANG);
     if (r == 0)
         return false;
+    const int waitErrno = errno;
     Read(true);
-    status_ = r == pid_ && WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    pid_ = -1;
-    done_ = true;
+    Ended(r, st, waitErrno);
     return true;
 }
 
@@ -148,7 +151,24 @@ void BuildRun::Wait()
     pid_t r;
     while ((r = waitpid(pid_, &st, 0)) < 0 && errno == EINTR) {
     }
+    Ended(r, st, errno);
+}
+
+// A builder that ends without a message still says why in one line.
+void BuildRun::Ended(pid_t r, int st, int waitErrno)
+{
     status_ = r == pid_ && WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    std::string why;
+    if (r != pid_)
+        why = std::string("cannot see how the builder ended: ") + strerror(waitErrno);
+    else if (WIFSIGNALED(st))
+        why = "the builder was stopped by signal " + std::to_string(WTERMSIG(st));
+    else if (status_ != 0 && lines_.empty())
+        why = "the builder ended with code " + std::to_string(status_) + " and no message";
+    if (!why.empty()) {
+        fprintf(stderr, "kestal: %s\n", why.c_str());
+        lines_.push_back(why);
+    }
     pid_ = -1;
     done_ = true;
 }

@@ -44,6 +44,7 @@ public:
 private:
     void Read(bool all);
     void TakeLine(const std::string &line);
+    void Ended(pid_t r, int st, int waitErrno);
     pid_t pid_ = -1;
     int pipe_ = -1;
     bool done_ = false;
