@@ -4,6 +4,7 @@
 // A scratch folder per fuzzing process, where inputs become files the engine
 // can open.
 
+#include <ftw.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -11,14 +12,28 @@
 
 #include <string>
 
+inline int FuzzRemoveEntry(const char *path, const struct stat *, int, struct FTW *) { return remove(path); }
+
+// Removed when the fuzzer ends: thousands of runs would otherwise fill /tmp.
+inline void FuzzRemoveDir();
+
 inline const std::string &FuzzDir()
 {
     static std::string dir = [] {
         char tmpl[] = "/tmp/kestal-fuzz-XXXXXX";
         const char *d = mkdtemp(tmpl);
+        if (d)
+            atexit(FuzzRemoveDir);
         return std::string(d ? d : "/tmp");
     }();
     return dir;
+}
+
+inline void FuzzRemoveDir()
+{
+    // FTW_PHYS: links an input planted are removed, never followed.
+    if (FuzzDir() != "/tmp")
+        nftw(FuzzDir().c_str(), FuzzRemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 inline bool FuzzWriteFile(const std::string &path, const uint8_t *data, size_t size)

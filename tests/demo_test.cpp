@@ -68,11 +68,7 @@ protected:
                           "is a failure";
             GTEST_SKIP() << "the demo was not built (needs python3 with Pillow, sox and oggenc)";
         }
-        std::string tmpl = testing::TempDir() + "kestal-demo-XXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back(0);
-        ASSERT_NE(mkdtemp(buf.data()), nullptr);
-        home = buf.data();
+        home = kt::MakeTempDir();
         // The data pack is looked for in the home folder; a fresh home per
         // run keeps settings and log from leaking between runs.
         std::ofstream(home + "/Data.bin", std::ios::binary) << ReadFile(kGame + "/Data.bin");

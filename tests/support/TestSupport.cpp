@@ -1,6 +1,7 @@
 #include "support/TestSupport.hpp"
 
 #include <dirent.h>
+#include <ftw.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -19,6 +20,30 @@
 
 namespace kt {
 
+namespace {
+
+// Scratch folders of this process, removed when it ends: a suite run makes
+// thousands, and left behind they fill the disk. KESTAL_KEEP_TEST_DIRS=1
+// keeps them for a look after a failure.
+std::vector<std::string> &ScratchDirs()
+{
+    static std::vector<std::string> dirs;
+    return dirs;
+}
+
+int RemoveEntry(const char *path, const struct stat *, int, struct FTW *) { return remove(path); }
+
+void RemoveScratchDirs()
+{
+    const char *keep = getenv("KESTAL_KEEP_TEST_DIRS");
+    if (keep && *keep && *keep != '0')
+        return;
+    // FTW_PHYS: a link a test planted is removed, never followed.
+    for (const std::string &dir : ScratchDirs()) nftw(dir.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+} // namespace
+
 std::string MakeTempDir()
 {
     const char *base = getenv("TMPDIR");
@@ -27,6 +52,9 @@ std::string MakeTempDir()
     buf.push_back(0);
     if (!mkdtemp(buf.data()))
         throw std::runtime_error("mkdtemp failed");
+    if (ScratchDirs().empty())
+        atexit(RemoveScratchDirs);
+    ScratchDirs().push_back(buf.data());
     return buf.data();
 }
 
