@@ -113,6 +113,37 @@ TEST(ScriptToolTest, CheckReportsWhatTheCompilerDrops)
     EXPECT_EQ(Reports(r.out, script), expected) << r.out;
 }
 
+// An unknown name gets the nearest one the compiler knows at that line: a
+// built-in, an alias defined above it or a global variable; a name far from
+// all of them gets no guess.
+TEST(ScriptToolTest, CheckSuggestsTheNameMeant)
+{
+    Tool t;
+    std::string script = t.File("names.txt", "sub ObjectMain\n"
+                                             "DrawSprit(0)\n"
+                                             "TempValue0=SPEEED\n"
+                                             "#alias 3:SPEED\n"
+                                             "endsub\n"
+                                             "#alias 4:SPEED\n"
+                                             "sub ObjectDraw\n"
+                                             "TempValue0=SPEEED\n"
+                                             "TempValue0=Scor\n"
+                                             "Object.value9=1\n"
+                                             "Frobnicate(1)\n"
+                                             "endsub\n");
+    kt::RunResult r = t.Script("check --globals Score,Lives " + kt::Quote(script));
+    EXPECT_EQ(r.exitCode, 1);
+    const std::string f = script + ":";
+    EXPECT_EQ(r.out, f + "2: error: unknown function 'DrawSprit'; line dropped; did you mean 'DrawSprite'?\n" +
+                         f + "3: error: unknown variable 'SPEEED' compiled as Object.Type\n" +
+                         f + "4: error: #alias inside a subroutine is ignored\n" +
+                         f + "8: error: unknown variable 'SPEEED' compiled as Object.Type; did you mean 'SPEED'?\n" +
+                         f + "9: error: unknown variable 'Scor' compiled as Object.Type; did you mean 'Score'?\n" +
+                         f + "10: error: unknown variable 'Object.value9' compiled as Object.Type; did you mean "
+                             "'Object.Value0'?\n" +
+                         f + "11: error: unknown function 'Frobnicate'; line dropped\n");
+}
+
 TEST(ScriptToolTest, CheckIsSilentOnCleanScripts)
 {
     Tool t;

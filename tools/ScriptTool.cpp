@@ -12,6 +12,8 @@
 #include "objects/Animation.hpp"
 #include "script/Script.hpp"
 
+#include "NearestName.hpp"
+
 namespace tool {
 
 namespace {
@@ -29,7 +31,23 @@ void UseLooseFiles()
 std::vector<ScriptDiagnostic> *collected = nullptr;
 std::string collectingFile;
 
-void CollectDiagnostic(int line, int level, const char *message)
+// The names a script may use where the compiler met an unknown one, as the
+// compiler knows them at that line: its tables, the aliases defined so far
+// and the game's global variables.
+std::vector<std::string> KnownNames(int nameKind)
+{
+    std::vector<std::string> names;
+    if (nameKind == SCRIPTNAME_FUNCTION) {
+        for (int f = FUNC_END + 1; f < FUNC_MAX_CNT; ++f) names.push_back(functions[f].name);
+        return names;
+    }
+    for (int v = 0; v < VAR_MAX_CNT; ++v) names.push_back(variableNames[v]);
+    for (int a = 0; a < aliasCount && a < ALIAS_COUNT; ++a) names.push_back(aliases[a].name);
+    for (int g = 0; g < globalVariablesCount && g < GLOBALVAR_COUNT; ++g) names.push_back(globalVariableNames[g]);
+    return names;
+}
+
+void CollectDiagnostic(int line, int level, const char *message, int nameKind, const char *name)
 {
     if (!collected)
         return;
@@ -38,7 +56,57 @@ void CollectDiagnostic(int line, int level, const char *message)
     d.line = line;
     d.error = level == SCRIPTDIAG_ERROR;
     d.message = message;
+    if (nameKind != SCRIPTNAME_NONE)
+        d.message += DidYouMean(name, KnownNames(nameKind));
     collected->push_back(d);
+}
+
+// Line of every word the current file put into scriptData, from its start.
+std::vector<int> *lineOfWord = nullptr;
+int fileCodeStart = 0;
+
+void RecordLine(int line, int from, int to)
+{
+    if (!lineOfWord || from < fileCodeStart || to > SCRIPTDATA_COUNT)
+        return;
+    if ((int)lineOfWord->size() < to - fileCodeStart)
+        lineOfWord->resize((size_t)(to - fileCodeStart), 0);
+    for (int i = from; i < to; ++i) (*lineOfWord)[(size_t)(i - fileCodeStart)] = line;
+}
+
+// Reads the instructions from..to of scriptData the way the interpreter
+// steps through them.
+void DecodeCalls(int from, int to, const std::vector<int> &lines, std::vector<ScriptCall> *out)
+{
+    int p = from;
+    while (p < to) {
+        const int opcode = scriptData[p];
+        if (opcode < 0 || opcode >= FUNC_MAX_CNT)
+            return;
+        ScriptCall call;
+        call.opcode = opcode;
+        call.line = p - from < (int)lines.size() ? lines[(size_t)(p - from)] : 0;
+        ++p;
+        for (int o = 0; o < functions[opcode].opcodeSize && p < to; ++o) {
+            ScriptOperand op;
+            op.kind = scriptData[p++];
+            if (op.kind == SCRIPTVAR_VAR) {
+                if (p < to && scriptData[p++] != VARARR_NONE)
+                    p += 2;
+                op.value = p < to ? scriptData[p++] : 0;
+            } else if (op.kind == SCRIPTVAR_INTCONST) {
+                op.value = p < to ? scriptData[p++] : 0;
+            } else if (op.kind == SCRIPTVAR_STRCONST) {
+                const int length = p < to ? scriptData[p++] : 0;
+                for (int c = 0; c < length && p + (c >> 2) < to; ++c)
+                    op.text += (char)((unsigned)scriptData[p + (c >> 2)] >> (24 - 8 * (c & 3)));
+                p += (length >> 2) + 1;
+            }
+            call.operands.push_back(op);
+        }
+        if (opcode != FUNC_END)
+            out->push_back(call);
+    }
 }
 
 bool FileReadable(const std::string &path)
@@ -94,15 +162,21 @@ void CompileScripts(const std::vector<std::string> &files, const std::string &pl
         ParseScriptFilePath(playerFile.c_str(), 0);
 }
 
-std::vector<ScriptDiagnostic> CheckScripts(const std::vector<std::string> &files)
+std::vector<ScriptDiagnostic> CheckScripts(const std::vector<std::string> &files,
+                                           std::vector<std::vector<ScriptCall>> *calls)
 {
     std::vector<ScriptDiagnostic> result;
     UseLooseFiles();
     ClearScriptData();
     collected = &result;
     ScriptDiagnosticFn previous = scriptDiagnostic;
+    ScriptLineFn previousLine = scriptLineCompiled;
     scriptDiagnostic = CollectDiagnostic;
-    for (const std::string &file : files) {
+    scriptLineCompiled = RecordLine;
+    if (calls)
+        calls->assign(files.size(), std::vector<ScriptCall>());
+    for (size_t f = 0; f < files.size(); ++f) {
+        const std::string &file = files[f];
         collectingFile = file;
         if (!FileReadable(file)) {
             ScriptDiagnostic d;
@@ -113,11 +187,18 @@ std::vector<ScriptDiagnostic> CheckScripts(const std::vector<std::string> &files
             result.push_back(d);
             continue;
         }
+        std::vector<int> lines;
+        lineOfWord = &lines;
+        fileCodeStart = scriptDataPos;
         // Slot 0 takes object and player subroutines alike, so a player
         // script is checked the way its own load compiles it.
         ParseScriptFilePath(file.c_str(), 0);
+        lineOfWord = nullptr;
+        if (calls)
+            DecodeCalls(fileCodeStart, scriptDataPos, lines, &(*calls)[f]);
     }
     scriptDiagnostic = previous;
+    scriptLineCompiled = previousLine;
     collected = nullptr;
     return result;
 }

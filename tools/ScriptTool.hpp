@@ -22,9 +22,28 @@ bool SetScriptGlobals(const std::string &names, const std::string &configPath);
 // player file as slot 0) after clearing the stores.
 void CompileScripts(const std::vector<std::string> &files, const std::string &playerFile);
 
+// One operand of a compiled call as the interpreter decodes it: kind is the
+// engine's SCRIPTVAR_ kind; value the constant or the variable number; text
+// the string of a string constant.
+struct ScriptOperand {
+    int kind = 0;
+    int value = 0;
+    std::string text;
+};
+
+// One call the compiler encoded, with the line it came from.
+struct ScriptCall {
+    int line = 0;
+    int opcode = 0;
+    std::vector<ScriptOperand> operands;
+};
+
 // Compiles each file into fresh-looking stores the way the engine would and
-// collects what the compiler drops, misreads or refuses.
-std::vector<ScriptDiagnostic> CheckScripts(const std::vector<std::string> &files);
+// collects what the compiler drops, misreads or refuses; an unknown function
+// or variable gets the nearest known name as a hint. With calls, also hands
+// back every call compiled from each file (one list per file, in order).
+std::vector<ScriptDiagnostic> CheckScripts(const std::vector<std::string> &files,
+                                           std::vector<std::vector<ScriptCall>> *calls = nullptr);
 
 // The script stores in the text form of `kestal-tool script dump`.
 std::string DumpScriptStores();

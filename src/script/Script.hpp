@@ -168,10 +168,19 @@ void ProcessScript(int scriptCodePtr, int jumpTablePtr, uint8_t scriptSub);
 bool ConvertStringToInteger(const char *text, int *value);
 
 // Compiler diagnostics, for tools that report what the compiler drops or
-// misreads. Null in the engine; line is the 1-based line of the file.
+// misreads. Null in the engine; line is the 1-based line of the file. When a
+// diagnostic is about a name the compiler does not know, nameKind says what
+// it was read as and name is that name (otherwise SCRIPTNAME_NONE and ""),
+// so a tool can name the one meant.
 enum ScriptDiagnosticLevels { SCRIPTDIAG_WARNING = 0, SCRIPTDIAG_ERROR = 1 };
-typedef void (*ScriptDiagnosticFn)(int line, int level, const char *message);
+enum ScriptDiagnosticNames { SCRIPTNAME_NONE = 0, SCRIPTNAME_FUNCTION = 1, SCRIPTNAME_VARIABLE = 2 };
+typedef void (*ScriptDiagnosticFn)(int line, int level, const char *message, int nameKind, const char *name);
 extern ScriptDiagnosticFn scriptDiagnostic;
+// Called after each line of a subroutine is compiled, with the words of
+// scriptData it left in place (from up to, not including, to). Null in the
+// engine; tools map compiled code back to the lines it came from.
+typedef void (*ScriptLineFn)(int line, int from, int to);
+extern ScriptLineFn scriptLineCompiled;
 void AppendIntegerToString(char *text, int value);
 
 #endif

@@ -69,17 +69,37 @@ void Diag(int level, const char *fmt, ...)
     __attribute__((format(printf, 2, 3)))
 #endif
     ;
+void DiagName(int level, int nameKind, const char *name, const char *fmt, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 4, 5)))
+#endif
+    ;
+
+void DiagArgs(int level, int nameKind, const char *name, const char *fmt, va_list args)
+{
+    char msg[0x300];
+    vsnprintf(msg, sizeof(msg), fmt, args);
+    scriptDiagnostic(lineNo, level, msg, nameKind, name);
+}
 
 void Diag(int level, const char *fmt, ...)
 {
     if (!scriptDiagnostic)
         return;
-    char msg[0x300];
     va_list args;
     va_start(args, fmt);
-    vsnprintf(msg, sizeof(msg), fmt, args);
+    DiagArgs(level, SCRIPTNAME_NONE, "", fmt, args);
     va_end(args);
-    scriptDiagnostic(lineNo, level, msg);
+}
+
+void DiagName(int level, int nameKind, const char *name, const char *fmt, ...)
+{
+    if (!scriptDiagnostic)
+        return;
+    va_list args;
+    va_start(args, fmt);
+    DiagArgs(level, nameKind, name, fmt, args);
+    va_end(args);
 }
 
 inline bool BeginsWith(const char *text, const char *token) { return FindStringToken(text, token, 1) == 0; }
@@ -476,7 +496,7 @@ int EncodeOperand(const char *rawText, int *out)
         else if (!name[0])
             ; // reported as a missing operand by the caller
         else
-            Diag(SCRIPTDIAG_ERROR, "unknown variable '%s' compiled as Object.Type", name);
+            DiagName(SCRIPTDIAG_ERROR, SCRIPTNAME_VARIABLE, name, "unknown variable '%s' compiled as Object.Type", name);
         varNo = 0;
     }
     out[n++] = varNo;
@@ -543,7 +563,7 @@ int ConvertFunctionText(const char *text, int undoDataPos, int undoJumpPos, int 
         else if (BeginsWith(funcName, "#alias"))
             Diag(SCRIPTDIAG_ERROR, "#alias inside a subroutine is ignored");
         else
-            Diag(SCRIPTDIAG_ERROR, "unknown function '%s'; line dropped", funcName);
+            DiagName(SCRIPTDIAG_ERROR, SCRIPTNAME_FUNCTION, funcName, "unknown function '%s'; line dropped", funcName);
         return -1;
     }
 
@@ -881,6 +901,8 @@ void ParseFunctionLine(char *text)
         if (parseMode == PARSEMODE_SWITCHREAD)
             parseMode = PARSEMODE_FUNCTION;
     }
+    if (scriptLineCompiled)
+        scriptLineCompiled(lineNo, undoDataPos, scriptDataPos);
 }
 
 void ParseLine(char *text)

@@ -282,3 +282,4 @@ int aliasCount = ALIAS_BUILTIN_COUNT;
 
 ScriptEngine scriptEng;
 ScriptDiagnosticFn scriptDiagnostic = nullptr;
+ScriptLineFn scriptLineCompiled = nullptr;
