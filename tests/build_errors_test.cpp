@@ -86,7 +86,8 @@ const std::vector<ErrorCase> &Cases()
          "scripts/Plain/Lamp.txt", "line "},
         {"missing script",
          EditJson("stages/Plain/stage.json", [](Json &j) { j["scripts"][0]["script"] = "Plain/Lump.txt"; }),
-         "stages/Plain/stage.json", "scripts/Plain/Lump.txt cannot be read"},
+         "stages/Plain/stage.json",
+         "names the script 'Plain/Lump.txt', but scripts/Plain/Lump.txt does not exist; did you mean 'Plain/Lamp.txt'?"},
         {"unknown object type",
          EditJson("stages/Plain/Act1.tmj", [](Json &j) { Layer(j, "Objects")["objects"][3]["type"] = "Lmap"; }),
          "stages/Plain/Act1.tmj", "object 4: unknown object type 'Lmap'"},
@@ -142,7 +143,7 @@ const std::vector<ErrorCase> &Cases()
         // Found by fuzzing: a sheet that cannot be read, with frames naming it.
         {"animation sheet missing",
          EditJson("animations/Tester.json", [](Json &j) { j["sheets"][0] = "Players/Testdr.png"; }),
-         "animations/Tester.json", "sheets[0]: sprites/Players/Testdr.png: cannot read the PNG"},
+         "animations/Tester.json", "sheets[0]: sprites/Players/Testdr.png does not exist; did you mean 'Players/Tester.png'?"},
         {"short palette",
          [](const std::string &src) {
              kt::WriteFile(src + "/palettes/master.png", kt::ReadFile(src + "/stages/Plain/palette128.png"));

@@ -25,6 +25,9 @@
 namespace {
 
 const std::string kSource = std::string(KESTAL_SOURCE_DIR) + "/tests/data/buildgame";
+// The system menu's font: only the menu of a game run from loose files reads
+// it, and a boot from the data pack goes straight into the first stage.
+const std::string kMenuFont = "Data/Game/SystemText.gif";
 
 class BuildGameTest : public ::testing::Test
 {
@@ -94,7 +97,7 @@ TEST_F(BuildGameTest, EveryBuiltFileLoadsWithoutAWarning)
         EXPECT_TRUE(routine) << "unexpected log line: " << line;
     }
     for (const tool::PackFile &f : built) {
-        if (f.path.rfind("Data/SoundFX/", 0) == 0 || f.path.rfind("Data/Music/", 0) == 0)
+        if (f.path.rfind("Data/SoundFX/", 0) == 0 || f.path.rfind("Data/Music/", 0) == 0 || f.path == kMenuFont)
             continue;
         EXPECT_NE(log.find("Loaded File '" + f.path + "'"), std::string::npos) << f.path << " was never read";
     }
@@ -268,7 +271,7 @@ TEST_F(BuildGameTest, PlayerLandsAndStandsOnTheBuiltFloor)
         EXPECT_TRUE(routine) << "unexpected log line: " << logLine;
     }
     for (const tool::PackFile &f : built) {
-        if (f.path != "Data/Palettes/master.act") {
+        if (f.path != "Data/Palettes/master.act" && f.path != kMenuFont) {
             EXPECT_NE(r.out.find("Loaded File '" + f.path + "'"), std::string::npos) << f.path << " was never read";
         }
     }

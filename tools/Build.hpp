@@ -60,8 +60,12 @@ bool DecodePng(const std::vector<uint8_t> &file, SourceImage *image, std::string
 
 // Maps an image onto a 256-entry palette: fully transparent pixels become 0,
 // opaque ones the palette index of their exact colour (an indexed PNG keeps
-// its index when its colour there equals the palette's). Anything else is an
-// error naming the first offending pixel.
+// its index when its colour there equals the palette's). Every other pixel is
+// a problem: the first maxReports are described in *problems (a colour with
+// the palette's nearest entry), and the number of all of them is returned.
+int MapToPalette(const SourceImage &image, const Rgb *palette256, std::vector<uint8_t> *pixels,
+                 std::vector<std::string> *problems, int maxReports);
+// The same, true when every pixel maps; *error describes the first that does not.
 bool MapToPalette(const SourceImage &image, const Rgb *palette256, std::vector<uint8_t> *pixels, std::string *error);
 
 // A GIF with a 256-entry global colour table and no local table, the form

@@ -14,6 +14,7 @@ bool ReadBox(Context &ctx, const std::string &file, const Json &j, const std::st
         ctx.Error(file, where + " must be an object with left, top, right and bottom");
         return false;
     }
+    CheckKeys(ctx, file, j, where, {"left", "top", "right", "bottom"});
     for (int k = 0; k < 4; ++k) {
         long long v = 0;
         if (!GetInt(ctx, file, j, keys[k], where, -128, 127, &v, true))
@@ -32,6 +33,7 @@ bool BuildAnimation(Context &ctx, const std::string &rel, std::vector<uint8_t> *
         return false;
     const size_t before = ctx.result->errors.size();
     out->assign({'K', 'A', 'N', 'I', 1});
+    CheckKeys(ctx, rel, j, "", {"sheets", "hitboxes", "animations"});
 
     // Sheets: up to four, named as under sprites/.
     std::vector<std::string> sheets;
@@ -49,17 +51,25 @@ bool BuildAnimation(Context &ctx, const std::string &rel, std::vector<uint8_t> *
                     continue;
                 }
                 const std::string s = list[i].get<std::string>();
-                const std::string built = EndsWith(Lower(s), ".png") ? WithExtension(s, ".gif") : s;
+                const std::string where = "sheets[" + std::to_string(i) + "]";
+                const bool png = EndsWith(Lower(s), ".png");
+                const std::string built = png ? WithExtension(s, ".gif") : s;
                 if (built.size() > (size_t)kMaxPath)
-                    ctx.Error(rel, "sheets[" + std::to_string(i) + "]: the path is too long");
+                    ctx.Error(rel, where + ": the path is too long");
                 sheets.push_back(built);
                 SourceImage img;
                 std::string err;
-                if (EndsWith(Lower(s), ".png") && ReadSourcePng(ctx, "sprites/" + s, &img, &err))
+                if (png && !ctx.HasSource("sprites/" + s)) {
+                    ctx.Error(rel, where + ": sprites/" + s + " does not exist" + ctx.SourceHint("sprites/" + s, "sprites/"));
+                    sheetSize.push_back({-1, -1});
+                } else if (png && ReadSourcePng(ctx, "sprites/" + s, &img, &err)) {
                     sheetSize.push_back({img.width, img.height});
-                else {
-                    if (EndsWith(Lower(s), ".png"))
-                        ctx.Error(rel, "sheets[" + std::to_string(i) + "]: sprites/" + s + ": " + err);
+                } else {
+                    if (png)
+                        ctx.Error(rel, where + ": sprites/" + s + ": " + err);
+                    else
+                        // Sheets the builder copies are looked for once all are built.
+                        ctx.Expect({rel, where, "", s, kDataSprites, kDataSprites});
                     sheetSize.push_back({-1, -1});
                 }
             }
@@ -132,6 +142,7 @@ bool BuildAnimation(Context &ctx, const std::string &rel, std::vector<uint8_t> *
             ctx.Error(rel, where + " must be an object (or null for an unused number)");
             continue;
         }
+        CheckKeys(ctx, rel, an, where, {"name", "speed", "loop", "frames"});
         long long speed = 0, loop = 0;
         GetInt(ctx, rel, an, "speed", where, 0, 255, &speed, false);
         GetInt(ctx, rel, an, "loop", where, 0, 255, &loop, false);
@@ -151,6 +162,7 @@ bool BuildAnimation(Context &ctx, const std::string &rel, std::vector<uint8_t> *
                 ctx.Error(rel, fw + " must be an object");
                 continue;
             }
+            CheckKeys(ctx, rel, fr, fw, {"sheet", "hitbox", "x", "y", "width", "height", "pivotX", "pivotY"});
             long long sheet = 0, hitbox = 0, x = 0, y = 0, w = 0, h = 0, px = 0, py = 0;
             GetInt(ctx, rel, fr, "sheet", fw, 0, 3, &sheet, false);
             GetInt(ctx, rel, fr, "hitbox", fw, 0, kMaxHitboxes - 1, &hitbox, false);

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "BuildInternal.hpp"
+#include "NearestName.hpp"
 #include "ScriptTool.hpp"
 
 namespace fs = std::filesystem;
@@ -22,9 +23,20 @@ namespace tool {
 namespace build {
 
 void Context::Error(const std::string &file, const std::string &message) { result->errors.push_back({file, message}); }
-void Context::Note(const std::string &file, const std::string &message)
+void Context::Note(const std::string &file, const std::string &message) { notes.push_back({file, message}); }
+
+bool Context::HasSource(const std::string &rel) const
 {
-    result->notes.push_back(file.empty() ? message : file + ": " + message);
+    return std::binary_search(sourceFiles.begin(), sourceFiles.end(), rel);
+}
+
+std::string Context::SourceHint(const std::string &rel, const std::string &dir) const
+{
+    std::vector<std::string> names;
+    for (const std::string &f : sourceFiles)
+        if (f.compare(0, dir.size(), dir) == 0)
+            names.push_back(f.substr(dir.size()));
+    return DidYouMean(rel.compare(0, dir.size(), dir) == 0 ? rel.substr(dir.size()) : rel, names);
 }
 void Context::Add(const std::string &logicalPath, const std::vector<uint8_t> &data)
 {
@@ -112,7 +124,7 @@ bool ReadSource(const Context &ctx, const std::string &rel, std::vector<uint8_t>
     std::error_code ec;
     const fs::path real = fs::canonical(ctx.Path(rel), ec);
     if (ec) {
-        *why = "cannot be read";
+        *why = ec == std::errc::no_such_file_or_directory ? "does not exist" : "cannot be read";
         return false;
     }
     const std::string r = real.string();
@@ -168,6 +180,17 @@ bool LoadJson(Context &ctx, const std::string &rel, Json *out)
         return false;
     }
     return true;
+}
+
+void CheckKeys(Context &ctx, const std::string &file, const Json &obj, const std::string &where,
+               const std::vector<std::string> &known)
+{
+    if (!obj.is_object())
+        return;
+    for (auto it = obj.begin(); it != obj.end(); ++it)
+        if (std::find(known.begin(), known.end(), it.key()) == known.end())
+            ctx.Error(file, (where.empty() ? std::string() : where + ": ") + "unknown key " + Quoted(it.key()) +
+                                DidYouMean(it.key(), known));
 }
 
 namespace {
@@ -250,20 +273,23 @@ void AddScript(Context &ctx, const std::string &scriptPath, const std::string &r
     std::vector<uint8_t> data;
     std::string why;
     if (!ReadSource(ctx, rel, &data, &why)) {
-        ctx.Error(referencedFrom, "names the script " + Quoted(scriptPath) + ", but " + rel + " " + why);
+        ctx.Error(referencedFrom, "names the script " + Quoted(scriptPath) + ", but " + rel + " " + why +
+                                      (ctx.HasSource(rel) ? std::string() : ctx.SourceHint(rel, "scripts/")));
         return;
     }
     std::string names;
     for (size_t i = 0; i < ctx.globalNames.size(); ++i) names += (i ? "," : "") + ctx.globalNames[i];
     SetScriptGlobals(names, "");
-    for (const ScriptDiagnostic &d : CheckScripts({ctx.Path(rel)})) {
+    std::vector<std::vector<ScriptCall>> calls;
+    for (const ScriptDiagnostic &d : CheckScripts({ctx.Path(rel)}, &calls)) {
         const std::string msg = "line " + std::to_string(d.line) + ": " + d.message;
         if (d.error)
             ctx.Error(rel, msg);
         else
             ctx.Note(rel, "warning: " + msg);
     }
-    ctx.Add("Data/Scripts/" + scriptPath, data);
+    ctx.scriptCalls[scriptPath] = calls.empty() ? std::vector<ScriptCall>() : calls[0];
+    ctx.Add(kDataScripts + scriptPath, data);
 }
 
 namespace {
@@ -346,6 +372,7 @@ void CopyTree(Context &ctx, const std::string &dir, const std::string &target, c
         std::string why;
         if (!ReadSource(ctx, dir + "/" + rel, &data, &why)) {
             ctx.Error(dir + "/" + rel, "the file " + why);
+            ctx.unbuilt.push_back(target + rel);
             continue;
         }
         ctx.Add(target + rel, data);
@@ -354,33 +381,40 @@ void CopyTree(Context &ctx, const std::string &dir, const std::string &target, c
 
 const char *const kListKeys[4] = {"presentation", "regular", "special", "bonus"}; // file order
 
+// Every regular file of the source folder, relative to it, sorted; for
+// exact-name look-ups and hints. Links to folders are not followed.
+std::vector<std::string> IndexSource(const std::string &src)
+{
+    std::vector<std::string> out;
+    std::error_code ec;
+    const fs::path root(src);
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code kindError;
+        if (it->is_symlink(kindError) && it->is_directory(kindError))
+            it.disable_recursion_pending();
+        else if (it->is_regular_file(kindError))
+            out.push_back(it->path().lexically_relative(root).generic_string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Sorted by file, keeping each file's own order.
+void SortByFile(std::vector<BuildError> *list)
+{
+    std::stable_sort(list->begin(), list->end(),
+                     [](const BuildError &a, const BuildError &b) { return a.file < b.file; });
+}
+
 } // namespace
 
 } // namespace build
 
 namespace {
-BuildResult BuildGameFilesUnguarded(const std::string &srcDirIn);
+void BuildGameFilesUnguarded(build::Context &ctx);
 }
 
 BuildResult BuildGameFiles(const std::string &srcDirIn)
-{
-    // JSON of an unexpected shape that a check above missed must refuse the
-    // build, not end the program.
-    try {
-        BuildResult r = BuildGameFilesUnguarded(srcDirIn);
-        if (!r.errors.empty())
-            r.files.clear();
-        return r;
-    } catch (const std::exception &e) {
-        BuildResult r;
-        r.errors.push_back({build::lastJsonFile, std::string("unexpected data: ") + e.what()});
-        return r;
-    }
-}
-
-namespace {
-
-BuildResult BuildGameFilesUnguarded(const std::string &srcDirIn)
 {
     using namespace build;
     BuildResult result;
@@ -395,11 +429,37 @@ BuildResult BuildGameFilesUnguarded(const std::string &srcDirIn)
             ctx.srcReal.clear();
     }
     ctx.result = &result;
+    // JSON of an unexpected shape that a check missed must refuse the build,
+    // not end the program; what was found before it is still reported.
+    try {
+        BuildGameFilesUnguarded(ctx);
+    } catch (const std::exception &e) {
+        result.errors.push_back({lastJsonFile, std::string("unexpected data: ") + e.what()});
+    }
+    if (!result.errors.empty())
+        result.files.clear();
+    SortByFile(&result.errors);
+    SortByFile(&ctx.notes);
+    for (const BuildError &n : ctx.notes) result.notes.push_back(n.file.empty() ? n.message : n.file + ": " + n.message);
+    std::sort(result.files.begin(), result.files.end(),
+              [](const PackFile &a, const PackFile &b) { return a.path < b.path; });
+    return result;
+}
+
+namespace {
+
+void BuildGameFilesUnguarded(build::Context &ctx)
+{
+    using namespace build;
     const std::string M = "game.json";
+    ctx.sourceFiles = IndexSource(ctx.src);
 
     Json game;
     if (!LoadJson(ctx, M, &game))
-        return result;
+        return;
+    CheckKeys(ctx, M, game, "",
+              {"title", "subtitle", "description", "palette", "font", "scripts", "variables", "sounds", "players",
+               "stages"});
 
     std::string title, subtitle, description, paletteRel;
     GetString(ctx, M, game, "title", "", &title, true);
@@ -409,15 +469,18 @@ BuildResult BuildGameFilesUnguarded(const std::string &srcDirIn)
     ValidText(ctx, M, "subtitle", subtitle, kMaxString);
     ValidText(ctx, M, "description", description, 255);
 
-    // The master palette comes first: every picture is mapped onto it.
-    if (GetString(ctx, M, game, "palette", "", &paletteRel, true) && LoadPaletteSource(ctx, paletteRel, 0, 256, ctx.master))
-        ctx.masterLoaded = true;
-    if (!ctx.masterLoaded)
-        return result;
-    {
+    // The master palette comes first: every picture is mapped onto it. Without
+    // it pictures are not mapped, but everything else is still checked.
+    if (GetString(ctx, M, game, "palette", "", &paletteRel, true)) {
+        if (SafeRelative(paletteRel) && !ctx.HasSource(paletteRel))
+            ctx.Error(M, "'palette': " + paletteRel + " does not exist" + ctx.SourceHint(paletteRel));
+        else if (LoadPaletteSource(ctx, paletteRel, 0, 256, ctx.master))
+            ctx.masterLoaded = true;
+    }
+    if (ctx.masterLoaded) {
         std::vector<uint8_t> act;
         for (const Rgb &c : ctx.master) act.insert(act.end(), {c.r, c.g, c.b});
-        ctx.Add("Data/Palettes/MasterPalette.act", act);
+        ctx.Add(std::string(kDataPalettes) + "MasterPalette.act", act);
     }
 
     // Global variables, before any script is checked against their names.
@@ -435,6 +498,7 @@ BuildResult BuildGameFilesUnguarded(const std::string &srcDirIn)
                     ctx.Error(M, where + " must be an object with 'name' and 'value'");
                     continue;
                 }
+                CheckKeys(ctx, M, vars[i], where, {"name", "value"});
                 std::string name;
                 long long value = 0;
                 if (!GetString(ctx, M, vars[i], "name", where, &name, true))
@@ -450,7 +514,7 @@ BuildResult BuildGameFilesUnguarded(const std::string &srcDirIn)
     }
 
     // Global object scripts: object types 2, 3, ...
-    std::vector<std::string> globalScripts;
+    std::vector<std::string> &globalScripts = ctx.globalScripts;
     if (game.contains("scripts")) {
         const Json &list = game["scripts"];
         if (!list.is_array())
@@ -463,6 +527,7 @@ BuildResult BuildGameFilesUnguarded(const std::string &srcDirIn)
                     ctx.Error(M, where + " must be an object with 'name' and 'script'");
                     continue;
                 }
+                CheckKeys(ctx, M, list[i], where, {"name", "script"});
                 if (!GetString(ctx, M, list[i], "name", where, &name, true) ||
                     !GetString(ctx, M, list[i], "script", where, &script, true))
                     continue;
@@ -474,6 +539,7 @@ BuildResult BuildGameFilesUnguarded(const std::string &srcDirIn)
             ctx.Error(M, "'scripts' names " + std::to_string(globalScripts.size()) + " object types; at most 254");
     }
 
+    // Sound effects are looked for once every file is built.
     std::vector<std::string> sounds;
     if (game.contains("sounds")) {
         const Json &list = game["sounds"];
@@ -481,21 +547,22 @@ BuildResult BuildGameFilesUnguarded(const std::string &srcDirIn)
             ctx.Error(M, "'sounds' must be a list of file names under sounds/");
         else
             for (size_t i = 0; i < list.size(); ++i) {
+                const std::string where = "sounds[" + std::to_string(i) + "]";
                 if (!list[i].is_string()) {
-                    ctx.Error(M, "sounds[" + std::to_string(i) + "] must be a file name");
+                    ctx.Error(M, where + " must be a file name");
                     continue;
                 }
                 const std::string s = list[i].get<std::string>();
-                if (!SafeRelative(s) || !fs::is_regular_file(ctx.Path("sounds/" + s)))
-                    ctx.Error(M, "sounds[" + std::to_string(i) + "]: sounds/" + s + " does not exist");
-                else if (s.size() > (size_t)kMaxPath)
-                    ctx.Error(M, "sounds[" + std::to_string(i) + "]: the path is longer than " +
-                                     std::to_string(kMaxPath) + " characters");
+                if (s.size() > (size_t)kMaxPath)
+                    ctx.Error(M, where + ": the path is longer than " + std::to_string(kMaxPath) + " characters");
+                else
+                    ctx.Expect({M, where, "", s, kDataSoundFX, kDataSoundFX});
                 sounds.push_back(s);
             }
         if (sounds.size() > 255)
             ctx.Error(M, "'sounds' has more than 255 entries");
     }
+    ctx.globalSoundCount = (int)sounds.size();
 
     struct PlayerEntry {
         std::string name, animation, script;
@@ -512,19 +579,24 @@ BuildResult BuildGameFilesUnguarded(const std::string &srcDirIn)
                 ctx.Error(M, where + " must be an object");
                 continue;
             }
+            CheckKeys(ctx, M, list[i], where, {"name", "animation", "script"});
             GetString(ctx, M, list[i], "name", where, &p.name, true);
             ValidText(ctx, M, where + ": name", p.name, kMaxString);
             if (GetString(ctx, M, list[i], "animation", where, &p.animation, true)) {
+                const std::string rel = "animations/" + p.animation;
                 if (!SafeRelative(p.animation) || !EndsWith(Lower(p.animation), ".json") ||
                     p.animation.size() > (size_t)kMaxPath)
                     ctx.Error(M, where + ": 'animation' must name a .json file under animations/ (at most " +
                                      std::to_string(kMaxPath) + " characters)");
-                else if (!fs::is_regular_file(ctx.Path("animations/" + p.animation)))
-                    ctx.Error(M, where + ": animations/" + p.animation + " does not exist");
+                else if (!ctx.HasSource(rel))
+                    ctx.Error(M, where + ": " + rel + " does not exist" + ctx.SourceHint(rel, "animations/"));
             }
-            if (GetString(ctx, M, list[i], "script", where, &p.script, false) && !p.script.empty())
+            if (GetString(ctx, M, list[i], "script", where, &p.script, false) && !p.script.empty()) {
                 AddScript(ctx, p.script, M);
+                ctx.playerScripts.push_back(p.script);
+            }
             players.push_back(p);
+            ctx.playerNames.push_back(p.name);
         }
         if (players.size() > 255)
             ctx.Error(M, "'players' has more than 255 entries");
@@ -541,10 +613,11 @@ BuildResult BuildGameFilesUnguarded(const std::string &srcDirIn)
         ctx.Error(M, "'stages' must be an object with the lists presentation, regular, special and bonus");
     else {
         const Json &stages = game["stages"];
+        const std::vector<std::string> listNames(std::begin(kListKeys), std::end(kListKeys));
         for (auto it = stages.begin(); it != stages.end(); ++it)
-            if (std::find_if(std::begin(kListKeys), std::end(kListKeys), [&](const char *k) { return it.key() == k; }) ==
-                std::end(kListKeys))
-                ctx.Error(M, "stages: unknown list " + Quoted(it.key()) + " (lists: presentation, regular, special, bonus)");
+            if (std::find(listNames.begin(), listNames.end(), it.key()) == listNames.end())
+                ctx.Error(M, "stages: unknown list " + Quoted(it.key()) +
+                                 " (lists: presentation, regular, special, bonus)" + DidYouMean(it.key(), listNames));
         for (int l = 0; l < 4; ++l) {
             if (!stages.contains(kListKeys[l]))
                 continue;
@@ -560,6 +633,7 @@ BuildResult BuildGameFilesUnguarded(const std::string &srcDirIn)
                     ctx.Error(M, where + " must be an object");
                     continue;
                 }
+                CheckKeys(ctx, M, list[i], where, {"folder", "act", "name", "highlight"});
                 bool ok = GetString(ctx, M, list[i], "folder", where, &e.folder, true);
                 ok = GetString(ctx, M, list[i], "act", where, &e.id, true) && ok;
                 ok = GetString(ctx, M, list[i], "name", where, &e.name, true) && ok;
@@ -581,8 +655,6 @@ BuildResult BuildGameFilesUnguarded(const std::string &srcDirIn)
             }
         }
     }
-    if (ctx.HasErrors())
-        return result;
 
     // Stage folders: tiles, collision, backgrounds, acts, stage scripts.
     for (auto &kv : actsByFolder) BuildStageFolder(ctx, kv.first, kv.second);
@@ -602,9 +674,12 @@ BuildResult BuildGameFilesUnguarded(const std::string &srcDirIn)
 
     // Player animations.
     for (size_t i = 0; i < players.size(); ++i) {
+        const std::string rel = "animations/" + players[i].animation;
         std::vector<uint8_t> ani;
-        if (BuildAnimation(ctx, "animations/" + players[i].animation, &ani))
-            ctx.Add("Data/Animations/" + WithExtension(players[i].animation, ".ani"), ani);
+        if (ctx.HasSource(rel) && BuildAnimation(ctx, rel, &ani))
+            ctx.Add(kDataAnimations + WithExtension(players[i].animation, ".ani"), ani);
+        else
+            ctx.unbuilt.push_back(kDataAnimations + WithExtension(players[i].animation, ".ani"));
     }
 
     // Every script under scripts/ is checked, referenced or not: a script a
@@ -625,15 +700,20 @@ BuildResult BuildGameFilesUnguarded(const std::string &srcDirIn)
             std::vector<uint8_t> gif;
             const Rgb *palette = ctx.master;
             auto sp = ctx.spritePalettes.find(rel);
-            if (sp != ctx.spritePalettes.end())
+            if (sp != ctx.spritePalettes.end()) {
+                if (!sp->second.ok)
+                    continue;
                 palette = sp->second.data();
+            }
             if (ConvertSprite(ctx, srcRel, palette, &gif))
-                ctx.Add("Data/Sprites/" + out, gif);
+                ctx.Add(kDataSprites + out, gif);
+            else
+                ctx.unbuilt.push_back(kDataSprites + out);
         } else if (EndsWith(lower, ".gif") || EndsWith(lower, ".bmp") || EndsWith(lower, ".gfx")) {
             std::vector<uint8_t> data;
             std::string why;
             if (ReadSource(ctx, srcRel, &data, &why))
-                ctx.Add("Data/Sprites/" + rel, data);
+                ctx.Add(kDataSprites + rel, data);
             else
                 ctx.Error(srcRel, "the file " + why);
         } else {
@@ -641,15 +721,28 @@ BuildResult BuildGameFilesUnguarded(const std::string &srcDirIn)
         }
     }
     for (auto &kv : ctx.spritePalettes)
-        if (!fs::is_regular_file(ctx.Path("sprites/" + kv.first)))
-            ctx.Error(kv.second.owner, "names the sprite sheet sprites/" + kv.first + ", which does not exist");
+        if (!ctx.HasSource("sprites/" + kv.first))
+            ctx.Error(kv.second.owner, "names the sprite sheet sprites/" + kv.first + ", which does not exist" +
+                                           ctx.SourceHint("sprites/" + kv.first, "sprites/"));
 
-    // The system menu's font.
+    // The system menu's font; without one the engine's own.
     std::string font;
+    const std::string fontPath = std::string(kDataGame) + "SystemText.gif";
     if (GetString(ctx, M, game, "font", "", &font, false)) {
         std::vector<uint8_t> gif;
-        if (ConvertSprite(ctx, font, ctx.master, &gif))
-            ctx.Add("Data/Game/SystemText.gif", gif);
+        if (SafeRelative(font) && !ctx.HasSource(font))
+            ctx.Error(M, "'font': " + font + " does not exist" + ctx.SourceHint(font));
+        else if (ConvertSprite(ctx, font, ctx.master, &gif))
+            ctx.Add(fontPath, gif);
+    } else if (!game.contains("font") && ctx.masterLoaded) {
+        std::vector<uint8_t> gif;
+        std::string err;
+        if (DefaultFontGif(ctx.master, &gif, &err)) {
+            ctx.Add(fontPath, gif);
+            ctx.Note(M, "note: no 'font' is given, so the system menu draws with the engine's built-in font");
+        } else {
+            ctx.Error(M, "the built-in font: " + err);
+        }
     }
 
     // Extra palettes scripts load by name.
@@ -672,11 +765,11 @@ BuildResult BuildGameFilesUnguarded(const std::string &srcDirIn)
             ctx.Error("palettes/" + rel, err);
             continue;
         }
-        ctx.Add("Data/Palettes/" + WithExtension(rel, ".act"), act);
+        ctx.Add(kDataPalettes + WithExtension(rel, ".act"), act);
     }
 
-    CopyTree(ctx, "sounds", "Data/SoundFX/", {".wav", ".ogg"});
-    CopyTree(ctx, "music", "Data/Music/", {".ogg", ".wav"});
+    CopyTree(ctx, "sounds", kDataSoundFX, {".wav", ".ogg"});
+    CopyTree(ctx, "music", kDataMusic, {".ogg", ".wav"});
 
     // The game configuration.
     std::vector<uint8_t> cfg;
@@ -708,13 +801,9 @@ BuildResult BuildGameFilesUnguarded(const std::string &srcDirIn)
             cfg.push_back(e.highlight ? 1 : 0);
         }
     }
-    ctx.Add("Data/Game/GameConfig.bin", cfg);
+    ctx.Add(std::string(kDataGame) + "GameConfig.bin", cfg);
 
-    if (ctx.HasErrors())
-        result.files.clear();
-    std::sort(result.files.begin(), result.files.end(),
-              [](const PackFile &a, const PackFile &b) { return a.path < b.path; });
-    return result;
+    CheckReferences(ctx);
 }
 
 } // namespace

@@ -78,7 +78,28 @@ bool DecodePng(const std::vector<uint8_t> &file, SourceImage *image, std::string
     return true;
 }
 
-bool MapToPalette(const SourceImage &image, const Rgb *palette, std::vector<uint8_t> *pixels, std::string *error)
+namespace {
+
+// The palette entry (1-255; 0 is the transparent key) closest to a colour.
+int NearestEntry(const Rgb *palette, const uint8_t *c)
+{
+    int best = 1;
+    long bestDistance = -1;
+    for (int i = 1; i < 256; ++i) {
+        const long dr = (long)palette[i].r - c[0], dg = (long)palette[i].g - c[1], db = (long)palette[i].b - c[2];
+        const long d = dr * dr + dg * dg + db * db;
+        if (bestDistance < 0 || d < bestDistance) {
+            best = i;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+int MapToPalette(const SourceImage &image, const Rgb *palette, std::vector<uint8_t> *pixels,
+                 std::vector<std::string> *problems, int maxReports)
 {
     // First index of each colour; index 0 is the transparent key and never
     // stands for an opaque pixel.
@@ -87,10 +108,9 @@ bool MapToPalette(const SourceImage &image, const Rgb *palette, std::vector<uint
         lookup[((uint32_t)palette[i].r << 16) | ((uint32_t)palette[i].g << 8) | palette[i].b] = i;
     const size_t n = (size_t)image.width * image.height;
     pixels->assign(n, 0);
+    int bad = 0;
     for (size_t p = 0; p < n; ++p) {
         const uint8_t *c = &image.rgba[p * 4];
-        const int x = (int)(p % image.width), y = (int)(p / image.width);
-        char buf[160];
         if (c[3] == 0)
             continue;
         if (image.indexed) {
@@ -102,21 +122,36 @@ bool MapToPalette(const SourceImage &image, const Rgb *palette, std::vector<uint
                 continue;
             }
         }
+        auto it = c[3] == 255 ? lookup.find(((uint32_t)c[0] << 16) | ((uint32_t)c[1] << 8) | c[2]) : lookup.end();
+        if (it != lookup.end()) {
+            (*pixels)[p] = (uint8_t)it->second;
+            continue;
+        }
+        if (bad++ >= maxReports)
+            continue;
+        const int x = (int)(p % image.width), y = (int)(p / image.width);
+        char buf[200];
         if (c[3] != 255) {
             snprintf(buf, sizeof(buf), "pixel (%d, %d) is partly transparent (alpha %d); use alpha 0 or 255", x, y, c[3]);
-            *error = buf;
-            return false;
+        } else {
+            const int e = NearestEntry(palette, c);
+            snprintf(buf, sizeof(buf),
+                     "pixel (%d, %d) has colour #%02x%02x%02x, which is not in the palette (nearest: entry %d, "
+                     "#%02x%02x%02x)",
+                     x, y, c[0], c[1], c[2], e, palette[e].r, palette[e].g, palette[e].b);
         }
-        auto it = lookup.find(((uint32_t)c[0] << 16) | ((uint32_t)c[1] << 8) | c[2]);
-        if (it == lookup.end()) {
-            snprintf(buf, sizeof(buf), "pixel (%d, %d) has colour #%02x%02x%02x, which is not in the palette", x, y,
-                     c[0], c[1], c[2]);
-            *error = buf;
-            return false;
-        }
-        (*pixels)[p] = (uint8_t)it->second;
+        problems->push_back(buf);
     }
-    return true;
+    return bad;
+}
+
+bool MapToPalette(const SourceImage &image, const Rgb *palette, std::vector<uint8_t> *pixels, std::string *error)
+{
+    std::vector<std::string> problems;
+    if (MapToPalette(image, palette, pixels, &problems, 1) == 0)
+        return true;
+    *error = problems[0];
+    return false;
 }
 
 namespace {
@@ -211,6 +246,17 @@ bool LoadPaletteSource(Context &ctx, const std::string &rel, int start, int coun
     return false;
 }
 
+bool MapPixels(Context &ctx, const std::string &file, const SourceImage &image, const Rgb *palette,
+               std::vector<uint8_t> *pixels)
+{
+    std::vector<std::string> problems;
+    const int bad = MapToPalette(image, palette, pixels, &problems, kMaxPixelReports);
+    for (const std::string &p : problems) ctx.Error(file, p);
+    if (bad > (int)problems.size())
+        ctx.Error(file, "and " + std::to_string(bad - (int)problems.size()) + " more such pixels");
+    return bad == 0;
+}
+
 bool ConvertSprite(Context &ctx, const std::string &rel, const Rgb *palette, std::vector<uint8_t> *gif)
 {
     SourceImage img;
@@ -219,11 +265,11 @@ bool ConvertSprite(Context &ctx, const std::string &rel, const Rgb *palette, std
         ctx.Error(rel, err);
         return false;
     }
-    std::vector<uint8_t> pixels;
-    if (!MapToPalette(img, palette, &pixels, &err)) {
-        ctx.Error(rel, err);
+    if (!ctx.masterLoaded)
         return false;
-    }
+    std::vector<uint8_t> pixels;
+    if (!MapPixels(ctx, rel, img, palette, &pixels))
+        return false;
     if (!EncodeGif(img.width, img.height, pixels, palette, gif, &err)) {
         ctx.Error(rel, err);
         return false;

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Build.hpp"
+#include "ScriptTool.hpp"
 
 namespace tool {
 namespace build {
@@ -33,6 +34,19 @@ constexpr int kMaxString = 63;          // stage list and title texts
 constexpr int kMaxVariableName = 31;
 constexpr int kMaxPath = 48;            // keeps "Data/Stages/<folder>/<file>" inside the engine's 64-byte buffers
 
+// Where the engine looks for each kind of file, as the builder writes them.
+constexpr char kDataGame[] = "Data/Game/";
+constexpr char kDataSprites[] = "Data/Sprites/";
+constexpr char kDataPalettes[] = "Data/Palettes/";
+constexpr char kDataAnimations[] = "Data/Animations/";
+constexpr char kDataScripts[] = "Data/Scripts/";
+constexpr char kDataSoundFX[] = "Data/SoundFX/";
+constexpr char kDataMusic[] = "Data/Music/";
+constexpr char kDataStages[] = "Data/Stages/";
+
+// Bad pixels reported per picture; the rest are counted.
+constexpr int kMaxPixelReports = 10;
+
 struct ObjectTypeName {
     std::string name;
     int type;
@@ -42,7 +56,27 @@ struct ObjectTypeName {
 struct SpritePalette {
     std::string owner; // the stage.json that claims it
     std::vector<Rgb> colours;
+    bool ok = true;    // false when the stage's palette could not be read (reported there)
     const Rgb *data() const { return colours.data(); }
+};
+
+// A file a source names that the engine will look for at run time: checked
+// once everything is built, against the built files.
+struct Expected {
+    std::string file;   // the source that names it
+    std::string where;  // the place in it ("sounds[2]", "line 14")
+    std::string caller; // what names it ("LoadSpriteSheet"), or empty
+    std::string name;   // the name as written
+    std::string prefix; // what the engine puts before the name to ask for it
+    std::string folder; // where files of this kind are built, for a hint
+};
+
+// What a stage folder loads, for checks of sound effect numbers.
+struct StageLoad {
+    std::string folder;
+    bool globalScripts = true;
+    std::vector<std::string> scripts; // paths under scripts/
+    int soundCount = 0;
 };
 
 struct Context {
@@ -51,16 +85,35 @@ struct Context {
     BuildResult *result;
     Rgb master[256];
     bool masterLoaded = false;
+    std::vector<std::string> sourceFiles;    // every file of the source folder, sorted
     std::vector<ObjectTypeName> globalTypes; // object types 2.. from the manifest's scripts
     std::vector<std::string> globalNames;    // global variable names, in order
+    std::vector<std::string> globalScripts;  // paths under scripts/, in type order
+    std::vector<std::string> playerScripts;  // paths under scripts/
+    std::vector<std::string> playerNames;
+    int globalSoundCount = 0;
+    std::vector<StageLoad> stageLoads;
     std::vector<std::string> checkedScripts; // script paths (under scripts/) already checked
+    std::map<std::string, std::vector<ScriptCall>> scriptCalls; // path under scripts/ -> its calls
+    std::vector<Expected> expected;
+    std::vector<std::string> unbuilt; // files left out for problems already reported
     std::map<std::string, SpritePalette> spritePalettes; // path under sprites/ -> palette
+    std::vector<BuildError> notes;
 
     void Error(const std::string &file, const std::string &message);
     void Note(const std::string &file, const std::string &message);
     void Add(const std::string &logicalPath, const std::vector<uint8_t> &data);
+    void Expect(const Expected &e) { expected.push_back(e); }
     std::string Path(const std::string &rel) const { return src + rel; }
-    bool HasErrors() const { return !result->errors.empty(); }
+    // Errors so far, to tell whether a part of the build went wrong.
+    size_t Mark() const { return result->errors.size(); }
+    bool ErrorsSince(size_t mark) const { return result->errors.size() > mark; }
+    // The regular file rel (relative to the source folder) is in the source
+    // folder under exactly that name.
+    bool HasSource(const std::string &rel) const;
+    // "; did you mean 'x'?" for a missing source file: the nearest file of
+    // the source folder, named relative to dir.
+    std::string SourceHint(const std::string &rel, const std::string &dir = std::string()) const;
 };
 
 extern std::string lastJsonFile;
@@ -80,6 +133,11 @@ std::string Quoted(const std::string &text);
 
 // Reads and parses a JSON file; a syntax error is reported with its line.
 bool LoadJson(Context &ctx, const std::string &rel, Json *out);
+
+// Reports every key of obj that is not one of known, with the nearest known
+// key as a hint: a misspelt key would otherwise be ignored in silence.
+void CheckKeys(Context &ctx, const std::string &file, const Json &obj, const std::string &where,
+               const std::vector<std::string> &known);
 
 // Field readers: report "<where>: '<key>' ..." against file and return false
 // when the field is missing (and required) or of the wrong kind.
@@ -109,7 +167,22 @@ void PutString(std::vector<uint8_t> *out, const std::string &s); // length byte 
 bool LoadPaletteSource(Context &ctx, const std::string &rel, int start, int count, Rgb *out);
 
 // A PNG under the source folder mapped onto the palette and encoded as GIF.
+// Without a master palette (already reported) nothing is converted.
 bool ConvertSprite(Context &ctx, const std::string &rel, const Rgb *palette, std::vector<uint8_t> *gif);
+
+// MapToPalette with every bad pixel reported against file (up to
+// kMaxPixelReports, then a count of the rest).
+bool MapPixels(Context &ctx, const std::string &file, const SourceImage &image, const Rgb *palette,
+               std::vector<uint8_t> *pixels);
+
+// The system menu's font when the game brings none: the engine's glyph
+// layout drawn with the palette entry that reads best on the menu's
+// background.
+bool DefaultFontGif(const Rgb *palette256, std::vector<uint8_t> *gif, std::string *error);
+
+// Once everything is built: every file a source names exists under the name
+// the engine asks for, and the sound effects scripts play exist.
+void CheckReferences(Context &ctx);
 
 // Scripts: checks them with the engine's compiler (once per path) and adds
 // them as Data/Scripts/<path>. Errors fail the build.

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "BuildInternal.hpp"
+#include "NearestName.hpp"
 
 namespace fs = std::filesystem;
 
@@ -78,6 +79,8 @@ struct StageBuild {
     int backgroundLayerCount = 0;
     bool backgroundFromAct = false;
     std::vector<std::string> actsWithoutBackground; // while no background map is given
+    bool paletteOk = true;   // the stage's palette entries could be read
+    bool collisionOk = false; // every tile's solidity is known
     explicit StageBuild(Context &c) : ctx(c) {}
 
     int ChunkId(const Chunk &c)
@@ -99,10 +102,19 @@ Chunk EmptyChunk()
     return c;
 }
 
+// True when the maps can be read against the tileset (its tiles are
+// counted); problems with the art are reported and leave sb.collisionOk
+// false.
 bool LoadTileset(StageBuild &sb, const std::string &rel, const Json &stage, const std::string &owner)
 {
     Context &ctx = sb.ctx;
+    const size_t mark = ctx.Mark();
     Json ts;
+    sb.tileset.rel = rel;
+    if (!SafeRelative(rel) || !ctx.HasSource(rel)) {
+        ctx.Error(owner, "'tileset': " + rel + " does not exist" + ctx.SourceHint(rel, sb.dir));
+        return false;
+    }
     if (!LoadJson(ctx, rel, &ts))
         return false;
     long long tw = 0, th = 0, count = 0, columns = 0, margin = 0, spacing = 0;
@@ -116,9 +128,8 @@ bool LoadTileset(StageBuild &sb, const std::string &rel, const Json &stage, cons
     GetInt(ctx, rel, ts, "spacing", "", 0, 0, &spacing, false);
     std::string image;
     GetString(ctx, rel, ts, "image", "", &image, true);
-    if (ctx.HasErrors())
+    if (ctx.ErrorsSince(mark))
         return false;
-    sb.tileset.rel = rel;
     sb.tileset.count = (int)count;
     sb.tileset.tiles.assign((size_t)count, TileInfo());
 
@@ -126,25 +137,27 @@ bool LoadTileset(StageBuild &sb, const std::string &rel, const Json &stage, cons
     SourceImage art;
     std::string err;
     if (!ReadSourcePng(ctx, imageRel, &art, &err)) {
-        ctx.Error(rel, "tile image " + Quoted(image) + ": " + err);
-        return false;
+        ctx.Error(rel, "tile image " + Quoted(image) + ": " + err +
+                           (ctx.HasSource(imageRel) ? std::string() : ctx.SourceHint(imageRel, DirOf(rel))));
+        return true;
     }
     if (art.width != columns * 16 || art.height < ((count + columns - 1) / columns) * 16) {
         ctx.Error(imageRel, "is " + std::to_string(art.width) + "x" + std::to_string(art.height) + " but " + rel +
                                 " describes " + std::to_string(count) + " tiles in " + std::to_string(columns) +
                                 " columns of 16x16");
-        return false;
+        return true;
     }
-    std::vector<uint8_t> pixels;
-    if (!MapToPalette(art, sb.palette, &pixels, &err)) {
-        ctx.Error(imageRel, err);
-        return false;
-    }
+    // Without the palettes (reported already) the tiles are not mapped, but
+    // their collision is still read.
+    std::vector<uint8_t> pixels((size_t)art.width * art.height, 0);
+    const bool mapped = ctx.masterLoaded && sb.paletteOk;
+    if (mapped)
+        MapPixels(ctx, imageRel, art, sb.palette, &pixels);
 
     // Collision art: same grid as the tile art; any opaque pixel is solid.
     std::string collisionRel[2];
     if (!GetString(ctx, owner, stage, "collision", "", &collisionRel[0], true))
-        return false;
+        return true;
     collisionRel[0] = sb.dir + collisionRel[0];
     if (GetString(ctx, owner, stage, "collisionB", "", &collisionRel[1], false))
         collisionRel[1] = sb.dir + collisionRel[1];
@@ -152,15 +165,20 @@ bool LoadTileset(StageBuild &sb, const std::string &rel, const Json &stage, cons
         collisionRel[1] = collisionRel[0];
     SourceImage coll[2];
     for (int p = 0; p < 2; ++p) {
+        if (!ctx.HasSource(collisionRel[p])) {
+            ctx.Error(owner, std::string(p == 0 || collisionRel[1] == collisionRel[0] ? "'collision'" : "'collisionB'") +
+                                 ": " + collisionRel[p] + " does not exist" + ctx.SourceHint(collisionRel[p], sb.dir));
+            return true;
+        }
         if (!ReadSourcePng(ctx, collisionRel[p], &coll[p], &err)) {
             ctx.Error(collisionRel[p], err);
-            return false;
+            return true;
         }
         if (coll[p].width != art.width || coll[p].height != art.height) {
             ctx.Error(collisionRel[p], "is " + std::to_string(coll[p].width) + "x" + std::to_string(coll[p].height) +
                                            "; it must match the tile image " + imageRel + " (" +
                                            std::to_string(art.width) + "x" + std::to_string(art.height) + ")");
-            return false;
+            return true;
         }
     }
 
@@ -223,15 +241,18 @@ bool LoadTileset(StageBuild &sb, const std::string &rel, const Json &stage, cons
     }
     for (int t = (int)count + 1; t < kMaxTiles; ++t)
         for (int p = 0; p < 2; ++p) WriteCollisionRecord(MakeCollisionRecord(blank, false), &masks);
+    sb.collisionOk = true;
+    if (ctx.ErrorsSince(mark))
+        return true;
     std::vector<uint8_t> gif;
     if (!EncodeGif(16, 16 * kMaxTiles, sheet, sb.palette, &gif, &err)) {
         ctx.Error(imageRel, err);
-        return false;
+        return true;
     }
-    const std::string out = "Data/Stages/" + sb.folder + "/";
+    const std::string out = kDataStages + sb.folder + "/";
     ctx.Add(out + "16x16Tiles.gif", gif);
     ctx.Add(out + "CollisionMasks.bin", masks);
-    return !ctx.HasErrors();
+    return true;
 }
 
 // The tileset entry of a map that is the stage's tileset: its firstgid.
@@ -283,6 +304,7 @@ bool ReadTileLayer(StageBuild &sb, const std::string &mapRel, const Json &layer,
                    uint8_t plane, std::vector<uint8_t> *cells, std::vector<std::string> *occupied)
 {
     Context &ctx = sb.ctx;
+    const size_t mark = ctx.Mark();
     const std::string name = layer.value("name", std::string());
     const std::string where = "layer " + Quoted(name);
     if (layer.contains("encoding") && layer["encoding"] != "csv") {
@@ -329,7 +351,7 @@ bool ReadTileLayer(StageBuild &sb, const std::string &mapRel, const Json &layer,
             (*cells)[cell * 3 + 1] = (uint8_t)(tile & 0xFF);
             (*cells)[cell * 3 + 2] = (uint8_t)((ti.solidity[0] << 4) | ti.solidity[1]);
         }
-    return !ctx.HasErrors();
+    return !ctx.ErrorsSince(mark);
 }
 
 // Factors a w x h tile grid into chunks; returns the chunk numbers row by row.
@@ -477,6 +499,7 @@ bool ParallaxList(Context &ctx, const std::string &file, const Json &stage, cons
             ctx.Error(file, where + " must be an object with factor, speed and deform");
             return false;
         }
+        CheckKeys(ctx, file, list[i], where, {"factor", "speed", "deform"});
         long long factor = 128, speed = 0;
         bool deform = false;
         GetInt(ctx, file, list[i], "factor", where, 0, 255, &factor, false);
@@ -494,6 +517,7 @@ bool BackgroundLayers(StageBuild &sb, const std::string &mapRel, const std::vect
                       long long firstGid, int w, int h, std::vector<uint8_t> *out, int *layerCount)
 {
     Context &ctx = sb.ctx;
+    const size_t mark = ctx.Mark();
     for (const Json *lp : layers) {
         const Json &layer = *lp;
         const std::string where = "layer " + Quoted(layer.value("name", std::string()));
@@ -535,7 +559,7 @@ bool BackgroundLayers(StageBuild &sb, const std::string &mapRel, const std::vect
         }
         ++*layerCount;
     }
-    return !ctx.HasErrors();
+    return !ctx.ErrorsSince(mark);
 }
 
 // The parallax tables, and the layers of the stage's background map if it
@@ -552,6 +576,10 @@ void BuildBackgrounds(StageBuild &sb, const Json &stage, const std::string &stag
     Json map;
     int w = 0, h = 0;
     long long firstGid = 0;
+    if (SafeRelative(bgName) && !ctx.HasSource(mapRel)) {
+        ctx.Error(stageRel, "'background': " + mapRel + " does not exist" + ctx.SourceHint(mapRel, sb.dir));
+        return;
+    }
     if (!SafeRelative(bgName) || !LoadJson(ctx, mapRel, &map) || !MapSize(ctx, mapRel, map, &w, &h) ||
         !FindFirstGid(sb, mapRel, map, &firstGid))
         return;
@@ -578,14 +606,83 @@ void WriteBackgrounds(StageBuild &sb)
     sb.ctx.Add("Data/Stages/" + sb.folder + "/Backgrounds.bin", out);
 }
 
+// Warns of an edge of the map the player can leave it by: the player can
+// reach the outermost column or the bottom row, and no solid tile there is
+// within its reach. The engine keeps the camera inside the map, not the
+// player; outside it there is nothing to stand on. Reach is taken as every
+// empty cell joined to a start cell, which ignores jumps and gravity but
+// never calls a wall-locked edge open.
+void WarnOpenEdges(Context &ctx, const std::string &mapRel, const std::vector<uint8_t> &cells, int w, int h,
+                   const std::vector<std::pair<int, int>> &startCells)
+{
+    const uint8_t noSolidity = (kSolidNone << 4) | kSolidNone;
+    auto solid = [&](int x, int y) {
+        const uint8_t *e = &cells[((size_t)y * w + x) * 3];
+        return (e[1] != 0 || (e[0] & 3) != 0) && e[2] != noSolidity;
+    };
+    std::vector<uint8_t> reached((size_t)w * h, 0);
+    std::vector<int> queue;
+    for (const std::pair<int, int> &s : startCells) {
+        int x = s.first, y = s.second;
+        // A start drawn overlapping the ground counts from the cell above it.
+        while (y > 0 && solid(x, y)) --y;
+        if (x < w && y < h && !solid(x, y) && !reached[(size_t)y * w + x]) {
+            reached[(size_t)y * w + x] = 1;
+            queue.push_back(y * w + x);
+        }
+    }
+    for (size_t q = 0; q < queue.size(); ++q) {
+        const int x = queue[q] % w, y = queue[q] / w;
+        const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+        for (const auto &n : next) {
+            if (n[0] < 0 || n[1] < 0 || n[0] >= w || n[1] >= h || reached[(size_t)n[1] * w + n[0]] ||
+                solid(n[0], n[1]))
+                continue;
+            reached[(size_t)n[1] * w + n[0]] = 1;
+            queue.push_back(n[1] * w + n[0]);
+        }
+    }
+    auto isReached = [&](int x, int y) { return x >= 0 && y >= 0 && x < w && y < h && reached[(size_t)y * w + x]; };
+    // An edge cell is within reach when the player can be in it, or it is a
+    // solid tile next to where the player can be.
+    struct Edge {
+        const char *name, *line, *leave;
+        int x0, y0, dx, dy, count;
+    } edges[3] = {
+        {"left", "column 0", "run out of the map", 0, 0, 0, 1, h},
+        {"right", nullptr, "run out of the map", w - 1, 0, 0, 1, h},
+        {"bottom", nullptr, "fall out of the map", 0, h - 1, 1, 0, w},
+    };
+    for (const Edge &e : edges) {
+        bool touched = false, closed = false;
+        for (int i = 0; i < e.count && !closed; ++i) {
+            const int x = e.x0 + e.dx * i, y = e.y0 + e.dy * i;
+            if (isReached(x, y))
+                touched = true;
+            else if (solid(x, y) && (isReached(x - 1, y) || isReached(x + 1, y) || isReached(x, y - 1) ||
+                                     isReached(x, y + 1)))
+                closed = true;
+        }
+        if (!touched || closed)
+            continue;
+        const std::string line = e.line ? e.line
+                                 : e.dx ? "row " + std::to_string(h - 1)
+                                        : "column " + std::to_string(w - 1);
+        ctx.Note(mapRel, std::string("warning: the ") + e.name + " edge is open: " + line +
+                             " has no solid tile where the player can reach it, so the player can " + e.leave);
+    }
+}
+
 void BuildAct(StageBuild &sb, const std::string &id)
 {
     Context &ctx = sb.ctx;
     const std::string mapRel = sb.dir + "Act" + id + ".tmj";
-    if (!fs::is_regular_file(ctx.Path(mapRel))) {
-        ctx.Error("game.json", "stage " + sb.folder + " act " + id + ": " + mapRel + " does not exist");
+    if (!ctx.HasSource(mapRel)) {
+        ctx.Error("game.json", "stage " + sb.folder + " act " + id + ": " + mapRel + " does not exist" +
+                                   ctx.SourceHint(mapRel, sb.dir));
         return;
     }
+    const size_t mark = ctx.Mark();
     Json map;
     int w = 0, h = 0;
     long long firstGid = 0;
@@ -598,6 +695,7 @@ void BuildAct(StageBuild &sb, const std::string &id)
             FlattenLayers(map["layers"], &layers);
     struct Obj {
         int type, property, x, y;
+        std::string where;
     };
     std::vector<Obj> objects;
     bool haveForeground = false;
@@ -663,8 +761,13 @@ void BuildAct(StageBuild &sb, const std::string &id)
                         type = t.type;
                 if (type < 0) {
                     std::string known = "Player";
-                    for (const ObjectTypeName &t : sb.types) known += ", " + t.name;
-                    ctx.Error(mapRel, ow + ": unknown object type " + Quoted(typeName) + " (this stage has: " + PrintableName(known, 200) + ")");
+                    std::vector<std::string> names = {"Player"};
+                    for (const ObjectTypeName &t : sb.types) {
+                        known += ", " + t.name;
+                        names.push_back(t.name);
+                    }
+                    ctx.Error(mapRel, ow + ": unknown object type " + Quoted(typeName) + " (this stage has: " +
+                                          PrintableName(known, 200) + ")" + DidYouMean(typeName, names));
                     continue;
                 }
                 long long property = 0;
@@ -676,7 +779,7 @@ void BuildAct(StageBuild &sb, const std::string &id)
                                           ") is outside 0..65535");
                     continue;
                 }
-                objects.push_back({type, (int)property, (int)x, (int)y});
+                objects.push_back({type, (int)property, (int)x, (int)y, ow});
             }
         } else if (kind == "imagelayer") {
             ctx.Note(mapRel, where + ": image layers are not part of a stage; skipped");
@@ -684,6 +787,52 @@ void BuildAct(StageBuild &sb, const std::string &id)
     }
     if (!haveForeground)
         ctx.Error(mapRel, "has no foreground tile layer (a tile layer with the property plane = low or high)");
+
+    // Player starts: the act loader puts character N at the Player object
+    // whose property is N, the last one when there are several; without
+    // one the character stands unseen at the map's corner.
+    bool noPlayer = false;
+    if (const Json *np = Property(map, "noPlayer")) {
+        if (!np->is_boolean())
+            ctx.Error(mapRel, "property 'noPlayer' must be a bool");
+        else
+            noPlayer = np->get<bool>();
+    }
+    std::vector<std::vector<const Obj *>> starts(ctx.playerNames.size());
+    for (const Obj &o : objects) {
+        if (o.type != 1)
+            continue;
+        if (noPlayer)
+            ctx.Error(mapRel, o.where + ": a 'Player' object in a map with the property noPlayer = true");
+        else if (o.property >= (int)starts.size())
+            ctx.Error(mapRel, o.where + ": a 'Player' object with property " + std::to_string(o.property) +
+                                  " starts no character (game.json lists " + std::to_string(starts.size()) +
+                                  ", properties 0-" + std::to_string((int)starts.size() - 1) + ")");
+        else if (o.x >= w * 16 || o.y >= h * 16)
+            ctx.Error(mapRel, o.where + ": the player start (" + std::to_string(o.x) + ", " + std::to_string(o.y) +
+                                  ") lies outside the map (" + std::to_string(w * 16) + "x" + std::to_string(h * 16) +
+                                  " pixels)");
+        else
+            starts[(size_t)o.property].push_back(&o);
+    }
+    for (size_t c = 0; c < starts.size() && !noPlayer; ++c) {
+        const bool one = starts.size() == 1;
+        const std::string who = "character " + std::to_string(c) + " (" + Quoted(ctx.playerNames[c]) + ")";
+        if (starts[c].empty())
+            ctx.Error(mapRel, (one ? std::string("has no player start: place a point object of type 'Player' where "
+                                                 "the player starts")
+                                   : "has no start for " + who + ": place a point object of type 'Player'" +
+                                         (c ? " with the property 'property' = " + std::to_string(c) : std::string()) +
+                                         " where it starts") +
+                                  " (an act without a player, such as a title screen, takes the map property "
+                                  "noPlayer = true)");
+        else if (starts[c].size() > 1) {
+            std::string list;
+            for (const Obj *o : starts[c]) list += (list.empty() ? "" : ", ") + o->where;
+            ctx.Error(mapRel, "has " + std::to_string(starts[c].size()) + " starts for " +
+                                  (one ? std::string("the player") : who) + " (" + list + "); keep one");
+        }
+    }
     if (objects.size() > (size_t)kMaxObjects)
         ctx.Error(mapRel, "places " + std::to_string(objects.size()) + " objects; an act holds at most " +
                               std::to_string(kMaxObjects));
@@ -713,8 +862,14 @@ void BuildAct(StageBuild &sb, const std::string &id)
         }
     }
     IntProperty(ctx, mapRel, "map", map, "midpoint", 0, 4, &mid);
-    if (ctx.HasErrors())
+    if (ctx.ErrorsSince(mark))
         return;
+
+    std::vector<std::pair<int, int>> startCells;
+    for (const std::vector<const Obj *> &list : starts)
+        for (const Obj *o : list) startCells.push_back({o->x / 16, o->y / 16});
+    if (sb.collisionOk)
+        WarnOpenEdges(ctx, mapRel, cells, w, h, startCells);
 
     int cw = 0, ch = 0;
     const std::vector<int> ids = Factor(sb, cells, w, h, &cw, &ch);
@@ -750,22 +905,41 @@ void BuildStageFolder(Context &ctx, const std::string &folder, const std::vector
     sb.folder = folder;
     sb.dir = "stages/" + folder + "/";
     const std::string stageRel = sb.dir + "stage.json";
-    if (!fs::is_regular_file(ctx.Path(stageRel))) {
-        ctx.Error("game.json", "stage folder " + Quoted(folder) + ": " + stageRel + " does not exist");
+    if (!ctx.HasSource(stageRel)) {
+        std::vector<std::string> folders;
+        for (const std::string &f : ctx.sourceFiles)
+            if (f.compare(0, 7, "stages/") == 0 && EndsWith(f, "/stage.json"))
+                folders.push_back(f.substr(7, f.size() - 7 - 11));
+        ctx.Error("game.json", "stage folder " + Quoted(folder) + ": " + stageRel + " does not exist" +
+                                   DidYouMean(folder, folders));
         return;
     }
+    const size_t mark = ctx.Mark();
     Json stage;
     if (!LoadJson(ctx, stageRel, &stage))
         return;
+    CheckKeys(ctx, stageRel, stage, "",
+              {"tileset", "collision", "collisionB", "palette96", "palette128", "globalScripts", "scripts", "sounds",
+               "sprites", "background", "hParallax", "vParallax"});
 
     // The stage palette: the master with the stage's own entries 96-127
     // (objects) and 128-255 (tiles).
     memcpy(sb.palette, ctx.master, sizeof(sb.palette));
     std::string pal;
-    if (GetString(ctx, stageRel, stage, "palette96", "", &pal, false))
-        LoadPaletteSource(ctx, sb.dir + pal, 96, 32, &sb.palette[96]);
-    if (GetString(ctx, stageRel, stage, "palette128", "", &pal, false))
-        LoadPaletteSource(ctx, sb.dir + pal, 128, 128, &sb.palette[128]);
+    const char *const paletteKeys[2] = {"palette96", "palette128"};
+    for (int k = 0; k < 2; ++k) {
+        if (!GetString(ctx, stageRel, stage, paletteKeys[k], "", &pal, false))
+            continue;
+        const std::string rel = sb.dir + pal;
+        if (SafeRelative(pal) && !ctx.HasSource(rel)) {
+            ctx.Error(stageRel, std::string("'") + paletteKeys[k] + "': " + rel + " does not exist" +
+                                    ctx.SourceHint(rel, sb.dir));
+            sb.paletteOk = false;
+        } else if (!(k == 0 ? LoadPaletteSource(ctx, rel, 96, 32, &sb.palette[96])
+                            : LoadPaletteSource(ctx, rel, 128, 128, &sb.palette[128]))) {
+            sb.paletteOk = false;
+        }
+    }
 
     bool globalScripts = true;
     GetBool(ctx, stageRel, stage, "globalScripts", "", &globalScripts, false);
@@ -781,6 +955,7 @@ void BuildStageFolder(Context &ctx, const std::string &folder, const std::vector
             for (size_t i = 0; i < list.size(); ++i) {
                 const std::string where = "scripts[" + std::to_string(i) + "]";
                 std::string name, script;
+                CheckKeys(ctx, stageRel, list[i], where, {"name", "script"});
                 if (!list[i].is_object() || !GetString(ctx, stageRel, list[i], "name", where, &name, true) ||
                     !GetString(ctx, stageRel, list[i], "script", where, &script, true)) {
                     if (!list[i].is_object())
@@ -801,11 +976,16 @@ void BuildStageFolder(Context &ctx, const std::string &folder, const std::vector
             ctx.Error(stageRel, "'sounds' must be a list of file names under sounds/");
         else
             for (size_t i = 0; i < list.size(); ++i) {
-                const std::string s = list[i].is_string() ? list[i].get<std::string>() : "";
-                if (!SafeRelative(s) || !fs::is_regular_file(ctx.Path("sounds/" + s)))
-                    ctx.Error(stageRel, "sounds[" + std::to_string(i) + "]: sounds/" + s + " does not exist");
-                else if (s.size() > (size_t)kMaxPath)
-                    ctx.Error(stageRel, "sounds[" + std::to_string(i) + "]: the path is too long");
+                const std::string where = "sounds[" + std::to_string(i) + "]";
+                if (!list[i].is_string()) {
+                    ctx.Error(stageRel, where + " must be a file name");
+                    continue;
+                }
+                const std::string s = list[i].get<std::string>();
+                if (s.size() > (size_t)kMaxPath)
+                    ctx.Error(stageRel, where + ": the path is longer than " + std::to_string(kMaxPath) + " characters");
+                else
+                    ctx.Expect({stageRel, where, "", s, kDataSoundFX, kDataSoundFX});
                 sounds.push_back(s);
             }
         if (sounds.size() > 255)
@@ -816,7 +996,7 @@ void BuildStageFolder(Context &ctx, const std::string &folder, const std::vector
             if (!s.is_string())
                 continue;
             const std::string rel = s.get<std::string>();
-            SpritePalette sp{stageRel, std::vector<Rgb>(sb.palette, sb.palette + 256)};
+            SpritePalette sp{stageRel, std::vector<Rgb>(sb.palette, sb.palette + 256), sb.paletteOk};
             auto it = ctx.spritePalettes.find(rel);
             if (it != ctx.spritePalettes.end() &&
                 memcmp(it->second.colours.data(), sp.colours.data(), 256 * sizeof(Rgb)) != 0)
@@ -826,10 +1006,12 @@ void BuildStageFolder(Context &ctx, const std::string &folder, const std::vector
                 ctx.spritePalettes[rel] = sp;
         }
 
+    ctx.stageLoads.push_back({folder, globalScripts, scripts, (int)sounds.size()});
+
     std::string tilesetName;
     if (!GetString(ctx, stageRel, stage, "tileset", "", &tilesetName, true))
         return;
-    if (ctx.HasErrors() || !LoadTileset(sb, sb.dir + tilesetName, stage, stageRel))
+    if (!LoadTileset(sb, sb.dir + tilesetName, stage, stageRel))
         return;
 
     sb.ChunkId(EmptyChunk()); // chunk 0: empty everywhere a layer has nothing
@@ -845,7 +1027,7 @@ void BuildStageFolder(Context &ctx, const std::string &folder, const std::vector
     if ((int)sb.chunks.size() > kMaxChunks)
         ctx.Error(stageRel, "the stage's maps need " + std::to_string(sb.chunks.size()) +
                                 " different 128x128 chunks; the engine holds " + std::to_string(kMaxChunks));
-    if (ctx.HasErrors())
+    if (ctx.ErrorsSince(mark))
         return;
 
     std::vector<uint8_t> chunkFile((size_t)kMaxChunks * 192, 0);

@@ -166,6 +166,8 @@ def act_map(level, ts, path):
         'layers': [layer('Ground', grid.low, 'low'), layer('Front', grid.high, 'high'),
                    {'type': 'objectgroup', 'name': 'Objects', 'objects': objects}],
     }
+    if level.get('noPlayer'):
+        m['properties'].append({'name': 'noPlayer', 'type': 'bool', 'value': True})
     write_json(path, m, compact=True)
 
 

@@ -299,6 +299,8 @@ BONUS = {
 
 TITLE = {
     'title': 'TITLE',
+    # a title screen: the player stays out of it
+    'noPlayer': True,
     # 40 tiles, five chunks: a foreground as wide as the backgrounds would
     # leave their line scroll (and so the drifting clouds) standing still.
     'width': 40, 'height': 16, 'ground': 13,

@@ -323,7 +323,7 @@ static void ProcessModMenu()
 
 void ProcessSystemMenu()
 {
-    ClearScreen(240);
+    ClearScreen(SYSMENU_BACKGROUND);
     CheckKeyDown(&keyDown, 0xFF);
     CheckKeyPress(&keyPress, 0xFF);
 

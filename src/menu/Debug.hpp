@@ -11,6 +11,9 @@ enum DevMenuMenus {
     DEVMENU_MODMENU = 4,
 };
 
+// The palette entry the menu's screen is cleared with, under its text.
+#define SYSMENU_BACKGROUND 240
+
 // A data pack boots straight into the first stage of the first list; loose
 // files get the system menu's main screen.
 void InitSystemMenu();
