@@ -1,10 +1,9 @@
 // kestal-tool build: the system menu's built-in font, for a game that brings
 // none of its own (the menu would otherwise draw no text at all).
 //
-// The glyphs are drawn for this project: 5 x 7 shapes, widened by a pixel to
-// a bold 6 x 7 inside the menu's 8 x 8 cells. Which cell a character lands in
-// is asked of the engine's own text menus, so the sheet follows their glyph
-// numbering wherever it goes.
+// The glyphs are drawn for this project: 5 x 7 shapes inside the menu's
+// 8 x 8 cells. Which cell a character lands in is asked of the engine's own
+// text menus, so the sheet follows their glyph numbering wherever it goes.
 
 #include <stdlib.h>
 #include <string.h>
@@ -94,17 +93,38 @@ int GlyphNumber(char c)
 
 int Luma(const Rgb &c) { return 299 * c.r + 587 * c.g + 114 * c.b; }
 
+int NearestEntry(const Rgb *palette, int r, int g, int b)
+{
+    int best = 1;
+    long bestDistance = -1;
+    for (int i = 1; i < 256; ++i) {
+        const long dr = palette[i].r - r, dg = palette[i].g - g, db = palette[i].b - b;
+        const long d = dr * dr + dg * dg + db * db;
+        if (bestDistance < 0 || d < bestDistance) {
+            best = i;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 bool DefaultFontGif(const Rgb *palette, std::vector<uint8_t> *gif, std::string *error)
 {
-    // The entry that stands out most from the menu's background; a
-    // highlighted glyph is cut out of a cell of it.
+    // Plain text in the entry that stands out most from the menu's
+    // background; highlighted text in the palette's gold (or, on a light
+    // background, its dark red) when that still stands out, else cut out of
+    // a cell of the plain ink.
     const int background = Luma(palette[SYSMENU_BACKGROUND]);
+    auto contrast = [&](int i) { return abs(Luma(palette[i]) - background); };
     int ink = 1;
     for (int i = 1; i < 256; ++i)
-        if (abs(Luma(palette[i]) - background) > abs(Luma(palette[ink]) - background))
+        if (contrast(i) > contrast(ink))
             ink = i;
+    const bool dark = background < 128 * 1000;
+    const int bright = dark ? NearestEntry(palette, 255, 208, 32) : NearestEntry(palette, 160, 16, 16);
+    const bool inverse = bright == ink || contrast(bright) * 2 < contrast(ink);
 
     // Glyph g is drawn from sheet row (g - 1) * 8: plain in columns 0-7,
     // highlighted in columns 8-15.
@@ -114,15 +134,10 @@ bool DefaultFontGif(const Rgb *palette, std::vector<uint8_t> *gif, std::string *
     auto draw = [&](int g, const Glyph &glyph) {
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) {
-                bool on = false;
-                if (y < 7)
-                    for (int dx = 0; dx < 2; ++dx) {
-                        const int sx = x - dx;
-                        on = on || (sx >= 0 && sx < 5 && glyph.rows[y][sx] == '#');
-                    }
+                const bool on = y < 7 && x >= 1 && x <= 5 && glyph.rows[y][x - 1] == '#';
                 uint8_t *row = &pixels[(size_t)((g - 1) * 8 + y) * width];
                 row[x] = on ? (uint8_t)ink : 0;
-                row[8 + x] = on ? 0 : (uint8_t)ink;
+                row[8 + x] = inverse ? (on ? 0 : (uint8_t)ink) : (on ? (uint8_t)bright : 0);
             }
     };
     // Then lower-case letters, as capitals, where they have cells of their own.

@@ -399,11 +399,21 @@ std::vector<std::string> IndexSource(const std::string &src)
     return out;
 }
 
-// Sorted by file, keeping each file's own order.
+// The line a message is about ("line 12: ..."), or 0.
+long MessageLine(const std::string &message)
+{
+    return message.compare(0, 5, "line ") == 0 ? strtol(message.c_str() + 5, nullptr, 10) : 0;
+}
+
+// Sorted by file and, within a file, by line where messages name one,
+// keeping the order they were found in otherwise.
 void SortByFile(std::vector<BuildError> *list)
 {
-    std::stable_sort(list->begin(), list->end(),
-                     [](const BuildError &a, const BuildError &b) { return a.file < b.file; });
+    std::stable_sort(list->begin(), list->end(), [](const BuildError &a, const BuildError &b) {
+        if (a.file != b.file)
+            return a.file < b.file;
+        return MessageLine(a.message) < MessageLine(b.message);
+    });
 }
 
 } // namespace

@@ -72,18 +72,16 @@ std::string Head(const Expected &e)
     return e.where + ": " + (e.caller.empty() ? std::string() : e.caller + " ") + "names " + Quoted(e.name);
 }
 
-void CheckExpected(Context &ctx, const BuiltFiles &built)
+void CheckExpected(Context &ctx, const BuiltFiles &built, const Expected &e)
 {
-    for (const Expected &e : ctx.expected) {
-        const std::string logical = e.prefix + e.name;
-        if (built.Has(logical))
-            continue;
-        if (const std::string *found = built.PackFinds(logical))
-            ctx.Error(e.file, Head(e) + ", but the built file is " + *found +
-                                  ": the letter case must match (a data pack finds it, loose files do not)");
-        else
-            ctx.Error(e.file, Head(e) + ", but no " + logical + " is built" + Hint(built, e));
-    }
+    const std::string logical = e.prefix + e.name;
+    if (built.Has(logical))
+        return;
+    if (const std::string *found = built.PackFinds(logical))
+        ctx.Error(e.file, Head(e) + ", but the built file is " + *found +
+                              ": the letter case must match (a data pack finds it, loose files do not)");
+    else
+        ctx.Error(e.file, Head(e) + ", but no " + logical + " is built" + Hint(built, e));
 }
 
 // The stages that compile a script: the manifest's scripts where a stage
@@ -131,8 +129,10 @@ void CheckSfx(Context &ctx, const std::string &rel, const ScriptCall &call, cons
         return;
     }
     if (stageSfx)
-        ctx.Error(rel, head + ", but the stages that load this script list at most " + Range(most) +
-                           " in their stage.json 'sounds'");
+        ctx.Error(rel, head + ", but " +
+                           (most == 0 ? std::string("no stage that loads this script lists any")
+                                      : "the stages that load this script list at most " + Range(most)) +
+                           (most == 0 ? " in its stage.json 'sounds'" : " in their stage.json 'sounds'"));
     else if (most == 0)
         ctx.Error(rel, head + ", but there is none: game.json's 'sounds' lists " + Range(ctx.globalSoundCount));
     else
@@ -191,7 +191,7 @@ void CheckScriptCalls(Context &ctx, const BuiltFiles &built)
             const bool sheet = call.opcode == FUNC_LOADSPRITESHEET || call.opcode == FUNC_LOADVIDEO;
             const char *folder = sheet ? kDataSprites : call.opcode == FUNC_SETMUSICTRACK ? kDataMusic : kDataPalettes;
             // LoadPalette opens the path as written.
-            ctx.Expect({rel, where, name, op.text, call.opcode == FUNC_LOADPALETTE ? "" : folder, folder});
+            CheckExpected(ctx, built, {rel, where, name, op.text, call.opcode == FUNC_LOADPALETTE ? "" : folder, folder});
         }
     }
 }
@@ -202,7 +202,7 @@ void CheckReferences(Context &ctx)
 {
     const BuiltFiles built(ctx.result->files, ctx.unbuilt);
     CheckScriptCalls(ctx, built);
-    CheckExpected(ctx, built);
+    for (const Expected &e : ctx.expected) CheckExpected(ctx, built, e);
 }
 
 } // namespace build

@@ -239,8 +239,10 @@ bool LoadTileset(StageBuild &sb, const std::string &rel, const Json &stage, cons
                 forced[p][(size_t)t] >= 0 ? (uint8_t)forced[p][(size_t)t] : (any ? kSolidAll : kSolidNone);
         }
     }
+    std::vector<uint8_t> blankRecord;
+    WriteCollisionRecord(MakeCollisionRecord(blank, false), &blankRecord);
     for (int t = (int)count + 1; t < kMaxTiles; ++t)
-        for (int p = 0; p < 2; ++p) WriteCollisionRecord(MakeCollisionRecord(blank, false), &masks);
+        for (int p = 0; p < 2; ++p) masks.insert(masks.end(), blankRecord.begin(), blankRecord.end());
     sb.collisionOk = true;
     if (ctx.ErrorsSince(mark))
         return true;
@@ -301,7 +303,7 @@ void FlattenLayers(const Json &layers, std::vector<const Json *> *out)
 // Cells are written only where the layer has a tile; `occupied` catches two
 // layers filling one cell.
 bool ReadTileLayer(StageBuild &sb, const std::string &mapRel, const Json &layer, long long firstGid, int w, int h,
-                   uint8_t plane, std::vector<uint8_t> *cells, std::vector<std::string> *occupied)
+                   uint8_t plane, std::vector<uint8_t> *cells, std::vector<const Json *> *occupied)
 {
     Context &ctx = sb.ctx;
     const size_t mark = ctx.Mark();
@@ -319,31 +321,33 @@ bool ReadTileLayer(StageBuild &sb, const std::string &mapRel, const Json &layer,
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const Json &g = data[(size_t)y * w + x];
-            const std::string at = where + ": tile (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+            // Only a refusal spells out the place: a map has many cells.
+            auto at = [&]() { return where + ": tile (" + std::to_string(x) + ", " + std::to_string(y) + ")"; };
             if (!g.is_number_unsigned() || g.get<uint64_t>() > 0xFFFFFFFFull) {
-                ctx.Error(mapRel, at + " is not a tile id");
+                ctx.Error(mapRel, at() + " is not a tile id");
                 return false;
             }
             const uint32_t gid = (uint32_t)g.get<uint64_t>();
             if (gid == 0)
                 continue;
             if (gid & (kFlipD | kFlipHex)) {
-                ctx.Error(mapRel, at + " is rotated; tiles may only be flipped horizontally or vertically");
+                ctx.Error(mapRel, at() + " is rotated; tiles may only be flipped horizontally or vertically");
                 continue;
             }
             const long long local = (long long)(gid & 0x0FFFFFFFu) - firstGid;
             if (local < 0 || local >= sb.tileset.count) {
-                ctx.Error(mapRel, at + ": tile id " + std::to_string(gid & 0x0FFFFFFFu) + " is not in " +
+                ctx.Error(mapRel, at() + ": tile id " + std::to_string(gid & 0x0FFFFFFFu) + " is not in " +
                                       sb.tileset.rel);
                 continue;
             }
             const size_t cell = (size_t)y * w + x;
-            if (!(*occupied)[cell].empty()) {
-                ctx.Error(mapRel, at + " is also filled in layer " + Quoted((*occupied)[cell]) +
+            if ((*occupied)[cell]) {
+                ctx.Error(mapRel, at() + " is also filled in layer " +
+                                      Quoted((*occupied)[cell]->value("name", std::string())) +
                                       "; a cell holds one tile, low or high");
                 continue;
             }
-            (*occupied)[cell] = name;
+            (*occupied)[cell] = &layer;
             const int tile = (int)local + 1;
             const int dir = ((gid & kFlipH) ? 1 : 0) | ((gid & kFlipV) ? 2 : 0);
             const TileInfo &ti = sb.tileset.tiles[(size_t)local];
@@ -526,7 +530,7 @@ bool BackgroundLayers(StageBuild &sb, const std::string &mapRel, const std::vect
             return false;
         }
         std::vector<uint8_t> cells((size_t)w * h * 3, 0);
-        std::vector<std::string> occupied((size_t)w * h);
+        std::vector<const Json *> occupied((size_t)w * h, nullptr);
         if (!ReadTileLayer(sb, mapRel, layer, firstGid, w, h, 0, &cells, &occupied))
             return false;
         int cw = 0, ch = 0;
@@ -689,7 +693,7 @@ void BuildAct(StageBuild &sb, const std::string &id)
     if (!LoadJson(ctx, mapRel, &map) || !MapSize(ctx, mapRel, map, &w, &h) || !FindFirstGid(sb, mapRel, map, &firstGid))
         return;
     std::vector<uint8_t> cells((size_t)w * h * 3, 0);
-    std::vector<std::string> occupied((size_t)w * h);
+    std::vector<const Json *> occupied((size_t)w * h, nullptr);
     std::vector<const Json *> layers;
     if (map.contains("layers"))
             FlattenLayers(map["layers"], &layers);
