@@ -27,6 +27,9 @@ void BM_BuildDemo(benchmark::State &state) { BuildFolder(state, KESTAL_DEMO_SOUR
 BENCHMARK(BM_BuildDemo)->Unit(benchmark::kMillisecond);
 #endif
 
+void BM_BuildStarter(benchmark::State &state) { BuildFolder(state, std::string(KESTAL_SOURCE_DIR) + "/tools/starter/game"); }
+BENCHMARK(BM_BuildStarter)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -702,6 +702,8 @@ void BuildAct(StageBuild &sb, const std::string &id)
         std::string where;
     };
     std::vector<Obj> objects;
+    std::map<std::string, std::string> hints;
+    std::string known; // the stage's type names, for a refusal
     bool haveForeground = false;
     std::vector<const Json *> backgroundLayers;
     for (const Json *lp : layers) {
@@ -764,14 +766,24 @@ void BuildAct(StageBuild &sb, const std::string &id)
                     if (t.name == typeName)
                         type = t.type;
                 if (type < 0) {
-                    std::string known = "Player";
-                    std::vector<std::string> names = {"Player"};
-                    for (const ObjectTypeName &t : sb.types) {
-                        known += ", " + t.name;
-                        names.push_back(t.name);
+                    // One search per unknown name, however many objects carry it.
+                    auto hint = hints.find(typeName);
+                    if (hint == hints.end()) {
+                        std::vector<std::string> names = {"Player"};
+                        for (const ObjectTypeName &t : sb.types) names.push_back(t.name);
+                        hint = hints.emplace(typeName, DidYouMean(typeName, names)).first;
+                    }
+                    if (known.empty()) {
+                        known = "Player";
+                        for (const ObjectTypeName &t : sb.types) {
+                            if (known.size() > 200)
+                                break;
+                            known += ", " + t.name.substr(0, 200);
+                        }
+                        known = PrintableName(known, 200);
                     }
                     ctx.Error(mapRel, ow + ": unknown object type " + Quoted(typeName) + " (this stage has: " +
-                                          PrintableName(known, 200) + ")" + DidYouMean(typeName, names));
+                                          known + ")" + hint->second);
                     continue;
                 }
                 long long property = 0;

@@ -8,6 +8,8 @@ namespace tool {
 
 namespace {
 
+constexpr size_t kLongestName = 96;
+
 char Fold(char c) { return c >= 'A' && c <= 'Z' ? (char)(c + 32) : c; }
 
 // Optimal string alignment distance, letter case ignored.
@@ -48,7 +50,9 @@ int CaseMismatches(const std::string &a, const std::string &b)
 
 std::string NearestName(const std::string &name, const std::vector<std::string> &candidates)
 {
-    if (name.empty())
+    // A slip is made in a name, not in a paragraph; longer text gets no
+    // guess, which also keeps the search short on damaged sources.
+    if (name.empty() || name.size() > kLongestName)
         return std::string();
     // A quarter of the name may be wrong: enough for a slip of the finger or
     // a wrong extension, not so much that any short name looks like another.

@@ -12,7 +12,8 @@ namespace tool {
 // The candidate closest to name by edits (insert, delete, replace, swap two
 // neighbours), letter case counting as no edit; among equally close ones the
 // one whose case matches best, then the first. Empty when none is close
-// enough to be a slip rather than another name.
+// enough to be a slip rather than another name, and for names of more than
+// 96 characters.
 std::string NearestName(const std::string &name, const std::vector<std::string> &candidates);
 
 // "; did you mean 'X'?" for NearestName, or empty.

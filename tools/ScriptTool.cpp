@@ -47,6 +47,10 @@ std::vector<std::string> KnownNames(int nameKind)
     return names;
 }
 
+// Hints still to give in this check: a damaged file full of unknown names
+// must not make the search the bulk of the work.
+int hintsLeft = 0;
+
 void CollectDiagnostic(int line, int level, const char *message, int nameKind, const char *name)
 {
     if (!collected)
@@ -56,8 +60,10 @@ void CollectDiagnostic(int line, int level, const char *message, int nameKind, c
     d.line = line;
     d.error = level == SCRIPTDIAG_ERROR;
     d.message = message;
-    if (nameKind != SCRIPTNAME_NONE)
+    if (nameKind != SCRIPTNAME_NONE && hintsLeft > 0) {
+        --hintsLeft;
         d.message += DidYouMean(name, KnownNames(nameKind));
+    }
     collected->push_back(d);
 }
 
@@ -169,6 +175,7 @@ std::vector<ScriptDiagnostic> CheckScripts(const std::vector<std::string> &files
     UseLooseFiles();
     ClearScriptData();
     collected = &result;
+    hintsLeft = 200;
     ScriptDiagnosticFn previous = scriptDiagnostic;
     ScriptLineFn previousLine = scriptLineCompiled;
     scriptDiagnostic = CollectDiagnostic;
