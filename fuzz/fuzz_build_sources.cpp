@@ -16,6 +16,7 @@ namespace {
 const char *const kFiles[] = {
     "stages/Plain/Act1.tmj", "stages/Plain/tiles.tsj",   "game.json",           "animations/Tester.json",
     "stages/Plain/background.tmj", "stages/Plain/stage.json", "stages/Plain/tiles.png", "palettes/master.png",
+    "scripts/Global/Marker.txt",
 };
 constexpr size_t kFileCount = sizeof(kFiles) / sizeof(kFiles[0]);
 
