@@ -175,6 +175,10 @@ void CheckScriptCalls(Context &ctx, const BuiltFiles &built)
             }
             if (call.opcode == FUNC_SETMUSICTRACK && op.text.empty())
                 continue; // clears the track
+            if (op.text.empty()) {
+                ctx.Error(rel, where + ": " + name + " is given an empty file name");
+                continue;
+            }
             if (call.opcode == FUNC_REMOVESPRITESHEET) {
                 // Sheets are known by the whole path they were loaded from.
                 if (built.PackFinds(op.text))
