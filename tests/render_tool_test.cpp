@@ -108,6 +108,8 @@ TEST(RenderTool, ADemoActEqualsTheEnginesOwnFramesStitched)
     for (auto &p : act["properties"])
         if (p["name"] == "drawLayers")
             p["value"] = "9,9,0,0";
+    // The sweep takes the player's place.
+    act["properties"].push_back({ { "name", "noPlayer" }, { "type", "bool" }, { "value", true } });
     WriteJson(src + "/stages/Meadow/Act1.tmj", act);
 
     const std::string nx = std::to_string(xs.size());
