@@ -158,6 +158,42 @@ TEST(ToolPack, NamesWithControlBytesAreShownWholeAndNotWritten)
     }
 }
 
+// Only a whole ".." part climbs out of OUTDIR; a name that merely holds two
+// dots is extracted like any other, and every refusal leaves OUTDIR empty.
+TEST(ToolPack, ExtractRefusesPartsThatLeaveTheFolderButNotDotsInAName)
+{
+    struct Case {
+        const char *name;
+        const char *problem; // nullptr: extracted
+    } cases[] = {
+        { "Data/Game/a..b.bin", nullptr },
+        { "Data/..hidden/x.bin", nullptr },
+        { "Data/../x.bin", "it would land outside the output folder" },
+        { "../x.bin", "it would land outside the output folder" },
+        { "Data/Game/..", "it would land outside the output folder" },
+        { "/etc/x.bin", "it would land outside the output folder" },
+        { "Data/./x.bin", "its name has a '.' part" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = kt::MakeTempDir();
+        std::vector<uint8_t> pack;
+        std::string error;
+        ASSERT_TRUE(tool::BuildPack({ { "Data/Game/First.bin", { 9 } }, { c.name, { 1, 2, 3 } } }, &pack, &error))
+            << error;
+        kt::WriteFile(dir + "/p.bin", pack);
+        kt::RunResult r = kt::Run(kTool + " pack extract " + dir + "/p.bin " + dir + "/out");
+        if (!c.problem) {
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(kt::ReadFile(dir + "/out/" + c.name), (std::vector<uint8_t>{ 1, 2, 3 }));
+        } else {
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_NE(r.err.find(c.problem), std::string::npos) << r.err;
+            EXPECT_FALSE(kt::FileExists(dir + "/out/Data"));
+        }
+    }
+}
+
 // Nothing is written through a link already inside OUTDIR: a linked folder
 // is refused, a linked file is replaced by the extracted one.
 TEST(ToolPack, ExtractNeverWritesThroughALink)
@@ -191,6 +227,20 @@ TEST(ToolPack, ExtractNeverWritesThroughALink)
     EXPECT_EQ(kt::Run(kTool + " pack create " + dir + "/New.bin " + src).exitCode, 0);
     EXPECT_EQ(kt::ReadText(elsewhere + "/victim"), "precious");
     EXPECT_EQ(kt::ReadFile(dir + "/New.bin"), kt::ReadFile(dir + "/Data.bin"));
+}
+
+// What is not a regular file is left out of a pack with a line saying so.
+TEST(ToolPack, CreateNamesWhatItLeavesOut)
+{
+    const std::string src = kt::MakeTempDir(), dir = kt::MakeTempDir();
+    kt::WriteFile(src + "/Data/Game/GameConfig.bin", std::string("cfg"));
+    ASSERT_EQ(mkfifo((src + "/Data/Game/pipe").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/nonexistent", (src + "/Data/Game/dangling").c_str()), 0);
+    kt::RunResult r = kt::Run(kTool + " pack create " + dir + "/Data.bin " + src);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("skipping '" + src + "/Data/Game/pipe': not a regular file"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("skipping '" + src + "/Data/Game/dangling': not a regular file"), std::string::npos) << r.err;
+    EXPECT_EQ(kt::Run(kTool + " pack list " + dir + "/Data.bin").out, "3 Data/Game/GameConfig.bin\n");
 }
 
 TEST(ToolPack, CreateListExtractRoundTrip)

@@ -277,6 +277,21 @@ bool ReplaceFile(const std::string &path, const std::vector<uint8_t> &data)
     return ok;
 }
 
+// Whether one of the slash-separated parts of `path` is `part`: "a..b" is
+// a name like any other, only ".." itself climbs out of a folder.
+static bool HasPart(const std::string &path, const char *part)
+{
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = path.find('/', start);
+        if (path.compare(start, slash == std::string::npos ? std::string::npos : slash - start, part) == 0)
+            return true;
+        if (slash == std::string::npos)
+            return false;
+        start = slash + 1;
+    }
+}
+
 bool WriteInsideFolder(const std::string &root, const std::string &rel, const std::vector<uint8_t> &data,
                        std::string *why)
 {
@@ -361,8 +376,17 @@ bool CollectDataTree(const std::string &dir, std::vector<PackFile> *files, std::
     std::vector<fs::path> paths;
     for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
-        if (it->is_regular_file(ec))
+        // A link to nothing has no status of its own: that is not an error
+        // of the walk.
+        std::error_code entry;
+        const fs::file_status st = it->status(entry);
+        if (fs::is_regular_file(st))
             paths.push_back(it->path());
+        else if (!fs::is_directory(st))
+            // A pipe, a device or a link to nothing is not game data; say
+            // so, or its absence from the pack is a puzzle later.
+            fprintf(stderr, "kestal-tool: skipping '%s': not a regular file\n",
+                    PrintableName(it->path().string()).c_str());
     }
     if (ec) {
         *error = root.string() + ": " + ec.message();
@@ -450,8 +474,10 @@ int PackCommand(const std::vector<std::string> &args)
             const char *problem = nullptr;
             if (e.path.empty() || e.path.back() == '/' || e.path.find("//") != std::string::npos)
                 problem = "its name has an empty part";
-            else if (e.path.find("..") != std::string::npos || e.path[0] == '/')
+            else if (e.path[0] == '/' || HasPart(e.path, ".."))
                 problem = "it would land outside the output folder";
+            else if (HasPart(e.path, "."))
+                problem = "its name has a '.' part";
             else if (PrintableName(e.path, e.path.size()) != e.path)
                 problem = "its name holds a control byte";
             if (problem) {
