@@ -14,6 +14,10 @@ import sys
 import tempfile
 
 RATE = 22050
+# Effects are decoded whole when the game starts: at the mixer's own rate
+# (44,100 Hz) they need no resampling, which would cost more than every
+# other start-up step together. Music streams, so its rate costs nothing then.
+EFFECT_RATE = 44100
 
 
 def sox(*args):
@@ -21,7 +25,7 @@ def sox(*args):
 
 
 def effect(out, name, *synth, post=()):
-    sox('-n', '-r', RATE, '-c', 1, '-b', 16, os.path.join(out, name), 'synth', *synth, *post)
+    sox('-n', '-r', EFFECT_RATE, '-c', 1, '-b', 16, os.path.join(out, name), 'synth', *synth, *post)
 
 
 def effects(out):
