@@ -58,6 +58,9 @@ bool ReadPng(const std::string &path, SourceImage *image, std::string *error);
 // The same from the bytes of a PNG file.
 bool DecodePng(const std::vector<uint8_t> &file, SourceImage *image, std::string *error);
 
+// The palette entry (1-255; 0 is the transparent key) closest to a colour.
+int NearestPaletteEntry(const Rgb *palette256, int r, int g, int b);
+
 // Maps an image onto a 256-entry palette: fully transparent pixels become 0,
 // opaque ones the palette index of their exact colour (an indexed PNG keeps
 // its index when its colour there equals the palette's). Every other pixel is

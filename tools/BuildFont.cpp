@@ -93,21 +93,6 @@ int GlyphNumber(char c)
 
 int Luma(const Rgb &c) { return 299 * c.r + 587 * c.g + 114 * c.b; }
 
-int NearestEntry(const Rgb *palette, int r, int g, int b)
-{
-    int best = 1;
-    long bestDistance = -1;
-    for (int i = 1; i < 256; ++i) {
-        const long dr = palette[i].r - r, dg = palette[i].g - g, db = palette[i].b - b;
-        const long d = dr * dr + dg * dg + db * db;
-        if (bestDistance < 0 || d < bestDistance) {
-            best = i;
-            bestDistance = d;
-        }
-    }
-    return best;
-}
-
 } // namespace
 
 bool DefaultFontGif(const Rgb *palette, std::vector<uint8_t> *gif, std::string *error)
@@ -123,7 +108,7 @@ bool DefaultFontGif(const Rgb *palette, std::vector<uint8_t> *gif, std::string *
         if (contrast(i) > contrast(ink))
             ink = i;
     const bool dark = background < 128 * 1000;
-    const int bright = dark ? NearestEntry(palette, 255, 208, 32) : NearestEntry(palette, 160, 16, 16);
+    const int bright = dark ? NearestPaletteEntry(palette, 255, 208, 32) : NearestPaletteEntry(palette, 160, 16, 16);
     const bool inverse = bright == ink || contrast(bright) * 2 < contrast(ink);
 
     // Glyph g is drawn from sheet row (g - 1) * 8: plain in columns 0-7,

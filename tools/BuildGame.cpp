@@ -259,6 +259,36 @@ bool GetBool(Context &ctx, const std::string &file, const Json &obj, const char 
     return true;
 }
 
+// A "sounds" list of game.json or a stage.json: each entry a file under
+// sounds/, looked for once every file is built.
+std::vector<std::string> ReadSoundList(Context &ctx, const std::string &file, const Json &owner)
+{
+    std::vector<std::string> sounds;
+    if (!owner.contains("sounds"))
+        return sounds;
+    const Json &list = owner["sounds"];
+    if (!list.is_array()) {
+        ctx.Error(file, "'sounds' must be a list of file names under sounds/");
+        return sounds;
+    }
+    for (size_t i = 0; i < list.size(); ++i) {
+        const std::string where = "sounds[" + std::to_string(i) + "]";
+        if (!list[i].is_string()) {
+            ctx.Error(file, where + " must be a file name");
+            continue;
+        }
+        const std::string s = list[i].get<std::string>();
+        if (s.size() > (size_t)kMaxPath)
+            ctx.Error(file, where + ": the path is longer than " + std::to_string(kMaxPath) + " characters");
+        else
+            ctx.Expect({file, where, "", s, kDataSoundFX, kDataSoundFX});
+        sounds.push_back(s);
+    }
+    if (sounds.size() > 255)
+        ctx.Error(file, "'sounds' has more than 255 entries");
+    return sounds;
+}
+
 void AddScript(Context &ctx, const std::string &scriptPath, const std::string &referencedFrom)
 {
     if (std::find(ctx.checkedScripts.begin(), ctx.checkedScripts.end(), scriptPath) != ctx.checkedScripts.end())
@@ -550,28 +580,7 @@ void BuildGameFilesUnguarded(build::Context &ctx)
     }
 
     // Sound effects are looked for once every file is built.
-    std::vector<std::string> sounds;
-    if (game.contains("sounds")) {
-        const Json &list = game["sounds"];
-        if (!list.is_array())
-            ctx.Error(M, "'sounds' must be a list of file names under sounds/");
-        else
-            for (size_t i = 0; i < list.size(); ++i) {
-                const std::string where = "sounds[" + std::to_string(i) + "]";
-                if (!list[i].is_string()) {
-                    ctx.Error(M, where + " must be a file name");
-                    continue;
-                }
-                const std::string s = list[i].get<std::string>();
-                if (s.size() > (size_t)kMaxPath)
-                    ctx.Error(M, where + ": the path is longer than " + std::to_string(kMaxPath) + " characters");
-                else
-                    ctx.Expect({M, where, "", s, kDataSoundFX, kDataSoundFX});
-                sounds.push_back(s);
-            }
-        if (sounds.size() > 255)
-            ctx.Error(M, "'sounds' has more than 255 entries");
-    }
+    const std::vector<std::string> sounds = ReadSoundList(ctx, M, game);
     ctx.globalSoundCount = (int)sounds.size();
 
     struct PlayerEntry {

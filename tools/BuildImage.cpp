@@ -78,15 +78,12 @@ bool DecodePng(const std::vector<uint8_t> &file, SourceImage *image, std::string
     return true;
 }
 
-namespace {
-
-// The palette entry (1-255; 0 is the transparent key) closest to a colour.
-int NearestEntry(const Rgb *palette, const uint8_t *c)
+int NearestPaletteEntry(const Rgb *palette, int r, int g, int b)
 {
     int best = 1;
     long bestDistance = -1;
     for (int i = 1; i < 256; ++i) {
-        const long dr = (long)palette[i].r - c[0], dg = (long)palette[i].g - c[1], db = (long)palette[i].b - c[2];
+        const long dr = (long)palette[i].r - r, dg = (long)palette[i].g - g, db = (long)palette[i].b - b;
         const long d = dr * dr + dg * dg + db * db;
         if (bestDistance < 0 || d < bestDistance) {
             best = i;
@@ -95,8 +92,6 @@ int NearestEntry(const Rgb *palette, const uint8_t *c)
     }
     return best;
 }
-
-} // namespace
 
 int MapToPalette(const SourceImage &image, const Rgb *palette, std::vector<uint8_t> *pixels,
                  std::vector<std::string> *problems, int maxReports)
@@ -134,7 +129,7 @@ int MapToPalette(const SourceImage &image, const Rgb *palette, std::vector<uint8
         if (c[3] != 255) {
             snprintf(buf, sizeof(buf), "pixel (%d, %d) is partly transparent (alpha %d); use alpha 0 or 255", x, y, c[3]);
         } else {
-            const int e = NearestEntry(palette, c);
+            const int e = NearestPaletteEntry(palette, c[0], c[1], c[2]);
             snprintf(buf, sizeof(buf),
                      "pixel (%d, %d) has colour #%02x%02x%02x, which is not in the palette (nearest: entry %d, "
                      "#%02x%02x%02x)",

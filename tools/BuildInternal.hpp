@@ -187,6 +187,8 @@ void CheckReferences(Context &ctx);
 // Scripts: checks them with the engine's compiler (once per path) and adds
 // them as Data/Scripts/<path>. Errors fail the build.
 void AddScript(Context &ctx, const std::string &scriptPath, const std::string &referencedFrom);
+// The "sounds" list of a game.json or stage.json (owner), checked; the names in order.
+std::vector<std::string> ReadSoundList(Context &ctx, const std::string &file, const Json &owner);
 
 // Player animation JSON -> animation file bytes.
 bool BuildAnimation(Context &ctx, const std::string &rel, std::vector<uint8_t> *out);

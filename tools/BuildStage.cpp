@@ -985,28 +985,7 @@ void BuildStageFolder(Context &ctx, const std::string &folder, const std::vector
         if (nextType > 256)
             ctx.Error(stageRel, "the stage has " + std::to_string(nextType) + " object types; at most 256");
     }
-    std::vector<std::string> sounds;
-    if (stage.contains("sounds")) {
-        const Json &list = stage["sounds"];
-        if (!list.is_array())
-            ctx.Error(stageRel, "'sounds' must be a list of file names under sounds/");
-        else
-            for (size_t i = 0; i < list.size(); ++i) {
-                const std::string where = "sounds[" + std::to_string(i) + "]";
-                if (!list[i].is_string()) {
-                    ctx.Error(stageRel, where + " must be a file name");
-                    continue;
-                }
-                const std::string s = list[i].get<std::string>();
-                if (s.size() > (size_t)kMaxPath)
-                    ctx.Error(stageRel, where + ": the path is longer than " + std::to_string(kMaxPath) + " characters");
-                else
-                    ctx.Expect({stageRel, where, "", s, kDataSoundFX, kDataSoundFX});
-                sounds.push_back(s);
-            }
-        if (sounds.size() > 255)
-            ctx.Error(stageRel, "'sounds' has more than 255 entries");
-    }
+    const std::vector<std::string> sounds = ReadSoundList(ctx, stageRel, stage);
     if (stage.contains("sprites") && stage["sprites"].is_array())
         for (const Json &s : stage["sprites"]) {
             if (!s.is_string())
