@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include <SDL2/SDL_mixer.h>
+
 #include "3ds/3ds_func.hpp"
 #include "Pack.hpp"
 #include "data/Reader.hpp"
@@ -95,6 +97,40 @@ TEST_F(EngineRunTest, PackGameBootsIntoTheStage)
     EXPECT_TRUE(Engine.usingBinFile);
     EXPECT_EQ(Engine.gameMode, ENGINE_MAINGAME);
     EXPECT_EQ(presented, 3);
+}
+
+// kestal ends its process right after a headless run, so the run leaves the
+// silent dummy device for the process's end (closing it waits for it to
+// drain); every other run closes it, and a run after one that left it open
+// closes both. Settings are written either way.
+TEST_F(EngineRunTest, OnlyARunThatEndsTheProcessLeavesTheDummyDeviceOpen)
+{
+    MakeLooseGame();
+    struct Case {
+        bool processEndsAfterRun;
+        bool leftOpen;
+    };
+    const Case cases[] = { { false, false }, { true, true }, { false, false } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.processEndsAfterRun ? "process ends after the run" : "process goes on");
+        unlink((dir + "/settings.ini").c_str());
+        host::Reset();
+        host::Options o;
+        o.frames = 2;
+        o.processEndsAfterRun = c.processEndsAfterRun;
+        host::Configure(o);
+        auto deviceOpen = [] {
+            int rate = 0, channels = 0;
+            Uint16 format = 0;
+            return Mix_QuerySpec(&rate, &format, &channels) != 0;
+        };
+        bool openWhilePlaying = false;
+        host::SetPresentHook([&](long) { openWhilePlaying = deviceOpen(); });
+        ASSERT_EQ(EngineMain(), 0);
+        EXPECT_TRUE(openWhilePlaying);
+        EXPECT_EQ(deviceOpen(), c.leftOpen);
+        EXPECT_TRUE(kt::FileExists(dir + "/settings.ini"));
+    }
 }
 
 // What keeps a game from starting is said on stderr, and the program body

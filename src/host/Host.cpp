@@ -301,10 +301,14 @@ void gfxExit()
     const bool lost = WindowDisplayLost();
     WindowClose();
     displayUp = false;
-    if (lost)
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    else
-        SDL_Quit();
+    // A device left open for the process's end would be closed (and drained)
+    // by SDL's shutdown; the process ending does that at no cost.
+    if (!AudioDeviceLeftOpen()) {
+        if (lost)
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        else
+            SDL_Quit();
+    }
     // The engine's settings writer has run by now; the desktop's keys go
     // back into its file.
     if (desktopSettingsRead) {
@@ -407,6 +411,8 @@ u32 hidKeysDown() { return down; }
 
 void PlatformInitAudio()
 {
+    // Only SDL's dummy device plays nothing that could be cut short.
+    SetLeaveDeviceOpenAtClose(options.headless && options.processEndsAfterRun);
     if (options.headless)
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     SDL_InitSubSystem(SDL_INIT_AUDIO);

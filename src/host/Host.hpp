@@ -25,6 +25,11 @@ struct Options {
     int scale = 0;           // 0: the settings' WindowScale
     bool fullscreen = false; // true overrides the settings' FullScreen
     std::string home = "."; // where F12 screenshots go
+    // The process ends right after the run (kestal itself, never a test
+    // running the engine in-process): a headless run then leaves SDL's silent
+    // dummy device to the end of the process instead of closing it, as
+    // closing waits two device buffers (46 ms) for it to drain.
+    bool processEndsAfterRun = false;
 };
 
 void Configure(const Options &options);

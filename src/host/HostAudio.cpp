@@ -31,6 +31,8 @@ const float kCeiling = 31000.0f;
 const float kReleaseSeconds = 0.1f;
 
 int musicVolume = MIX_MAX_VOLUME; // as the engine set it
+bool leaveDeviceOpen = false;
+bool deviceLeftOpen = false;
 float limiterGain = 1.0f;
 float limiterRelease = 0.0f;
 
@@ -55,6 +57,12 @@ void LimitMix(void *, Uint8 *stream, int len)
 
 bool PlatformMixOpenAudio(int frequency, uint16_t format, int channels, int chunkSize)
 {
+    // A device an earlier run left open (only a test runs twice in one
+    // process) is closed first, or the mixer would count this open on top.
+    if (deviceLeftOpen) {
+        Mix_CloseAudio();
+        deviceLeftOpen = false;
+    }
     if (Mix_OpenAudio(frequency, format, channels, chunkSize) != 0)
         return false;
     int rate = 0, outChannels = 0;
@@ -80,6 +88,15 @@ bool PlatformMixOpenAudio(int frequency, uint16_t format, int channels, int chun
 void PlatformMixCloseAudio()
 {
     Mix_SetPostMix(nullptr, nullptr);
+    if (leaveDeviceOpen) {
+        // Nothing is left to mix: the device plays silence until the process
+        // ends.
+        Mix_HaltChannel(-1);
+        Mix_HaltMusic();
+        Mix_HookMusicFinished(nullptr);
+        deviceLeftOpen = true;
+        return;
+    }
     Mix_CloseAudio();
 }
 
@@ -168,6 +185,9 @@ bool StartAudioDriver(const char *driver, const char *diskFile, int writeDelayMs
 }
 
 void StopAudioDriver() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
+
+void SetLeaveDeviceOpenAtClose(bool leave) { leaveDeviceOpen = leave; }
+bool AudioDeviceLeftOpen() { return deviceLeftOpen; }
 
 bool PauseAllAudio()
 {

@@ -14,6 +14,12 @@ bool StartAudioDriver(const char *driver, const char *diskFile = nullptr, int wr
 // Shuts SDL's audio subsystem down again (after ReleaseAudioDevice).
 void StopAudioDriver();
 
+// Set by the host before a run: whether closing the mixer leaves the device
+// open (see Options::processEndsAfterRun). True after such a close, for
+// gfxExit, which must not shut the audio subsystem down under it.
+void SetLeaveDeviceOpenAtClose(bool leave);
+bool AudioDeviceLeftOpen();
+
 // Holds every effect channel and the music while the game stands still;
 // returns whether the music was running (and so is to be resumed). Nothing
 // happens when the mixer is not open.

@@ -306,6 +306,7 @@ int main(int argc, char **argv)
     opts.scale = (int)scale;
     opts.fullscreen = fullscreen;
     opts.home = homeAbs;
+    opts.processEndsAfterRun = true;
     // The scratch folder goes when kestal ends; F12 screenshots of a --dev
     // run are kept where kestal was started.
     if (!devSource.empty() && startedIn[0])
