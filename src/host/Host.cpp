@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
@@ -64,6 +65,9 @@ DesktopSettings desktopSettings;
 long nextScreenshot = -1;
 StepPacer pacer;
 bool audioPausedByHost = false;
+// KESTAL_REPORT_FIRST_FRAME set: the moment the first frame is presented goes
+// to stderr on the monotonic clock, for bench/startup.py.
+bool reportFirstFrame = false;
 
 void OnSignal(int) { signalled = true; }
 
@@ -271,6 +275,8 @@ void gfxInitDefault()
     displayUp = windowTried = windowFailed = desktopSettingsRead = false;
     nextScreenshot = -1;
     pacer = StepPacer();
+    const char *report = getenv("KESTAL_REPORT_FIRST_FRAME");
+    reportFirstFrame = report && *report;
     signal(SIGINT, OnSignal);
     signal(SIGTERM, OnSignal);
 
@@ -351,6 +357,13 @@ void gfxSwapBuffers()
         WindowPresent(ScreenFrontBuffer(), ScreenFormat(), CurrentOverlay());
     if (presentHook)
         presentHook(steps);
+    if (reportFirstFrame) {
+        reportFirstFrame = false;
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        fprintf(stderr, "kestal: first frame presented at %lld ns\n",
+                (long long)now.tv_sec * 1000000000LL + now.tv_nsec);
+    }
 }
 
 // The window paces whole steps itself (see aptMainLoop); headless runs are
