@@ -162,6 +162,32 @@ TEST(ScreenCopy, RotatesIntoTheConsoleLayoutAndKeepsColumnsBeyondTheFrame)
     gfxExit();
 }
 
+// A new start (gfxInitDefault) shows black in both buffers, whatever an
+// earlier run in the same process drew into them.
+TEST(ScreenCopy, ANewStartBlacksOutBothBuffers)
+{
+    gfxInitDefault();
+    for (int i = 0; i < 2; ++i) {
+        u16 *screen = (u16 *)gfxGetFramebuffer(GFX_TOP, GFX_LEFT, NULL, NULL);
+        for (int p = 0; p < 400 * 240; ++p) screen[p] = 0x1234;
+        gfxSwapBuffers();
+    }
+    gfxExit();
+
+    gfxInitDefault();
+    const std::vector<uint16_t> black(400 * 240, 0);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        std::vector<uint16_t> shown;
+        host::ReadPresentedFrame(400, shown);
+        EXPECT_EQ(shown, black);
+        const u16 *back = (const u16 *)gfxGetFramebuffer(GFX_TOP, GFX_LEFT, NULL, NULL);
+        EXPECT_EQ(std::vector<uint16_t>(back, back + 400 * 240), black);
+        gfxSwapBuffers();
+    }
+    gfxExit();
+}
+
 // Screenshots go to the home folder, which a game may have filled: a link
 // under the name is replaced by the picture, its target left alone.
 TEST(Screenshot, ALinkUnderItsNameIsReplacedNotWrittenThrough)

@@ -14,6 +14,9 @@ const int kScreenPixels = TOP_SCREEN_WIDTH * TOP_SCREEN_HEIGHT;
 uint8_t screenBuffers[2][kScreenPixels * 4];
 int backIndex = 0;
 int frontIndex = 1;
+// Whether a buffer may hold anything but zeros: clearing untouched (zero)
+// storage would only fault its pages in, 750 KiB of them at every start-up.
+bool buffersTouched = false;
 GSPGPU_FramebufferFormat topFormat = GSP_RGB565_OES;
 
 inline int ScreenIndex(int x, int y) { return x * TOP_SCREEN_HEIGHT + (TOP_SCREEN_HEIGHT - 1 - y); }
@@ -30,7 +33,9 @@ inline void Rgb565ToRgb(uint16_t p, uint8_t *rgb)
 
 void ScreenReset()
 {
-    memset(screenBuffers, 0, sizeof(screenBuffers));
+    if (buffersTouched)
+        memset(screenBuffers, 0, sizeof(screenBuffers));
+    buffersTouched = false;
     backIndex = 0;
     frontIndex = 1;
     topFormat = GSP_RGB565_OES;
@@ -38,7 +43,11 @@ void ScreenReset()
 
 void ScreenSetFormat(GSPGPU_FramebufferFormat format) { topFormat = format; }
 
-uint8_t *ScreenBackBuffer() { return screenBuffers[backIndex]; }
+uint8_t *ScreenBackBuffer()
+{
+    buffersTouched = true;
+    return screenBuffers[backIndex];
+}
 
 void ScreenSwap()
 {
