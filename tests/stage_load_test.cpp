@@ -164,6 +164,49 @@ TEST_F(StageLoadTest, CollisionMasksDeriveWallsAndRoofs)
     EXPECT_EQ(-64, p1.rWallMasks[t1 + 5]);
 }
 
+// Every tile of a seeded random set of floors and ceilings: each row's walls
+// are the first and last column that is solid in that row, found here by
+// looking at every cell of the tile.
+TEST_F(StageLoadTest, WallMasksAreTheOuterSolidColumnsOfEachRow)
+{
+    std::vector<kt::CollisionRecord> recs(TILE_COUNT * 2);
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (kt::CollisionRecord &r : recs) {
+        r.ceiling = next() & 1;
+        // Some tiles empty, some full, most in between.
+        const uint32_t kind = next() % 8;
+        r.solid = kind == 0 ? 0 : kind == 1 ? 0xFFFF : (uint16_t)next();
+        for (uint8_t &h : r.heights) h = (uint8_t)(next() & 15);
+    }
+    Write("CollisionMasks.bin", kt::BuildCollisionMasks(recs));
+
+    LoadStageCollisions();
+
+    for (int t = 0; t < TILE_COUNT; ++t) {
+        for (int p = 0; p < 2; ++p) {
+            const kt::CollisionRecord &r = recs[t * 2 + p];
+            const CollisionMasks &m = collisionMasks[p];
+            for (int y = 0; y < 16; ++y) {
+                int left = 64, right = -64;
+                for (int x = 0; x < 16; ++x) {
+                    const bool column = (r.solid >> x) & 1;
+                    const bool cell = column && (r.ceiling ? y <= r.heights[x] : y >= r.heights[x]);
+                    if (cell && left == 64)
+                        left = x;
+                    if (cell)
+                        right = x;
+                }
+                ASSERT_EQ(m.lWallMasks[t * 16 + y], left) << "tile " << t << " plane " << p << " row " << y;
+                ASSERT_EQ(m.rWallMasks[t * 16 + y], right) << "tile " << t << " plane " << p << " row " << y;
+            }
+        }
+    }
+}
+
 TEST_F(StageLoadTest, BackgroundRunsAndLayers)
 {
     kt::BackgroundLayerSpec a;

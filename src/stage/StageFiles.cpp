@@ -128,18 +128,24 @@ void LoadStageCollisions()
                     roofM[x] = -64;
                 }
             }
-            for (int y = 0; y < 16; ++y) {
-                int left = 64, right = -64;
-                for (int x = 0; x < 16; ++x) {
-                    const bool hit = ceiling ? roofM[x] >= y : floorM[x] <= y;
-                    if (hit) {
-                        if (left == 64)
-                            left = x;
-                        right = x;
-                    }
-                }
-                lWallM[y] = (sbyte)left;
-                rWallM[y] = (sbyte)right;
+            // Row y of a floor tile is solid in column x from the column's
+            // height down (y >= floor), of a ceiling tile from the top down
+            // to it (y <= roof). Each column is entered at the row where it
+            // starts (or ends) and the rows are swept once, so every row's
+            // columns are a bit set whose lowest and highest bits are the
+            // walls.
+            uint32_t startsAt[16] = {};
+            for (int x = 0; x < 16; ++x) {
+                const int edge = ceiling ? roofM[x] : floorM[x];
+                if (ceiling ? edge >= 0 : edge <= 15)
+                    startsAt[ceiling ? (edge > 15 ? 15 : edge) : (edge < 0 ? 0 : edge)] |= 1u << x;
+            }
+            uint32_t columns = 0;
+            for (int i = 0; i < 16; ++i) {
+                const int y = ceiling ? 15 - i : i;
+                columns |= startsAt[y];
+                lWallM[y] = (sbyte)(columns ? __builtin_ctz(columns) : 64);
+                rWallM[y] = (sbyte)(columns ? 31 - __builtin_clz(columns) : -64);
             }
         }
     }
