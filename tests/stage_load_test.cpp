@@ -105,6 +105,42 @@ TEST_F(StageLoadTest, ChunkEntriesSplitIntoFields)
     EXPECT_EQ(0, tiles128x128.visualPlane[last]);
 }
 
+// A chunk file cut short, at a length that is no whole number of the
+// loader's blocks of entries nor of entries: what it holds is read as it
+// stands, and every entry after its end is empty (tile 0, no flags).
+TEST_F(StageLoadTest, AShortChunkFileKeepsWhatItHoldsAndLeavesTheRestEmpty)
+{
+    std::vector<kt::ChunkTile> tiles;
+    kt::FillChunk(tiles, 0, 0x101, 1, FLIP_Y, SOLID_LRB);
+    kt::FillChunk(tiles, 1, 0x201, 0, FLIP_X, SOLID_TOP);
+    kt::Bytes bytes = kt::BuildChunks(tiles);
+    const int held = 100; // one chunk and 36 entries of the next
+    bytes.resize(held * 3 + 2);
+    Write("128x128Tiles.bin", bytes);
+    for (int e = 0; e < CHUNKTILE_COUNT; ++e) tiles128x128.tileIndex[e] = 0x3FF;
+
+    LoadStageChunks();
+
+    for (int e = 0; e < held; ++e) {
+        SCOPED_TRACE(e);
+        const bool first = e < 64;
+        EXPECT_EQ(tiles128x128.tileIndex[e], (first ? 0x101 : 0x201) + e % 64);
+        EXPECT_EQ(tiles128x128.direction[e], first ? FLIP_Y : FLIP_X);
+        EXPECT_EQ(tiles128x128.visualPlane[e], first ? 1 : 0);
+        EXPECT_EQ(tiles128x128.collisionFlags[0][e], first ? SOLID_LRB : SOLID_TOP);
+    }
+    // The cut entry keeps its first two bytes (plane, direction, tile); its
+    // missing flags byte reads as zero.
+    EXPECT_EQ(tiles128x128.tileIndex[held], 0x201 + held % 64);
+    EXPECT_EQ(tiles128x128.collisionFlags[0][held], 0);
+    for (int e = held + 1; e < CHUNKTILE_COUNT; ++e) {
+        ASSERT_EQ(tiles128x128.tileIndex[e], 0) << e;
+        ASSERT_EQ(tiles128x128.direction[e], 0) << e;
+        ASSERT_EQ(tiles128x128.collisionFlags[0][e], 0) << e;
+        ASSERT_EQ(tiles128x128.collisionFlags[1][e], 0) << e;
+    }
+}
+
 TEST_F(StageLoadTest, CollisionMasksDeriveWallsAndRoofs)
 {
     std::vector<kt::CollisionRecord> recs(4);

@@ -67,20 +67,40 @@ bool LoadActFile(const char *ext, int stageID, FileInfo *info)
     return LoadFile(path, info);
 }
 
+static inline void DecodeChunkEntry(int e, const byte *entry)
+{
+    tiles128x128.visualPlane[e] = (byte)((entry[0] >> 4) & 3);
+    tiles128x128.direction[e] = (byte)((entry[0] >> 2) & 3);
+    tiles128x128.tileIndex[e] = (ushort)(((entry[0] & 3) << 8) | entry[1]);
+    tiles128x128.gfxDataPos[e] = tiles128x128.tileIndex[e] << 8;
+    tiles128x128.collisionFlags[0][e] = (byte)(entry[2] >> 4);
+    tiles128x128.collisionFlags[1][e] = (byte)(entry[2] & 15);
+}
+
 void LoadStageChunks()
 {
     FileInfo info;
     if (!LoadStageFile("128x128Tiles.bin", stageListPosition, &info))
         return;
-    byte entry[3];
-    for (int e = 0; e < CHUNKTILE_COUNT; ++e) {
+    // A read per entry was most of the cost: entries are read a block at a
+    // time while the file still holds a whole block, and the rest (a short
+    // file's end, where the reader's end-of-file handling goes by reads) one
+    // by one as before.
+    const int kBlockEntries = 64;
+    byte block[kBlockEntries * 3];
+    int e = 0;
+    while (e + kBlockEntries <= CHUNKTILE_COUNT &&
+           (long long)info.fileSize - (long long)GetFilePosition() >= (long long)sizeof(block)) {
+        FileRead(block, (int)sizeof(block));
+        for (int k = 0; k < kBlockEntries; ++k) DecodeChunkEntry(e + k, block + k * 3);
+        e += kBlockEntries;
+    }
+    byte entry[3] = { 0, 0, 0 };
+    if (e > 0)
+        memcpy(entry, block + sizeof(block) - 3, 3);
+    for (; e < CHUNKTILE_COUNT; ++e) {
         FileRead(entry, 3);
-        tiles128x128.visualPlane[e] = (byte)((entry[0] >> 4) & 3);
-        tiles128x128.direction[e] = (byte)((entry[0] >> 2) & 3);
-        tiles128x128.tileIndex[e] = (ushort)(((entry[0] & 3) << 8) | entry[1]);
-        tiles128x128.gfxDataPos[e] = tiles128x128.tileIndex[e] << 8;
-        tiles128x128.collisionFlags[0][e] = (byte)(entry[2] >> 4);
-        tiles128x128.collisionFlags[1][e] = (byte)(entry[2] & 15);
+        DecodeChunkEntry(e, entry);
     }
     CloseFile();
 }
