@@ -314,6 +314,24 @@ TEST_F(DesktopSettingsTest, OddFilesReadBackTheSameAfterTheRewrite)
     EXPECT_EQ(kt::ReadText(path), "[Keyboard 1]\rA=Space\r\n[Window]\rPauseOnFocusLoss=false");
 }
 
+// The rewrite goes through a file of its own beside settings.ini: a link
+// left at the name a fixed scratch file would have leads nowhere it writes.
+TEST_F(DesktopSettingsTest, ALinkBesideTheFileIsNotWrittenThrough)
+{
+    const std::string outside = kt::MakeTempDir() + "/victim";
+    kt::WriteFile(outside, std::string("precious"));
+    ASSERT_EQ(symlink(outside.c_str(), (path + ".tmp").c_str()), 0);
+    kt::WriteFile(path, std::string("[Keyboard 1]\nA=Space\n"));
+
+    ASSERT_TRUE(host::WriteDesktopSettings(path, host::ReadDesktopSettings(path)));
+
+    EXPECT_EQ(kt::ReadText(outside), "precious");
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_NE(kt::ReadText(path).find("A=Space"), std::string::npos);
+}
+
 // The README's binding examples are read as they stand: every name in them
 // is one SDL knows, and reads as itself.
 TEST_F(DesktopSettingsTest, TheReadmeExamplesUseNamesSdlKnows)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "3ds/Console.hpp"
+#include "3ds/Platform.hpp"
 #include "engine/Ini.hpp"
 
 namespace host {
@@ -306,8 +307,10 @@ bool WriteDesktopSettings(const std::string &path, const DesktopSettings &settin
         lines.insert(lines.begin() + (long)windowEnd, add.begin(), add.end());
     }
 
-    std::string tmp = path + ".tmp";
-    FILE *f = fopen(tmp.c_str(), "wb");
+    // A scratch file of its own beside the settings, never one already there
+    // (which could be a link leading out of the folder).
+    char tmp[700];
+    FILE *f = PlatformCreateTempFile(path.c_str(), tmp, (int)sizeof(tmp));
     bool ok = f != nullptr;
     for (size_t i = 0; ok && i < lines.size(); ++i) {
         const std::string &b = lines[i].body, &e = lines[i].end;
@@ -315,8 +318,9 @@ bool WriteDesktopSettings(const std::string &path, const DesktopSettings &settin
     }
     if (f && fclose(f) != 0)
         ok = false;
-    if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
-        remove(tmp.c_str());
+    if (!ok || rename(tmp, path.c_str()) != 0) {
+        if (f)
+            remove(tmp);
         fprintf(stderr, "kestal: cannot rewrite '%s' with the key bindings\n", path.c_str());
         return false;
     }
