@@ -19,14 +19,17 @@ inline void FuzzRemoveDir();
 
 inline const std::string &FuzzDir()
 {
-    static std::string dir = [] {
+    // Never destroyed: the exit handler is registered while the name is being
+    // made, so a static string's destructor, registered after it, would run
+    // first and leave the handler a freed name.
+    static const std::string *dir = [] {
         char tmpl[] = "/tmp/kestal-fuzz-XXXXXX";
         const char *d = mkdtemp(tmpl);
         if (d)
             atexit(FuzzRemoveDir);
-        return std::string(d ? d : "/tmp");
+        return new std::string(d ? d : "/tmp");
     }();
-    return dir;
+    return *dir;
 }
 
 inline void FuzzRemoveDir()
