@@ -94,6 +94,95 @@ TEST_F(GameConfigTest, LongStringsAreCutAndShortFilesReadAsEmpty)
     }
 }
 
+// What a walk hands its hooks, in order, as one line of text.
+std::string walkLog;
+
+void LogTexts(void *, const ConfigString t[3]) { walkLog += "T:" + std::string(t[0].text) + t[2].text + " "; }
+void LogCount(void *, int section, int list, int count)
+{
+    walkLog += "C" + std::to_string(section) + "." + std::to_string(list) + "=" + std::to_string(count) + " ";
+}
+void LogScript(void *, int i, const ConfigString &s) { walkLog += "S" + std::to_string(i) + ":" + s.text + " "; }
+void LogVariable(void *, int i, const ConfigString &s, int v)
+{
+    walkLog += "V" + std::to_string(i) + ":" + s.text + "=" + std::to_string(v) + " ";
+}
+// Opens another file in the middle of the walk, as the sound loader does.
+void LogSfxOpeningAnother(void *, int i, const ConfigString &s)
+{
+    walkLog += "X" + std::to_string(i) + ":" + s.text + " ";
+    FileInfo saved, other;
+    GetFileInfo(&saved);
+    CloseFile();
+    if (LoadFile("Data/Other.bin", &other)) {
+        byte b[4];
+        FileRead(b, 4);
+    }
+    SetFileInfo(&saved);
+}
+void LogPlayer(void *, int i, const ConfigString t[3])
+{
+    walkLog += "P" + std::to_string(i) + ":" + t[0].text + t[1].text + t[2].text + " ";
+}
+void LogStage(void *, int list, int i, const ConfigString t[3], byte h)
+{
+    walkLog += "L" + std::to_string(list) + "." + std::to_string(i) + ":" + t[0].text + t[1].text + t[2].text + "/" +
+               std::to_string(h) + " ";
+}
+
+TEST_F(GameConfigTest, WalkHandsOutEachSectionAndStopsAfterTheLastAsked)
+{
+    kt::GameConfigSpec spec;
+    spec.windowText = "W";
+    spec.description = "D";
+    spec.scripts = { "S1" };
+    spec.globals = { { "G", -7 } };
+    spec.soundEffects = { "X.wav" };
+    spec.players = { { "a", "b", "c" } };
+    spec.lists[2] = { { "F", "1", "N", 2 } };
+    kt::WriteFile(dir + "/Data/Game/GameConfig.bin", kt::BuildGameConfig(spec));
+    kt::WriteFile(dir + "/Data/Other.bin", std::string("other bytes"));
+
+    // Bytes by hand: texts 2+1+2, scripts 1+3, variables 1+2+4, sounds 1+6,
+    // players 1+2+2+2, stage lists 1+1+(1+2+2+2+1)+1.
+    struct Case {
+        int lastSection;
+        size_t endsAt;
+        const char *log;
+    } cases[] = {
+        { GAMECONFIG_TEXTS, 5, "T:WD " },
+        { GAMECONFIG_SCRIPTS, 9, "T:WD C1.0=1 S0:S1 " },
+        { GAMECONFIG_VARIABLES, 16, "T:WD C1.0=1 S0:S1 C2.0=1 V0:G=-7 " },
+        { GAMECONFIG_SFX, 23, "T:WD C1.0=1 S0:S1 C2.0=1 V0:G=-7 C3.0=1 X0:X.wav " },
+        { GAMECONFIG_PLAYERS, 30, "T:WD C1.0=1 S0:S1 C2.0=1 V0:G=-7 C3.0=1 X0:X.wav C4.0=1 P0:abc " },
+        { GAMECONFIG_STAGES, 41,
+          "T:WD C1.0=1 S0:S1 C2.0=1 V0:G=-7 C3.0=1 X0:X.wav C4.0=1 P0:abc C5.0=0 C5.1=0 C5.2=1 L2.0:F1N/2 C5.3=0 " },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lastSection);
+        GameConfigReader reader = { nullptr, c.lastSection, LogTexts, LogCount, LogScript, LogVariable,
+                                    LogSfxOpeningAnother, LogPlayer, LogStage };
+        walkLog.clear();
+        FileInfo info;
+        ASSERT_TRUE(LoadFile(kGameConfigPath, &info));
+        EXPECT_FALSE(WalkGameConfig(reader, info));
+        EXPECT_EQ(GetFilePosition(), c.endsAt);
+        CloseFile();
+        EXPECT_EQ(walkLog, c.log);
+    }
+
+    // The last byte missing: the walk says it read past the end.
+    std::vector<uint8_t> bytes = kt::BuildGameConfig(spec);
+    bytes.pop_back();
+    kt::WriteFile(dir + "/Data/Game/GameConfig.bin", bytes);
+    GameConfigReader reader = {};
+    reader.lastSection = GAMECONFIG_STAGES;
+    FileInfo info;
+    ASSERT_TRUE(LoadFile(kGameConfigPath, &info));
+    EXPECT_TRUE(WalkGameConfig(reader, info));
+    CloseFile();
+}
+
 // Expected entries are 512 x sin(i/256 x pi) worked out by hand and truncated
 // toward zero; the 256-step entries are the 512-step value at twice the
 // index shifted right once, so odd negative values round down (-75 -> -38).

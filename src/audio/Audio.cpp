@@ -5,6 +5,7 @@
 
 #include "3ds/3ds_func.hpp"
 #include "data/Reader.hpp"
+#include "engine/GameConfig.hpp"
 
 SFXInfo sfxList[SFX_COUNT];
 int globalSFXCount = 0;
@@ -129,48 +130,29 @@ int InitAudioPlayback()
     return 1;
 }
 
-static void SkipString()
+static void CountGlobalSfx(void *user, int section, int list, int count)
 {
-    byte length = 0;
-    FileRead(&length, 1);
-    char discard[256];
-    FileRead(discard, length);
+    if (section == GAMECONFIG_SFX)
+        globalSFXCount = count;
+}
+
+static void LoadListedSfx(void *user, int index, const ConfigString &path)
+{
+    char name[256];
+    StrCopy(name, path.text);
+    FileInfo saved;
+    GetFileInfo(&saved);
+    LoadSfx(name, (byte)index);
+    SetFileInfo(&saved);
 }
 
 void LoadGlobalSfx()
 {
-    FileInfo info;
-    if (LoadFile("Data/Game/GameConfig.bin", &info)) {
-        SkipString(); // window text
-        SkipString(); // second text
-        SkipString(); // description
-
-        byte count = 0;
-        FileRead(&count, 1);
-        for (int i = 0; i < count; ++i) SkipString();
-
-        FileRead(&count, 1);
-        for (int i = 0; i < count; ++i) {
-            SkipString();
-            byte value[4];
-            FileRead(value, 4);
-        }
-
-        FileRead(&count, 1);
-        globalSFXCount = count;
-        for (int i = 0; i < count; ++i) {
-            byte length = 0;
-            FileRead(&length, 1);
-            char path[256] = {};
-            FileRead(path, length);
-            path[length] = 0;
-
-            GetFileInfo(&info);
-            LoadSfx(path, (byte)i);
-            SetFileInfo(&info);
-        }
-        CloseFile();
-    }
+    GameConfigReader reader = {};
+    reader.lastSection = GAMECONFIG_SFX;
+    reader.count = CountGlobalSfx;
+    reader.sfx = LoadListedSfx;
+    ReadGameConfig(kGameConfigPath, reader);
     StopAllSfx();
 }
 

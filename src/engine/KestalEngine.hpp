@@ -58,8 +58,6 @@ public:
 };
 
 extern KestalEngine Engine;
-// The game configuration's logical path.
-extern const char kGameConfigPath[];
 extern bool engineDebugMode;
 
 bool processEvents();

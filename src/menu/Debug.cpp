@@ -310,7 +310,7 @@ static void ProcessModMenu()
         stageMode = DEVMENU_MAIN;
         // Mods may redirect the configuration, the global effects and what
         // the menu itself is drawn with.
-        Engine.LoadGameConfig("Data/Game/GameConfig.bin");
+        Engine.LoadGameConfig(kGameConfigPath);
         ReleaseGlobalSfx();
         LoadGlobalSfx();
         LoadMenuGraphics();

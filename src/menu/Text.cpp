@@ -2,6 +2,7 @@
 
 #include "3ds/3ds_func.hpp"
 #include "data/Reader.hpp"
+#include "engine/GameConfig.hpp"
 
 TextMenu gameMenu[2];
 int textMenuSurfaceNo = 0;
@@ -66,62 +67,36 @@ void EditTextMenuEntry(TextMenu *menu, const char *text, int rowID)
     menu->entrySize[rowID] = i;
 }
 
-static byte ReadConfigByte()
+struct ConfigListRead {
+    TextMenu *menu;
+    int listNo;
+};
+
+static void AddPlayerRow(void *user, int index, const ConfigString strings[3])
 {
-    byte b = 0;
-    FileRead(&b, 1);
-    return b;
+    const ConfigListRead *r = (const ConfigListRead *)user;
+    if (r->listNo == 0)
+        AddTextMenuEntry(r->menu, strings[2].text);
 }
 
-static void ReadString(char *dest)
+// Lists are numbered from 1 in the file's order, not the engine's.
+static void AddStageRow(void *user, int list, int index, const ConfigString strings[3], byte highlight)
 {
-    byte len = ReadConfigByte();
-    for (int i = 0; i < 256; ++i) dest[i] = 0;
-    FileRead(dest, len);
-    dest[len] = 0;
+    const ConfigListRead *r = (const ConfigListRead *)user;
+    if (r->listNo != list + 1)
+        return;
+    if (index < TEXTENTRY_MAX)
+        r->menu->entryHighlight[index] = highlight;
+    AddTextMenuEntry(r->menu, strings[2].text);
 }
 
 void LoadConfigListText(TextMenu *menu, int listNo)
 {
-    FileInfo info;
-    if (!LoadFile("Data/Game/GameConfig.bin", &info))
-        return;
-
-    char text[257];
-    for (int t = 0; t < 3; ++t) ReadString(text);
-    int count = ReadConfigByte();
-    for (int s = 0; s < count; ++s) ReadString(text);
-    count = ReadConfigByte();
-    for (int v = 0; v < count; ++v) {
-        ReadString(text);
-        byte value[4];
-        FileRead(value, 4);
-    }
-    count = ReadConfigByte();
-    for (int s = 0; s < count; ++s) ReadString(text);
-
-    count = ReadConfigByte();
-    for (int p = 0; p < count; ++p) {
-        ReadString(text);
-        ReadString(text);
-        ReadString(text);
-        if (listNo == 0)
-            AddTextMenuEntry(menu, text);
-    }
-
-    for (int list = 1; list <= 4; ++list) {
-        count = ReadConfigByte();
-        for (int s = 0; s < count; ++s) {
-            ReadString(text);
-            ReadString(text);
-            ReadString(text);
-            byte highlight = ReadConfigByte();
-            if (listNo == list) {
-                if (s < TEXTENTRY_MAX)
-                    menu->entryHighlight[s] = highlight;
-                AddTextMenuEntry(menu, text);
-            }
-        }
-    }
-    CloseFile();
+    ConfigListRead read = { menu, listNo };
+    GameConfigReader reader = {};
+    reader.user = &read;
+    reader.lastSection = GAMECONFIG_STAGES;
+    reader.player = AddPlayerRow;
+    reader.stage = AddStageRow;
+    ReadGameConfig(kGameConfigPath, reader);
 }

@@ -13,54 +13,37 @@ SpriteFrame scriptFrames[SPRITEFRAME_COUNT];
 int scriptFrameCount = 0;
 uint8_t playerCharacter[PLAYER_COUNT];
 
+struct PlayerListRead {
+    uint8_t characterID;
+    uint8_t playerID;
+};
+
+// Every listed character's script path goes to the slot of its own number;
+// the chosen character's animation file is loaded into the asked slot.
+static void ReadListedPlayer(void *user, int index, const ConfigString strings[3])
+{
+    const PlayerListRead *r = (const PlayerListRead *)user;
+    if (index < PLAYER_COUNT)
+        StrCopyCut(playerScriptList[index].scriptPath, strings[1].text, (int)sizeof(playerScriptList[index].scriptPath));
+    if (index == r->characterID) {
+        FileInfo saved;
+        GetFileInfo(&saved);
+        CloseFile();
+        LoadPlayerAnimation(strings[0].text, r->playerID);
+        SetFileInfo(&saved);
+    }
+}
+
 void LoadPlayerFromList(uint8_t characterID, uint8_t playerID)
 {
     if (playerID < PLAYER_COUNT)
         playerCharacter[playerID] = characterID;
-    FileInfo info;
-    if (!LoadFile("Data/Game/GameConfig.bin", &info))
-        return;
-
-    // Sections before the players: three texts, scripts, variables, sounds.
-    SkipConfigString();
-    SkipConfigString();
-    SkipConfigString();
-    byte count = 0;
-    FileRead(&count, 1);
-    for (int i = 0; i < count; ++i)
-        SkipConfigString();
-    count = 0;
-    FileRead(&count, 1);
-    for (int i = 0; i < count; ++i) {
-        SkipConfigString();
-        byte value[4];
-        FileRead(value, 4);
-    }
-    count = 0;
-    FileRead(&count, 1);
-    for (int i = 0; i < count; ++i)
-        SkipConfigString();
-
-    byte playerCount = 0;
-    FileRead(&playerCount, 1);
-    for (int p = 0; p < playerCount; ++p) {
-        char animationFile[0x100];
-        ReadConfigString(animationFile, (int)sizeof(animationFile));
-        if (p < PLAYER_COUNT)
-            ReadConfigString(playerScriptList[p].scriptPath, (int)sizeof(playerScriptList[p].scriptPath));
-        else
-            SkipConfigString();
-
-        if (p == characterID) {
-            FileInfo saved;
-            GetFileInfo(&saved);
-            CloseFile();
-            LoadPlayerAnimation(animationFile, playerID);
-            SetFileInfo(&saved);
-        }
-        SkipConfigString();
-    }
-    CloseFile();
+    PlayerListRead read = { characterID, playerID };
+    GameConfigReader reader = {};
+    reader.user = &read;
+    reader.lastSection = GAMECONFIG_PLAYERS;
+    reader.player = ReadListedPlayer;
+    ReadGameConfig(kGameConfigPath, reader);
 }
 
 // Byte reader that notices a file ending early: missing bytes read as 0.

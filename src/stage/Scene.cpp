@@ -82,13 +82,10 @@ void ResetBackgroundSettings()
 // Compiles the next script named in the open file (length byte, then the
 // name) as object type *scriptID, keeping the file's cursor across the
 // compiler's own reads.
-static void CompileListedScript(int *scriptID)
+// Compiles a listed script as the next object type; the open file's cursor is
+// kept across the compile.
+static void CompileListedScript(const char *name, int *scriptID)
 {
-    byte len = 0;
-    FileRead(&len, 1);
-    char name[256];
-    FileRead(name, len);
-    name[len] = 0;
     if (*scriptID >= OBJECT_COUNT) {
         printLog("Script '%s' skipped: no object type left", name);
         return;
@@ -99,6 +96,11 @@ static void CompileListedScript(int *scriptID)
     ParseScriptFile(name, *scriptID);
     ++*scriptID;
     SetFileInfo(&saved);
+}
+
+static void CompileGlobalScript(void *user, int index, const ConfigString &path)
+{
+    CompileListedScript(path.text, (int *)user);
 }
 
 void LoadStageFiles()
@@ -133,17 +135,12 @@ void LoadStageFiles()
         }
 
         int scriptID = 2;
-        if (loadGlobals && LoadFile("Data/Game/GameConfig.bin", &info)) {
-            for (int i = 0; i < 3; ++i) {
-                byte len = 0;
-                FileRead(&len, 1);
-                char skip[256];
-                FileRead(skip, len);
-            }
-            byte count = 0;
-            FileRead(&count, 1);
-            for (int i = 0; i < count; ++i) CompileListedScript(&scriptID);
-            CloseFile();
+        if (loadGlobals) {
+            GameConfigReader reader = {};
+            reader.user = &scriptID;
+            reader.lastSection = GAMECONFIG_SCRIPTS;
+            reader.script = CompileGlobalScript;
+            ReadGameConfig(kGameConfigPath, reader);
         }
 
         if (LoadStageFile("StageConfig.bin", stageListPosition, &info)) {
@@ -156,7 +153,14 @@ void LoadStageFiles()
             }
             byte count = 0;
             FileRead(&count, 1);
-            for (int i = 0; i < count; ++i) CompileListedScript(&scriptID);
+            for (int i = 0; i < count; ++i) {
+                byte len = 0;
+                FileRead(&len, 1);
+                char name[256];
+                FileRead(name, len);
+                name[len] = 0;
+                CompileListedScript(name, &scriptID);
+            }
 
             byte sfxCount = 0;
             FileRead(&sfxCount, 1);
