@@ -604,9 +604,13 @@ void BuildBackgrounds(StageBuild &sb, const Json &stage, const std::string &stag
 
 void WriteBackgrounds(StageBuild &sb)
 {
-    std::vector<uint8_t> out(1, (uint8_t)sb.backgroundLayerCount);
-    out.insert(out.end(), sb.parallaxBytes.begin(), sb.parallaxBytes.end());
-    out.insert(out.end(), sb.backgroundLayerBytes.begin(), sb.backgroundLayerBytes.end());
+    // Sized once and copied into: GCC 12 at -O3 takes inserting into a
+    // one-byte vector for a write past it (-Warray-bounds).
+    std::vector<uint8_t> out(1 + sb.parallaxBytes.size() + sb.backgroundLayerBytes.size());
+    out[0] = (uint8_t)sb.backgroundLayerCount;
+    std::copy(sb.parallaxBytes.begin(), sb.parallaxBytes.end(), out.begin() + 1);
+    std::copy(sb.backgroundLayerBytes.begin(), sb.backgroundLayerBytes.end(),
+              out.begin() + 1 + (long)sb.parallaxBytes.size());
     sb.ctx.Add("Data/Stages/" + sb.folder + "/Backgrounds.bin", out);
 }
 
