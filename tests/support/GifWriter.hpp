@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace kt {
@@ -118,7 +119,9 @@ inline std::vector<uint8_t> GfxFile(int width, int height, const std::vector<uin
 // An 8-bit BMP whose rows (given top-down) are stored bottom-up, unpadded.
 inline std::vector<uint8_t> BmpFile(int width, int height, const std::vector<uint8_t> &pixels)
 {
-    std::vector<uint8_t> f(54 + 1024, 0);
+    // Sized once and copied into: GCC 12 at -O3 takes inserting rows into
+    // the header's vector for a write past it (-Warray-bounds).
+    std::vector<uint8_t> f(54 + 1024 + (size_t)width * height, 0);
     f[0] = 'B';
     f[1] = 'M';
     auto put32 = [&f](size_t at, int32_t v) {
@@ -130,8 +133,9 @@ inline std::vector<uint8_t> BmpFile(int width, int height, const std::vector<uin
     put32(22, height);
     f[26] = 1;
     f[28] = 8;
-    for (int y = height - 1; y >= 0; --y)
-        f.insert(f.end(), pixels.begin() + (size_t)y * width, pixels.begin() + (size_t)(y + 1) * width);
+    for (int y = height - 1, row = 0; y >= 0; --y, ++row)
+        std::copy(pixels.begin() + (size_t)y * width, pixels.begin() + (size_t)(y + 1) * width,
+                  f.begin() + 54 + 1024 + (size_t)row * width);
     put32(2, (int32_t)f.size());
     return f;
 }
