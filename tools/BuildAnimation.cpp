@@ -40,8 +40,8 @@ bool BuildAnimation(Context &ctx, const std::string &rel, std::vector<uint8_t> *
     std::vector<std::pair<int, int>> sheetSize; // -1 when unknown
     if (j.contains("sheets")) {
         const Json &list = j["sheets"];
-        if (!list.is_array() || list.size() > 4)
-            ctx.Error(rel, "'sheets' must be a list of at most 4 sprite sheets");
+        if (!list.is_array() || list.size() > (size_t)kMaxSheetsPerPlayer)
+            ctx.Error(rel, "'sheets' must be a list of at most " + std::to_string(kMaxSheetsPerPlayer) + " sprite sheets");
         else
             for (size_t i = 0; i < list.size(); ++i) {
                 if (!list[i].is_string() || !SafeRelative(list[i].get<std::string>())) {
@@ -74,7 +74,7 @@ bool BuildAnimation(Context &ctx, const std::string &rel, std::vector<uint8_t> *
                 }
             }
     }
-    for (int i = 0; i < 4; ++i) PutString(out, i < (int)sheets.size() ? sheets[i] : std::string());
+    for (int i = 0; i < kMaxSheetsPerPlayer; ++i) PutString(out, i < (int)sheets.size() ? sheets[i] : std::string());
 
     // Hitboxes: each one box for all eight directions, or eight boxes.
     std::vector<uint8_t> hitboxBytes;
@@ -164,7 +164,7 @@ bool BuildAnimation(Context &ctx, const std::string &rel, std::vector<uint8_t> *
             }
             CheckKeys(ctx, rel, fr, fw, {"sheet", "hitbox", "x", "y", "width", "height", "pivotX", "pivotY"});
             long long sheet = 0, hitbox = 0, x = 0, y = 0, w = 0, h = 0, px = 0, py = 0;
-            GetInt(ctx, rel, fr, "sheet", fw, 0, 3, &sheet, false);
+            GetInt(ctx, rel, fr, "sheet", fw, 0, kMaxSheetsPerPlayer - 1, &sheet, false);
             GetInt(ctx, rel, fr, "hitbox", fw, 0, kMaxHitboxes - 1, &hitbox, false);
             GetInt(ctx, rel, fr, "x", fw, 0, 255, &x, true);
             GetInt(ctx, rel, fr, "y", fw, 0, 255, &y, true);

@@ -14,6 +14,8 @@
 #include <sstream>
 
 #include "BuildInternal.hpp"
+#include "menu/Debug.hpp"
+#include "render/Palette.hpp"
 #include "NearestName.hpp"
 #include "ScriptTool.hpp"
 
@@ -520,7 +522,7 @@ void BuildGameFilesUnguarded(build::Context &ctx)
     if (ctx.masterLoaded) {
         std::vector<uint8_t> act;
         for (const Rgb &c : ctx.master) act.insert(act.end(), {c.r, c.g, c.b});
-        ctx.Add(std::string(kDataPalettes) + "MasterPalette.act", act);
+        ctx.Add(kMasterPalettePath, act);
     }
 
     // Global variables, before any script is checked against their names.
@@ -746,7 +748,7 @@ void BuildGameFilesUnguarded(build::Context &ctx)
 
     // The system menu's font; without one the engine's own.
     std::string font;
-    const std::string fontPath = std::string(kDataGame) + "SystemText.gif";
+    const std::string fontPath = kSystemFontPath;
     if (GetString(ctx, M, game, "font", "", &font, false)) {
         std::vector<uint8_t> gif;
         if (SafeRelative(font) && !ctx.HasSource(font))
@@ -820,7 +822,7 @@ void BuildGameFilesUnguarded(build::Context &ctx)
             cfg.push_back(e.highlight ? 1 : 0);
         }
     }
-    ctx.Add(std::string(kDataGame) + "GameConfig.bin", cfg);
+    ctx.Add(kGameConfigPath, cfg);
 
     CheckReferences(ctx);
 }

@@ -14,24 +14,29 @@
 
 #include "Build.hpp"
 #include "ScriptTool.hpp"
+#include "engine/GameConfig.hpp"
+#include "objects/Animation.hpp"
+#include "objects/Object.hpp"
+#include "stage/Scene.hpp"
 
 namespace tool {
 namespace build {
 
 using Json = nlohmann::ordered_json;
 
-// Engine limits the builder enforces.
-constexpr int kMaxChunks = 512;
-constexpr int kMaxTiles = 1024;         // tile 0 is the builder's blank tile
-constexpr int kMaxLayerChunks = 256;    // per side
-constexpr int kMaxObjects = 1152;
-constexpr int kMaxBackgroundLayers = 8;
+// Engine limits the builder enforces, from the engine's own definitions.
+constexpr int kMaxChunks = CHUNK_COUNT;
+constexpr int kMaxTiles = TILE_COUNT;   // tile 0 is the builder's blank tile
+constexpr int kMaxLayerChunks = LAYER_GRID_SIDE; // per side
+constexpr int kMaxObjects = ENTITY_COUNT - ACTENTITY_START;
+constexpr int kMaxBackgroundLayers = LAYER_COUNT - 1; // layer 0 is the act's foreground
 constexpr int kMaxBackgroundChunk = 255; // background layers store chunk numbers as bytes
-constexpr int kMaxAnimations = 64;
-constexpr int kMaxFramesPerPlayer = 1024;
-constexpr int kMaxHitboxes = 8;
-constexpr int kMaxString = 63;          // stage list and title texts
-constexpr int kMaxVariableName = 31;
+constexpr int kMaxAnimations = PLAYER_ANIMATION_COUNT;
+constexpr int kMaxFramesPerPlayer = PLAYER_FRAME_COUNT;
+constexpr int kMaxHitboxes = PLAYER_HITBOX_COUNT;
+constexpr int kMaxSheetsPerPlayer = PLAYER_SHEET_COUNT;
+constexpr int kMaxString = (int)sizeof(SceneInfo::name) - 1; // stage list and title texts
+constexpr int kMaxVariableName = (int)sizeof(globalVariableNames[0]) - 1;
 constexpr int kMaxPath = 48;            // keeps "Data/Stages/<folder>/<file>" inside the engine's 64-byte buffers
 
 // Where the engine looks for each kind of file, as the builder writes them.

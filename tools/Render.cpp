@@ -85,10 +85,8 @@ std::string Absolute(const std::string &path)
 // The stage lists' entries named by folder and act, in the lists' order.
 bool FindStage(const std::string &folder, const std::string &act, int *list, int *pos, std::string *error)
 {
-    static const int order[STAGELIST_MAX] = { STAGELIST_PRESENTATION, STAGELIST_REGULAR, STAGELIST_SPECIAL,
-                                              STAGELIST_BONUS };
     std::string folders, acts;
-    for (int l : order) {
+    for (int l : kStageListOfFileList) {
         for (int s = 0; s < stageListCount[l] && s < STAGELIST_ENTRIES; ++s) {
             const SceneInfo &e = stageList[l][s];
             if (folder == e.folder && act == e.id) {
@@ -343,7 +341,7 @@ bool RenderAct(const std::string &game, const std::string &folder, const std::st
     host::ScreenReset();
     ClearGraphicsData();
     for (int p = 0; p < PLAYER_COUNT; ++p) playerScriptList[p].scriptPath[0] = 0;
-    LoadPalette("Data/Palettes/MasterPalette.act", 0, 256);
+    LoadPalette(kMasterPalettePath, 0, PALETTE_SIZE);
     LoadPlayerFromList(0, 0);
     ResetCurrentStageFolder();
     LoadCurrentStage();

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "Pack.hpp"
+#include "engine/GameConfig.hpp"
 
 #ifndef KESTAL_WEB_BUILD_DIR
 #define KESTAL_WEB_BUILD_DIR ""
@@ -75,9 +76,9 @@ bool GamePack(const fs::path &game, std::vector<uint8_t> *pack, std::string *err
         return false;
     }
     for (const PackEntry &e : entries)
-        if (strcasecmp(e.path.c_str(), "Data/Game/GameConfig.bin") == 0)
+        if (strcasecmp(e.path.c_str(), kGameConfigPath) == 0)
             return true;
-    *error = game.string() + ": the game has no Data/Game/GameConfig.bin, so the engine could not start it";
+    *error = game.string() + ": the game has no " + kGameConfigPath + ", so the engine could not start it";
     return false;
 }
 

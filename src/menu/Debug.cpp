@@ -17,12 +17,12 @@
 #include "render/Palette.hpp"
 #include "stage/Scene.hpp"
 
-// Rows of the stage-list screen that name a list, and the list each names.
-// The screen shows the lists in the game configuration's order, which puts
-// the special list (index 3) above the bonus list (index 2).
+const char kSystemFontPath[] = "Data/Game/SystemText.gif";
+
+// Rows of the stage-list screen that name a list. The screen shows the lists
+// in the game configuration's order (kStageListOfFileList), which puts the
+// special list (index 3) above the bonus list (index 2).
 static const int stageListRows[STAGELIST_MAX] = { 3, 5, 7, 9 };
-static const int stageListOfRow[STAGELIST_MAX] = { STAGELIST_PRESENTATION, STAGELIST_REGULAR, STAGELIST_SPECIAL,
-                                                   STAGELIST_BONUS };
 
 static bool ConfirmPressed() { return keyPress.start || keyPress.A; }
 
@@ -152,16 +152,16 @@ static void NavigateFixedRows(int first, int last)
 static void LoadMenuGraphics()
 {
     ClearGraphicsData();
-    LoadPalette("Data/Palettes/MasterPalette.act", 0, 256);
+    LoadPalette(kMasterPalettePath, 0, PALETTE_SIZE);
     textMenuSurfaceNo = 0;
-    LoadGIFFile("Data/Game/SystemText.gif", 0);
+    LoadGIFFile(kSystemFontPath, 0);
 }
 
 static void StartFirstStage()
 {
     ClearGraphicsData();
     ClearAnimationData();
-    LoadPalette("Data/Palettes/MasterPalette.act", 0, 256);
+    LoadPalette(kMasterPalettePath, 0, PALETTE_SIZE);
     activeStageList = STAGELIST_PRESENTATION;
     stageMode = STAGEMODE_LOAD;
     stageListPosition = 0;
@@ -179,7 +179,7 @@ void InitSystemMenu()
     if (Engine.usingBinFile) {
         ClearGraphicsData();
         for (int p = 0; p < PLAYER_COUNT; ++p) playerScriptList[p].scriptPath[0] = 0;
-        LoadPalette("Data/Palettes/MasterPalette.act", 0, 256);
+        LoadPalette(kMasterPalettePath, 0, PALETTE_SIZE);
         LoadPlayerFromList(0, 0);
         activeStageList = STAGELIST_PRESENTATION;
         stageMode = STAGEMODE_LOAD;
@@ -246,7 +246,7 @@ static void ProcessStageListSelect()
     int row = gameMenu[0].selection2;
     for (int l = 0; l < STAGELIST_MAX; ++l) {
         if (row == stageListRows[l])
-            activeStageList = stageListOfRow[l];
+            activeStageList = kStageListOfFileList[l];
     }
 
     if (stageListCount[activeStageList] > 0 && ConfirmPressed()) {
@@ -282,7 +282,7 @@ static void ProcessStageSelect()
         BuildStageListSelect();
         int row = 3;
         for (int l = 0; l < STAGELIST_MAX; ++l) {
-            if (stageListOfRow[l] == activeStageList)
+            if (kStageListOfFileList[l] == activeStageList)
                 row = stageListRows[l];
         }
         gameMenu[0].alignment = MENU_ALIGN_LEFT;

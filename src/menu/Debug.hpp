@@ -11,6 +11,9 @@ enum DevMenuMenus {
     DEVMENU_MODMENU = 4,
 };
 
+// The system font, loaded into sprite sheet 0 for the menu's text.
+extern const char kSystemFontPath[];
+
 // The palette entry the menu's screen is cleared with, under its text.
 #define SYSMENU_BACKGROUND 240
 

@@ -77,8 +77,8 @@ void LoadPlayerAnimation(const char *filePath, int playerID)
     for (int i = 0; i < 5; ++i)
         in.Read();
 
-    byte sheetSlots[4];
-    for (int s = 0; s < 4; ++s) {
+    byte sheetSlots[PLAYER_SHEET_COUNT];
+    for (int s = 0; s < PLAYER_SHEET_COUNT; ++s) {
         const int len = in.Read();
         char name[0x100];
         for (int c = 0; c < len; ++c)
@@ -88,7 +88,7 @@ void LoadPlayerAnimation(const char *filePath, int playerID)
         if (len == 0 || in.truncated)
             continue;
 
-        const byte slot = (byte)(PLAYER_SHEET_START + playerID * 4 + s);
+        const byte slot = (byte)(PLAYER_SHEET_START + playerID * PLAYER_SHEET_COUNT + s);
         char sheetPath[0x120];
         StrCopy(sheetPath, "Data/Sprites/");
         StrAdd(sheetPath, name);

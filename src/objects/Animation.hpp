@@ -11,6 +11,9 @@
 #define PLAYER_HITBOX_COUNT 8
 #define HITBOX_COUNT (PLAYER_COUNT * 0x10)
 #define PLAYER_SHEET_START 16
+// Sprite sheets an animation file names; player p's take the slots from
+// PLAYER_SHEET_START + p * PLAYER_SHEET_COUNT.
+#define PLAYER_SHEET_COUNT 4
 
 enum PlayerAni {
     ANI_STOPPED = 0,

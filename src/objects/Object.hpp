@@ -3,7 +3,10 @@
 
 #include <stdint.h>
 
+// Players in slots 0-1, act objects from ACTENTITY_START, temporary objects
+// from TEMPENTITY_START to the end.
 #define ENTITY_COUNT (0x400 + 0x20 + 0x80)
+#define ACTENTITY_START 0x20
 #define TEMPENTITY_START (ENTITY_COUNT - 0x80)
 #define OBJECT_COUNT 0x100
 #define DRAWLAYER_COUNT 7

@@ -4,6 +4,8 @@
 
 #include "data/Reader.hpp"
 
+const char kMasterPalettePath[] = "Data/Palettes/MasterPalette.act";
+
 Colour palette8[PALETTE_SIZE];
 ushort palette16[PALETTE_SIZE];
 uint palette32[PALETTE_SIZE];

@@ -42,6 +42,9 @@ inline ushort PackRGB565(byte r, byte g, byte b) { return (ushort)(((r >> 3) << 
 inline uint PackRGB888(byte r, byte g, byte b) { return 0xFF000000u | ((uint)r << 16) | ((uint)g << 8) | b; }
 
 void SetPaletteEntry(byte index, byte r, byte g, byte b);
+// The palette every stage folder and the system menu start from.
+extern const char kMasterPalettePath[];
+
 void LoadPalette(const char *filePath, int startIndex, int endIndex);
 void SetFade(byte r, byte g, byte b, ushort a, int start, int end);
 void RotatePalette(byte startIndex, byte endIndex, bool right);

@@ -124,7 +124,7 @@ void LoadStageFiles()
         ReleaseStageSfx();
         stageSFXCount = 0;
 
-        LoadPalette("Data/Palettes/MasterPalette.act", 0, 256);
+        LoadPalette(kMasterPalettePath, 0, PALETTE_SIZE);
         ClearScriptData();
         for (int id = 15; id >= 0; --id) RemoveGraphicsFile("", id);
 

@@ -23,7 +23,9 @@ extern byte titleCardWord2;
 // ---- Tile layers -----------------------------------------------------------
 
 #define LAYER_COUNT 9
-#define LAYER_TILE_COUNT 0x10000
+// A layer's chunk grid is this many chunks on a side.
+#define LAYER_GRID_SIDE 0x100
+#define LAYER_TILE_COUNT (LAYER_GRID_SIDE * LAYER_GRID_SIDE)
 #define LAYER_LINESCROLL_SIZE 0x8000
 #define PARALLAX_COUNT 0x100
 

@@ -307,7 +307,7 @@ void LoadActLayout()
     byte countBytes[2];
     FileRead(countBytes, 2);
     const int objectCount = (countBytes[0] << 8) | countBytes[1];
-    const int capacity = ENTITY_COUNT - 32;
+    const int capacity = ENTITY_COUNT - ACTENTITY_START;
     if (objectCount > capacity)
         printLog("Act has %d objects: only %d are placed", objectCount, capacity);
 
@@ -315,7 +315,7 @@ void LoadActLayout()
     for (int i = 0; i < objectCount && i < capacity; ++i) {
         byte obj[6];
         FileRead(obj, 6);
-        Entity &entity = objectEntityList[32 + i];
+        Entity &entity = objectEntityList[ACTENTITY_START + i];
         entity.type = obj[0];
         entity.propertyValue = obj[1];
         entity.XPos = (int)((uint32_t)((obj[2] << 8) | obj[3]) << 16);
