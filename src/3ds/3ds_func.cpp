@@ -5,12 +5,11 @@
 #include <string.h>
 
 #include "3ds/Platform.hpp"
-#include "data/Reader.hpp"
-#include "engine/KestalEngine.hpp"
-#include "render/Drawing.hpp"
 
 char basePath[512] = "/3ds/ZolanQuarrow/";
 bool forceDebugLog = false;
+bool engineDebugMode = false;
+int SCREEN_XSIZE = 320;
 
 int _3ds_init()
 {
@@ -20,9 +19,9 @@ int _3ds_init()
     return 0;
 }
 
-void _3ds_setColorDepth()
+void _3ds_setColorDepth(int colourMode)
 {
-    if (Engine.colourMode == 1) {
+    if (colourMode == 1) {
         printf("NOTE: using 16-bit color\n");
         gfxSetScreenFormat(GFX_TOP, GSP_RGB565_OES);
     }
@@ -159,7 +158,7 @@ void _3ds_exit() { gfxExit(); }
 // is cut, never mid-escape, to LOG_LINE_MAX characters.
 static void EscapeLogText(const char *in, char *out)
 {
-    int end = StrLength(in);
+    int end = (int)strlen(in);
     while (end > 0 && in[end - 1] == '\n') --end;
     int len = 0;
     for (int i = 0; i < end; ++i) {
@@ -180,19 +179,33 @@ static void EscapeLogText(const char *in, char *out)
     out[len] = 0;
 }
 
+// The log file stays open between lines; each line is flushed, so the log
+// is whole however the program ends. It is opened again when the home folder
+// moved or the file there is no longer the one open (removed, replaced, or
+// made a link).
+static FILE *logFile = nullptr;
+static char logPath[600];
+
 static void WriteLogLine(const char *text)
 {
     printf("%s\n", text);
 
-    char path[600];
+    char path[sizeof(logPath)];
     snprintf(path, sizeof(path), "%slog.txt", basePath);
-    // Appending through a link planted in the home folder would write outside it.
-    FILE *f = PlatformOpenAppend(path);
-    if (!f)
-        return;
-    fprintf(f, "%s", text);
-    fprintf(f, "\n");
-    fclose(f);
+    if (logFile && (strcmp(path, logPath) != 0 || !PlatformStillAtPath(logFile, path))) {
+        fclose(logFile);
+        logFile = nullptr;
+    }
+    if (!logFile) {
+        // Appending through a link planted in the home folder would write outside it.
+        logFile = PlatformOpenAppend(path);
+        if (!logFile)
+            return;
+        memcpy(logPath, path, sizeof(logPath));
+    }
+    fprintf(logFile, "%s", text);
+    fprintf(logFile, "\n");
+    fflush(logFile);
 }
 
 void printLog(const char *msg, ...)

@@ -1,6 +1,11 @@
 #ifndef KESTAL_3DS_FUNC_HPP
 #define KESTAL_3DS_FUNC_HPP
 
+// The console layer: the screens' start-up, the copy of a finished frame to
+// the top screen, presentation, and the log. It sees no engine header: what
+// it needs of the engine (the frame's width, the colour mode, whether the log
+// is on) it owns or is handed.
+
 #include "3ds/Console.hpp"
 
 // The console's per-game folder. On the console this is "/3ds/ZolanQuarrow/";
@@ -12,8 +17,17 @@ extern char basePath[512];
 // the lines then also go to stderr. Never written back to the settings.
 extern bool forceDebugLog;
 
+// The width of the engine's frame (the renderer's SCREEN_XSIZE, set from the
+// settings by SetScreenSize): defined here because the copy to the screen
+// needs it and this layer includes no renderer header.
+extern int SCREEN_XSIZE;
+
+// The settings' EngineDebugMode: the log writes nothing while it is off.
+extern bool engineDebugMode;
+
 int _3ds_init();
-void _3ds_setColorDepth();
+// Chooses the top screen's pixel format for the engine's colour mode.
+void _3ds_setColorDepth(int colourMode);
 void CopyFrameBuffer16(u16 *ptr);
 void CopyFrameBuffer32(u32 *ptr);
 void _3ds_flip();

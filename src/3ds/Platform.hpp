@@ -102,5 +102,8 @@ bool PlatformSyncFile(FILE *file);
 // Opens path for appending, creating it if needed, but never through a
 // symbolic link. Null when it cannot be opened.
 FILE *PlatformOpenAppend(const char *path);
+// True when path itself (a link not followed) is the file that file is open
+// on: false once it was removed, replaced or made a link.
+bool PlatformStillAtPath(FILE *file, const char *path);
 
 #endif

@@ -17,7 +17,6 @@
 #include "stage/Scene.hpp"
 
 KestalEngine Engine;
-bool engineDebugMode = false;
 
 bool processEvents() { return true; }
 
@@ -126,7 +125,7 @@ int EngineMain()
 {
     _3ds_init();
     Engine.Init();
-    _3ds_setColorDepth();
+    _3ds_setColorDepth(Engine.colourMode);
     Engine.Run();
     _3ds_exit();
     // The console ignores it; a desktop host makes it the exit status.

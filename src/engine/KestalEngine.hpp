@@ -3,6 +3,9 @@
 
 #include <stdint.h>
 
+// engineDebugMode, the settings' switch for the log, lives with the log.
+#include "3ds/3ds_func.hpp"
+
 typedef uint8_t byte;
 typedef uint16_t ushort;
 typedef uint32_t uint;
@@ -58,7 +61,6 @@ public:
 };
 
 extern KestalEngine Engine;
-extern bool engineDebugMode;
 
 bool processEvents();
 

@@ -65,3 +65,11 @@ FILE *PlatformOpenAppend(const char *path)
         close(fd);
     return f;
 }
+
+bool PlatformStillAtPath(FILE *file, const char *path)
+{
+    struct stat open, named;
+    if (!file || fstat(fileno(file), &open) != 0 || lstat(path, &named) != 0)
+        return false;
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}

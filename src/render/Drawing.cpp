@@ -7,7 +7,6 @@
 #include "engine/KestalEngine.hpp"
 #include "render/Palette.hpp"
 
-int SCREEN_XSIZE = 320;
 int SCREEN_CENTERX = 160;
 int SCREEN_SCROLL_LEFT = 152;
 int SCREEN_SCROLL_RIGHT = 168;

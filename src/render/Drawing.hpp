@@ -3,7 +3,9 @@
 
 #include <stdint.h>
 
-extern int SCREEN_XSIZE;
+// SCREEN_XSIZE, the frame's width, lives with the copy to the screen.
+#include "3ds/3ds_func.hpp"
+
 extern int SCREEN_CENTERX;
 extern int SCREEN_SCROLL_LEFT;
 extern int SCREEN_SCROLL_RIGHT;

@@ -57,6 +57,7 @@ int PlatformPathKind(const char *, long long *) { return PLATFORM_ENTRY_NONE; }
 FILE *PlatformCreateTempFile(const char *, char *, int) { return nullptr; }
 bool PlatformSyncFile(FILE *) { return false; }
 FILE *PlatformOpenAppend(const char *) { return nullptr; }
+bool PlatformStillAtPath(FILE *, const char *) { return false; }
 
 // A system call of the C library's own layer, which the console's C library
 // provides with the rest of them; this newlib's libnosys lacks it. Only the
