@@ -158,36 +158,6 @@ static inline byte *DrawWholeTiles(byte *dst, const TileRowSource &rs, int c, in
     return end;
 }
 
-static void DrawLayerSlot(int slot)
-{
-    const int li = activeTileLayers[slot];
-    if (li >= LAYER_COUNT)
-        return;
-    switch (stageLayouts[li].type) {
-        case LAYER_HSCROLL: DrawHLineScrollLayer(slot); break;
-        case LAYER_VSCROLL: DrawVLineScrollLayer(slot); break;
-        default: break;
-    }
-}
-
-void DrawStageGFX()
-{
-    long long water = (long long)waterLevel - yScrollOffset;
-    waterDrawPos = water < 0 ? 0 : (water > SCREEN_YSIZE ? SCREEN_YSIZE : (int)water);
-
-    DrawObjectList(0);
-    DrawLayerSlot(0);
-    DrawObjectList(1);
-    DrawLayerSlot(1);
-    DrawObjectList(2);
-    DrawLayerSlot(2);
-    DrawObjectList(3);
-    DrawObjectList(4);
-    DrawLayerSlot(3);
-    DrawObjectList(5);
-    DrawObjectList(6);
-}
-
 // The layer a slot draws, or -1 when there is nothing to draw.
 static inline int SlotLayer(int layerID)
 {

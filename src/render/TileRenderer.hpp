@@ -17,7 +17,6 @@ extern int fgDeformationOffsetW;
 extern int bgDeformationOffset;
 extern int bgDeformationOffsetW;
 
-void DrawStageGFX();
 void DrawHLineScrollLayer(int layerID);
 void DrawVLineScrollLayer(int layerID);
 

@@ -181,6 +181,9 @@ void ResetBackgroundSettings();
 // ---- Per frame -------------------------------------------------------------
 
 void ProcessStage();
+// Draws the stage's frame: tile layers and, between them, the object draw
+// lists (stage/StageFrame.cpp).
+void DrawStageGFX();
 // The stage loop's load mode: players, camera and clock back to their start,
 // then LoadStageFiles; the stage runs in normal mode from the next step.
 void LoadCurrentStage();
