@@ -11,7 +11,7 @@ enum CollisionModes {
     CMODE_RWALL = 3,
 };
 
-enum CollisionSidess {
+enum CollisionSides {
     CSIDE_FLOOR = 0,
     CSIDE_LWALL = 1,
     CSIDE_RWALL = 2,

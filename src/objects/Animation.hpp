@@ -71,12 +71,10 @@ struct Hitbox {
 
 struct PlayerScript {
     char scriptPath[64];
-    int field_40;
     int scriptCodePtr_PlayerMain;
     int jumpTablePtr_PlayerMain;
     int scriptCodePtr_PlayerState[256];
     int jumpTablePtr_PlayerState[256];
-    int field_84C;
     SpriteAnimation animations[PLAYER_ANIMATION_COUNT];
     uint8_t startWalkSpeed;
     uint8_t startRunSpeed;
