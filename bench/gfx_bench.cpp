@@ -15,7 +15,7 @@
 #include "data/Reader.hpp"
 #include "engine/KestalEngine.hpp"
 #include "engine/Math.hpp"
-#include "gfx/Sprite.hpp"
+#include "gfx/SpriteSheets.hpp"
 #include "render/Drawing.hpp"
 #include "render/Palette.hpp"
 

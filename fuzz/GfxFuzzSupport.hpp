@@ -13,7 +13,7 @@
 #include "data/Reader.hpp"
 #include "engine/KestalEngine.hpp"
 #include "engine/Math.hpp"
-#include "gfx/Sprite.hpp"
+#include "gfx/SpriteSheets.hpp"
 #include "gfx/Video.hpp"
 #include "render/Drawing.hpp"
 

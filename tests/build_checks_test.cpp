@@ -15,7 +15,7 @@
 #include "Build.hpp"
 #include "BuildInternal.hpp"
 #include "host/Png.hpp"
-#include "menu/Debug.hpp"
+#include "menu/SystemMenu.hpp"
 #include "menu/Text.hpp"
 #include "support/TestSupport.hpp"
 

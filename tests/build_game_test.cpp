@@ -14,7 +14,7 @@
 #include "data/Reader.hpp"
 #include "engine/GameConfig.hpp"
 #include "engine/KestalEngine.hpp"
-#include "gfx/Sprite.hpp"
+#include "gfx/SpriteSheets.hpp"
 #include "objects/Animation.hpp"
 #include "objects/Object.hpp"
 #include "objects/Player.hpp"

@@ -10,7 +10,7 @@
 #include "3ds/3ds_func.hpp"
 #include "engine/KestalEngine.hpp"
 #include "engine/Math.hpp"
-#include "gfx/Sprite.hpp"
+#include "gfx/SpriteSheets.hpp"
 #include "host/Host.hpp"
 #include "host/Png.hpp"
 #include "menu/Text.hpp"

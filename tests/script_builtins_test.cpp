@@ -7,7 +7,7 @@
 
 #include "engine/KestalEngine.hpp"
 #include "engine/Math.hpp"
-#include "gfx/Sprite.hpp"
+#include "gfx/SpriteSheets.hpp"
 #include "objects/Animation.hpp"
 #include "objects/Object.hpp"
 #include "render/Drawing.hpp"

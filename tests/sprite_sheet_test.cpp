@@ -10,7 +10,7 @@
 
 #include "3ds/3ds_func.hpp"
 #include "data/Reader.hpp"
-#include "gfx/Sprite.hpp"
+#include "gfx/SpriteSheets.hpp"
 #include "Pack.hpp"
 #include "support/GifWriter.hpp"
 #include "support/TestSupport.hpp"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/KestalEngine.hpp"
-#include "gfx/Sprite.hpp"
+#include "gfx/SpriteSheets.hpp"
 #include "menu/Text.hpp"
 #include "render/Drawing.hpp"
 #include "support/TestSupport.hpp"

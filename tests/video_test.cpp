@@ -8,7 +8,7 @@
 
 #include "3ds/3ds_func.hpp"
 #include "data/Reader.hpp"
-#include "gfx/Sprite.hpp"
+#include "gfx/SpriteSheets.hpp"
 #include "gfx/Video.hpp"
 #include "render/Palette.hpp"
 #include "support/GifWriter.hpp"

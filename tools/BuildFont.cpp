@@ -9,7 +9,7 @@
 #include <string.h>
 
 #include "BuildInternal.hpp"
-#include "menu/Debug.hpp"
+#include "menu/SystemMenu.hpp"
 #include "menu/Text.hpp"
 
 namespace tool {

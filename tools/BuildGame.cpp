@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "BuildInternal.hpp"
-#include "menu/Debug.hpp"
+#include "menu/SystemMenu.hpp"
 #include "render/Palette.hpp"
 #include "NearestName.hpp"
 #include "ScriptTool.hpp"

@@ -8,7 +8,7 @@
 #include <gif_lib.h>
 
 #include "BuildInternal.hpp"
-#include "gfx/Sprite.hpp"
+#include "gfx/SpriteSheets.hpp"
 
 namespace tool {
 

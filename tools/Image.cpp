@@ -6,7 +6,7 @@
 #include "Pack.hpp"
 #include "data/Reader.hpp"
 #include "engine/KestalEngine.hpp"
-#include "gfx/Sprite.hpp"
+#include "gfx/SpriteSheets.hpp"
 #include "gfx/Video.hpp"
 
 namespace tool {

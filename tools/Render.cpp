@@ -16,7 +16,7 @@
 #include "engine/GameConfig.hpp"
 #include "engine/KestalEngine.hpp"
 #include "engine/Math.hpp"
-#include "gfx/Sprite.hpp"
+#include "gfx/SpriteSheets.hpp"
 #include "host/Png.hpp"
 #include "host/Screen.hpp"
 #include "objects/Animation.hpp"

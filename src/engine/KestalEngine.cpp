@@ -11,7 +11,7 @@
 #include "engine/Math.hpp"
 #include "engine/Userdata.hpp"
 #include "input/Input.hpp"
-#include "menu/Debug.hpp"
+#include "menu/SystemMenu.hpp"
 #include "render/Drawing.hpp"
 #include "script/Script.hpp"
 #include "stage/Scene.hpp"

@@ -2,7 +2,7 @@
 
 #include "3ds/3ds_func.hpp"
 #include "data/Reader.hpp"
-#include "gfx/Sprite.hpp"
+#include "gfx/SpriteSheets.hpp"
 #include "render/Palette.hpp"
 
 bool videoPlaying = false;

@@ -3,7 +3,7 @@
 #include "3ds/3ds_func.hpp"
 #include "data/Reader.hpp"
 #include "engine/GameConfig.hpp"
-#include "gfx/Sprite.hpp"
+#include "gfx/SpriteSheets.hpp"
 #include "render/Drawing.hpp"
 
 PlayerScript playerScriptList[PLAYER_COUNT];

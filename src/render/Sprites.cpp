@@ -1,7 +1,7 @@
 #include "3ds/3ds_func.hpp"
 #include "engine/KestalEngine.hpp"
 #include "engine/Math.hpp"
-#include "gfx/Sprite.hpp"
+#include "gfx/SpriteSheets.hpp"
 #include "menu/Text.hpp"
 #include "render/Drawing.hpp"
 #include "render/Palette.hpp"

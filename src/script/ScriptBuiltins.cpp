@@ -7,7 +7,7 @@
 #include "3ds/3ds_func.hpp"
 #include "collision/Collision.hpp"
 #include "engine/Math.hpp"
-#include "gfx/Sprite.hpp"
+#include "gfx/SpriteSheets.hpp"
 #include "gfx/Video.hpp"
 #include "menu/Text.hpp"
 #include "objects/Animation.hpp"

@@ -7,7 +7,7 @@
 #include "audio/Audio.hpp"
 #include "engine/GameConfig.hpp"
 #include "engine/KestalEngine.hpp"
-#include "gfx/Sprite.hpp"
+#include "gfx/SpriteSheets.hpp"
 #include "input/Input.hpp"
 #include "objects/Animation.hpp"
 #include "objects/Object.hpp"

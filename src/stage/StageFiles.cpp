@@ -10,7 +10,7 @@
 #include "objects/Object.hpp"
 #include "objects/Player.hpp"
 #include "render/Palette.hpp"
-#include "gfx/Sprite.hpp"
+#include "gfx/SpriteSheets.hpp"
 #include "script/Script.hpp"
 #include "stage/Scene.hpp"
 

@@ -198,7 +198,7 @@ MUTATIONS = [
     ("pack-position-absolute", "src/data/Reader.cpp",
      "    if (PackMode())\n        pos -= virtualFileOffset;\n    return (size_t)pos;",
      "    return (size_t)pos;"),
-    ("gfx-run-count-plus-one", "src/gfx/Sprite.cpp",
+    ("gfx-run-count-plus-one", "src/gfx/SpriteSheets.cpp",
      "        for (int i = 0; i < count; ++i) {\n            if (written < limit)\n                out[written++] = value;",
      "        for (int i = 0; i <= count; ++i) {\n            if (written < limit)\n                out[written++] = value;"),
     ("pack-names-cut-at-79", "src/data/Reader.cpp",
@@ -211,7 +211,7 @@ MUTATIONS = [
     ("ceiling-wall-misses-row-0", "src/stage/StageFiles.cpp",
      "if (ceiling ? edge >= 0 : edge <= 15)",
      "if (ceiling ? edge >= 1 : edge <= 15)"),
-    ("gif-local-table-by-size-bits", "src/gfx/Sprite.cpp",
+    ("gif-local-table-by-size-bits", "src/gfx/SpriteSheets.cpp",
      "SetFilePosition((int)GetFilePosition() + 128 * 3);",
      "SetFilePosition((int)GetFilePosition() + (1 << ((imageFlags & 7) + 1)) * 3);"),
 ]

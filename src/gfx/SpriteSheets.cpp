@@ -1,4 +1,4 @@
-#include "gfx/Sprite.hpp"
+#include "gfx/SpriteSheets.hpp"
 
 #include <string.h>
 

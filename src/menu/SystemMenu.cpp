@@ -1,4 +1,4 @@
-#include "menu/Debug.hpp"
+#include "menu/SystemMenu.hpp"
 
 #include <ctype.h>
 
@@ -9,7 +9,7 @@
 #include "engine/KestalEngine.hpp"
 #include "engine/Mods.hpp"
 #include "engine/Userdata.hpp"
-#include "gfx/Sprite.hpp"
+#include "gfx/SpriteSheets.hpp"
 #include "input/Input.hpp"
 #include "menu/Text.hpp"
 #include "objects/Animation.hpp"
