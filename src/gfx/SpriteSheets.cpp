@@ -1,3 +1,6 @@
+// The 24-slot sprite sheet store in its 4 MiB pixel pool (adding, removing,
+// compacting) and the image loaders that fill a slot: GIF with its LZW
+// decoder, BMP, GFX and KZV. Drawing sheets is the renderer's (render/Sprites).
 #include "gfx/SpriteSheets.hpp"
 
 #include <string.h>

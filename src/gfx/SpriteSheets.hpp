@@ -1,5 +1,7 @@
-#ifndef KESTAL_SPRITE_HPP
-#define KESTAL_SPRITE_HPP
+#ifndef KESTAL_SPRITESHEETS_HPP
+#define KESTAL_SPRITESHEETS_HPP
+
+// The sprite sheet store and the image loaders that fill its slots.
 
 #include <stdint.h>
 

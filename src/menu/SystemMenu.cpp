@@ -1,3 +1,8 @@
+// The built-in system menu of a loose-file game: its screens (main, player,
+// stage list, stage, mods), their navigation and drawing, and the boot
+// straight into the first stage when a data pack is in use. Not a debugging
+// aid. It calls back into the engine (configuration reload, stage start),
+// which calls it every step in ENGINE_SYSMENU: that cycle is the engine's own.
 #include "menu/SystemMenu.hpp"
 
 #include <ctype.h>
@@ -14,6 +19,7 @@
 #include "menu/Text.hpp"
 #include "objects/Animation.hpp"
 #include "render/Drawing.hpp"
+#include "render/Sprites.hpp"
 #include "render/Palette.hpp"
 #include "stage/Scene.hpp"
 

@@ -1,5 +1,5 @@
-#ifndef KESTAL_DEBUG_HPP
-#define KESTAL_DEBUG_HPP
+#ifndef KESTAL_SYSTEMMENU_HPP
+#define KESTAL_SYSTEMMENU_HPP
 
 // The built-in menu of a loose-file game. Its current screen lives in
 // stageMode while the engine is in ENGINE_SYSMENU.
