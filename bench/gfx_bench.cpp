@@ -17,6 +17,7 @@
 #include "engine/Math.hpp"
 #include "gfx/SpriteSheets.hpp"
 #include "render/Drawing.hpp"
+#include "render/Sprites.hpp"
 #include "render/Palette.hpp"
 
 namespace {

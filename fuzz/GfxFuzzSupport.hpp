@@ -16,6 +16,7 @@
 #include "gfx/SpriteSheets.hpp"
 #include "gfx/Video.hpp"
 #include "render/Drawing.hpp"
+#include "render/Sprites.hpp"
 
 inline bool GfxFuzzReady()
 {

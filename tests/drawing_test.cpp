@@ -15,6 +15,7 @@
 #include "host/Png.hpp"
 #include "menu/Text.hpp"
 #include "render/Drawing.hpp"
+#include "render/Sprites.hpp"
 #include "render/Palette.hpp"
 #include "support/TestSupport.hpp"
 

@@ -11,6 +11,7 @@
 #include "objects/Animation.hpp"
 #include "objects/Object.hpp"
 #include "render/Drawing.hpp"
+#include "render/Sprites.hpp"
 #include "script/Script.hpp"
 #include "stage/Scene.hpp"
 #include "support/ScriptSupport.hpp"

@@ -10,6 +10,7 @@
 #include "gfx/SpriteSheets.hpp"
 #include "menu/Text.hpp"
 #include "render/Drawing.hpp"
+#include "render/Sprites.hpp"
 #include "support/TestSupport.hpp"
 
 namespace {

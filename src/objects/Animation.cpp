@@ -5,6 +5,7 @@
 #include "engine/GameConfig.hpp"
 #include "gfx/SpriteSheets.hpp"
 #include "render/Drawing.hpp"
+#include "render/Sprites.hpp"
 
 PlayerScript playerScriptList[PLAYER_COUNT];
 SpriteFrame animFrames[SPRITEFRAME_COUNT];

@@ -20,22 +20,6 @@ void SetScreenSize(int width, int height);
 void ClearScreen(uint8_t index);
 void FlipScreen();
 
-struct TextMenu;
-
-void DrawSprite(int XPos, int YPos, int width, int height, int sprX, int sprY, int sheetID);
-void DrawBlendedSprite(int XPos, int YPos, int width, int height, int sprX, int sprY, int sheetID);
-void DrawSpriteScaled(int direction, int XPos, int YPos, int pivotX, int pivotY, int scaleX, int scaleY, int width,
-                      int height, int sprX, int sprY, int sheetID);
-void DrawScaledTintMask(int direction, int XPos, int YPos, int pivotX, int pivotY, int scaleX, int scaleY, int width,
-                        int height, int sprX, int sprY, int tintID, int sheetID);
-void DrawSpriteRotated(int direction, int XPos, int YPos, int pivotX, int pivotY, int sprX, int sprY, int width,
-                       int height, int rotation, int sheetID);
-void DrawTintRectangle(int XPos, int YPos, int width, int height, uint8_t tintID);
-
-void DrawTextMenu(TextMenu *menu, int XPos, int YPos);
-void DrawTextMenuEntry(TextMenu *menu, int rowID, int XPos, int YPos, int textHighlight);
-void DrawStageTextEntry(TextMenu *menu, int rowID, int XPos, int YPos, int textHighlight);
-
 // The last frame handed to the screen, row-major RGB565, SCREEN_XSIZE x 240
 // (valid after a FlipScreen in colour mode 1; filled from the 32-bit frame in
 // modes 0 and 2). Hosts hash and save screenshots from the screen itself; this

@@ -1,3 +1,7 @@
+// The sprite drawing primitives and the text menu drawing: clipping to the
+// frame, colour key 0, flips, scale, rotation, blend and tint tables.
+#include "render/Sprites.hpp"
+
 #include "3ds/3ds_func.hpp"
 #include "engine/KestalEngine.hpp"
 #include "engine/Math.hpp"

@@ -14,6 +14,7 @@
 #include "objects/Object.hpp"
 #include "objects/Player.hpp"
 #include "render/Drawing.hpp"
+#include "render/Sprites.hpp"
 #include "render/Palette.hpp"
 #include "script/Script.hpp"
 #include "script/ScriptBuiltins.hpp"
