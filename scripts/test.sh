@@ -1,5 +1,6 @@
 #!/bin/sh
-# Builds and runs every test: the normal build, the web build in headless
+# Builds and runs every test: the normal build, a Release build (built, with
+# the demo's hash test), the web build in headless
 # Chromium, the ASan+UBSan build, each test program whole in shuffled order
 # under a few seeds, the console-CPU (ARMv6K) builds under qemu-arm, and each
 # fuzz target briefly on its seed corpus.
@@ -21,6 +22,14 @@ cmake --build build -j "$JOBS"
 (cd build && ctest --output-on-failure -j "$JOBS")
 echo "== normal build, each test program shuffled"
 JOBS=$JOBS scripts/run-shuffled.sh build $SHUFFLE_SEEDS
+
+echo "== Release build (-O3 warnings), and the demo's hashes under it"
+# A plain Release build must compile, tests included; its demo replay must
+# give the committed hashes. Build only otherwise: the normal build's tests
+# cover the rest, and the budget is an hour on two cores.
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DKESTAL_BENCH=OFF
+cmake --build build-release -j "$JOBS"
+(cd build-release && ctest --output-on-failure -j "$JOBS" -R '^DemoTest[.]')
 
 echo "== web build and browser tests"
 # Without emscripten, chromium or node a developer's run skips this part; CI
