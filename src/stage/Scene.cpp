@@ -82,6 +82,16 @@ void ResetBackgroundSettings()
 // Compiles the next script named in the open file (length byte, then the
 // name) as object type *scriptID, keeping the file's cursor across the
 // compiler's own reads.
+// A length-prefixed name of StageConfig.bin (at most 255 characters, so the
+// buffer always holds it).
+static void ReadStageConfigString(char *dest)
+{
+    byte len = 0;
+    FileRead(&len, 1);
+    FileRead(dest, len);
+    dest[len] = 0;
+}
+
 // Compiles a listed script as the next object type; the open file's cursor is
 // kept across the compile.
 static void CompileListedScript(const char *name, int *scriptID)
@@ -154,11 +164,8 @@ void LoadStageFiles()
             byte count = 0;
             FileRead(&count, 1);
             for (int i = 0; i < count; ++i) {
-                byte len = 0;
-                FileRead(&len, 1);
                 char name[256];
-                FileRead(name, len);
-                name[len] = 0;
+                ReadStageConfigString(name);
                 CompileListedScript(name, &scriptID);
             }
 
@@ -166,7 +173,7 @@ void LoadStageFiles()
             FileRead(&sfxCount, 1);
             // Stage effects follow the global ones; slots end at 255, and
             // wrapping round would overwrite the global effects.
-            int room = 256 - globalSFXCount;
+            int room = SFX_COUNT - globalSFXCount;
             if (room < 0)
                 room = 0;
             if (sfxCount > room) {
@@ -175,11 +182,8 @@ void LoadStageFiles()
             }
             stageSFXCount = sfxCount;
             for (int i = 0; i < sfxCount; ++i) {
-                byte len = 0;
-                FileRead(&len, 1);
                 char name[256];
-                FileRead(name, len);
-                name[len] = 0;
+                ReadStageConfigString(name);
                 FileInfo saved;
                 GetFileInfo(&saved);
                 CloseFile();
