@@ -208,18 +208,24 @@ static void WriteLogLine(const char *text)
     fflush(logFile);
 }
 
+// Formats a message and escapes it into text (LOG_LINE_MAX + 1 bytes).
+static void FormatLogText(char *text, const char *msg, va_list args)
+{
+    char buffer[LOG_LINE_MAX + 1];
+    vsnprintf(buffer, sizeof(buffer), msg, args);
+    EscapeLogText(buffer, text);
+}
+
 void printLog(const char *msg, ...)
 {
     if (!engineDebugMode && !forceDebugLog)
         return;
 
-    char buffer[LOG_LINE_MAX + 1];
+    char text[LOG_LINE_MAX + 1];
     va_list args;
     va_start(args, msg);
-    vsnprintf(buffer, sizeof(buffer), msg, args);
+    FormatLogText(text, msg, args);
     va_end(args);
-    char text[LOG_LINE_MAX + 1];
-    EscapeLogText(buffer, text);
 
     if (forceDebugLog)
         fprintf(stderr, "%s\n", text);
@@ -230,13 +236,11 @@ const char *errorPrefix = "";
 
 void printError(const char *msg, ...)
 {
-    char buffer[LOG_LINE_MAX + 1];
+    char text[LOG_LINE_MAX + 1];
     va_list args;
     va_start(args, msg);
-    vsnprintf(buffer, sizeof(buffer), msg, args);
+    FormatLogText(text, msg, args);
     va_end(args);
-    char text[LOG_LINE_MAX + 1];
-    EscapeLogText(buffer, text);
 
     fprintf(stderr, "%s%s\n", errorPrefix, text);
     if (engineDebugMode || forceDebugLog)
