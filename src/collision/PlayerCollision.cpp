@@ -631,6 +631,7 @@ void ProcessPathGrip(Player *player)
         sensors[4].YPos = WrapAdd(sensors[4].YPos, sinStep);
 
         int picked = -1;
+        // The four modes are one grip mirrored (floor and roof on y, the walls on x), spelt out per mode on purpose.
         switch (player->collisionMode) {
             case CMODE_FLOOR: {
                 StepGripSensors(PROBE_FLOOR, player, sensors, cosStep, sinStep);
