@@ -82,7 +82,8 @@ struct GameConfigReader {
 
 // Walks the open file from its cursor; true when it read past the file's end
 // (a loose file's reader then hands out zeros, a pack entry's runs on into the
-// next entry). Leaves the file open.
+// next entry). That answer is only sure when no hook opened another file,
+// whose own end would count too. Leaves the file open.
 bool WalkGameConfig(const GameConfigReader &reader, const FileInfo &info);
 
 // Opens filePath, walks it and closes it. False, having read nothing, when it
