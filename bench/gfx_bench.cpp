@@ -17,8 +17,8 @@
 #include "engine/Math.hpp"
 #include "gfx/SpriteSheets.hpp"
 #include "render/Drawing.hpp"
-#include "render/Sprites.hpp"
 #include "render/Palette.hpp"
+#include "render/Sprites.hpp"
 
 namespace {
 

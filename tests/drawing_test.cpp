@@ -15,8 +15,8 @@
 #include "host/Png.hpp"
 #include "menu/Text.hpp"
 #include "render/Drawing.hpp"
-#include "render/Sprites.hpp"
 #include "render/Palette.hpp"
+#include "render/Sprites.hpp"
 #include "support/TestSupport.hpp"
 
 namespace {

@@ -19,8 +19,8 @@
 #include "menu/Text.hpp"
 #include "objects/Animation.hpp"
 #include "render/Drawing.hpp"
-#include "render/Sprites.hpp"
 #include "render/Palette.hpp"
+#include "render/Sprites.hpp"
 #include "stage/Scene.hpp"
 
 const char kSystemFontPath[] = "Data/Game/SystemText.gif";
