@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include "Pack.hpp"
@@ -341,8 +342,12 @@ TEST_F(AudioMixerTest, BadEffectsLeaveTheirSlotEmpty)
     kt::WriteFile(dir + "/Data/SoundFX/Cut.wav", std::vector<uint8_t>(wav.begin(), wav.begin() + 30));
     kt::WriteFile(dir + "/Data/SoundFX/Noise.wav", std::string("RIFF....WAVEjunkjunkjunkjunk"));
     kt::WriteFile(dir + "/Data/SoundFX/Empty.wav", std::string());
+    // A header claiming no channels sent the mixer's converter off the stack.
+    std::vector<uint8_t> silent = wav;
+    silent[22] = silent[23] = 0;
+    kt::WriteFile(dir + "/Data/SoundFX/NoChannels.wav", silent);
     Open();
-    const char *bad[] = { "Cut.wav", "Noise.wav", "Empty.wav", "Missing.wav" };
+    const char *bad[] = { "Cut.wav", "Noise.wav", "Empty.wav", "Missing.wav", "NoChannels.wav" };
     for (const char *name : bad) {
         LoadSfx((char *)name, 10);
         EXPECT_FALSE(sfxList[10].loaded) << name;
@@ -377,10 +382,29 @@ TEST_F(AudioMixerTest, UndecodableMusicPlaysNothing)
     kt::WriteFile(dir + "/Data/Music/Junk.ogg", std::string("OggS and then nothing a decoder wants"));
     kt::WriteFile(dir + "/Data/Music/Text.ogg", std::string("not music at all"));
     kt::WriteFile(dir + "/Data/Music/Empty.ogg", std::string());
+    // Each of these once reached a fault in the mixer's own readers: a
+    // converter sent off the stack, a stream closed twice, a copy of the
+    // file never freed.
+    std::vector<uint8_t> wav = kt::ReadFile(kFixtures + "Beep.wav");
+    wav[22] = wav[23] = 0;
+    kt::WriteFile(dir + "/Data/Music/NoChannels.wav", wav);
+    kt::WriteFile(dir + "/Data/Music/Noise.wav", std::string("RIFF....WAVEjunkjunkjunkjunkjunkjunk"));
+    std::vector<uint8_t> midi(204);
+    for (size_t i = 0; i < midi.size(); ++i) midi[i] = (uint8_t)(i * 37 + 11);
+    memcpy(midi.data(), "MThd", 4);
+    kt::WriteFile(dir + "/Data/Music/Song.mid", midi);
+    // Well-formed pages around a setup header the decoder refuses: the
+    // stream is handed over and must come back closed exactly once.
+    std::vector<uint8_t> setup = kt::ReadFile(kFixtures + "Chime.ogg");
+    ASSERT_EQ(setup[167], 5); // the setup header's packet type, on the second page
+    setup[167] = 7;
+    kt::FixOggPageChecksum(setup, 58);
+    kt::WriteFile(dir + "/Data/Music/Setup.ogg", setup);
     Open();
     SetMusicTrack((char *)"Tune.ogg", 0, true);
     ASSERT_TRUE(PlayMusic(0));
-    const char *bad[] = { "Cut.ogg", "Junk.ogg", "Text.ogg", "Empty.ogg" };
+    const char *bad[] = { "Cut.ogg", "Junk.ogg", "Text.ogg", "Empty.ogg", "NoChannels.wav", "Noise.wav", "Song.mid",
+                          "Setup.ogg" };
     for (const char *name : bad) {
         SCOPED_TRACE(name);
         SetMusicTrack((char *)name, 1, true);
@@ -391,6 +415,53 @@ TEST_F(AudioMixerTest, UndecodableMusicPlaysNothing)
         mix.Advance(0.2);
         EXPECT_TRUE(Silent(mix.Peak(from, mix.Size())));
     }
+}
+
+// A file named by several slots is decoded once and shared; the shared copy
+// goes with the last slot holding it, and the decoded total stays bounded.
+TEST_F(AudioMixerTest, SameEffectIsDecodedOnceAndTheDecodedTotalIsBounded)
+{
+    // 8 kHz 8-bit mono: each byte becomes four to five and a half stereo
+    // 16-bit frames (the mixer's rate conversion is coarse), 16 to 22 bytes,
+    // so 1.1 MB decode to more than half the engine's limit.
+    auto wav = [](uint8_t tone) {
+        const uint32_t frames = 1100000;
+        std::vector<uint8_t> b = { 'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
+                                   1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x40, 0x1F, 0, 0, 1, 0, 8, 0, 'd', 'a', 't', 'a' };
+        for (int i = 0; i < 4; ++i) b.push_back((uint8_t)(frames >> (8 * i)));
+        for (uint32_t i = 0; i < frames; ++i) b.push_back((uint8_t)(128 + ((i / tone) % 2 ? 60 : -60)));
+        return b;
+    };
+    kt::WriteFile(dir + "/Data/SoundFX/Long1.wav", wav(9));
+    kt::WriteFile(dir + "/Data/SoundFX/Long2.wav", wav(13));
+    Open();
+    const long long before = sfxDecodedBytes;
+    LoadSfx((char *)"Long1.wav", 10);
+    ASSERT_TRUE(sfxList[10].loaded);
+    const long long one = sfxDecodedBytes - before;
+    EXPECT_GT(one, SFX_DECODED_MAX / 2);
+    EXPECT_LT(one, SFX_DECODED_MAX);
+    for (int slot = 11; slot < 20; ++slot) {
+        LoadSfx((char *)"Long1.wav", (byte)slot);
+        ASSERT_TRUE(sfxList[slot].loaded);
+        EXPECT_EQ(sfxList[slot].chunk, sfxList[10].chunk);
+    }
+    EXPECT_EQ(sfxDecodedBytes - before, one);
+
+    LoadSfx((char *)"Long2.wav", 20);
+    EXPECT_FALSE(sfxList[20].loaded);
+    EXPECT_EQ(sfxDecodedBytes - before, one);
+
+    // The first holder takes another file (the global effect already
+    // loaded, so again no new copy); the others still play the shared one.
+    LoadSfx((char *)"Beep.wav", 10);
+    EXPECT_EQ(sfxList[10].chunk, sfxList[0].chunk);
+    long from = mix.Size();
+    PlaySfx(15, false);
+    mix.Advance(0.3);
+    EXPECT_TRUE(Loud(mix.Peak(from, mix.Size()).left));
+    StopAllSfx();
+    EXPECT_EQ(sfxDecodedBytes - before, one);
 }
 
 // Stage effects sit after the global ones and go with ReleaseStageSfx; the

@@ -33,6 +33,8 @@ PlatformStream *PlatformRWFromMem(void *mem, int size);
 // stream when freeStream is non-zero.
 PlatformChunk *PlatformMixLoadWAV_RW(PlatformStream *stream, int freeStream);
 void PlatformMixFreeChunk(PlatformChunk *chunk);
+// Bytes of decoded sound the chunk holds, or -1 when the mixer cannot tell.
+long long PlatformMixChunkBytes(const PlatformChunk *chunk);
 // Mix_AllocateChannels: returns the number of mixer channels now available.
 int PlatformMixAllocateChannels(int count);
 // Mix_PlayChannelTimed: returns the channel used, or -1.
@@ -43,7 +45,8 @@ int PlatformMixVolume(int channel, int volume);
 int PlatformMixHaltChannel(int channel);
 int PlatformMixPlaying(int channel);
 // Mix_LoadMUS_RW: the music streams from the stream's memory while it plays;
-// it takes the stream over and closes it when the music is freed.
+// it takes the stream over and closes it when the music is freed, or at once
+// when the music cannot be read.
 PlatformMusic *PlatformMixLoadMUS_RW(PlatformStream *stream);
 void PlatformMixFreeMusic(PlatformMusic *music);
 int PlatformMixPlayMusic(PlatformMusic *music, int loops);

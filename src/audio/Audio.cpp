@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "3ds/3ds_func.hpp"
+#include "audio/SoundFile.hpp"
 #include "data/Reader.hpp"
 #include "engine/GameConfig.hpp"
 
@@ -16,6 +17,7 @@ int trackID = -1;
 int masterVolume = 100;
 int bgmVolume = 100;
 int sfxVolume = 100;
+long long sfxDecodedBytes = 0;
 bool audioEnabled = false;
 ChannelInfo sfxChannels[CHANNEL_COUNT];
 
@@ -71,16 +73,29 @@ static byte *ReadWholeOpenFile(const FileInfo &info, int *length)
     return buffer;
 }
 
+static bool ChunkHeldElsewhere(const SFXInfo *slot)
+{
+    for (int s = 0; s < SFX_COUNT; ++s) {
+        if (&sfxList[s] != slot && sfxList[s].loaded && sfxList[s].chunk == slot->chunk)
+            return true;
+    }
+    return false;
+}
+
 static void FreeSfxSlot(SFXInfo *slot)
 {
     if (!slot->loaded)
         return;
-    PlatformMixFreeChunk(slot->chunk); // also halts any channel playing it
+    if (!ChunkHeldElsewhere(slot)) {
+        sfxDecodedBytes -= slot->decodedBytes;
+        PlatformMixFreeChunk(slot->chunk); // also halts any channel playing it
+        free(slot->buffer);
+    }
     slot->chunk = nullptr;
     slot->name[0] = 0;
-    free(slot->buffer);
     slot->buffer = nullptr;
     slot->length = 0;
+    slot->decodedBytes = 0;
     slot->loaded = false;
 }
 
@@ -118,7 +133,7 @@ static void StartOnChannel(int channel, int sfx, int loops)
 int InitAudioPlayback()
 {
     StopAllSfx();
-    if (!PlatformMixOpenAudio(44100, 0x8010, 2, 1024)) {
+    if (!PlatformMixOpenAudio(MIX_FREQUENCY, MIX_FORMAT, MIX_CHANNELS, MIX_CHUNKSIZE)) {
         printLog("Unable to init SDL mixer: %s\n", PlatformGetError());
         audioEnabled = false;
         return 1;
@@ -156,6 +171,32 @@ void LoadGlobalSfx()
     StopAllSfx();
 }
 
+// The slot other than skip that already holds filePath, if any.
+static const SFXInfo *LoadedSfxNamed(const char *filePath, const SFXInfo *skip)
+{
+    if (StrLength(filePath) >= (int)sizeof(skip->name))
+        return nullptr; // the stored name is cut; it may belong to another file
+    for (int s = 0; s < SFX_COUNT; ++s) {
+        if (&sfxList[s] != skip && sfxList[s].loaded && !strcmp(sfxList[s].name, filePath))
+            return &sfxList[s];
+    }
+    return nullptr;
+}
+
+static void FillSfxSlot(SFXInfo *slot, const char *filePath, PlatformChunk *chunk, byte *buffer, int length,
+                        long long decodedBytes)
+{
+    FreeSfxSlot(slot);
+    if (StrLength(filePath) >= (int)sizeof(slot->name))
+        printLog("Sound effect name cut: %s", filePath);
+    StrCopyCut(slot->name, filePath, (int)sizeof(slot->name));
+    slot->chunk = chunk;
+    slot->buffer = buffer;
+    slot->length = length;
+    slot->decodedBytes = decodedBytes;
+    slot->loaded = true;
+}
+
 void LoadSfx(char *filePath, byte sfxID)
 {
     if (!audioEnabled)
@@ -170,6 +211,14 @@ void LoadSfx(char *filePath, byte sfxID)
     StrCopy(fullPath, prefix);
     StrAdd(fullPath, filePath);
 
+    SFXInfo *slot = &sfxList[sfxID];
+    // A file listed again (by the stage after the game, or twice in one
+    // list) is decoded once; the slots share it.
+    if (const SFXInfo *same = LoadedSfxNamed(filePath, slot)) {
+        FillSfxSlot(slot, filePath, same->chunk, same->buffer, same->length, same->decodedBytes);
+        return;
+    }
+
     FileInfo info;
     if (!LoadFile(fullPath, &info))
         return;
@@ -177,6 +226,20 @@ void LoadSfx(char *filePath, byte sfxID)
     byte *buffer = ReadWholeOpenFile(info, &length);
     if (!buffer) {
         printLog("Unable to read sfx: %s", info.fileName);
+        return;
+    }
+
+    SoundFileInfo sound;
+    if (const char *why = CheckSoundFile(buffer, length, &sound)) {
+        printLog("Sound effect %s refused: %s", fullPath, why);
+        free(buffer);
+        return;
+    }
+    const long long limitMiB = SFX_DECODED_MAX / (1024 * 1024);
+    const long long expected = DecodedSoundBytes(sound, MIX_FREQUENCY, MIX_CHANNELS);
+    if (sfxDecodedBytes + expected > SFX_DECODED_MAX) {
+        printLog("Sound effect %s refused: decoded effects would pass %lld MiB", fullPath, limitMiB);
+        free(buffer);
         return;
     }
 
@@ -192,16 +255,19 @@ void LoadSfx(char *filePath, byte sfxID)
         free(buffer);
         return;
     }
-
-    SFXInfo *slot = &sfxList[sfxID];
-    FreeSfxSlot(slot);
-    if (StrLength(filePath) >= (int)sizeof(slot->name))
-        printLog("Sound effect name cut: %s", filePath);
-    StrCopyCut(slot->name, filePath, (int)sizeof(slot->name));
-    slot->chunk = chunk;
-    slot->buffer = buffer;
-    slot->length = length;
-    slot->loaded = true;
+    // The header's promise is only an estimate; the decoded size is what
+    // counts, where the mixer can tell it.
+    long long decoded = PlatformMixChunkBytes(chunk);
+    if (decoded < 0)
+        decoded = expected;
+    if (sfxDecodedBytes + decoded > SFX_DECODED_MAX) {
+        printLog("Sound effect %s refused: decoded effects would pass %lld MiB", fullPath, limitMiB);
+        PlatformMixFreeChunk(chunk);
+        free(buffer);
+        return;
+    }
+    sfxDecodedBytes += decoded;
+    FillSfxSlot(slot, filePath, chunk, buffer, length, decoded);
 }
 
 void PlaySfx(int sfx, bool loop)
@@ -325,8 +391,14 @@ bool PlayMusic(int track)
     PlatformMixHaltMusic();
     FreeTrackData(slot);
 
+    SoundFileInfo sound;
+    const char *refusal = buffer ? CheckSoundFile(buffer, length, &sound) : nullptr;
     if (!buffer) {
         printLog("Unable to read music: %s", slot->fileName);
+    }
+    else if (refusal) {
+        printLog("Music %s refused: %s", slot->fileName, refusal);
+        free(buffer);
     }
     else {
         PlatformStream *stream = PlatformRWFromMem(buffer, length);

@@ -18,6 +18,16 @@ typedef int8_t sbyte;
 #define TRACK_COUNT 16
 #define CHANNEL_COUNT 4
 
+// The mixer's output: 44100 Hz, signed 16-bit little-endian, stereo.
+#define MIX_FREQUENCY 44100
+#define MIX_FORMAT 0x8010
+#define MIX_CHANNELS 2
+#define MIX_CHUNKSIZE 1024
+
+// Effects are decoded whole when they load; together they may take at most
+// this much memory (about three minutes of the mixer's stereo output).
+#define SFX_DECODED_MAX (32 * 1024 * 1024)
+
 enum MusicStatuses {
     MUSIC_STOPPED = 0,
     MUSIC_PLAYING = 1,
@@ -28,10 +38,14 @@ enum MusicStatuses {
 
 struct SFXInfo {
     char name[64]; // path under "Data/SoundFX/"; empty when the slot is free
+    // Slots that name the same file share one decoded chunk and its bytes;
+    // the last slot holding them frees them.
     PlatformChunk *chunk;
     byte *buffer; // the file's bytes as loaded
     int length;
     bool loaded;
+    // What the chunk counts toward SFX_DECODED_MAX.
+    long long decodedBytes;
 };
 
 struct TrackInfo {
@@ -61,6 +75,8 @@ extern int trackID;
 extern int masterVolume;
 extern int bgmVolume;
 extern int sfxVolume;
+// Bytes the mixer holds for the decoded effects now loaded.
+extern long long sfxDecodedBytes;
 extern bool audioEnabled;
 extern ChannelInfo sfxChannels[CHANNEL_COUNT];
 

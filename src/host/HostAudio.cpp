@@ -7,13 +7,22 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <new>
+
 #include "3ds/Platform.hpp"
 
-// The engine sees SDL's objects only as opaque handles; these casts are the
-// whole translation.
+// The engine sees SDL's objects only as opaque handles: streams and chunks
+// are SDL's own objects cast, music carries the stream it plays from.
 static SDL_RWops *RW(PlatformStream *s) { return reinterpret_cast<SDL_RWops *>(s); }
 static Mix_Chunk *Chunk(PlatformChunk *c) { return reinterpret_cast<Mix_Chunk *>(c); }
-static Mix_Music *Music(PlatformMusic *m) { return reinterpret_cast<Mix_Music *>(m); }
+
+// The mixer's own stream ownership is not to be relied on: some of its
+// failure paths close a stream they were given and then close it again,
+// others forget it. So it never owns one; we close each stream exactly once.
+struct PlatformMusic {
+    Mix_Music *music;
+    SDL_RWops *stream;
+};
 
 // Headroom and a limiter. Music and effects are mixed at half their level,
 // so that a loud effect over loud music (and a few effects at once) still
@@ -109,13 +118,23 @@ PlatformStream *PlatformRWFromMem(void *mem, int size)
 
 PlatformChunk *PlatformMixLoadWAV_RW(PlatformStream *stream, int freeStream)
 {
-    return reinterpret_cast<PlatformChunk *>(Mix_LoadWAV_RW(RW(stream), freeStream));
+    if (!stream)
+        return nullptr;
+    Mix_Chunk *chunk = Mix_LoadWAV_RW(RW(stream), 0);
+    if (freeStream)
+        SDL_RWclose(RW(stream));
+    return reinterpret_cast<PlatformChunk *>(chunk);
 }
 
 void PlatformMixFreeChunk(PlatformChunk *chunk)
 {
     if (chunk)
         Mix_FreeChunk(Chunk(chunk));
+}
+
+long long PlatformMixChunkBytes(const PlatformChunk *chunk)
+{
+    return chunk ? (long long)reinterpret_cast<const Mix_Chunk *>(chunk)->alen : 0;
 }
 
 int PlatformMixAllocateChannels(int count) { return Mix_AllocateChannels(count); }
@@ -137,22 +156,32 @@ int PlatformMixPlaying(int channel) { return Mix_Playing(channel); }
 
 PlatformMusic *PlatformMixLoadMUS_RW(PlatformStream *stream)
 {
-    // The plain Mix_LoadMUS_RW leaves the stream open for ever; this form
-    // closes it together with the music.
-    return reinterpret_cast<PlatformMusic *>(Mix_LoadMUSType_RW(RW(stream), MUS_NONE, 1));
+    if (!stream)
+        return nullptr;
+    Mix_Music *music = Mix_LoadMUSType_RW(RW(stream), MUS_NONE, 0);
+    PlatformMusic *handle = music ? new (std::nothrow) PlatformMusic{ music, RW(stream) } : nullptr;
+    if (!handle) {
+        if (music)
+            Mix_FreeMusic(music);
+        SDL_RWclose(RW(stream));
+    }
+    return handle;
 }
 
 void PlatformMixFreeMusic(PlatformMusic *music)
 {
-    if (music)
-        Mix_FreeMusic(Music(music));
+    if (!music)
+        return;
+    Mix_FreeMusic(music->music);
+    SDL_RWclose(music->stream);
+    delete music;
 }
 
 int PlatformMixPlayMusic(PlatformMusic *music, int loops)
 {
     if (!music)
         return -1;
-    return Mix_PlayMusic(Music(music), loops);
+    return Mix_PlayMusic(music->music, loops);
 }
 
 int PlatformMixHaltMusic() { return Mix_HaltMusic(); }

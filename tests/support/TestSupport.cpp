@@ -219,4 +219,17 @@ std::string Quote(const std::string &s)
     return out + "'";
 }
 
+void FixOggPageChecksum(std::vector<uint8_t> &b, size_t page)
+{
+    size_t size = 27 + b[page + 26];
+    for (int s = 0; s < b[page + 26]; ++s) size += b[page + 27 + s];
+    for (int i = 22; i < 26; ++i) b[page + i] = 0;
+    uint32_t crc = 0;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= (uint32_t)b[page + i] << 24;
+        for (int k = 0; k < 8; ++k) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    for (int i = 0; i < 4; ++i) b[page + 22 + i] = (uint8_t)(crc >> (8 * i));
+}
+
 } // namespace kt

@@ -86,6 +86,11 @@ RunResult Run(const std::string &command);
 // Quotes a string for the shell.
 std::string Quote(const std::string &s);
 
+// Rewrites the checksum of the Ogg page starting at byte `page` (CRC-32 with
+// polynomial 0x04C11DB7, not reflected, the checksum field counted as
+// zeros), for tests that change a field inside a page.
+void FixOggPageChecksum(std::vector<uint8_t> &bytes, size_t page);
+
 } // namespace kt
 
 #endif

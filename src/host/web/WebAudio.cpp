@@ -65,6 +65,9 @@ void PlatformMixFreeChunk(PlatformChunk *chunk)
         kestal_js_chunk_free(Id(chunk));
 }
 
+// The page decodes on its own time; how much it holds is not known here.
+long long PlatformMixChunkBytes(const PlatformChunk *) { return -1; }
+
 int PlatformMixAllocateChannels(int count) { return kestal_js_channels(count); }
 
 int PlatformMixPlayChannelTimed(int channel, PlatformChunk *chunk, int loops, int ticks)

@@ -1,0 +1,36 @@
+#ifndef KESTAL_SOUND_FILE_HPP
+#define KESTAL_SOUND_FILE_HPP
+
+// What a sound file's header says, read from its bytes before the mixer sees
+// them: only well-formed WAV (PCM) and Ogg Vorbis files are handed over.
+
+#include <stdint.h>
+
+enum SoundFileKinds {
+    SOUNDFILE_WAV = 1,
+    SOUNDFILE_OGG = 2,
+};
+
+// The range of what the engine accepts; the mixer's decoders are not trusted
+// with anything outside it.
+#define SOUNDFILE_CHANNELS_MAX 2
+#define SOUNDFILE_RATE_MIN 4000
+#define SOUNDFILE_RATE_MAX 192000
+
+struct SoundFileInfo {
+    int kind;
+    int channels;
+    int rate;
+    // Sample frames (one sample per channel) the file holds.
+    long long frames;
+};
+
+// Null when the bytes are a sound the mixer may be given; otherwise a short
+// reason, for the log.
+const char *CheckSoundFile(const uint8_t *data, int length, SoundFileInfo *info);
+
+// Bytes the sound takes once decoded to the mixer's output format (rate and
+// channels of outputRate/outputChannels, 16-bit samples).
+long long DecodedSoundBytes(const SoundFileInfo &info, int outputRate, int outputChannels);
+
+#endif

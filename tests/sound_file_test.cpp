@@ -1,0 +1,149 @@
+// The sound file check that stands between game files and the mixer: the
+// fixtures pass with what their headers say, and each kind of damage is
+// refused before a decoder sees it.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include "audio/SoundFile.hpp"
+#include "support/TestSupport.hpp"
+
+namespace {
+
+const std::string kFixtures = std::string(KESTAL_SOURCE_DIR) + "/tests/data/audio/";
+
+void Put16(std::vector<uint8_t> &b, size_t at, uint32_t v)
+{
+    b[at] = (uint8_t)v;
+    b[at + 1] = (uint8_t)(v >> 8);
+}
+
+void Put32(std::vector<uint8_t> &b, size_t at, uint32_t v)
+{
+    Put16(b, at, v & 0xFFFF);
+    Put16(b, at + 2, v >> 16);
+}
+
+const char *Check(const std::vector<uint8_t> &b, SoundFileInfo *info)
+{
+    return CheckSoundFile(b.data(), (int)b.size(), info);
+}
+
+TEST(SoundFile, FixturesPassWithTheirHeaders)
+{
+    // Both hold 0.25 s of 22050 Hz mono: 5512 frames (the WAV's data chunk
+    // is 11024 bytes of 16-bit samples).
+    struct Row {
+        const char *file;
+        int kind;
+    } rows[] = { { "Beep.wav", SOUNDFILE_WAV }, { "Chime.ogg", SOUNDFILE_OGG } };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.file);
+        SoundFileInfo info;
+        ASSERT_EQ(Check(kt::ReadFile(kFixtures + row.file), &info), nullptr);
+        EXPECT_EQ(info.kind, row.kind);
+        EXPECT_EQ(info.channels, 1);
+        EXPECT_EQ(info.rate, 22050);
+        EXPECT_EQ(info.frames, 5512);
+        // Twice the frames at the mixer's 44100 Hz, two 16-bit channels each.
+        EXPECT_EQ(DecodedSoundBytes(info, 44100, 2), 5512LL * 2 * 4);
+    }
+    SoundFileInfo tune;
+    ASSERT_EQ(Check(kt::ReadFile(kFixtures + "Tune.ogg"), &tune), nullptr);
+    EXPECT_EQ(tune.channels, 2);
+    EXPECT_EQ(tune.rate, 44100);
+    EXPECT_EQ(tune.frames, 22050);
+}
+
+TEST(SoundFile, DamagedWavHeadersAreRefused)
+{
+    const std::vector<uint8_t> wav = kt::ReadFile(kFixtures + "Beep.wav");
+    ASSERT_EQ(wav.size(), 44u + 11024u);
+    struct Row {
+        const char *what;
+        void (*damage)(std::vector<uint8_t> &);
+        const char *reason;
+    } rows[] = {
+        { "no channels", [](std::vector<uint8_t> &b) { Put16(b, 22, 0); }, "channel count" },
+        { "six channels", [](std::vector<uint8_t> &b) { Put16(b, 22, 6); }, "channel count" },
+        { "rate 0", [](std::vector<uint8_t> &b) { Put32(b, 24, 0); }, "sample rate" },
+        { "rate 2^32-1", [](std::vector<uint8_t> &b) { Put32(b, 24, 0xFFFFFFFFu); }, "sample rate" },
+        { "12-bit samples", [](std::vector<uint8_t> &b) { Put16(b, 34, 12); }, "8 or 16 bits" },
+        { "ADPCM", [](std::vector<uint8_t> &b) { Put16(b, 20, 2); }, "PCM" },
+        { "block size 0", [](std::vector<uint8_t> &b) { Put16(b, 32, 0); }, "block size" },
+        { "data one byte longer", [](std::vector<uint8_t> &b) { Put32(b, 40, 11025); }, "past the end" },
+        { "data size 2^32-1", [](std::vector<uint8_t> &b) { Put32(b, 40, 0xFFFFFFFFu); }, "past the end" },
+        { "no samples", [](std::vector<uint8_t> &b) { Put32(b, 40, 1); }, "without samples" },
+        { "format chunk renamed", [](std::vector<uint8_t> &b) { memcpy(&b[12], "junk", 4); }, "data before" },
+        { "format chunk huge", [](std::vector<uint8_t> &b) { Put32(b, 16, 0x7FFFFFF0u); }, "cut short" },
+        { "cut inside the format", [](std::vector<uint8_t> &b) { b.resize(30); }, "cut short" },
+        { "cut after the data header", [](std::vector<uint8_t> &b) { b.resize(44); }, "past the end" },
+        { "cut before the data header", [](std::vector<uint8_t> &b) { b.resize(40); }, "without a data chunk" },
+        { "not RIFF", [](std::vector<uint8_t> &b) { b[0] = 'X'; }, "neither" },
+        { "empty", [](std::vector<uint8_t> &b) { b.clear(); }, "too short" },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<uint8_t> b = wav;
+        row.damage(b);
+        SoundFileInfo info;
+        const char *why = Check(b, &info);
+        ASSERT_NE(why, nullptr);
+        EXPECT_NE(strstr(why, row.reason), nullptr) << why;
+    }
+}
+
+TEST(SoundFile, DamagedOggStreamsAreRefused)
+{
+    const std::vector<uint8_t> ogg = kt::ReadFile(kFixtures + "Chime.ogg");
+    // The identification header's fields, in the first page's only packet.
+    const size_t id = 28;
+    struct Row {
+        const char *what;
+        void (*damage)(std::vector<uint8_t> &);
+        const char *reason;
+    } rows[] = {
+        { "a bit flipped in the sound", [](std::vector<uint8_t> &b) { b[b.size() - 20] ^= 4; }, "checksum" },
+        { "cut in half", [](std::vector<uint8_t> &b) { b.resize(b.size() / 2); }, "past the end" },
+        { "bytes appended", [](std::vector<uint8_t> &b) { b.insert(b.end(), 40, 0x55); }, "damaged Ogg page" },
+        { "no channels",
+          [](std::vector<uint8_t> &b) {
+              b[id + 11] = 0;
+              kt::FixOggPageChecksum(b, 0);
+          },
+          "channel count" },
+        { "rate 0",
+          [](std::vector<uint8_t> &b) {
+              Put32(b, id + 12, 0);
+              kt::FixOggPageChecksum(b, 0);
+          },
+          "sample rate" },
+        { "long blocks shorter than short ones",
+          [](std::vector<uint8_t> &b) {
+              b[id + 28] = 0x5B;
+              kt::FixOggPageChecksum(b, 0);
+          },
+          "identification header" },
+        { "not Vorbis",
+          [](std::vector<uint8_t> &b) {
+              memcpy(&b[id + 1], "theora", 6);
+              kt::FixOggPageChecksum(b, 0);
+          },
+          "not Vorbis" },
+        { "the header page alone", [](std::vector<uint8_t> &b) { b.resize(58); }, "without sound" },
+        { "capture pattern only", [](std::vector<uint8_t> &b) { b.assign({ 'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0 }); },
+          "damaged Ogg page" },
+    };
+    ASSERT_EQ(ogg[26], 1); // one segment on the first page, the 30-byte header
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<uint8_t> b = ogg;
+        row.damage(b);
+        SoundFileInfo info;
+        const char *why = Check(b, &info);
+        ASSERT_NE(why, nullptr);
+        EXPECT_NE(strstr(why, row.reason), nullptr) << why;
+    }
+}
+
+} // namespace
