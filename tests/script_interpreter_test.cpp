@@ -14,6 +14,7 @@
 #include "objects/Object.hpp"
 #include "objects/Player.hpp"
 #include "render/Drawing.hpp"
+#include "3ds/3ds_func.hpp"
 #include "script/Script.hpp"
 #include "script/ScriptInternal.hpp"
 #include "stage/Scene.hpp"
@@ -470,6 +471,59 @@ TEST_F(ScriptInterpreterTest, CreateTempObjectSlotsAndWrap)
     EXPECT_EQ(scriptEng.arrayPosition[2], TEMPENTITY_START);
     EXPECT_EQ(objectEntityList[TEMPENTITY_START].type, 8);
     EXPECT_EQ(objectEntityList[ENTITY_COUNT - 1].type, 3);
+}
+
+// A loop that never ends is cut at the call's budget, at the same loop pass
+// on both interpreter paths, with one log line per subroutine. Each pass
+// charges the words from the while to the loop instruction: with a budget
+// of B words and C words a pass, the pass that takes the budget below zero
+// is pass floor(B / C) + 1, and it ends before its test.
+TEST_F(ScriptInterpreterTest, EndlessLoopEndsAtItsBudgetAtTheSamePassOnBothPaths)
+{
+    struct Case {
+        const char *body;
+        int words; // while (opcode, index, two operands) + body + loop
+        int *counter;
+        int step;
+    } cases[] = {
+        { "while TempValue0==TempValue0\nTempValue1++\nloop", 9 + 4 + 1, &scriptEng.tempValue[1], 1 },
+        { "while Object.Value0>=0\nObject.Value1+=2\nloop", 8 + 6 + 1, &objectEntityList[32].values[1], 2 },
+        { "while 1==1\nSin(TempValue2,TempValue3)\nTempValue3++\nloop", 7 + 7 + 4 + 1, &scriptEng.tempValue[3], 1 },
+    };
+    const std::string dir = kt::MakeTempDir();
+    snprintf(basePath, sizeof(basePath), "%s/", dir.c_str());
+    forceDebugLog = true;
+    ASSERT_EQ(scriptCallBudget, SCRIPT_CALL_BUDGET);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.body);
+        kt::CompileFresh(std::string("sub ObjectMain\n") + c.body + "\nendsub\n");
+        objectEntityList[32].type = 2;
+        const ScriptPtr &main = objectScriptList[2].subMain;
+        const int passes = SCRIPT_CALL_BUDGET / c.words + 1;
+        for (int path = 0; path < 2; ++path) {
+            memset(&scriptEng, 0, sizeof(scriptEng));
+            memset(objectEntityList[32].values, 0, sizeof(objectEntityList[32].values));
+            if (path == 0)
+                ProcessScript(main.scriptCodePtr, main.jumpTablePtr, SUB_MAIN);
+            else
+                ProcessScriptReference(main.scriptCodePtr, main.jumpTablePtr, SUB_MAIN);
+            EXPECT_TRUE(scriptBudgetExhausted) << path;
+            EXPECT_EQ(*c.counter, passes * c.step) << path;
+        }
+    }
+    forceDebugLog = false;
+    const std::string log = kt::ReadText(dir + "/log.txt");
+    const std::string line = "Script: sub ObjectMain of object type 2 ended, still looping after 4194304 words\n";
+    size_t count = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;
+    // Once per case: compiling afresh forgets what was logged.
+    EXPECT_EQ(count, 3u) << log;
+
+    // A loop that ends on its own well inside the budget is not cut.
+    memset(&scriptEng, 0, sizeof(scriptEng));
+    Run("while TempValue0<100000\nTempValue0++\nloop");
+    EXPECT_FALSE(scriptBudgetExhausted);
+    EXPECT_EQ(temp[0], 100000);
 }
 
 } // namespace

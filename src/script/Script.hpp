@@ -12,6 +12,10 @@ struct SpriteFrame;
 #define ALIAS_BUILTIN_COUNT (25)
 #define OBJECTSCRIPT_COUNT (0x100)
 #define SCRIPT_LINE_SIZE   (0x100)
+// Code words one call may jump back over before it is ended (see
+// ScriptInternal.hpp). A loop over every entity slot with a 100-word body
+// uses about 120000; no script that ends on its own comes near this.
+#define SCRIPT_CALL_BUDGET (1 << 22)
 
 // Entry of an empty subroutine: the last word of each store, which is always 0.
 #define SCRIPTCODE_EMPTY (0x3FFFF)

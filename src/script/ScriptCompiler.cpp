@@ -971,6 +971,7 @@ bool scriptStringAsNumber = false;
 void ClearScriptData()
 {
     InvalidateScriptTranslations();
+    ClearScriptBudgetLog();
     scriptStringAsNumber = false;
     memset(scriptData, 0, sizeof(scriptData));
     memset(jumpTableData, 0, sizeof(jumpTableData));

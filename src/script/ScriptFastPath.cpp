@@ -153,36 +153,56 @@ template <int CMP> inline bool Cmp(int b, int c)
 
 // --- handlers ----------------------------------------------------------------
 
-// In optimised builds a straight-line operation jumps straight into the next
-// one (the call compiles to a tail jump), which saves a return to the
-// dispatch loop per operation. Sanitizer and unoptimised builds keep every
-// operation returning, so the stack never depends on the optimiser.
+// A straight-line operation jumps straight into the next one (the call is a
+// tail jump), which saves a return to the dispatch loop per operation. Clang
+// guarantees the tail jump in every build, so sanitizer and fuzz builds run
+// the same dispatch as the release build; elsewhere only an optimised build
+// without sanitizers chains, so the stack never depends on the optimiser.
+#if defined(__clang__) && defined(__has_cpp_attribute)
+#if __has_cpp_attribute(clang::musttail)
+#define KESTAL_SCRIPT_MUSTTAIL [[clang::musttail]]
+#endif
+#endif
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
-#define KESTAL_SCRIPT_NO_CHAIN 1
+#define KESTAL_SCRIPT_SANITIZED 1
 #endif
 #endif
-#if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__) && !defined(KESTAL_SCRIPT_NO_CHAIN) && \
-    !defined(KESTAL_FUZZING)
-inline const FastOp *Next(const FastOp *op, char *ent) { return op[1].run(op + 1, ent); }
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTAL_SCRIPT_SANITIZED 1
+#endif
+#if defined(KESTAL_SCRIPT_MUSTTAIL)
+#define KESTAL_SCRIPT_NEXT(op, ent) KESTAL_SCRIPT_MUSTTAIL return (op)[1].run((op) + 1, (ent))
+#elif defined(__OPTIMIZE__) && !defined(KESTAL_SCRIPT_SANITIZED)
+#define KESTAL_SCRIPT_NEXT(op, ent) return (op)[1].run((op) + 1, (ent))
 #else
-inline const FastOp *Next(const FastOp *op, char *ent) { return op + 1; }
+#define KESTAL_SCRIPT_NEXT(op, ent) return (op) + 1
 #endif
 
 template <int OP, int DK, int SK> const FastOp *ArithOp(const FastOp *op, char *ent)
 {
     Wr<DK>(op->x, ent, Calc<OP>(Rd<DK>(op->x, ent), Rd<SK>(op->y, ent)));
-    return Next(op, ent);
+    KESTAL_SCRIPT_NEXT(op, ent);
 }
 
 template <int OP, int DK> const FastOp *UnaryOp(const FastOp *op, char *ent)
 {
     Wr<DK>(op->x, ent, Calc<OP>(Rd<DK>(op->x, ent), 0));
-    return Next(op, ent);
+    KESTAL_SCRIPT_NEXT(op, ent);
 }
 
+// A loop operation stands for the loop instruction and the test of its
+// while; count holds the words the plain interpreter's jump from the one back
+// to the other charges, taken before the test as there.
 template <int F, int CMP, int BK, int CK> const FastOp *CompareOp(const FastOp *op, char *ent)
 {
+    if (F == FLAVOUR_LOOP) {
+        scriptBudgetLeft -= op->count;
+        if (scriptBudgetLeft < 0) {
+            scriptBudgetExhausted = true;
+            return nullptr;
+        }
+    }
     bool result = Cmp<CMP>(Rd<BK>(op->x, ent), Rd<CK>(op->y, ent));
     if (F == FLAVOUR_IF)
         return result ? op + 1 : op->jump;
@@ -443,6 +463,7 @@ struct StaticBlock {
     int slot; // absolute jump-table index
     int kind; // the opening opcode's family: FUNC_IFEQUAL, FUNC_WEQUAL or FUNC_SWITCH
     int op;   // index of the opening operation
+    int pos;  // code position of the opening instruction
     int cmp, bk, ck;
 };
 
@@ -470,9 +491,13 @@ int Translate(int codePtr, int jumpPtr)
         return -1;
     };
     auto slot = [&](int index) { return jumpTableData[index]; };
+    // Only loops jump back here; every other jump goes forward, so a loop's
+    // operation is the only one that needs to count.
+    bool backward = false;
     auto addFixup = [&](int op, int relative) {
         fixups[fixupCount].op = op;
         fixups[fixupCount].target = codePtr + relative;
+        backward = backward || codePtr + relative <= pos;
         ++fixupCount;
     };
 
@@ -518,6 +543,7 @@ int Translate(int codePtr, int jumpPtr)
             StaticBlock &block = blocks[++depth];
             block.slot = J;
             block.op = opCount;
+            block.pos = pos;
             if (opcode == FUNC_SWITCH) {
                 block.kind = FUNC_SWITCH;
                 int lo = slot(J), hi = slot(J + 1);
@@ -531,8 +557,10 @@ int Translate(int codePtr, int jumpPtr)
                 op.table = &tables[tableCount];
                 // Case targets are resolved with the fixups: stash the
                 // absolute code positions in the table for now.
-                for (int k = 0; k < count; ++k)
+                for (int k = 0; k < count; ++k) {
                     tables[tableCount + k] = reinterpret_cast<const FastOp *>((intptr_t)(codePtr + slot(J + 4 + k)));
+                    backward = backward || codePtr + slot(J + 4 + k) <= pos;
+                }
                 tableCount += count;
                 addFixup(opCount, slot(J + 2));
             }
@@ -578,6 +606,7 @@ int Translate(int codePtr, int jumpPtr)
             op.x = test.x;
             op.y = test.y;
             op.jump = &ops[block.op + 1];
+            op.count = pos - block.pos + 1;
         }
         else if (hasString && opcode < FUNC_RAND) {
             // A string operand of a non-built-in leaves a stale operand value
@@ -602,6 +631,8 @@ int Translate(int codePtr, int jumpPtr)
             op.code = &scriptData[pos];
         }
 
+        if (backward)
+            return fail();
         if (emit)
             ++opCount;
         pos += length;
@@ -671,12 +702,8 @@ void ProcessScript(int scriptCodePtr, int jumpTablePtr, uint8_t scriptSub)
     currentSub = scriptSub;
     char *ent = reinterpret_cast<char *>(&objectEntityList[objectLoop]);
     const FastOp *op = &ops[state - 1];
-#ifdef KESTAL_FUZZING
-    int budget = 100000;
-    while (op && --budget >= 0) op = op->run(op, ent);
-    scriptBudgetExhausted = op != nullptr;
-#else
     while (op) op = op->run(op, ent);
-#endif
     jumpTableStackPos = 0;
+    if (scriptBudgetExhausted)
+        EndScriptOverBudget(scriptSub);
 }

@@ -23,9 +23,21 @@ void InvalidateScriptTranslations();
 // then every subroutine runs on it.
 extern bool scriptStringAsNumber;
 
-#ifdef KESTAL_FUZZING
-// Set when the last call stopped at the fuzz build's instruction budget.
+// The work one call may do, counted alike on both paths so that they stop
+// at the same instruction: every jump back to an earlier (or the same)
+// instruction charges the code words from its target to the jumping
+// instruction. Between two jumps back code only runs forward, so a call
+// executes at most its budget plus its subroutine's length in instructions.
+// SCRIPT_CALL_BUDGET unless a test or fuzzer sets it.
+extern int scriptCallBudget;
+// What is left of it in the running call.
+extern int scriptBudgetLeft;
+// Set when the last call was ended by its budget.
 extern bool scriptBudgetExhausted;
-#endif
+// Ends the running call over budget: sets the flag and logs it (once per
+// object type and subroutine until the stores are cleared).
+void EndScriptOverBudget(uint8_t scriptSub);
+// Forgets which subroutines have been logged.
+void ClearScriptBudgetLog();
 
 #endif

@@ -485,15 +485,35 @@ int ReadScriptOperand(const int *p)
     return ReadVariable(*p, index);
 }
 
-#ifdef KESTAL_FUZZING
+int scriptCallBudget = SCRIPT_CALL_BUDGET;
+int scriptBudgetLeft = SCRIPT_CALL_BUDGET;
 bool scriptBudgetExhausted = false;
-#endif
+
+// Subroutine kinds already logged as over budget, one bit per kind, by
+// object type.
+static uint8_t budgetLogged[OBJECTSCRIPT_COUNT];
+
+void ClearScriptBudgetLog() { memset(budgetLogged, 0, sizeof(budgetLogged)); }
+
+void EndScriptOverBudget(uint8_t scriptSub)
+{
+    scriptBudgetExhausted = true;
+    jumpTableStackPos = 0;
+    static const char *const subNames[] = { "ObjectMain", "ObjectPlayerInteraction", "ObjectDraw",
+                                            "ObjectStartup", "PlayerMain", "PlayerState" };
+    const int type = (unsigned)objectLoop < (unsigned)ENTITY_COUNT ? objectEntityList[objectLoop].type : 0;
+    const int kind = scriptSub <= SUB_PLAYERSTATE ? (int)scriptSub : (int)SUB_MAIN;
+    if (budgetLogged[type] & (1 << kind))
+        return;
+    budgetLogged[type] |= (uint8_t)(1 << kind);
+    printLog("Script: sub %s of object type %d ended, still looping after %d words", subNames[kind], type,
+             scriptCallBudget);
+}
 
 void BeginScriptCall()
 {
-#ifdef KESTAL_FUZZING
+    scriptBudgetLeft = scriptCallBudget;
     scriptBudgetExhausted = false;
-#endif
     jumpTableStackPos = 0;
     errorLogged = false;
 }
@@ -543,110 +563,109 @@ void ProcessScriptReference(int scriptCodePtr, int jumpTablePtr, uint8_t scriptS
     const int *const jumpTable = &jumpTableData[jumpTablePtr];
     const int *ip = code;
 
-#ifdef KESTAL_FUZZING
-    // Scripts may loop forever by design; the fuzzer only wants to know
-    // that every instruction it reaches is safe.
-    int budget = 100000;
-#endif
-
     for (;;) {
-#ifdef KESTAL_FUZZING
-        if (--budget < 0) {
-            scriptBudgetExhausted = true;
-            return;
-        }
-#endif
         const int opcode = *ip;
         if (opcode > FUNC_ENDSWITCH || (opcode >= FUNC_EQUAL && opcode <= FUNC_CHECKNOTEQUAL)) {
             ip = RunPlainInstruction(ip, scriptSub);
             continue;
         }
-        ++ip;
+        const int *const here = ip++;
         ip = DecodeOperands(ip, functions[opcode].opcodeSize);
         const int a = scriptEng.operands[0];
         const int b = scriptEng.operands[1];
         const int c = scriptEng.operands[2];
+        const int *target = nullptr;
         switch (opcode) {
             case FUNC_END: return;
             case FUNC_IFEQUAL:
                 if (b != c)
-                    ip = code + jumpTable[a];
+                    target = code + jumpTable[a];
                 jumpTableStack[++jumpTableStackPos] = a;
                 break;
             case FUNC_IFGREATER:
                 if (!(b > c))
-                    ip = code + jumpTable[a];
+                    target = code + jumpTable[a];
                 jumpTableStack[++jumpTableStackPos] = a;
                 break;
             case FUNC_IFGREATEROREQUAL:
                 if (!(b >= c))
-                    ip = code + jumpTable[a];
+                    target = code + jumpTable[a];
                 jumpTableStack[++jumpTableStackPos] = a;
                 break;
             case FUNC_IFLOWER:
                 if (!(b < c))
-                    ip = code + jumpTable[a];
+                    target = code + jumpTable[a];
                 jumpTableStack[++jumpTableStackPos] = a;
                 break;
             case FUNC_IFLOWEROREQUAL:
                 if (!(b <= c))
-                    ip = code + jumpTable[a];
+                    target = code + jumpTable[a];
                 jumpTableStack[++jumpTableStackPos] = a;
                 break;
             case FUNC_IFNOTEQUAL:
                 if (!(b != c))
-                    ip = code + jumpTable[a];
+                    target = code + jumpTable[a];
                 jumpTableStack[++jumpTableStackPos] = a;
                 break;
-            case FUNC_ELSE: ip = code + jumpTable[jumpTableStack[jumpTableStackPos--] + 1]; break;
+            case FUNC_ELSE: target = code + jumpTable[jumpTableStack[jumpTableStackPos--] + 1]; break;
             case FUNC_ENDIF: --jumpTableStackPos; break;
             case FUNC_WEQUAL:
                 if (b == c)
                     jumpTableStack[++jumpTableStackPos] = a;
                 else
-                    ip = code + jumpTable[a + 1];
+                    target = code + jumpTable[a + 1];
                 break;
             case FUNC_WGREATER:
                 if (b > c)
                     jumpTableStack[++jumpTableStackPos] = a;
                 else
-                    ip = code + jumpTable[a + 1];
+                    target = code + jumpTable[a + 1];
                 break;
             case FUNC_WGREATEROREQUAL:
                 if (b >= c)
                     jumpTableStack[++jumpTableStackPos] = a;
                 else
-                    ip = code + jumpTable[a + 1];
+                    target = code + jumpTable[a + 1];
                 break;
             case FUNC_WLOWER:
                 if (b < c)
                     jumpTableStack[++jumpTableStackPos] = a;
                 else
-                    ip = code + jumpTable[a + 1];
+                    target = code + jumpTable[a + 1];
                 break;
             case FUNC_WLOWEROREQUAL:
                 if (b <= c)
                     jumpTableStack[++jumpTableStackPos] = a;
                 else
-                    ip = code + jumpTable[a + 1];
+                    target = code + jumpTable[a + 1];
                 break;
             case FUNC_WNOTEQUAL:
                 if (b != c)
                     jumpTableStack[++jumpTableStackPos] = a;
                 else
-                    ip = code + jumpTable[a + 1];
+                    target = code + jumpTable[a + 1];
                 break;
-            case FUNC_LOOP: ip = code + jumpTable[jumpTableStack[jumpTableStackPos--]]; break;
+            case FUNC_LOOP: target = code + jumpTable[jumpTableStack[jumpTableStackPos--]]; break;
             case FUNC_SWITCH:
                 jumpTableStack[++jumpTableStackPos] = a;
                 if (b < jumpTable[a] || b > jumpTable[a + 1])
-                    ip = code + jumpTable[a + 2];
+                    target = code + jumpTable[a + 2];
                 else
-                    ip = code + jumpTable[a + 4 + (b - jumpTable[a])];
+                    target = code + jumpTable[a + 4 + (b - jumpTable[a])];
                 break;
-            case FUNC_BREAK: ip = code + jumpTable[jumpTableStack[jumpTableStackPos--] + 3]; break;
+            case FUNC_BREAK: target = code + jumpTable[jumpTableStack[jumpTableStackPos--] + 3]; break;
             case FUNC_ENDSWITCH: --jumpTableStackPos; break;
             default: break;
+        }
+        if (target) {
+            if (target <= here) {
+                scriptBudgetLeft -= (int)(here - target) + 1;
+                if (scriptBudgetLeft < 0) {
+                    EndScriptOverBudget(scriptSub);
+                    return;
+                }
+            }
+            ip = target;
         }
     }
 }
