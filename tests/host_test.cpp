@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -237,6 +238,24 @@ TEST(AppLoop, EndsAfterTheGivenStepsOrAQuitRequest)
     EXPECT_TRUE(aptMainLoop());
     host::RequestQuit();
     EXPECT_FALSE(aptMainLoop());
+    host::Reset();
+}
+
+// SIGTERM and SIGINT only raise a flag; the loop check then ends the run,
+// so the engine shuts down as after its last frame.
+TEST(AppLoop, TerminationSignalsEndTheLoop)
+{
+    for (int sig : { SIGTERM, SIGINT }) {
+        SCOPED_TRACE(sig);
+        host::Reset();
+        host::Configure(host::Options());
+        gfxInitDefault();
+        EXPECT_TRUE(aptMainLoop());
+        ASSERT_EQ(raise(sig), 0);
+        EXPECT_FALSE(aptMainLoop());
+        EXPECT_FALSE(aptMainLoop());
+        gfxExit();
+    }
     host::Reset();
 }
 
