@@ -1,7 +1,8 @@
 // The script interpreter against Lua 5.4 on the same two workloads, each
 // written once per language: a tight arithmetic loop, and an object update
 // over 1,000 entities for 1,000 frames. Also the compile time of a
-// 10,000-line script.
+// 10,000-line script, and of switches nested deeper than any real script
+// (the compiler's cost must stay linear in the length whatever the nesting).
 
 #include <benchmark/benchmark.h>
 
@@ -236,6 +237,26 @@ void BM_LuaObjectUpdate(benchmark::State &state)
     lua_close(L);
 }
 
+// Compiles the file at path as a stage load would, once per iteration.
+void CompileFileLoop(benchmark::State &state, const std::string &text, const char *name)
+{
+    std::string path = ScratchDir() + "/" + name;
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f) {
+        state.SkipWithError("cannot write script");
+        return;
+    }
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+    for (auto _ : state) {
+        CloseFile();
+        Engine.usingBinFile = Engine.forceFolder = Engine.usingDataFileStore = false;
+        ClearScriptData();
+        ParseScriptFilePath(path.c_str(), 2);
+        benchmark::DoNotOptimize(scriptDataPos);
+    }
+}
+
 void BM_Compile10000Lines(benchmark::State &state)
 {
     std::string text = "#alias 3:STATE_RUN\nsub ObjectMain\n";
@@ -252,22 +273,20 @@ void BM_Compile10000Lines(benchmark::State &state)
         lines += 8;
     }
     text += "endsub\n";
-    std::string path = ScratchDir() + "/bench-10000.txt";
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f) {
-        state.SkipWithError("cannot write script");
-        return;
-    }
-    fwrite(text.data(), 1, text.size(), f);
-    fclose(f);
-    for (auto _ : state) {
-        CloseFile();
-        Engine.usingBinFile = Engine.forceFolder = Engine.usingDataFileStore = false;
-        ClearScriptData();
-        ParseScriptFilePath(path.c_str(), 2);
-        benchmark::DoNotOptimize(scriptDataPos);
-    }
+    CompileFileLoop(state, text, "bench-10000.txt");
     state.counters["lines"] = lines + 1;
+}
+
+// range(0) switches, each inside the one before.
+void BM_CompileNestedSwitches(benchmark::State &state)
+{
+    const int depth = (int)state.range(0);
+    std::string text = "sub ObjectMain\n";
+    for (int i = 0; i < depth; ++i) text += "switch Object.Value0\ncase " + std::to_string(i) + "\n";
+    for (int i = 0; i < depth; ++i) text += "endswitch\n";
+    text += "endsub\n";
+    CompileFileLoop(state, text, "bench-nested.txt");
+    state.counters["lines"] = 3 * depth + 2;
 }
 
 } // namespace
@@ -277,5 +296,6 @@ BENCHMARK(BM_LuaLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptObjectUpdate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaObjectUpdate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Compile10000Lines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileNestedSwitches)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

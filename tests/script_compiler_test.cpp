@@ -167,6 +167,33 @@ TEST_F(ScriptCompilerTest, NestedSwitchKeepsItsCasesToItself)
     EXPECT_EQ(scriptDataPos, 35);
 }
 
+// The outer switch's read-ahead also notes the ranges of the switches in its
+// body; one reached after an alias was added must read its own cases again,
+// since a label may name the new alias.
+TEST_F(ScriptCompilerTest, NestedSwitchAfterANewAliasReadsItsCasesAgain)
+{
+    kt::CompileFresh("sub ObjectMain\n"
+                     "switch TempValue0\n"
+                     "case 1\n"
+                     "switch TempValue1\n" // noted: 7..9
+                     "case 7\ncase 9\n"
+                     "endswitch\n"
+                     "endsub\n"
+                     "#alias 5:FIVE\n"
+                     "sub ObjectDraw\n"
+                     "switch TempValue1\n" // FIVE is 5 by now: 2..5
+                     "case FIVE\ncase 2\n"
+                     "endswitch\n"
+                     "endswitch\n"
+                     "endsub\n");
+    // The outer switch: 1..1 (one case slot); the first inner one: 7..9.
+    EXPECT_EQ(kt::JumpWords(0, 2), (Words{ 1, 1 }));
+    EXPECT_EQ(kt::JumpWords(5, 7), (Words{ 7, 9 }));
+    const int draw = objectScriptList[2].subDraw.jumpTablePtr;
+    EXPECT_EQ(kt::JumpWords(draw, draw + 2), (Words{ 2, 5 }));
+    EXPECT_EQ(jumpTableDataPos, draw + 4 + 4);
+}
+
 TEST_F(ScriptCompilerTest, AliasesAreFileLocalAndCarryIndexes)
 {
     kt::CompileFresh("#alias Object.Value1[+1]:MY_VAL\n#alias 4:FOUR\n"

@@ -205,6 +205,33 @@ TEST(ScriptToolTest, CheckReportsStoreOverflowAtTheRefusedLine)
     EXPECT_EQ(r.exitCode, 1);
 }
 
+// Switch bodies that span subroutines with an alias added in each gap make
+// every inner switch read the rest of the file again; past a few times the
+// file's length, the switches left are refused instead.
+TEST(ScriptToolTest, CheckReportsSwitchesReadAheadTooOften)
+{
+    Tool t;
+    std::string text = "sub ObjectMain\nswitch TempValue0\ncase 1\n";
+    for (int i = 0; i < 10; ++i)
+        text += "endsub\n#alias " + std::to_string(i) + ":A" + std::to_string(i) +
+                "\nsub ObjectDraw\nswitch TempValue1\ncase 1\n"; // switch lines 7, 12, ... 52
+    for (int i = 0; i < 11; ++i) text += "endswitch\n";
+    text += "endsub\n";
+    std::string script = t.File("respan.txt", text);
+    kt::RunResult r = t.Script("check " + kt::Quote(script));
+    EXPECT_EQ(r.exitCode, 1);
+    std::vector<int> refused;
+    std::istringstream lines(r.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.find("read ahead more than") != std::string::npos)
+            refused.push_back(std::stoi(line.substr(script.size() + 1)));
+    }
+    ASSERT_FALSE(refused.empty()) << r.out;
+    EXPECT_GT(refused.front(), 12);
+    EXPECT_EQ(refused.back(), 52);
+}
+
 TEST(ScriptToolTest, UsageErrors)
 {
     Tool t;

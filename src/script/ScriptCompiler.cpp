@@ -45,6 +45,33 @@ uint8_t blockKind[JUMPSTACK_COUNT];
 int switchDepth = 0;
 int switchReturnPos = 0;
 int switchReturnLine = 0;
+int switchScanStart = 0;
+
+// A read-ahead passes every switch nested in the body it reads, so it
+// notes their case ranges too, in file order, by the file position after
+// their switch line; when the second pass reaches such a switch it takes
+// its range from here instead of reading its body again. That keeps deep
+// nesting from reading the file once per level. A range holds only while
+// the aliases it was read with do.
+struct SwitchRange {
+    int filePos;
+    int lo, hi;
+    int aliasSet;
+    bool closed;
+};
+const int SWITCH_RANGE_COUNT = 0x1000;
+SwitchRange switchRanges[SWITCH_RANGE_COUNT];
+int switchRangeCount = 0;
+int switchRangeNext = 0;
+// The range each nesting depth of the running read-ahead fills, or -1.
+int switchScanRange[JUMPSTACK_COUNT];
+// Changes whenever an alias is added.
+int aliasSet = 0;
+// Bytes all read-aheads of the file may still read; some pathological
+// files would otherwise be read over and over (for each alias change or
+// past the range table).
+const int SWITCH_SCAN_FACTOR = 4;
+long long switchScanBytesLeft = 0;
 // Stores as they were before the switch line, for refusing it afterwards.
 int switchUndoDataPos = 0;
 int switchUndoJumpPos = 0;
@@ -184,6 +211,7 @@ bool CheckAliasText(const char *text)
         return true;
     }
     AliasInfo *alias = &aliases[aliasCount++];
+    ++aliasSet;
     memcpy(alias->value, body, valueLen);
     alias->value[valueLen] = 0;
     StrCopy(alias->name, name);
@@ -352,8 +380,11 @@ bool ReadSwitchCase(const char *text)
             jumpTableData[J + 4 + k] = pos;
         return true;
     }
+    // Only the first default finds case slots still unset: from then on
+    // every slot holds a code position.
+    const bool firstDefault = jumpTableData[J + 2] < 0;
     jumpTableData[J + 2] = pos;
-    int count = SwitchCaseCount(J);
+    const int count = firstDefault ? SwitchCaseCount(J) : 0;
     for (int k = 0; k < count; ++k) {
         if (jumpTableData[J + 4 + k] < 0)
             jumpTableData[J + 4 + k] = pos;
@@ -817,38 +848,119 @@ void RefuseSwitch(const char *why)
     UndoLine(switchUndoDataPos, switchUndoJumpPos, switchUndoStackPos);
 }
 
+// The end of a switch's read-ahead (or of the range taken from an earlier
+// one): back to the line after the switch, and its case slots allocated.
+void FinishSwitchRead()
+{
+    int J = jumpTableStack[jumpTableStackPos];
+    SetFilePosition(switchReturnPos);
+    lineNo = switchReturnLine;
+    parseMode = PARSEMODE_FUNCTION;
+    if (jumpTableData[J + 1] < jumpTableData[J]) {
+        Diag(SCRIPTDIAG_ERROR, "switch without case labels; dropped with its labels");
+        RefuseSwitch("no case labels");
+        return;
+    }
+    long long count = (long long)jumpTableData[J + 1] - jumpTableData[J] + 1;
+    if (jumpTableDataPos + count > JUMPTABLE_COUNT - 1) {
+        Diag(SCRIPTDIAG_ERROR, "switch case range %d..%d does not fit the jump table; dropped", jumpTableData[J],
+             jumpTableData[J + 1]);
+        RefuseSwitch("jump table full");
+        return;
+    }
+    for (long long k = 0; k < count; ++k) jumpTableData[jumpTableDataPos++] = -1;
+}
+
+// The noted range of the switch whose line ends at filePos, if a
+// read-ahead passed it with the aliases as they are now.
+const SwitchRange *NotedSwitchRange(int filePos)
+{
+    while (switchRangeNext < switchRangeCount && switchRanges[switchRangeNext].filePos < filePos)
+        ++switchRangeNext;
+    if (switchRangeNext >= switchRangeCount)
+        return nullptr;
+    const SwitchRange &range = switchRanges[switchRangeNext];
+    if (range.filePos != filePos || !range.closed || range.aliasSet != aliasSet)
+        return nullptr;
+    ++switchRangeNext;
+    return &range;
+}
+
+// Called once the switch line has been emitted.
+void StartSwitchRead()
+{
+    if (const SwitchRange *range = NotedSwitchRange(switchReturnPos)) {
+        int J = jumpTableStack[jumpTableStackPos];
+        jumpTableData[J] = range->lo;
+        jumpTableData[J + 1] = range->hi;
+        FinishSwitchRead();
+        return;
+    }
+    switchRangeCount = switchRangeNext = 0;
+    switchScanStart = switchReturnPos;
+}
+
+void NoteNestedCase(const char *text)
+{
+    if (switchDepth >= JUMPSTACK_COUNT || switchScanRange[switchDepth] < 0 || !BeginsWith(text, "case"))
+        return;
+    int value = 0;
+    if (!CaseValue(text, &value))
+        return;
+    SwitchRange &range = switchRanges[switchScanRange[switchDepth]];
+    if (value < range.lo)
+        range.lo = value;
+    if (value > range.hi)
+        range.hi = value;
+}
+
 void ParseSwitchReadLine(const char *text)
 {
+    if ((long long)GetFilePosition() - switchScanStart > switchScanBytesLeft) {
+        printLog("Script: switch read ahead too often, dropped");
+        lineNo = switchReturnLine;
+        Diag(SCRIPTDIAG_ERROR, "switch bodies read ahead more than %d times the file's length; switch dropped",
+             SWITCH_SCAN_FACTOR);
+        switchScanBytesLeft = 0;
+        switchRangeCount = switchRangeNext = 0;
+        SetFilePosition(switchReturnPos);
+        parseMode = PARSEMODE_FUNCTION;
+        RefuseSwitch("read-ahead limit");
+        return;
+    }
     if (BeginsWith(text, "switch")) {
         ++switchDepth;
+        if (switchDepth < JUMPSTACK_COUNT) {
+            int slot = -1;
+            if (switchRangeCount < SWITCH_RANGE_COUNT) {
+                slot = switchRangeCount++;
+                SwitchRange &range = switchRanges[slot];
+                // The same start as the switch statement's own slots.
+                range.filePos = (int)GetFilePosition();
+                range.lo = 0x10000;
+                range.hi = -0x10000;
+                range.aliasSet = aliasSet;
+                range.closed = false;
+            }
+            switchScanRange[switchDepth] = slot;
+        }
         return;
     }
     if (BeginsWith(text, "endswitch")) {
         if (switchDepth > 0) {
+            if (switchDepth < JUMPSTACK_COUNT && switchScanRange[switchDepth] >= 0)
+                switchRanges[switchScanRange[switchDepth]].closed = true;
             --switchDepth;
             return;
         }
-        int J = jumpTableStack[jumpTableStackPos];
-        SetFilePosition(switchReturnPos);
-        lineNo = switchReturnLine;
-        parseMode = PARSEMODE_FUNCTION;
-        if (jumpTableData[J + 1] < jumpTableData[J]) {
-            Diag(SCRIPTDIAG_ERROR, "switch without case labels; dropped with its labels");
-            RefuseSwitch("no case labels");
-            return;
-        }
-        long long count = (long long)jumpTableData[J + 1] - jumpTableData[J] + 1;
-        if (jumpTableDataPos + count > JUMPTABLE_COUNT - 1) {
-            Diag(SCRIPTDIAG_ERROR, "switch case range %d..%d does not fit the jump table; dropped",
-                 jumpTableData[J], jumpTableData[J + 1]);
-            RefuseSwitch("jump table full");
-            return;
-        }
-        for (long long k = 0; k < count; ++k) jumpTableData[jumpTableDataPos++] = -1;
+        switchScanBytesLeft -= (long long)GetFilePosition() - switchScanStart;
+        FinishSwitchRead();
         return;
     }
     if (switchDepth == 0)
         CheckCaseNumber(text);
+    else
+        NoteNestedCase(text);
 }
 
 void ParseFunctionLine(char *text)
@@ -903,6 +1015,8 @@ void ParseFunctionLine(char *text)
     }
     if (scriptLineCompiled)
         scriptLineCompiled(lineNo, undoDataPos, scriptDataPos);
+    if (parseMode == PARSEMODE_SWITCHREAD)
+        StartSwitchRead();
 }
 
 void ParseLine(char *text)
@@ -1024,6 +1138,8 @@ void ParseScriptFilePath(const char *filePath, int scriptID)
     }
     jumpTableStackPos = 0;
     currentScriptID = scriptID;
+    ++aliasSet;
+    switchRangeCount = switchRangeNext = 0;
     memset(seenObjectSub, 0, sizeof(seenObjectSub));
     seenPlayerMain = false;
     memset(seenPlayerState, 0, sizeof(seenPlayerState));
@@ -1031,6 +1147,7 @@ void ParseScriptFilePath(const char *filePath, int scriptID)
     FileInfo info;
     if (!LoadFile(filePath, &info))
         return;
+    switchScanBytesLeft = (long long)SWITCH_SCAN_FACTOR * info.fileSize;
 
     parseMode = PARSEMODE_SCOPELESS;
     lineNo = 0;
