@@ -526,4 +526,60 @@ TEST_F(ScriptInterpreterTest, EndlessLoopEndsAtItsBudgetAtTheSamePassOnBothPaths
     EXPECT_EQ(temp[0], 100000);
 }
 
+// Values at the ends of the int range, written by a script, go through the
+// movement, collision and camera routines with the console's 32-bit
+// wrap-around (the sanitizer build stops on any overflow instead). Each
+// expected value is worked out by hand in 32-bit arithmetic.
+TEST_F(ScriptInterpreterTest, ValuesAtTheEndsOfTheRangeWrapAsOnTheConsole)
+{
+    struct Case {
+        const char *body;
+        int *result;
+        int expected;
+    } cases[] = {
+        // 256 * (2^31 - 1) leaves -256 in 32 bits; >> 8 gives -1.
+        { "Player.Speed=2147483647\nPlayer.Angle=0\nDefaultGravityFalse()\nTempValue0=Player.XVelocity", &temp[0], -1 },
+        // 2^31 - 1 + 1 is -2^31.
+        { "Player.YVelocity=2147483647\nPlayer.GravityStrength=1\nDefaultGravityTrue()\nTempValue0=Player.YVelocity",
+          &temp[0], INT_MIN },
+        { "Player.Speed=2147483647\nPlayer.GravityStrength=2147483647\nDefaultGravityTrue()\nTempValue0=Player.XVelocity",
+          &temp[0], INT_MAX },
+        // The jump: (256 * speed + 0 * strength) >> 8 with speed -2^31 wraps to 0.
+        { "Player.Speed=-2147483648\nPlayer.JumpStrength=2147483647\nDefaultJumpAction()\nTempValue0=Player.XVelocity",
+          &temp[0], 0 },
+        // The window's left edge -2^31 - 128 wraps to 2^31 - 129, right of every x.
+        { "XScrollOffset=-2147483648\nTempValue0=Object.OutOfBounds", &temp[0], 1 },
+        { "XScrollOffset=2147483647\nTempValue0=Object.OutOfBounds", &temp[0], 1 },
+        // 512 - (-2^31) wraps to -2^31 + 512, whose low nine bits are 0.
+        { "Sin(TempValue0,-2147483648)", &temp[0], 0 },
+        { "Cos(TempValue0,-2147483648)", &temp[0], 512 },
+        { "Sin256(TempValue0,-2147483648)\nCos256(TempValue1,-2147483648)\nTempValue0+=TempValue1", &temp[0], 256 },
+        // The player's feet probes wrap to the far left: no landing.
+        { "Player.XPos=2147483647\nPlayer.YPos=2147483647\nPlayerObjectCollision(C_PLATFORM,-8,-8,8,8)\n"
+          "TempValue0=CheckResult",
+          &temp[0], 0 },
+        // X - XV = -2^31 - 1 wraps to 2^31 - 1, right of the box: a right-face
+        // hit, the player put on the box's right edge (8 pixels).
+        { "Player.XPos=-2147483648\nPlayer.XVelocity=1\nPlayerObjectCollision(C_BOX,-8,-8,8,8)\nTempValue0=CheckResult",
+          &temp[0], 3 },
+        { "Player.XPos=-2147483648\nPlayer.XVelocity=1\nPlayerObjectCollision(C_BOX,-8,-8,8,8)\nTempValue0=Player.XPos",
+          &temp[0], 8 << 16 },
+        // 0 + (2^31 - 1) probes right of the stage: nothing found.
+        { "ObjectTileCollision(0,2147483647,8,0)\nTempValue0=CheckResult", &temp[0], 0 },
+        // from * (256 - t) + to * t with t = -2^31: 256 + 2^31 wraps; 2 * that
+        // is 512 and 0 * t is 0, so the result is 512 >> 8.
+        { "Interpolate(TempValue0,2,0,-2147483648)", &temp[0], 2 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.body);
+        memset(&scriptEng, 0, sizeof(scriptEng));
+        memset(playerList, 0, sizeof(playerList));
+        objectEntityList[32].XPos = objectEntityList[32].YPos = 0;
+        xScrollOffset = yScrollOffset = 0;
+        Run(c.body);
+        EXPECT_EQ(*c.result, c.expected);
+    }
+    xScrollOffset = 0;
+}
+
 } // namespace

@@ -3,7 +3,11 @@
 
 // Layer 0 lookups shared by the player and object collision code.
 
+#include "engine/Wrap.hpp"
 #include "stage/Scene.hpp"
+
+// Whole pixels to 16.16; a wild script-set value wraps as on the console.
+static inline int ToFixed(int pixels) { return WrapShl(pixels, 16); }
 
 // The grid of layer 0 is 256 x 256 chunks of 128 pixels.
 #define COLLISION_GRID_PIXELS (256 * 128)

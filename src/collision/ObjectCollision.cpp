@@ -1,13 +1,12 @@
 #include "collision/Collision.hpp"
 
 #include "collision/CollisionTiles.hpp"
+#include "engine/Wrap.hpp"
 #include "objects/Object.hpp"
 #include "script/Script.hpp"
 
-static inline int ToFixed(int pixels)
-{
-    return (int)((unsigned)pixels << 16);
-}
+// Boxes, offsets and positions all come from scripts, so every sum and
+// difference of them wraps as on the console.
 
 static inline Player *ActivePlayerOrNull()
 {
@@ -36,8 +35,8 @@ void ObjectFloorCollision(int xOffset, int yOffset, int cPath)
     if (cPath < 0 || cPath > 1)
         return;
     Entity *entity = &objectEntityList[objectLoop];
-    const int x = (entity->XPos >> 16) + xOffset;
-    const int y = (entity->YPos >> 16) + yOffset;
+    const int x = WrapAdd(entity->XPos >> 16, xOffset);
+    const int y = WrapAdd(entity->YPos >> 16, yOffset);
     if (x <= 0 || x >= stageLayouts[0].width * 128 || y <= 0 || y >= stageLayouts[0].height * 128)
         return;
     const int e = CollisionEntryAt(x, y);
@@ -46,7 +45,7 @@ void ObjectFloorCollision(int xOffset, int yOffset, int cPath)
         return;
     // Only a point that has sunk below the surface inside this tile is pushed up.
     if ((y & 15) > s) {
-        entity->YPos = ToFixed((y & ~15) + s - yOffset);
+        entity->YPos = ToFixed(WrapSub((y & ~15) + s, yOffset));
         scriptEng.checkResult = 1;
     }
 }
@@ -57,14 +56,14 @@ void ObjectFloorGrip(int xOffset, int yOffset, int cPath)
     if (cPath < 0 || cPath > 1)
         return;
     Entity *entity = &objectEntityList[objectLoop];
-    const int x = (entity->XPos >> 16) + xOffset;
-    const int start = (entity->YPos >> 16) + yOffset;
+    const int x = WrapAdd(entity->XPos >> 16, xOffset);
+    const int start = WrapAdd(entity->YPos >> 16, yOffset);
     const int width = stageLayouts[0].width * 128;
     const int height = stageLayouts[0].height * 128;
 
     int surface = 0;
     for (int i = -16; i <= 16 && !scriptEng.checkResult; i += 16) {
-        const int ty = start + i;
+        const int ty = WrapAdd(start, i);
         if (x <= 0 || ty <= 0 || x >= width || ty >= height)
             continue;
         const int e = CollisionEntryAt(x, ty);
@@ -77,9 +76,9 @@ void ObjectFloorGrip(int xOffset, int yOffset, int cPath)
     if (!scriptEng.checkResult)
         return;
 
-    const int d = surface - start;
+    const int d = WrapSub(surface, start);
     if (d >= -15 && d <= 15) {
-        entity->YPos = ToFixed(surface - yOffset);
+        entity->YPos = ToFixed(WrapSub(surface, yOffset));
     }
     else {
         entity->YPos = ToFixed(entity->YPos >> 16);
@@ -126,7 +125,7 @@ static inline void LandOnTop(Player *player, int top, int hb)
         player->XVelocity = 0;
         player->speed = 0;
     }
-    player->YPos = top - ToFixed(hb);
+    player->YPos = WrapSub(top, ToFixed(hb));
     player->gravity = 0;
     player->YVelocity = 0;
     player->angle = 0;
@@ -140,17 +139,17 @@ void PlatformCollision(int left, int top, int right, int bottom)
         return;
     const int X = player->XPos, Y = player->YPos;
 
-    sensors[0].XPos = X + ToFixed(collisionLeft + 1);
+    sensors[0].XPos = WrapAdd(X, ToFixed(collisionLeft + 1));
     sensors[1].XPos = X;
-    sensors[2].XPos = X + ToFixed(collisionRight);
+    sensors[2].XPos = WrapAdd(X, ToFixed(collisionRight));
     bool any = false;
     for (int i = 0; i < 3; ++i) {
         sensors[i].collided = false;
-        sensors[i].YPos = Y + ToFixed(collisionBottom);
+        sensors[i].YPos = WrapAdd(Y, ToFixed(collisionBottom));
         const CollisionSensor &s = sensors[i];
         // top - 1 is one fixed-point unit: a foot resting exactly on the top
         // still counts, one pixel above does not.
-        if (s.XPos > left && s.XPos < right && s.YPos >= top - 1 && s.YPos < bottom && player->YVelocity >= 0) {
+        if (s.XPos > left && s.XPos < right && s.YPos >= WrapSub(top, 1) && s.YPos < bottom && player->YVelocity >= 0) {
             sensors[i].collided = true;
             player->flailing[i] = 1;
             any = true;
@@ -167,14 +166,14 @@ static bool BoxTop(Player *player, int left, int top, int right)
     const int X = player->XPos, Y = player->YPos, YV = player->YVelocity;
     if (YV < 0)
         return false;
-    sensors[0].XPos = X + ToFixed(collisionLeft + 2);
+    sensors[0].XPos = WrapAdd(X, ToFixed(collisionLeft + 2));
     sensors[1].XPos = X;
-    sensors[2].XPos = X + ToFixed(collisionRight - 2);
+    sensors[2].XPos = WrapAdd(X, ToFixed(collisionRight - 2));
     bool any = false;
     for (int i = 0; i < 3; ++i) {
-        sensors[i].YPos = Y + ToFixed(collisionBottom);
+        sensors[i].YPos = WrapAdd(Y, ToFixed(collisionBottom));
         sensors[i].collided = sensors[i].XPos > left && sensors[i].XPos < right && sensors[i].YPos >= top
-                              && Y - YV < top;
+                              && WrapSub(Y, YV) < top;
         if (sensors[i].collided) {
             player->flailing[i] = 1;
             any = true;
@@ -190,19 +189,19 @@ static bool BoxTop(Player *player, int left, int top, int right)
 static bool BoxBottom(Player *player, int left, int right, int bottom)
 {
     const int X = player->XPos, Y = player->YPos, YV = player->YVelocity;
-    sensors[0].XPos = X + ToFixed(collisionLeft + 2);
-    sensors[1].XPos = X + ToFixed(collisionRight - 2);
+    sensors[0].XPos = WrapAdd(X, ToFixed(collisionLeft + 2));
+    sensors[1].XPos = WrapAdd(X, ToFixed(collisionRight - 2));
     bool any = false;
     for (int i = 0; i < 2; ++i) {
-        sensors[i].YPos = Y + ToFixed(collisionTop);
+        sensors[i].YPos = WrapAdd(Y, ToFixed(collisionTop));
         sensors[i].collided = sensors[i].XPos > left && sensors[i].XPos < right && sensors[i].YPos <= bottom
-                              && Y - YV > bottom;
+                              && WrapSub(Y, YV) > bottom;
         any = any || sensors[i].collided;
     }
     if (!any)
         return false;
     if (player->gravity == 1)
-        player->YPos = bottom - ToFixed(collisionTop);
+        player->YPos = WrapSub(bottom, ToFixed(collisionTop));
     if (YV <= 0)
         player->YVelocity = 0;
     scriptEng.checkResult = 4;
@@ -211,15 +210,15 @@ static bool BoxBottom(Player *player, int left, int right, int bottom)
 
 static inline bool InBoxBand(const Player *player, int top, int bottom)
 {
-    return player->YPos - ToFixed(2) < bottom && player->YPos + ToFixed(8) > top;
+    return WrapSub(player->YPos, ToFixed(2)) < bottom && WrapAdd(player->YPos, ToFixed(8)) > top;
 }
 
 static bool BoxLeftFace(Player *player, int left, int top, int bottom)
 {
     const int X = player->XPos, XV = player->XVelocity;
-    if (!(X + ToFixed(collisionRight) >= left && InBoxBand(player, top, bottom) && X - XV < left))
+    if (!(WrapAdd(X, ToFixed(collisionRight)) >= left && InBoxBand(player, top, bottom) && WrapSub(X, XV) < left))
         return false;
-    player->XPos = left - ToFixed(collisionRight);
+    player->XPos = WrapSub(left, ToFixed(collisionRight));
     if (XV > 0) {
         if (player->direction == 0)
             player->pushing = 2;
@@ -233,9 +232,9 @@ static bool BoxLeftFace(Player *player, int left, int top, int bottom)
 static bool BoxRightFace(Player *player, int right, int top, int bottom)
 {
     const int X = player->XPos, XV = player->XVelocity;
-    if (!(X + ToFixed(collisionLeft) <= right && InBoxBand(player, top, bottom) && X - XV > right))
+    if (!(WrapAdd(X, ToFixed(collisionLeft)) <= right && InBoxBand(player, top, bottom) && WrapSub(X, XV) > right))
         return false;
-    player->XPos = right - ToFixed(collisionLeft);
+    player->XPos = WrapSub(right, ToFixed(collisionLeft));
     if (XV < 0) {
         if (player->direction == 1)
             player->pushing = 2;
@@ -286,14 +285,14 @@ void PlayerObjectCollision(int kind, int left, int top, int right, int bottom)
                                                 (int)((unsigned)y + (unsigned)top), (int)((unsigned)x + (unsigned)right),
                                                 (int)((unsigned)y + (unsigned)bottom) };
     switch (kind) {
-        case C_TOUCH: TouchCollision(x + left, y + top, x + right, y + bottom); break;
+        case C_TOUCH: TouchCollision(WrapAdd(x, left), WrapAdd(y, top), WrapAdd(x, right), WrapAdd(y, bottom)); break;
         case C_BOX:
-            BoxCollision(entity->XPos + ToFixed(left), entity->YPos + ToFixed(top), entity->XPos + ToFixed(right),
-                         entity->YPos + ToFixed(bottom));
+            BoxCollision(WrapAdd(entity->XPos, ToFixed(left)), WrapAdd(entity->YPos, ToFixed(top)),
+                         WrapAdd(entity->XPos, ToFixed(right)), WrapAdd(entity->YPos, ToFixed(bottom)));
             break;
         case C_PLATFORM:
-            PlatformCollision(entity->XPos + ToFixed(left), entity->YPos + ToFixed(top),
-                              entity->XPos + ToFixed(right), entity->YPos + ToFixed(bottom));
+            PlatformCollision(WrapAdd(entity->XPos, ToFixed(left)), WrapAdd(entity->YPos, ToFixed(top)),
+                              WrapAdd(entity->XPos, ToFixed(right)), WrapAdd(entity->YPos, ToFixed(bottom)));
             break;
         default: break;
     }

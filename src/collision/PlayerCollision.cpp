@@ -31,27 +31,11 @@ Hitbox *GetPlayerHitbox(Player *player)
     return &hitboxList[frame->hitboxID];
 }
 
-// The player-level maths below runs on values scripts may set freely; doing
-// the products in 64 bits keeps wild values from overflowing.
-// Whole pixels to 16.16; done unsigned so that negative values and wild
-// script-set positions wrap instead of invoking undefined shifts.
-static inline int ToFixed(int pixels)
-{
-    return (int)((unsigned)pixels << 16);
-}
-
-// Probe and player positions near the end of the 16.16 range wrap rather
-// than overflow; a wrapped probe lands on a negative coordinate and finds
-// nothing.
-static inline int WrapAdd(int a, int b)
-{
-    return (int)((unsigned)a + (unsigned)b);
-}
-
-static inline int MulShift8(int a, int b)
-{
-    return (int)(((int64_t)a * b) >> 8);
-}
+// The player-level maths below runs on values scripts may set freely, so it
+// wraps at 32 bits as the console does (engine/Wrap.hpp). Probe and player
+// positions near the end of the 16.16 range wrap round; a wrapped probe
+// lands on a negative coordinate and finds nothing.
+static inline int MulShift8(int a, int b) { return WrapMul(a, b) >> 8; }
 
 static inline bool AcceptedByGrip(int kind, int solidity)
 {
@@ -480,7 +464,7 @@ void ProcessTracedCollision(Player *player)
         else if (player->angle >= 33 && player->angle <= 95)
             player->collisionMode = CMODE_RWALL;
         player->rotation = player->angle;
-        player->speed += MulShift8(sinVal256[player->angle & 0xFF], YV);
+        player->speed = WrapAdd(player->speed, MulShift8(sinVal256[player->angle & 0xFF], YV));
         player->YVelocity = 0;
     }
     else if (bumped) {

@@ -1,6 +1,8 @@
 #ifndef KESTAL_MATH_HPP
 #define KESTAL_MATH_HPP
 
+#include "engine/Wrap.hpp"
+
 extern int sinVal512[512];
 extern int cosVal512[512];
 extern int sinVal256[256];
@@ -21,25 +23,25 @@ void ResetRandom();
 inline int sin512(int angle)
 {
     if (angle < 0)
-        angle = 512 - angle;
+        angle = WrapSub(512, angle);
     return sinVal512[angle & 511];
 }
 inline int cos512(int angle)
 {
     if (angle < 0)
-        angle = 512 - angle;
+        angle = WrapSub(512, angle);
     return cosVal512[angle & 511];
 }
 inline int sin256(int angle)
 {
     if (angle < 0)
-        angle = 256 - angle;
+        angle = WrapSub(256, angle);
     return sinVal256[angle & 255];
 }
 inline int cos256(int angle)
 {
     if (angle < 0)
-        angle = 256 - angle;
+        angle = WrapSub(256, angle);
     return cosVal256[angle & 255];
 }
 

@@ -3,6 +3,7 @@
 #include "3ds/3ds_func.hpp"
 #include "data/Reader.hpp"
 #include "engine/GameConfig.hpp"
+#include "engine/Wrap.hpp"
 #include "gfx/SpriteSheets.hpp"
 #include "render/Drawing.hpp"
 #include "render/Sprites.hpp"
@@ -224,9 +225,9 @@ static void ApplyAnimationChange(Player *player)
 {
     const int shift = (hitboxList[0].bottom[0] - hitboxList[1].bottom[0]) * 0x10000;
     if (player->animation == ANI_JUMPING)
-        player->YPos += shift;
+        player->YPos = WrapAdd(player->YPos, shift);
     if (player->prevAnimation == ANI_JUMPING)
-        player->YPos -= shift;
+        player->YPos = WrapSub(player->YPos, shift);
     player->prevAnimation = player->animation;
     player->frame = 0;
     player->animationTimer = 0;
@@ -284,11 +285,12 @@ int PlayerDrawRotation(const Player *player)
         case ANI_RUNNING:
         case ANI_DASHRUN:
         case ANI_CORKSCREW: {
-            // Snapped to eighths of a turn so slopes do not shimmer.
+            // Snapped to eighths of a turn so slopes do not shimmer. A
+            // script may have left any value here.
             const int r = player->rotation;
             if (r > 127)
-                return 512 - ((266 - r) >> 5) * 64;
-            return ((r + 10) >> 5) * 64;
+                return WrapSub(512, WrapMul(WrapSub(266, r) >> 5, 64));
+            return WrapMul(WrapAdd(r, 10) >> 5, 64);
         }
         default: return 0;
     }
@@ -309,5 +311,5 @@ void DrawLifeIcon(int XPos, int YPos)
     const SpriteFrame *g = playerScriptList[player->type].animations[ANI_LIFEICON].frames;
     if (!g)
         return;
-    DrawSprite(XPos + g->pivotX, YPos + g->pivotY, g->width, g->height, g->sprX, g->sprY, g->sheetID);
+    DrawSprite(WrapAdd(XPos, g->pivotX), WrapAdd(YPos, g->pivotY), g->width, g->height, g->sprX, g->sprY, g->sheetID);
 }

@@ -1,6 +1,7 @@
 #include "objects/Object.hpp"
 
 #include "collision/Collision.hpp"
+#include "engine/Wrap.hpp"
 #include "input/Input.hpp"
 #include "objects/Animation.hpp"
 #include "objects/Player.hpp"
@@ -48,12 +49,13 @@ void ProcessStartupObjects()
     scratch->type = OBJ_TYPE_BLANKOBJECT;
 }
 
-static inline bool InActivityWindow(const Entity *entity)
+bool InActivityWindow(const Entity *entity)
 {
+    // The offsets are script-writable; the window's edges wrap as on the console.
     const int x = entity->XPos >> 16;
     const int y = entity->YPos >> 16;
-    return x > xScrollOffset - OBJECT_BORDER_X1 && x < xScrollOffset + OBJECT_BORDER_X2
-           && y > yScrollOffset - OBJECT_BORDER_Y1 && y < yScrollOffset + OBJECT_BORDER_Y2;
+    return x > WrapSub(xScrollOffset, OBJECT_BORDER_X1) && x < WrapAdd(xScrollOffset, OBJECT_BORDER_X2)
+           && y > WrapSub(yScrollOffset, OBJECT_BORDER_Y1) && y < WrapAdd(yScrollOffset, OBJECT_BORDER_Y2);
 }
 
 // Back from free movement to the player's normal control.

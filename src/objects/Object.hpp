@@ -70,6 +70,9 @@ void DrawObjectList(int layer);
 
 // Engine side of the entity built-ins.
 void ResetObjectEntity(int slot, int type, int propertyValue, int XPos, int YPos);
+// Whether the entity lies inside the window around the camera where entities
+// with the bounds priority run; Object.OutOfBounds reads its negation.
+bool InActivityWindow(const Entity *entity);
 void CreateTempObject(int type, int propertyValue, int XPos, int YPos);
 
 #endif

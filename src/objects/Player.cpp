@@ -2,6 +2,7 @@
 
 #include "collision/Collision.hpp"
 #include "engine/Math.hpp"
+#include "engine/Wrap.hpp"
 #include "input/Input.hpp"
 #include "objects/Animation.hpp"
 
@@ -78,8 +79,12 @@ void SetMovementStats(PlayerMovementStats *stats)
 
 static inline int SlopeShare(int angle, int strength)
 {
-    return (sinVal256[angle & 0xFF] * strength) >> 8;
+    return WrapMul(sinVal256[angle & 0xFF], strength) >> 8;
 }
+
+// Every field here may hold whatever a script wrote, so the movement adds,
+// subtracts and multiplies through the wrapping helpers.
+static inline void AddSpeed(Player *player, int amount) { player->speed = WrapAdd(player->speed, amount); }
 
 void DefaultGroundMovement(Player *player)
 {
@@ -88,14 +93,14 @@ void DefaultGroundMovement(Player *player)
 
     if (player->frictionLoss > 0) {
         player->frictionLoss--;
-        player->speed += SlopeShare(angle, 0x2000);
+        AddSpeed(player, SlopeShare(angle, 0x2000));
         return;
     }
 
     if (player->left || player->right) {
-        if (player->left && player->speed > -stats.topSpeed) {
+        if (player->left && player->speed > WrapNeg(stats.topSpeed)) {
             if (player->speed <= 0) {
-                player->speed -= stats.acceleration;
+                AddSpeed(player, WrapNeg(stats.acceleration));
                 player->skidding = 0;
             }
             else {
@@ -112,7 +117,7 @@ void DefaultGroundMovement(Player *player)
         }
         if (player->right && player->speed < stats.topSpeed) {
             if (player->speed >= 0) {
-                player->speed += stats.acceleration;
+                AddSpeed(player, stats.acceleration);
                 player->skidding = 0;
             }
             else {
@@ -135,10 +140,10 @@ void DefaultGroundMovement(Player *player)
 
         const bool slow = player->speed >= -0x60000 && player->speed <= 0x60000;
         switch (player->collisionMode) {
-            case CMODE_FLOOR: player->speed += SlopeShare(angle, 0x2000); break;
-            case CMODE_LWALL: player->speed += SlopeShare(angle, (angle <= 175 && slow) ? 0x1400 : 0x2000); break;
-            case CMODE_ROOF: player->speed += SlopeShare(angle, slow ? 0x1400 : 0x2000); break;
-            case CMODE_RWALL: player->speed += SlopeShare(angle, (angle > 80 && slow) ? 0x1400 : 0x2000); break;
+            case CMODE_FLOOR: AddSpeed(player, SlopeShare(angle, 0x2000)); break;
+            case CMODE_LWALL: AddSpeed(player, SlopeShare(angle, (angle <= 175 && slow) ? 0x1400 : 0x2000)); break;
+            case CMODE_ROOF: AddSpeed(player, SlopeShare(angle, slow ? 0x1400 : 0x2000)); break;
+            case CMODE_RWALL: AddSpeed(player, SlopeShare(angle, (angle > 80 && slow) ? 0x1400 : 0x2000)); break;
             default: break;
         }
 
@@ -156,18 +161,18 @@ void DefaultGroundMovement(Player *player)
     }
     else {
         if (player->speed < 0) {
-            player->speed += stats.deceleration;
+            AddSpeed(player, stats.deceleration);
             if (player->speed > 0)
                 player->speed = 0;
         }
         else if (player->speed > 0) {
-            player->speed -= stats.deceleration;
+            AddSpeed(player, WrapNeg(stats.deceleration));
             if (player->speed < 0)
                 player->speed = 0;
         }
 
         if (player->speed != 0 && (player->speed < -0x4000 || player->speed > 0x4000))
-            player->speed += SlopeShare(angle, 0x2000);
+            AddSpeed(player, SlopeShare(angle, 0x2000));
 
         if (((angle >= 31 && angle <= 63) || (angle >= 193 && angle <= 225)) && player->speed >= -0xFFFF
             && player->speed <= 0xFFFF)
@@ -181,9 +186,9 @@ void DefaultAirMovement(Player *player)
     if (player->YVelocity > -0x40000 && player->YVelocity < 0)
         player->speed -= player->speed >> 5;
 
-    if (player->speed > -topSpeed) {
+    if (player->speed > WrapNeg(topSpeed)) {
         if (player->left) {
-            player->speed -= player->stats.airAcceleration;
+            AddSpeed(player, WrapNeg(player->stats.airAcceleration));
             player->direction = 1;
         }
     }
@@ -193,7 +198,7 @@ void DefaultAirMovement(Player *player)
 
     if (player->speed < topSpeed) {
         if (player->right) {
-            player->speed += player->stats.airAcceleration;
+            AddSpeed(player, player->stats.airAcceleration);
             player->direction = 0;
         }
     }
@@ -205,7 +210,7 @@ void DefaultAirMovement(Player *player)
 void DefaultGravityTrue(Player *player)
 {
     player->trackScroll = 1;
-    player->YVelocity += player->stats.gravityStrength;
+    player->YVelocity = WrapAdd(player->YVelocity, player->stats.gravityStrength);
 
     if (player->YVelocity >= -0x40000) {
         player->timer = 0;
@@ -234,8 +239,8 @@ void DefaultGravityTrue(Player *player)
 void DefaultGravityFalse(Player *player)
 {
     player->trackScroll = 0;
-    player->XVelocity = (cosVal256[player->angle & 0xFF] * player->speed) >> 8;
-    player->YVelocity = (sinVal256[player->angle & 0xFF] * player->speed) >> 8;
+    player->XVelocity = WrapMul(cosVal256[player->angle & 0xFF], player->speed) >> 8;
+    player->YVelocity = WrapMul(sinVal256[player->angle & 0xFF], player->speed) >> 8;
 }
 
 void DefaultJumpAction(Player *player)
@@ -243,8 +248,9 @@ void DefaultJumpAction(Player *player)
     const int angle = player->angle & 0xFF;
     player->frictionLoss = 0;
     player->gravity = 1;
-    player->XVelocity = (cosVal256[angle] * player->speed + sinVal256[angle] * player->stats.jumpStrength) >> 8;
-    player->YVelocity = (sinVal256[angle] * player->speed - cosVal256[angle] * player->stats.jumpStrength) >> 8;
+    const int jump = player->stats.jumpStrength;
+    player->XVelocity = WrapAdd(WrapMul(cosVal256[angle], player->speed), WrapMul(sinVal256[angle], jump)) >> 8;
+    player->YVelocity = WrapSub(WrapMul(sinVal256[angle], player->speed), WrapMul(cosVal256[angle], jump)) >> 8;
     player->speed = player->XVelocity;
     player->trackScroll = 1;
     player->animation = ANI_JUMPING;
@@ -257,17 +263,17 @@ void DefaultRollingMovement(Player *player)
 {
     const PlayerMovementStats &stats = player->stats;
     if (player->right && player->speed < 0)
-        player->speed += stats.rollingDeceleration;
+        AddSpeed(player, stats.rollingDeceleration);
     if (player->left && player->speed > 0)
-        player->speed -= stats.rollingDeceleration;
+        AddSpeed(player, WrapNeg(stats.rollingDeceleration));
 
     if (player->speed < 0) {
-        player->speed += stats.airDeceleration;
+        AddSpeed(player, stats.airDeceleration);
         if (player->speed > 0)
             player->speed = 0;
     }
     else if (player->speed > 0) {
-        player->speed -= stats.airDeceleration;
+        AddSpeed(player, WrapNeg(stats.airDeceleration));
         if (player->speed < 0)
             player->speed = 0;
     }
@@ -278,15 +284,15 @@ void DefaultRollingMovement(Player *player)
     const int s = sinVal256[player->angle & 0xFF];
     if (player->speed > 0) {
         if (s > 0)
-            player->speed += (s * 0x5000) >> 8;
+            AddSpeed(player, (s * 0x5000) >> 8);
         else
-            player->speed += (stats.rollingDeceleration * s) >> 8;
+            AddSpeed(player, WrapMul(stats.rollingDeceleration, s) >> 8);
     }
     else {
         if (s < 0)
-            player->speed += (s * 0x5000) >> 8;
+            AddSpeed(player, (s * 0x5000) >> 8);
         else
-            player->speed += (stats.rollingDeceleration * s) >> 8;
+            AddSpeed(player, WrapMul(stats.rollingDeceleration, s) >> 8);
     }
 
     if (player->speed > 0x180000)
@@ -307,11 +313,11 @@ void ProcessDebugMode(Player *player)
     }
 
     if (keyDown.left)
-        player->XPos -= player->speed;
+        player->XPos = WrapSub(player->XPos, player->speed);
     if (keyDown.right)
-        player->XPos += player->speed;
+        player->XPos = WrapAdd(player->XPos, player->speed);
     if (keyDown.up)
-        player->YPos -= player->speed;
+        player->YPos = WrapSub(player->YPos, player->speed);
     if (keyDown.down)
-        player->YPos += player->speed;
+        player->YPos = WrapAdd(player->YPos, player->speed);
 }

@@ -45,6 +45,8 @@ void LoadPalette(const char *filePath, int startIndex, int endIndex)
     // Entries exist only for 0..255; a wider range from a script stops there.
     if (startIndex < 0)
         startIndex = 0;
+    if (startIndex > PALETTE_SIZE)
+        startIndex = PALETTE_SIZE;
     if (endIndex > PALETTE_SIZE)
         endIndex = PALETTE_SIZE;
     SetFilePosition(3 * startIndex);

@@ -5,6 +5,7 @@
 #include "3ds/3ds_func.hpp"
 #include "engine/KestalEngine.hpp"
 #include "engine/Math.hpp"
+#include "engine/Wrap.hpp"
 #include "gfx/SpriteSheets.hpp"
 #include "menu/Text.hpp"
 #include "render/Drawing.hpp"
@@ -379,7 +380,7 @@ static void DrawTextRow(TextMenu *menu, int rowID, int XPos, int YPos, int textH
         byte c = (byte)menu->textData[pos];
         if (c)
             DrawSprite(XPos, YPos, 8, 8, i == size - 1 ? lastHighlight : textHighlight, (c - 1) * 8, textMenuSurfaceNo);
-        XPos += 8;
+        XPos = WrapAdd(XPos, 8);
     }
 }
 
@@ -404,12 +405,13 @@ void DrawTextMenu(TextMenu *menu, int XPos, int YPos)
     }
     int rows = menu->rowCount < TEXTENTRY_MAX ? menu->rowCount : TEXTENTRY_MAX;
     for (int i = 0; i < rows; ++i) {
-        int y = YPos + 8 * i;
+        // A script places menus anywhere; positions wrap as on the console.
+        int y = WrapAdd(YPos, 8 * i);
         int x;
         switch (menu->alignment) {
             case 0: x = XPos; break;
-            case 1: x = XPos - menu->entrySize[i] * 8; break;
-            case 2: x = XPos - (menu->entrySize[i] >> 1) * 8; break;
+            case 1: x = WrapSub(XPos, menu->entrySize[i] * 8); break;
+            case 2: x = WrapSub(XPos, (menu->entrySize[i] >> 1) * 8); break;
             default: return;
         }
         switch (menu->selectionCount) {

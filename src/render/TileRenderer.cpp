@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "engine/KestalEngine.hpp"
+#include "engine/Wrap.hpp"
 #include "objects/Object.hpp"
 #include "render/Drawing.hpp"
 #include "render/Palette.hpp"
@@ -178,7 +179,8 @@ static void AdvanceLineScroll(LineScroll &table, int size, int camera)
             table.scrollPos[i] -= size << 23;
         else if (table.scrollPos[i] < 0)
             table.scrollPos[i] += size << 23;
-        table.linePos[i] = (((table.parallaxFactor[i] * camera) >> 7) + (table.scrollPos[i] >> 16)) % span;
+        // The camera is script-writable; its products wrap as on the console.
+        table.linePos[i] = ((WrapMul(table.parallaxFactor[i], camera) >> 7) + (table.scrollPos[i] >> 16)) % span;
     }
 }
 
@@ -212,7 +214,7 @@ void DrawHLineScrollLayer(int layerID)
         layer.scrollPos += layer.scrollSpeed;
         if (layer.scrollPos > h << 23)
             layer.scrollPos -= h << 23;
-        y = (((yScrollOffset * layer.parallaxFactor) >> 6) + (layer.scrollPos >> 16)) % layerH;
+        y = ((WrapMul(yScrollOffset, layer.parallaxFactor) >> 6) + (layer.scrollPos >> 16)) % layerH;
         deform = bgDeformationData2;
         deformW = bgDeformationData3;
         cursor = (y + bgDeformationOffset) & 255;
@@ -245,7 +247,7 @@ void DrawHLineScrollLayer(int layerID)
             const int *table = row < waterDrawPos ? deform : deformW;
             int &cur = row < waterDrawPos ? cursor : cursorW;
             if (hParallax.deform[e])
-                x += table[cur];
+                x = WrapAdd(x, table[cur]);
             ++cur;
             ++scrollIndex;
         }
@@ -331,13 +333,13 @@ void DrawVLineScrollLayer(int layerID)
         lastYSize = h;
         x = xScrollOffset;
         deform = bgDeformationData0;
-        cursor = (fgDeformationOffset + xScrollOffset) & 255;
+        cursor = WrapAdd(fgDeformationOffset, xScrollOffset) & 255;
     }
     else {
         layer.scrollPos += layer.scrollSpeed;
         if (layer.scrollPos > w << 23)
             layer.scrollPos -= w << 23;
-        x = (((xScrollOffset * layer.parallaxFactor) >> 6) + (layer.scrollPos >> 16)) % layerW;
+        x = ((WrapMul(xScrollOffset, layer.parallaxFactor) >> 6) + (layer.scrollPos >> 16)) % layerW;
         deform = bgDeformationData2;
         cursor = (bgDeformationOffset + x) & 255;
         if (lastYSize != h) {
@@ -356,7 +358,7 @@ void DrawVLineScrollLayer(int layerID)
         const int e = layer.lineScroll[x];
         int y = vParallax.linePos[e];
         if (vParallax.deform[e])
-            y += deform[(cursor + col) & 511];
+            y = WrapAdd(y, deform[(cursor + col) & 511]);
         y = Wrap(y, layerH);
 
         const int chunkX = x >> 7;

@@ -7,6 +7,7 @@
 #include "3ds/3ds_func.hpp"
 #include "collision/Collision.hpp"
 #include "engine/Math.hpp"
+#include "engine/Wrap.hpp"
 #include "gfx/SpriteSheets.hpp"
 #include "gfx/Video.hpp"
 #include "menu/Text.hpp"
@@ -22,12 +23,14 @@
 
 namespace {
 
+// Operands, frame fields and positions are whatever the script wrote, so
+// every sum, difference and product of them wraps as on the console.
 inline int Interpolate(int from, int to, int t)
 {
-    return (int)((unsigned)from * (unsigned)(256 - t) + (unsigned)to * (unsigned)t) >> 8;
+    return WrapAdd(WrapMul(from, WrapSub(256, t)), WrapMul(to, t)) >> 8;
 }
 
-inline int ScaledPart(int value, int t) { return (int)((unsigned)value * (unsigned)t) >> 8; }
+inline int ScaledPart(int value, int t) { return WrapMul(value, t) >> 8; }
 
 // Frame n of object type T, or null when n points outside the shared frame
 // table (a script asking for a frame it never defined).
@@ -44,8 +47,12 @@ const SpriteFrame *TypeFrame(int type, int n)
 
 inline void DrawFrameAt(const SpriteFrame *f, int x, int y, int sheet)
 {
-    DrawSprite(x + f->pivotX, y + f->pivotY, f->width, f->height, f->sprX, f->sprY, sheet);
+    DrawSprite(WrapAdd(x, f->pivotX), WrapAdd(y, f->pivotY), f->width, f->height, f->sprX, f->sprY, sheet);
 }
+
+// A world position in 16.16 to the screen.
+inline int ScreenX(int worldX) { return WrapSub(worldX >> 16, xScrollOffset); }
+inline int ScreenY(int worldY) { return WrapSub(worldY >> 16, yScrollOffset); }
 
 TextMenu *MenuAt(int index)
 {
@@ -62,30 +69,32 @@ void DrawSpriteEffect(int type, bool screen, const int *op)
         return;
     const Entity &E = objectEntityList[objectLoop];
     const int sheet = objectScriptList[type].spriteSheetID;
-    const int X = screen ? op[2] : (op[2] >> 16) - xScrollOffset;
-    const int Y = screen ? op[3] : (op[3] >> 16) - yScrollOffset;
+    const int X = screen ? op[2] : ScreenX(op[2]);
+    const int Y = screen ? op[3] : ScreenY(op[3]);
+    const int pivotX = WrapNeg(f->pivotX), pivotY = WrapNeg(f->pivotY);
     switch (op[1]) {
         case 0: // FX_SCALE
-            DrawSpriteScaled(E.direction, X, Y, -f->pivotX, -f->pivotY, E.scale, E.scale, f->width, f->height,
-                             f->sprX, f->sprY, sheet);
+            DrawSpriteScaled(E.direction, X, Y, pivotX, pivotY, E.scale, E.scale, f->width, f->height, f->sprX,
+                             f->sprY, sheet);
             break;
         case 1: // FX_ROTATE
-            DrawSpriteRotated(E.direction, X, Y, -f->pivotX, -f->pivotY, f->sprX, f->sprY, f->width, f->height,
-                              E.rotation, sheet);
+            DrawSpriteRotated(E.direction, X, Y, pivotX, pivotY, f->sprX, f->sprY, f->width, f->height, E.rotation,
+                              sheet);
             break;
         case 2: // FX_INK
             if (E.inkEffect == INK_NONE)
-                DrawSprite(X + f->pivotX, Y + f->pivotY, f->width, f->height, f->sprX, f->sprY, sheet);
+                DrawFrameAt(f, X, Y, sheet);
             else if (E.inkEffect == INK_BLEND)
-                DrawBlendedSprite(X + f->pivotX, Y + f->pivotY, f->width, f->height, f->sprX, f->sprY, sheet);
+                DrawBlendedSprite(WrapAdd(X, f->pivotX), WrapAdd(Y, f->pivotY), f->width, f->height, f->sprX,
+                                  f->sprY, sheet);
             break;
         case 3: // FX_TINT
             if (E.inkEffect == INK_TINT)
-                DrawScaledTintMask(E.direction, X, Y, -f->pivotX, -f->pivotY, E.scale, E.scale, f->width, f->height,
-                                   f->sprX, f->sprY, 0, sheet);
+                DrawScaledTintMask(E.direction, X, Y, pivotX, pivotY, E.scale, E.scale, f->width, f->height, f->sprX,
+                                   f->sprY, 0, sheet);
             else
-                DrawSpriteScaled(E.direction, X, Y, -f->pivotX, -f->pivotY, E.scale, E.scale, f->width, f->height,
-                                 f->sprX, f->sprY, sheet);
+                DrawSpriteScaled(E.direction, X, Y, pivotX, pivotY, E.scale, E.scale, f->width, f->height, f->sprX,
+                                 f->sprY, sheet);
             break;
         default: break;
     }
@@ -118,7 +127,7 @@ void DrawNumbers(int type, const int *op)
             if (const SpriteFrame *g = TypeFrame(type, (int)(frame + d)))
                 DrawFrameAt(g, x, y, sheet);
         }
-        x -= spacing;
+        x = WrapSub(x, spacing);
         --digits;
         if (divisor <= 100000000000000000LL)
             divisor *= 10;
@@ -170,14 +179,14 @@ void DrawActName(int type, const int *op)
         else
             offset = c;
         if (!glyph) {
-            x += gap + spacing;
+            x = WrapAdd(x, WrapAdd(gap, spacing));
         }
-        else if (const SpriteFrame *g = TypeFrame(type, base + offset)) {
+        else if (const SpriteFrame *g = TypeFrame(type, WrapAdd(base, offset))) {
             DrawFrameAt(g, x, y, sheet);
-            x += g->width + spacing;
+            x = WrapAdd(x, WrapAdd(g->width, spacing));
         }
         if (i == start && capital == 1)
-            base = frame + 26;
+            base = WrapAdd(frame, 26);
     }
 }
 
@@ -201,17 +210,17 @@ void ExecuteBuiltin(int opcode, uint8_t scriptSub)
         case FUNC_SIN256: op[0] = sin256(op[1]); break;
         case FUNC_COS256: op[0] = cos256(op[1]); break;
         case FUNC_SINCHANGE:
-            op[0] = (int)((unsigned)op[3] + (unsigned)(sin512(op[1]) >> (op[2] & 31)) - (unsigned)op[4]);
+            op[0] = WrapSub(WrapAdd(op[3], sin512(op[1]) >> (op[2] & 31)), op[4]);
             break;
         case FUNC_COSCHANGE:
-            op[0] = (int)((unsigned)op[3] + (unsigned)(cos512(op[1]) >> (op[2] & 31)) - (unsigned)op[4]);
+            op[0] = WrapSub(WrapAdd(op[3], cos512(op[1]) >> (op[2] & 31)), op[4]);
             break;
         case FUNC_ATAN2: break;
         case FUNC_INTERPOLATE: op[0] = Interpolate(op[1], op[2], op[3]); break;
         case FUNC_INTERPOLATEXY: {
-            int t = op[6];
-            op[0] = (int)((unsigned)ScaledPart(op[3], 256 - t) + (unsigned)ScaledPart(op[2], t));
-            op[1] = (int)((unsigned)ScaledPart(op[5], 256 - t) + (unsigned)ScaledPart(op[4], t));
+            const int t = op[6];
+            op[0] = WrapAdd(ScaledPart(op[3], WrapSub(256, t)), ScaledPart(op[2], t));
+            op[1] = WrapAdd(ScaledPart(op[5], WrapSub(256, t)), ScaledPart(op[4], t));
             break;
         }
 
@@ -268,8 +277,8 @@ void ExecuteBuiltin(int opcode, uint8_t scriptSub)
         case FUNC_PLAYSFX: PlaySfx(op[0], op[1] != 0); break;
         case FUNC_STOPSFX: StopSfx(op[0]); break;
         case FUNC_SETSFXATTRIBUTES: SetSfxAttributes(op[0], op[1], (int8_t)op[2]); break;
-        case FUNC_PLAYSTAGESFX: PlaySfx((int)((unsigned)op[0] + (unsigned)globalSFXCount), op[1] != 0); break;
-        case FUNC_STOPSTAGESFX: StopSfx((int)((unsigned)op[0] + (unsigned)globalSFXCount)); break;
+        case FUNC_PLAYSTAGESFX: PlaySfx(WrapAdd(op[0], globalSFXCount), op[1] != 0); break;
+        case FUNC_STOPSTAGESFX: StopSfx(WrapAdd(op[0], globalSFXCount)); break;
 
         case FUNC_LOADSPRITESHEET:
         case FUNC_LOADVIDEO: objectScriptList[type].spriteSheetID = (uint8_t)AddGraphicsFile(scriptText); break;
@@ -278,14 +287,12 @@ void ExecuteBuiltin(int opcode, uint8_t scriptSub)
         case FUNC_DRAWSPRITE:
             if (const SpriteFrame *f = TypeFrame(type, op[0])) {
                 const Entity &E = objectEntityList[objectLoop];
-                DrawFrameAt(f, (E.XPos >> 16) - xScrollOffset, (E.YPos >> 16) - yScrollOffset,
-                            objectScriptList[type].spriteSheetID);
+                DrawFrameAt(f, ScreenX(E.XPos), ScreenY(E.YPos), objectScriptList[type].spriteSheetID);
             }
             break;
         case FUNC_DRAWSPRITEXY:
             if (const SpriteFrame *f = TypeFrame(type, op[0]))
-                DrawFrameAt(f, (op[1] >> 16) - xScrollOffset, (op[2] >> 16) - yScrollOffset,
-                            objectScriptList[type].spriteSheetID);
+                DrawFrameAt(f, ScreenX(op[1]), ScreenY(op[2]), objectScriptList[type].spriteSheetID);
             break;
         case FUNC_DRAWSPRITESCREENXY:
             if (const SpriteFrame *f = TypeFrame(type, op[0]))

@@ -237,13 +237,7 @@ int ReadVariable(int var, int index)
         case VAR_STAGEXBOUNDARY2: return xBoundary2;
         case VAR_STAGEYBOUNDARY1: return yBoundary1;
         case VAR_STAGEYBOUNDARY2: return yBoundary2;
-        case VAR_OBJECTOUTOFBOUNDS: {
-            const Entity *e = EntityAt(index);
-            int x = e->XPos >> 16;
-            int y = e->YPos >> 16;
-            return x <= xScrollOffset - OBJECT_BORDER_X1 || x >= xScrollOffset + OBJECT_BORDER_X2 ||
-                   y <= yScrollOffset - OBJECT_BORDER_Y1 || y >= yScrollOffset + OBJECT_BORDER_Y2;
-        }
+        case VAR_OBJECTOUTOFBOUNDS: return !InActivityWindow(EntityAt(index));
         default: return 0;
     }
 }

@@ -1,8 +1,11 @@
 // The three cameras that follow player 0. Positions are whole world pixels;
 // px/py are the player's whole-pixel coordinates.
+//
+// Scroll offsets, boundaries, the look position and the player's screen
+// position are all script-writable, so the arithmetic on them wraps at 32
+// bits as the console's does (engine/Wrap.hpp).
 
-#include <stdlib.h>
-
+#include "engine/Wrap.hpp"
 #include "objects/Animation.hpp"
 #include "render/Drawing.hpp"
 #include "stage/Scene.hpp"
@@ -24,14 +27,15 @@ static void EaseBoundaries(const Player *player)
             yBoundary1 = newYBoundary1;
     }
 
+    const int screenBottom = WrapAdd(yScrollOffset, SCREEN_YSIZE);
     if (newYBoundary2 < yBoundary2) {
-        if (yBoundary2 <= yScrollOffset + SCREEN_YSIZE || newYBoundary2 >= yScrollOffset + SCREEN_YSIZE)
+        if (yBoundary2 <= screenBottom || newYBoundary2 >= screenBottom)
             --yBoundary2;
         else
-            yBoundary2 = yScrollOffset + SCREEN_YSIZE;
+            yBoundary2 = screenBottom;
     }
     else if (newYBoundary2 > yBoundary2) {
-        if (yScrollOffset + SCREEN_YSIZE >= yBoundary2)
+        if (screenBottom >= yBoundary2)
             ++yBoundary2;
         else
             yBoundary2 = newYBoundary2;
@@ -44,7 +48,7 @@ static void EaseBoundaries(const Player *player)
         if (xScrollOffset <= xBoundary1) {
             --xBoundary1;
             if (player->XVelocity < 0) {
-                xBoundary1 += player->XVelocity >> 16;
+                xBoundary1 = WrapAdd(xBoundary1, player->XVelocity >> 16);
                 if (xBoundary1 < newXBoundary1)
                     xBoundary1 = newXBoundary1;
             }
@@ -54,14 +58,15 @@ static void EaseBoundaries(const Player *player)
         }
     }
 
+    const int screenRight = WrapAdd(xScrollOffset, SCREEN_XSIZE);
     if (newXBoundary2 < xBoundary2) {
-        xBoundary2 = xBoundary2 > xScrollOffset + SCREEN_XSIZE ? newXBoundary2 : xScrollOffset + SCREEN_XSIZE;
+        xBoundary2 = xBoundary2 > screenRight ? newXBoundary2 : screenRight;
     }
     else if (newXBoundary2 > xBoundary2) {
-        if (xBoundary2 <= xScrollOffset + SCREEN_XSIZE) {
+        if (xBoundary2 <= screenRight) {
             ++xBoundary2;
             if (player->XVelocity > 0) {
-                xBoundary2 += player->XVelocity >> 16;
+                xBoundary2 = WrapAdd(xBoundary2, player->XVelocity >> 16);
                 if (xBoundary2 > newXBoundary2)
                     xBoundary2 = newXBoundary2;
             }
@@ -75,38 +80,38 @@ static void EaseBoundaries(const Player *player)
 static void ScreenX(Player *player, int px)
 {
     const int eX = earthquakeX;
-    if (px > SCREEN_CENTERX + xScrollA) {
-        xScrollOffset = px + eX - SCREEN_CENTERX;
-        if (px <= xScrollB - SCREEN_CENTERX) {
-            player->screenXPos = SCREEN_CENTERX - eX;
+    if (px > WrapAdd(SCREEN_CENTERX, xScrollA)) {
+        xScrollOffset = WrapSub(WrapAdd(px, eX), SCREEN_CENTERX);
+        if (px <= WrapSub(xScrollB, SCREEN_CENTERX)) {
+            player->screenXPos = WrapSub(SCREEN_CENTERX, eX);
         }
         else {
-            player->screenXPos = SCREEN_CENTERX + eX + px - (xScrollB - SCREEN_CENTERX);
-            xScrollOffset = xScrollB - SCREEN_XSIZE - eX;
+            player->screenXPos = WrapSub(WrapAdd(SCREEN_CENTERX + px, eX), WrapSub(xScrollB, SCREEN_CENTERX));
+            xScrollOffset = WrapSub(WrapSub(xScrollB, SCREEN_XSIZE), eX);
         }
     }
     else {
-        player->screenXPos = px + eX - xScrollA;
-        xScrollOffset = xScrollA - eX;
+        player->screenXPos = WrapSub(WrapAdd(px, eX), xScrollA);
+        xScrollOffset = WrapSub(xScrollA, eX);
     }
 }
 
 static void ScreenY(Player *player, int py, int target)
 {
     const int eY = earthquakeY;
-    if (target > yScrollA + 104) {
-        if (target < yScrollB - 135) {
-            yScrollOffset = target + eY - 104;
-            player->screenYPos = 104 - player->lookPos - eY - cameraAdjustY;
+    if (target > WrapAdd(yScrollA, 104)) {
+        if (target < WrapSub(yScrollB, 135)) {
+            yScrollOffset = WrapSub(WrapAdd(target, eY), 104);
+            player->screenYPos = WrapSub(WrapSub(WrapSub(104, player->lookPos), eY), cameraAdjustY);
         }
         else {
-            yScrollOffset = yScrollB - SCREEN_YSIZE - eY;
-            player->screenYPos = py - (yScrollB - SCREEN_YSIZE) + eY;
+            yScrollOffset = WrapSub(WrapSub(yScrollB, SCREEN_YSIZE), eY);
+            player->screenYPos = WrapAdd(WrapSub(py, WrapSub(yScrollB, SCREEN_YSIZE)), eY);
         }
     }
     else {
-        yScrollOffset = yScrollA + eY;
-        player->screenYPos = py - yScrollA - eY;
+        yScrollOffset = WrapAdd(yScrollA, eY);
+        player->screenYPos = WrapSub(WrapSub(py, yScrollA), eY);
     }
 }
 
@@ -115,11 +120,11 @@ static void DecayShake()
     if (earthquakeX > 0)
         earthquakeX = -earthquakeX;
     else if (earthquakeX < 0)
-        earthquakeX = -earthquakeX - 1;
+        earthquakeX = WrapNeg(earthquakeX) - 1;
     if (earthquakeY > 0)
         earthquakeY = -earthquakeY;
     else if (earthquakeY < 0)
-        earthquakeY = -earthquakeY - 1;
+        earthquakeY = WrapNeg(earthquakeY) - 1;
 }
 
 // Vertical part shared by both moving cameras; lookWindow says whether this
@@ -127,15 +132,15 @@ static void DecayShake()
 static void FollowVertically(Player *player, bool lookWindow)
 {
     const int py = WholeY(player);
-    const int target = py + cameraAdjustY + player->lookPos;
-    const int d = target - (yScrollA + 104);
+    const int target = WrapAdd(WrapAdd(py, cameraAdjustY), player->lookPos);
+    const int d = WrapSub(target, WrapAdd(yScrollA, 104));
 
     if (lookWindow) {
         yScrollMove = 32;
     }
     else {
         if (yScrollMove == 32) {
-            yScrollMove = (104 - player->screenYPos - player->lookPos) & ~1;
+            yScrollMove = WrapSub(WrapSub(104, player->screenYPos), player->lookPos) & ~1;
             if (yScrollMove < -32)
                 yScrollMove = -32;
             if (yScrollMove > 32)
@@ -147,32 +152,32 @@ static void FollowVertically(Player *player, bool lookWindow)
             yScrollMove += 6;
     }
 
-    if (abs(d) > abs(yScrollMove) + 16) {
-        yScrollA += d > 0 ? 16 : -16;
-        yScrollB = yScrollA + SCREEN_YSIZE;
+    if (WrapAbs(d) > WrapAdd(WrapAbs(yScrollMove), 16)) {
+        yScrollA = WrapAdd(yScrollA, d > 0 ? 16 : -16);
+        yScrollB = WrapAdd(yScrollA, SCREEN_YSIZE);
     }
     else if (yScrollMove == 32) {
-        if (target > yScrollA + 136) {
-            yScrollA = target - 136;
-            yScrollB = target + 104;
+        if (target > WrapAdd(yScrollA, 136)) {
+            yScrollA = WrapSub(target, 136);
+            yScrollB = WrapAdd(target, 104);
         }
-        if (target < yScrollA + 72) {
-            yScrollA = target - 72;
-            yScrollB = target + 168;
+        if (target < WrapAdd(yScrollA, 72)) {
+            yScrollA = WrapSub(target, 72);
+            yScrollB = WrapAdd(target, 168);
         }
     }
     else {
-        yScrollA = target + yScrollMove - 104;
-        yScrollB = target + yScrollMove + 136;
+        yScrollA = WrapSub(WrapAdd(target, yScrollMove), 104);
+        yScrollB = WrapAdd(WrapAdd(target, yScrollMove), 136);
     }
 
     if (yScrollA < yBoundary1) {
         yScrollA = yBoundary1;
-        yScrollB = yBoundary1 + SCREEN_YSIZE;
+        yScrollB = WrapAdd(yBoundary1, SCREEN_YSIZE);
     }
     if (yScrollB > yBoundary2) {
         yScrollB = yBoundary2;
-        yScrollA = yBoundary2 - SCREEN_YSIZE;
+        yScrollA = WrapSub(yBoundary2, SCREEN_YSIZE);
     }
 
     ScreenY(player, py, target);
@@ -184,25 +189,25 @@ void SetPlayerScreenPosition(Player *player)
     EaseBoundaries(player);
 
     const int px = WholeX(player);
-    const int dx = px - (SCREEN_CENTERX + xScrollA);
-    if (abs(dx) > 24) {
-        xScrollA += dx > 0 ? 16 : -16;
+    const int dx = WrapSub(px, WrapAdd(SCREEN_CENTERX, xScrollA));
+    if (WrapAbs(dx) > 24) {
+        xScrollA = WrapAdd(xScrollA, dx > 0 ? 16 : -16);
     }
     else {
-        if (px > xScrollA + SCREEN_SCROLL_RIGHT)
+        if (px > WrapAdd(xScrollA, SCREEN_SCROLL_RIGHT))
             xScrollA = px - SCREEN_SCROLL_RIGHT;
-        if (px < xScrollA + SCREEN_SCROLL_LEFT)
+        if (px < WrapAdd(xScrollA, SCREEN_SCROLL_LEFT))
             xScrollA = px - SCREEN_SCROLL_LEFT;
     }
-    xScrollB = xScrollA + SCREEN_XSIZE;
+    xScrollB = WrapAdd(xScrollA, SCREEN_XSIZE);
 
     if (xScrollA < xBoundary1) {
         xScrollA = xBoundary1;
-        xScrollB = xBoundary1 + SCREEN_XSIZE;
+        xScrollB = WrapAdd(xBoundary1, SCREEN_XSIZE);
     }
     if (xScrollB > xBoundary2) {
         xScrollB = xBoundary2;
-        xScrollA = xBoundary2 - SCREEN_XSIZE;
+        xScrollA = WrapSub(xBoundary2, SCREEN_XSIZE);
     }
 
     ScreenX(player, px);
@@ -236,20 +241,20 @@ void SetPlayerScreenPositionCentred(Player *player)
 
     const int px = WholeX(player);
     const int eX = earthquakeX;
-    if (SCREEN_CENTERX + cameraLag + xBoundary1 >= px) {
-        player->screenXPos = px + eX - xBoundary1;
-        xScrollOffset = xBoundary1 - eX;
+    if (WrapAdd(SCREEN_CENTERX + cameraLag, xBoundary1) >= px) {
+        player->screenXPos = WrapSub(WrapAdd(px, eX), xBoundary1);
+        xScrollOffset = WrapSub(xBoundary1, eX);
     }
     else {
-        xScrollOffset = px + eX - SCREEN_CENTERX - cameraLag;
-        player->screenXPos = SCREEN_CENTERX + cameraLag - eX;
-        if (px - cameraLag > xBoundary2 - SCREEN_CENTERX) {
-            player->screenXPos = SCREEN_CENTERX + eX + px - (xBoundary2 - SCREEN_CENTERX);
-            xScrollOffset = xBoundary2 - SCREEN_XSIZE - eX;
+        xScrollOffset = WrapSub(WrapAdd(px, eX), SCREEN_CENTERX + cameraLag);
+        player->screenXPos = WrapSub(SCREEN_CENTERX + cameraLag, eX);
+        if (px - cameraLag > WrapSub(xBoundary2, SCREEN_CENTERX)) {
+            player->screenXPos = WrapSub(WrapAdd(SCREEN_CENTERX + px, eX), WrapSub(xBoundary2, SCREEN_CENTERX));
+            xScrollOffset = WrapSub(WrapSub(xBoundary2, SCREEN_XSIZE), eX);
         }
     }
     xScrollA = xScrollOffset;
-    xScrollB = xScrollOffset + SCREEN_XSIZE;
+    xScrollB = WrapAdd(xScrollOffset, SCREEN_XSIZE);
 
     FollowVertically(player, player->trackScroll == 1);
 }
@@ -259,6 +264,6 @@ void SetPlayerLockedScreenPosition(Player *player)
     const int px = WholeX(player);
     const int py = WholeY(player);
     ScreenX(player, px);
-    ScreenY(player, py, py + cameraAdjustY + player->lookPos);
+    ScreenY(player, py, WrapAdd(WrapAdd(py, cameraAdjustY), player->lookPos));
     DecayShake();
 }

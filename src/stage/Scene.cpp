@@ -7,6 +7,7 @@
 #include "audio/Audio.hpp"
 #include "engine/GameConfig.hpp"
 #include "engine/KestalEngine.hpp"
+#include "engine/Wrap.hpp"
 #include "gfx/SpriteSheets.hpp"
 #include "input/Input.hpp"
 #include "objects/Animation.hpp"
@@ -238,9 +239,12 @@ static void AdvanceStageClock()
 {
     if (++frameCounter == Engine.refreshRate) {
         frameCounter = 0;
-        if (++stageSeconds > 59) {
+        // Scripts may have set the clock to anything; it wraps as on the console.
+        stageSeconds = WrapAdd(stageSeconds, 1);
+        if (stageSeconds > 59) {
             stageSeconds = 0;
-            if (++stageMinutes > 59)
+            stageMinutes = WrapAdd(stageMinutes, 1);
+            if (stageMinutes > 59)
                 stageMinutes = 0;
         }
         stageMilliseconds = 0;
