@@ -99,6 +99,23 @@ TEST(IniParser, SectionsLineEndsAndFirstOccurrence)
     EXPECT_EQ(i, 7);
 }
 
+// Sections keep their whole names (up to 63 characters) when written: two
+// long names that share a beginning stay apart, and each reads back whole.
+TEST(IniParser, LongSectionNamesAreWrittenWhole)
+{
+    std::string d = kt::MakeTempDir();
+    const std::string a = std::string(61, 'n') + "A", b = std::string(61, 'n') + "B";
+    kt::WriteFile(d + "/s.ini", "[" + a + "]\nK=1\n[" + b + "]\nK=2\n");
+    IniParser ini((d + "/s.ini").c_str());
+    ini.Write((d + "/out.ini").c_str());
+    IniParser back((d + "/out.ini").c_str());
+    int v = 0;
+    ASSERT_EQ(back.GetInteger(a.c_str(), "K", &v), 1);
+    EXPECT_EQ(v, 1);
+    ASSERT_EQ(back.GetInteger(b.c_str(), "K", &v), 1);
+    EXPECT_EQ(v, 2);
+}
+
 TEST(IniParser, BoolAndNumberConversions)
 {
     std::string d = kt::MakeTempDir();

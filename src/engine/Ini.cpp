@@ -266,7 +266,9 @@ void IniParser::Write(const char *filename)
         return;
     }
 
-    char sections[INI_SECTION_LIMIT][60];
+    // Whole section names: a header cut shorter than its name would read
+    // back as another section.
+    char sections[INI_SECTION_LIMIT][sizeof(items[0].section)];
     int sectionCount = 0;
     bool dropped = false;
     for (int i = 0; i < count; ++i) {
@@ -274,11 +276,11 @@ void IniParser::Write(const char *filename)
             continue;
         bool known = false;
         for (int s = 0; s < sectionCount && !known; ++s)
-            known = strncmp(sections[s], items[i].section, 59) == 0;
+            known = strcmp(sections[s], items[i].section) == 0;
         if (known)
             continue;
         if (sectionCount < INI_SECTION_LIMIT)
-            StrCopyCut(sections[sectionCount++], items[i].section, 60);
+            StrCopyCut(sections[sectionCount++], items[i].section, (int)sizeof(sections[0]));
         else
             dropped = true;
     }
@@ -295,7 +297,7 @@ void IniParser::Write(const char *filename)
             fprintf(f, "\n");
         fprintf(f, "[%s]\n", sections[s]);
         for (int i = 0; i < count; ++i)
-            if (items[i].section[0] && strncmp(sections[s], items[i].section, 59) == 0)
+            if (items[i].section[0] && strcmp(sections[s], items[i].section) == 0)
                 WriteItem(f, &items[i]);
     }
 
