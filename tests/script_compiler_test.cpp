@@ -11,6 +11,7 @@
 #include "engine/GameConfig.hpp"
 #include "objects/Animation.hpp"
 #include "script/Script.hpp"
+#include "script/ScriptInternal.hpp"
 #include "support/ScriptSupport.hpp"
 
 namespace {
@@ -192,6 +193,29 @@ TEST_F(ScriptCompilerTest, NestedSwitchAfterANewAliasReadsItsCasesAgain)
     const int draw = objectScriptList[2].subDraw.jumpTablePtr;
     EXPECT_EQ(kt::JumpWords(draw, draw + 2), (Words{ 2, 5 }));
     EXPECT_EQ(jumpTableDataPos, draw + 4 + 4);
+}
+
+// A switch reads its body ahead for its case range; the switches nested in
+// it take theirs from that same pass, so however deep they nest the file is
+// read about twice, not once per level.
+TEST_F(ScriptCompilerTest, NestedSwitchesCostTwoReadsOfTheFile)
+{
+    const int depth = 3000;
+    std::string text = "sub ObjectMain\n";
+    for (int i = 0; i < depth; ++i) text += "switch Object.Value0\ncase " + std::to_string(i) + "\n";
+    for (int i = 0; i < depth; ++i) text += "endswitch\n";
+    text += "endsub\n";
+    kt::CompileFresh(text);
+    const long long lines = 3 * depth + 2;
+    EXPECT_LE(scriptLinesRead, 2 * lines);
+    // The block stack holds 1023 open blocks; the switches past that are
+    // dropped, the rest keep their own case: level k has case k alone.
+    int J = 0;
+    for (int k = 0; k < JUMPSTACK_COUNT - 1; ++k) {
+        ASSERT_EQ(kt::JumpWords(J, J + 2), (Words{ k, k })) << k;
+        J += 4 + 1;
+    }
+    EXPECT_EQ(jumpTableDataPos, J);
 }
 
 TEST_F(ScriptCompilerTest, AliasesAreFileLocalAndCarryIndexes)

@@ -1081,6 +1081,7 @@ void AppendIntegerToString(char *text, int value)
 }
 
 bool scriptStringAsNumber = false;
+long long scriptLinesRead = 0;
 
 void ClearScriptData()
 {
@@ -1151,6 +1152,7 @@ void ParseScriptFilePath(const char *filePath, int scriptID)
 
     parseMode = PARSEMODE_SCOPELESS;
     lineNo = 0;
+    scriptLinesRead = 0;
     uint8_t curChar = 0;
     uint8_t prevChar = 0;
 
@@ -1160,6 +1162,7 @@ void ParseScriptFilePath(const char *filePath, int scriptID)
         bool tooLong = false;
         bool stringCut = false;
         ++lineNo;
+        ++scriptLinesRead;
         while (readMode < READMODE_ENDLINE) {
             if (ReachedEndOfFile()) {
                 readMode = READMODE_EOF;

@@ -23,6 +23,10 @@ void InvalidateScriptTranslations();
 // then every subroutine runs on it.
 extern bool scriptStringAsNumber;
 
+// Lines the compiler has read from the file it compiled last, those the
+// switch read-aheads read again included: what compiling it cost.
+extern long long scriptLinesRead;
+
 // The work one call may do, counted alike on both paths so that they stop
 // at the same instruction: every jump back to an earlier (or the same)
 // instruction charges the code words from its target to the jumping
