@@ -131,6 +131,17 @@ TEST(SoundFile, DamagedOggStreamsAreRefused)
           },
           "not Vorbis" },
         { "the header page alone", [](std::vector<uint8_t> &b) { b.resize(58); }, "without sound" },
+        // In Tune.ogg, one codeword length in the twentieth codebook changed:
+        // the code no longer fills its space, and the decoder, having given
+        // up building that book, later divides by its zero dimension.
+        { "a codebook that is not a complete code",
+          [](std::vector<uint8_t> &b) {
+              b = kt::ReadFile(kFixtures + "Tune.ogg");
+              ASSERT_EQ(b[1311], 0x33);
+              b[1311] = 0x34;
+              kt::FixOggPageChecksum(b, 58);
+          },
+          "not a complete code" },
         { "capture pattern only", [](std::vector<uint8_t> &b) { b.assign({ 'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0 }); },
           "damaged Ogg page" },
     };

@@ -68,7 +68,9 @@ const char *CheckWav(const uint8_t *data, long long length, SoundFileInfo *info)
 uint32_t oggCrcTable[256];
 bool oggCrcReady = false;
 
-uint32_t OggCrc(const uint8_t *page, long long length)
+} // namespace
+
+uint32_t OggPageChecksum(const uint8_t *page, long long length)
 {
     if (!oggCrcReady) {
         for (uint32_t i = 0; i < 256; ++i) {
@@ -87,7 +89,180 @@ uint32_t OggCrc(const uint8_t *page, long long length)
     return crc;
 }
 
+namespace {
+
 const long long OGG_PAGE_HEADER = 27;
+
+// The bytes of the packets after the first page, one packet at a time,
+// following the pages' lacing values (a packet ends at a lacing value below
+// 255). The pages have been checked to lie inside the file.
+struct OggPacketBytes {
+    const uint8_t *data;
+    long long length;
+    long long page = 0;    // start of the current page
+    int segment = 0;       // index of the current lacing value
+    int offset = 0;        // bytes taken from the current segment
+    long long body = 0;    // start of the current segment's bytes
+    bool packetEnded = false;
+
+    bool PageAt(long long start)
+    {
+        if (start + OGG_PAGE_HEADER > length)
+            return false;
+        page = start;
+        segment = 0;
+        offset = 0;
+        body = page + OGG_PAGE_HEADER + data[page + 26];
+        return true;
+    }
+    int Segments() const { return data[page + 26]; }
+    int Lacing() const { return data[page + OGG_PAGE_HEADER + segment]; }
+    // Moves past exhausted segments; false at the end of the file.
+    bool Settle()
+    {
+        for (;;) {
+            if (segment >= Segments()) {
+                if (!PageAt(body))
+                    return false;
+                continue;
+            }
+            if (offset < Lacing())
+                return true;
+            // A segment shorter than 255 ends its packet.
+            const bool ends = Lacing() < 255;
+            body += Lacing();
+            ++segment;
+            offset = 0;
+            if (ends) {
+                packetEnded = true;
+                return true;
+            }
+        }
+    }
+    // The next byte of the current packet, or -1 at its end.
+    int Next()
+    {
+        if (packetEnded || !Settle() || packetEnded)
+            return -1;
+        return data[body + offset++];
+    }
+    // Skips what is left of the current packet and starts the next one.
+    void NextPacket()
+    {
+        while (Next() >= 0) {
+        }
+        packetEnded = false;
+    }
+};
+
+// Vorbis packs its fields least significant bit first.
+struct VorbisBits {
+    OggPacketBytes *bytes;
+    uint32_t current = 0;
+    int left = 0;
+    bool ended = false;
+
+    uint32_t Read(int count)
+    {
+        uint32_t value = 0;
+        for (int i = 0; i < count; ++i) {
+            if (left == 0) {
+                const int b = bytes->Next();
+                if (b < 0) {
+                    ended = true;
+                    return 0;
+                }
+                current = (uint32_t)b;
+                left = 8;
+            }
+            value |= (current & 1u) << i;
+            current >>= 1;
+            --left;
+        }
+        return value;
+    }
+    void Skip(long long count)
+    {
+        for (; count > 0 && !ended; count -= count > 32 ? 32 : count) Read(count > 32 ? 32 : (int)count);
+    }
+};
+
+int BitsOf(uint32_t v)
+{
+    int n = 0;
+    for (; v; v >>= 1) ++n;
+    return n;
+}
+
+// The greatest r with r^dim <= entries.
+long long Lookup1Values(long long entries, long long dim)
+{
+    long long r = 0;
+    for (;;) {
+        long long p = 1;
+        for (long long d = 0; d < dim && p <= entries; ++d) p *= r + 1;
+        if (p > entries)
+            return r;
+        ++r;
+    }
+}
+
+// The decoder builds a Huffman tree from each codebook's codeword lengths
+// and, when a tree is over- or underfull, gives up half way and later
+// decodes with books it never finished. So every book must describe a
+// complete prefix code: the codewords' 2^-length add up to exactly 1 (a
+// book with one codeword, or none, is the exception the decoder allows).
+const char *CheckVorbisCodebooks(VorbisBits &bits)
+{
+    if (bits.Read(8) != 5 || bits.Read(8) != 'v' || bits.Read(8) != 'o' || bits.Read(8) != 'r' ||
+        bits.Read(8) != 'b' || bits.Read(8) != 'i' || bits.Read(8) != 's')
+        return "Vorbis setup header missing";
+    const int books = (int)bits.Read(8) + 1;
+    for (int b = 0; b < books && !bits.ended; ++b) {
+        if (bits.Read(24) != 0x564342)
+            return "Vorbis codebook damaged";
+        const uint32_t dim = bits.Read(16), entries = bits.Read(24);
+        if (dim < 1 || entries < 1 || BitsOf(dim) + BitsOf(entries) > 24)
+            return "Vorbis codebook damaged";
+        // Kraft sum in units of 2^-32.
+        uint64_t kraft = 0;
+        uint32_t used = 0;
+        auto codeword = [&](uint32_t length) {
+            ++used;
+            kraft += 1ull << (32 - length);
+        };
+        if (!bits.Read(1)) {
+            const bool sparse = bits.Read(1) != 0;
+            for (uint32_t e = 0; e < entries && !bits.ended; ++e) {
+                if (!sparse || bits.Read(1))
+                    codeword(bits.Read(5) + 1);
+            }
+        }
+        else {
+            uint32_t length = bits.Read(5) + 1;
+            for (uint32_t e = 0; e < entries && !bits.ended; ++length) {
+                const uint32_t run = bits.Read(BitsOf(entries - e));
+                if (run > entries - e || length > 32)
+                    return "Vorbis codebook damaged";
+                for (uint32_t k = 0; k < run; ++k) codeword(length);
+                e += run;
+            }
+        }
+        if (used > 1 && kraft != (1ull << 32))
+            return "Vorbis codebook is not a complete code";
+        const uint32_t lookup = bits.Read(4);
+        if (lookup > 2)
+            return "Vorbis codebook damaged";
+        if (lookup) {
+            bits.Skip(64);
+            const int valueBits = (int)bits.Read(4) + 1;
+            bits.Read(1);
+            const long long values = lookup == 1 ? Lookup1Values(entries, dim) : (long long)entries * dim;
+            bits.Skip(values * valueBits);
+        }
+    }
+    return bits.ended ? "Vorbis setup header cut short" : nullptr;
+}
 
 const char *CheckOgg(const uint8_t *data, long long length, SoundFileInfo *info)
 {
@@ -107,7 +282,7 @@ const char *CheckOgg(const uint8_t *data, long long length, SoundFileInfo *info)
         const long long pageSize = OGG_PAGE_HEADER + segments + bodySize;
         if (pos + pageSize > length)
             return "Ogg page runs past the end of the file";
-        if (OggCrc(page, pageSize) != Le32(page + 22))
+        if (OggPageChecksum(page, pageSize) != Le32(page + 22))
             return "Ogg page checksum wrong";
         const uint8_t *body = page + OGG_PAGE_HEADER + segments;
         if (pages == 0) {
@@ -144,7 +319,18 @@ const char *CheckOgg(const uint8_t *data, long long length, SoundFileInfo *info)
     if (pages < 2 || frames == 0)
         return "Ogg stream without sound";
     info->frames = frames;
-    return nullptr;
+
+    // The comment header, then the setup header with the codebooks.
+    OggPacketBytes bytes;
+    bytes.data = data;
+    bytes.length = length;
+    bytes.PageAt(OGG_PAGE_HEADER + 1 + 30);
+    if (bytes.Next() != 3)
+        return "Vorbis comment header missing";
+    bytes.NextPacket();
+    VorbisBits bits;
+    bits.bytes = &bytes;
+    return CheckVorbisCodebooks(bits);
 }
 
 } // namespace

@@ -29,6 +29,10 @@ struct SoundFileInfo {
 // reason, for the log.
 const char *CheckSoundFile(const uint8_t *data, int length, SoundFileInfo *info);
 
+// The checksum of the Ogg page of `length` bytes at `page`, as its header
+// should hold it.
+uint32_t OggPageChecksum(const uint8_t *page, long long length);
+
 // Bytes the sound takes once decoded to the mixer's output format (rate and
 // channels of outputRate/outputChannels, 16-bit samples).
 long long DecodedSoundBytes(const SoundFileInfo &info, int outputRate, int outputChannels);
