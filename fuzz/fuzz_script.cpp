@@ -1,8 +1,9 @@
 // The script compiler on arbitrary bytes, then every subroutine it produced
-// run through the interpreter (with the fuzz build's instruction budget, so
-// a script that loops forever by design is not a finding). Each subroutine
-// runs on both interpreter paths from the same state; any difference in the
-// resulting state is a finding too.
+// run through the interpreter. Each subroutine runs on both interpreter
+// paths from the same state. The paths count the same call budget, so a
+// loop that never ends stops at the same instruction on both: any
+// difference in the resulting state, or in whether the budget ran out, is a
+// finding too.
 #include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -105,14 +106,19 @@ void RunSub(int codePtr, int jumpPtr, uint8_t sub)
     before.Take();
     ResetRandom();
     ProcessScriptReference(codePtr, jumpPtr, sub);
-    bool referenceStopped = scriptBudgetExhausted;
+    const bool referenceStopped = scriptBudgetExhausted;
     afterReference.Take();
     before.Restore();
     ResetRandom();
     ProcessScript(codePtr, jumpPtr, sub);
-    bool fastStopped = scriptBudgetExhausted;
+    const bool fastStopped = scriptBudgetExhausted;
     afterFast.Take();
-    if (!referenceStopped && !fastStopped && !afterReference.Same(afterFast)) {
+    if (referenceStopped != fastStopped) {
+        fprintf(stderr, "interpreter paths differ: sub at %d (kind %d) ran out of its budget on the %s path only\n",
+                codePtr, sub, referenceStopped ? "plain" : "translated");
+        abort();
+    }
+    if (!afterReference.Same(afterFast)) {
         const unsigned char *a = reinterpret_cast<const unsigned char *>(&afterReference);
         const unsigned char *b = reinterpret_cast<const unsigned char *>(&afterFast);
         size_t at = 0;
@@ -135,6 +141,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     FuzzWriteFile("script.txt", data, size);
     Engine.usingBinFile = Engine.forceFolder = Engine.usingDataFileStore = false;
+    // Small enough that a loop that never ends costs little, large enough
+    // for every loop the compiler's tests write to finish.
+    scriptCallBudget = 1 << 14;
 
     memset(objectEntityList, 0, sizeof(objectEntityList));
     memset(playerList, 0, sizeof(playerList));
