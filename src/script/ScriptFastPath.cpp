@@ -491,8 +491,8 @@ int Translate(int codePtr, int jumpPtr)
         return -1;
     };
     auto slot = [&](int index) { return jumpTableData[index]; };
-    // Only loops jump back here; every other jump goes forward, so a loop's
-    // operation is the only one that needs to count.
+    // A subroutine with any other jump back runs on the plain interpreter,
+    // so here a loop's operation is the only one that counts the budget.
     bool backward = false;
     auto addFixup = [&](int op, int relative) {
         fixups[fixupCount].op = op;
