@@ -15,8 +15,10 @@ Run from the repository root against the sanitizer build (see DEVELOPERS.md):
 
     fuzz/campaign_game.py --build build-asan --runs 2000 --out /tmp/campaign
 
-It prints a table (file kind x runs x crash / hang / sanitizer report / leak)
-and keeps every failing run's damaged file and command under OUT/fails/.
+It prints a table (file kind x runs x status 0 / refused / crash / hang /
+sanitizer report / leak / other) and keeps every failing run's damaged file
+and command under OUT/fails/. A run that ends with status 1 and a reason on
+stderr (a pack or configuration too damaged to start) counts as refused.
 Not run by CI: a full campaign takes the better part of an hour.
 """
 import argparse
@@ -141,6 +143,10 @@ def classify(code, err, timed_out):
         return "crash"
     if "runtime error:" in err or "ERROR: AddressSanitizer" in err:
         return "sanitizer"
+    # A game that cannot start (its pack or configuration too damaged) ends
+    # with status 1 and says why; that is a refusal, not a fault.
+    if code == 1 and err.strip():
+        return "refused"
     if code != 0:
         return "exit %d" % code
     return "ok"
@@ -196,7 +202,7 @@ def run_case(case, args):
             tail = open(hashes).read().split()
             last = int(tail[-2]) if len(tail) >= 2 else 0
         out = dict(case, how=how, frames=frames, result=result, reached=last)
-        if result != "ok":
+        if result not in ("ok", "refused"):
             keep = os.path.join(args.out, "fails", "%05d" % case["id"])
             os.makedirs(keep, exist_ok=True)
             with open(os.path.join(keep, os.path.basename(target)), "wb") as f:
@@ -249,7 +255,7 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         for n, r in enumerate(pool.map(lambda c: run_case(c, args), cases), 1):
             results.append(r)
-            if r["result"] != "ok":
+            if r["result"] not in ("ok", "refused"):
                 print("run %d (%s %s, %s): %s" % (r["id"], r["kind"], r["file"], r["how"], r["result"]), flush=True)
             if n % 100 == 0:
                 print("%d/%d runs" % (n, len(cases)), flush=True)
@@ -257,7 +263,8 @@ def main():
         for r in results:
             f.write(json.dumps(r) + "\n")
 
-    columns = ["crash", "hang", "sanitizer", "leak", "other"]
+    faults = ["crash", "hang", "sanitizer", "leak", "other"]
+    columns = ["status 0", "refused"] + faults
     print("\n| file kind | runs | " + " | ".join(columns) + " |")
     print("|---|---|" + "---|" * len(columns))
     totals = {c: 0 for c in columns + ["runs"]}
@@ -265,15 +272,15 @@ def main():
         rows = [r for r in results if r["kind"] == k]
         counts = {c: 0 for c in columns}
         for r in rows:
-            key = r["result"] if r["result"] in columns else ("other" if r["result"] != "ok" else None)
-            if key:
-                counts[key] += 1
+            result = r["result"]
+            key = "status 0" if result == "ok" else result if result in columns else "other"
+            counts[key] += 1
         totals["runs"] += len(rows)
         for c in columns:
             totals[c] += counts[c]
         print("| %s | %d | %s |" % (k, len(rows), " | ".join(str(counts[c]) for c in columns)))
     print("| all | %d | %s |" % (totals["runs"], " | ".join(str(totals[c]) for c in columns)))
-    return 1 if any(totals[c] for c in columns) else 0
+    return 1 if any(totals[c] for c in faults) else 0
 
 
 if __name__ == "__main__":
