@@ -165,7 +165,7 @@ def plan(seed, runs, files_by_kind, kinds):
 
 def run_case(case, args):
     rng = random.Random(case["rng"] + "/damage")
-    work = tempfile.mkdtemp(prefix="kestal-campaign-")
+    work = tempfile.mkdtemp(prefix="kestal-game-campaign-")
     try:
         game, home = os.path.join(work, "game"), os.path.join(work, "home")
         os.makedirs(home)
