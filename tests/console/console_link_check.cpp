@@ -35,6 +35,7 @@ const char *PlatformGetError() { return ""; }
 PlatformStream *PlatformRWFromMem(void *, int) { return nullptr; }
 PlatformChunk *PlatformMixLoadWAV_RW(PlatformStream *, int) { return nullptr; }
 void PlatformMixFreeChunk(PlatformChunk *) {}
+long long PlatformMixChunkBytes(const PlatformChunk *) { return 0; }
 int PlatformMixAllocateChannels(int count) { return count; }
 int PlatformMixPlayChannelTimed(int, PlatformChunk *, int, int) { return -1; }
 int PlatformMixSetPanning(int, uint8_t, uint8_t) { return 0; }
