@@ -19,7 +19,9 @@ It prints a table (file kind x runs x status 0 / refused / crash / hang /
 sanitizer report / leak / other) and keeps every failing run's damaged file
 and command under OUT/fails/. A run that ends with status 1 and a reason on
 stderr (a pack or configuration too damaged to start) counts as refused.
-Not run by CI: a full campaign takes the better part of an hour.
+Not run by CI: a full campaign takes the better part of an hour on the
+Debug sanitizer build, a quarter of one on an optimised build with the same
+sanitizers (DEVELOPERS.md).
 """
 import argparse
 import concurrent.futures
@@ -187,7 +189,9 @@ def run_case(case, args):
             subprocess.run([args.tool, "pack", "create", pack, game], check=True, stdout=subprocess.DEVNULL)
         frames = frames_for(case["kind"], case["file"])
         cmd = [args.kestal, "--game", game, "--home", home, "--headless", "--frames", str(frames), "--input",
-               args.replay, "--hash", os.path.join(home, "frames.hash")]
+               args.replay]
+        if args.hash:
+            cmd += ["--hash", os.path.join(home, "frames.hash")]
         env = dict(os.environ, ASAN_OPTIONS="detect_leaks=1", UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1")
         timed_out = False
         try:
@@ -201,7 +205,7 @@ def run_case(case, args):
         if os.path.exists(hashes):
             tail = open(hashes).read().split()
             last = int(tail[-2]) if len(tail) >= 2 else 0
-        out = dict(case, how=how, frames=frames, result=result, reached=last)
+        out = dict(case, how=how, frames=frames, result=result, reached=last if args.hash else None)
         if result not in ("ok", "refused"):
             keep = os.path.join(args.out, "fails", "%05d" % case["id"])
             os.makedirs(keep, exist_ok=True)
@@ -219,8 +223,10 @@ def main():
     ap.add_argument("--build", default="build-asan", help="the sanitizer build folder (kestal, kestal-tool, demo/)")
     ap.add_argument("--runs", type=int, default=2000)
     ap.add_argument("--seed", type=int, default=1)
-    ap.add_argument("--jobs", type=int, default=6)
+    ap.add_argument("--jobs", type=int, default=4)
     ap.add_argument("--timeout", type=int, default=180, help="seconds per run before it counts as a hang")
+    ap.add_argument("--hash", action="store_true",
+                    help="record frame hashes, so each run's result names the last frame it reached (twice as slow)")
     ap.add_argument("--out", default="campaign-out")
     ap.add_argument("--only", type=int, action="append", help="run only these case numbers (repeatable)")
     ap.add_argument("--kinds", help="comma-separated subset of: " + ",".join(KINDS))
