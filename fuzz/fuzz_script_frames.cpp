@@ -18,7 +18,7 @@
 #include "engine/GameConfig.hpp"
 #include "engine/KestalEngine.hpp"
 #include "engine/Math.hpp"
-#include "gfx/Sprite.hpp"
+#include "gfx/SpriteSheets.hpp"
 #include "host/Host.hpp"
 #include "input/Input.hpp"
 #include "menu/Text.hpp"
