@@ -23,6 +23,7 @@ extern "C" {
 #include "engine/Math.hpp"
 #include "objects/Object.hpp"
 #include "script/Script.hpp"
+#include "script/ScriptInternal.hpp"
 
 namespace {
 
@@ -168,10 +169,15 @@ void BM_ScriptLoop(benchmark::State &state)
     }
     objectLoop = 32;
     const ScriptPtr sub = objectScriptList[2].subMain;
+    // A million passes go far past the budget a game's call has; the
+    // budget is still counted, only larger.
+    const int savedBudget = scriptCallBudget;
+    scriptCallBudget = 0x7FFFFFFF;
     for (auto _ : state) {
         ProcessScript(sub.scriptCodePtr, sub.jumpTablePtr, SUB_MAIN);
         benchmark::DoNotOptimize(scriptEng.tempValue[1]);
     }
+    scriptCallBudget = savedBudget;
     if (scriptEng.tempValue[0] != kLoopCount)
         state.SkipWithError("loop did not run to its end");
 }
