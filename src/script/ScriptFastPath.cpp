@@ -104,53 +104,6 @@ template <int K> inline void Wr(const FastOperand &o, char *ent, int v)
         ent[o.k] = (char)(uint8_t)v;
 }
 
-template <int OP> inline int Calc(int a, int b)
-{
-    if (OP == FUNC_EQUAL)
-        return b;
-    if (OP == FUNC_ADD)
-        return (int)((unsigned)a + (unsigned)b);
-    if (OP == FUNC_SUB)
-        return (int)((unsigned)a - (unsigned)b);
-    if (OP == FUNC_INC)
-        return (int)((unsigned)a + 1u);
-    if (OP == FUNC_DEC)
-        return (int)((unsigned)a - 1u);
-    if (OP == FUNC_MUL)
-        return (int)((unsigned)a * (unsigned)b);
-    if (OP == FUNC_DIV)
-        return ScriptDivide(a, b);
-    if (OP == FUNC_SHR)
-        return a >> (b & 31);
-    if (OP == FUNC_SHL)
-        return (int)((unsigned)a << (b & 31));
-    if (OP == FUNC_AND)
-        return a & b;
-    if (OP == FUNC_OR)
-        return a | b;
-    if (OP == FUNC_XOR)
-        return a ^ b;
-    if (OP == FUNC_NOT)
-        return ~a;
-    return (int)(0u - (unsigned)a); // FUNC_FLIPSIGN
-}
-
-// Comparison number 0-5: =, >, >=, <, <=, !=.
-template <int CMP> inline bool Cmp(int b, int c)
-{
-    if (CMP == 0)
-        return b == c;
-    if (CMP == 1)
-        return b > c;
-    if (CMP == 2)
-        return b >= c;
-    if (CMP == 3)
-        return b < c;
-    if (CMP == 4)
-        return b <= c;
-    return b != c;
-}
-
 // --- handlers ----------------------------------------------------------------
 
 // A straight-line operation jumps straight into the next one (the call is a
@@ -181,13 +134,13 @@ template <int CMP> inline bool Cmp(int b, int c)
 
 template <int OP, int DK, int SK> const FastOp *ArithOp(const FastOp *op, char *ent)
 {
-    Wr<DK>(op->x, ent, Calc<OP>(Rd<DK>(op->x, ent), Rd<SK>(op->y, ent)));
+    Wr<DK>(op->x, ent, ScriptArithmetic<OP>(Rd<DK>(op->x, ent), Rd<SK>(op->y, ent)));
     KESTAL_SCRIPT_NEXT(op, ent);
 }
 
 template <int OP, int DK> const FastOp *UnaryOp(const FastOp *op, char *ent)
 {
-    Wr<DK>(op->x, ent, Calc<OP>(Rd<DK>(op->x, ent), 0));
+    Wr<DK>(op->x, ent, ScriptArithmetic<OP>(Rd<DK>(op->x, ent), 0));
     KESTAL_SCRIPT_NEXT(op, ent);
 }
 
@@ -203,7 +156,7 @@ template <int F, int CMP, int BK, int CK> const FastOp *CompareOp(const FastOp *
             return nullptr;
         }
     }
-    bool result = Cmp<CMP>(Rd<BK>(op->x, ent), Rd<CK>(op->y, ent));
+    bool result = ScriptCompare<CMP>(Rd<BK>(op->x, ent), Rd<CK>(op->y, ent));
     if (F == FLAVOUR_IF)
         return result ? op + 1 : op->jump;
     if (F == FLAVOUR_WHILE)
@@ -302,12 +255,11 @@ template <int F, int CMP> FastHandler PickCompareKinds(int bk, int ck)
 template <int F> FastHandler PickCompareCmp(int cmp, int bk, int ck)
 {
     switch (cmp) {
-        case 0: return PickCompareKinds<F, 0>(bk, ck);
-        case 1: return PickCompareKinds<F, 1>(bk, ck);
-        case 2: return PickCompareKinds<F, 2>(bk, ck);
-        case 3: return PickCompareKinds<F, 3>(bk, ck);
-        case 4: return PickCompareKinds<F, 4>(bk, ck);
-        default: return PickCompareKinds<F, 5>(bk, ck);
+#define KESTAL_SCRIPT_PICK_CMP(token, ID, ifFunc, whileFunc, op)                                                     \
+    case SCRIPTCMP_##ID: return PickCompareKinds<F, SCRIPTCMP_##ID>(bk, ck);
+        KESTAL_SCRIPT_COMPARISONS(KESTAL_SCRIPT_PICK_CMP)
+#undef KESTAL_SCRIPT_PICK_CMP
+        default: return nullptr;
     }
 }
 
@@ -333,56 +285,54 @@ FastHandler PickSwitch(int k)
 
 // --- translation -------------------------------------------------------------
 
+// The variables an operation may load and store itself, generated from
+// the variable rows: plain 32-bit engine state by address, and the
+// running entity's plain fields by offset. Every other variable (conversions,
+// write rules, the active player's fields) goes through the plain
+// interpreter's instruction routine.
+#define KV_DIRECT_NONE(ID, field)
+#define KV_DIRECT_MEM(number, ID, name, W, KIND, field, ...) KV_DIRECT_MEM_##W(KIND, ID, field)
+#define KV_DIRECT_MEM_OBJ(KIND, ID, field)
+#define KV_DIRECT_MEM_PLR(KIND, ID, field)
+#define KV_DIRECT_MEM_ENG(KIND, ID, field) KV_DIRECT_MEM_ENG_##KIND(ID, field)
+#define KV_DIRECT_MEM_ENG_INT(ID, field)                                                                            \
+    case VAR_##ID: return &(field);
+#define KV_DIRECT_MEM_ENG_BYTE KV_DIRECT_NONE
+#define KV_DIRECT_MEM_ENG_SBYTE KV_DIRECT_NONE
+#define KV_DIRECT_MEM_ENG_FLAG KV_DIRECT_NONE
+#define KV_DIRECT_MEM_ENG_WHOLE KV_DIRECT_NONE
+#define KV_DIRECT_MEM_ENG_READONLY KV_DIRECT_NONE
+#define KV_DIRECT_MEM_ENG_COMPUTED KV_DIRECT_NONE
+#define KV_DIRECT_MEM_ENG_SPECIAL KV_DIRECT_NONE
+#define KV_DIRECT_ENT(number, ID, name, W, KIND, field, ...) KV_DIRECT_ENT_##W(KIND, ID, field)
+#define KV_DIRECT_ENT_ENG(KIND, ID, field)
+#define KV_DIRECT_ENT_PLR(KIND, ID, field)
+#define KV_DIRECT_ENT_OBJ(KIND, ID, field) KV_DIRECT_ENT_OBJ_##KIND(ID, field)
+#define KV_DIRECT_ENT_OBJ_INT(ID, field)                                                                            \
+    case VAR_##ID: *kind = OPK_ENT32; return (int)offsetof(Entity, field);
+#define KV_DIRECT_ENT_OBJ_BYTE(ID, field)                                                                           \
+    case VAR_##ID: *kind = OPK_ENT8; return (int)offsetof(Entity, field);
+#define KV_DIRECT_ENT_OBJ_SBYTE KV_DIRECT_NONE
+#define KV_DIRECT_ENT_OBJ_FLAG KV_DIRECT_NONE
+#define KV_DIRECT_ENT_OBJ_WHOLE KV_DIRECT_NONE
+#define KV_DIRECT_ENT_OBJ_READONLY KV_DIRECT_NONE
+#define KV_DIRECT_ENT_OBJ_COMPUTED KV_DIRECT_NONE
+#define KV_DIRECT_ENT_OBJ_SPECIAL KV_DIRECT_NONE
+
 int *MemoryOf(int var)
 {
-    if (var >= VAR_TEMPVALUE0 && var <= VAR_TEMPVALUE7)
-        return &scriptEng.tempValue[var - VAR_TEMPVALUE0];
     switch (var) {
-        case VAR_CHECKRESULT: return &scriptEng.checkResult;
-        case VAR_ARRAYPOS0: return &scriptEng.arrayPosition[0];
-        case VAR_ARRAYPOS1: return &scriptEng.arrayPosition[1];
-        case VAR_STAGEACTIVELIST: return &activeStageList;
-        case VAR_STAGELISTPOS: return &stageListPosition;
-        case VAR_STAGEMILLISECONDS: return &stageMilliseconds;
-        case VAR_STAGESECONDS: return &stageSeconds;
-        case VAR_STAGEMINUTES: return &stageMinutes;
-        case VAR_STAGEACTNO: return &actID;
-        case VAR_STAGECAMERAENABLED: return &cameraEnabled;
-        case VAR_STAGECAMERASTYLE: return &cameraStyle;
-        case VAR_STAGENEWXBOUNDARY1: return &newXBoundary1;
-        case VAR_STAGENEWXBOUNDARY2: return &newXBoundary2;
-        case VAR_STAGENEWYBOUNDARY1: return &newYBoundary1;
-        case VAR_STAGENEWYBOUNDARY2: return &newYBoundary2;
+        KESTAL_SCRIPT_VARIABLES(KV_DIRECT_MEM)
         default: return nullptr;
     }
 }
 
 int EntityOffset(int var, int *kind)
 {
-    *kind = OPK_ENT32;
-    if (var >= VAR_OBJECTVALUE0 && var <= VAR_OBJECTVALUE7)
-        return (int)(offsetof(Entity, values) + sizeof(int32_t) * (var - VAR_OBJECTVALUE0));
     switch (var) {
-        case VAR_OBJECTXPOS: return (int)offsetof(Entity, XPos);
-        case VAR_OBJECTYPOS: return (int)offsetof(Entity, YPos);
-        case VAR_OBJECTSCALE: return (int)offsetof(Entity, scale);
-        case VAR_OBJECTROTATION: return (int)offsetof(Entity, rotation);
-        default: break;
+        KESTAL_SCRIPT_VARIABLES(KV_DIRECT_ENT)
+        default: *kind = OPK_OTHER; return 0;
     }
-    *kind = OPK_ENT8;
-    switch (var) {
-        case VAR_OBJECTTYPE: return (int)offsetof(Entity, type);
-        case VAR_OBJECTPROPERTYVALUE: return (int)offsetof(Entity, propertyValue);
-        case VAR_OBJECTSTATE: return (int)offsetof(Entity, state);
-        case VAR_OBJECTPRIORITY: return (int)offsetof(Entity, priority);
-        case VAR_OBJECTDRAWORDER: return (int)offsetof(Entity, drawOrder);
-        case VAR_OBJECTDIRECTION: return (int)offsetof(Entity, direction);
-        case VAR_OBJECTINKEFFECT: return (int)offsetof(Entity, inkEffect);
-        case VAR_OBJECTFRAME: return (int)offsetof(Entity, frame);
-        default: break;
-    }
-    *kind = OPK_OTHER;
-    return 0;
 }
 
 // Classifies the operand at scriptData[pos]; returns its length in words,
@@ -533,8 +483,7 @@ int Translate(int codePtr, int jumpPtr)
             ++opCount;
             break;
         }
-        else if ((opcode >= FUNC_IFEQUAL && opcode <= FUNC_IFNOTEQUAL) ||
-                 (opcode >= FUNC_WEQUAL && opcode <= FUNC_WNOTEQUAL) || opcode == FUNC_SWITCH) {
+        else if (ScriptIsBlockOpener(opcode)) {
             if (kind[0] != OPK_CONST || hasString || depth + 1 >= JUMPSTACK_COUNT)
                 return fail();
             int J = jumpPtr + operand[0].k;
@@ -565,9 +514,9 @@ int Translate(int codePtr, int jumpPtr)
                 addFixup(opCount, slot(J + 2));
             }
             else {
-                bool isIf = opcode <= FUNC_IFNOTEQUAL;
+                bool isIf = scriptFunctionFacts[opcode].family == SCRIPTFUNC_IF;
                 block.kind = isIf ? FUNC_IFEQUAL : FUNC_WEQUAL;
-                block.cmp = opcode - (isIf ? FUNC_IFEQUAL : FUNC_WEQUAL);
+                block.cmp = scriptFunctionFacts[opcode].compare;
                 block.bk = kind[1];
                 block.ck = kind[2];
                 op.run = PickCompare(isIf ? FLAVOUR_IF : FLAVOUR_WHILE, block.cmp, block.bk, block.ck);

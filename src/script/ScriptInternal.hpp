@@ -2,11 +2,63 @@
 #define KESTAL_SCRIPT_INTERNAL_HPP
 
 // Shared between the interpreter's two paths (the plain one over the
-// bytecode and the translated fast path) and the compiler.
+// bytecode and the translated fast path) and the compiler: what an opcode
+// computes, defined once for both paths, and the call budget. Not for use
+// outside src/script and its tests.
 
 #include <stdint.h>
 
+#include "script/ScriptLanguage.hpp"
+
 int ScriptDivide(int a, int b);
+
+// What arithmetic opcode OP leaves in its first operand. Every value wraps
+// at 32 bits; shift counts are taken modulo 32, as the hardware does.
+template <int OP> inline int ScriptArithmetic(int a, int b)
+{
+    static_assert(OP >= FUNC_EQUAL && OP <= FUNC_FLIPSIGN, "not an arithmetic opcode");
+    switch (OP) {
+        case FUNC_EQUAL: return b;
+        case FUNC_ADD: return (int)((unsigned)a + (unsigned)b);
+        case FUNC_SUB: return (int)((unsigned)a - (unsigned)b);
+        case FUNC_INC: return (int)((unsigned)a + 1u);
+        case FUNC_DEC: return (int)((unsigned)a - 1u);
+        case FUNC_MUL: return (int)((unsigned)a * (unsigned)b);
+        case FUNC_DIV: return ScriptDivide(a, b);
+        case FUNC_SHR: return a >> (b & 31);
+        case FUNC_SHL: return (int)((unsigned)a << (b & 31));
+        case FUNC_AND: return a & b;
+        case FUNC_OR: return a | b;
+        case FUNC_XOR: return a ^ b;
+        case FUNC_NOT: return ~a;
+        default: return (int)(0u - (unsigned)a); // FUNC_FLIPSIGN
+    }
+}
+
+// Comparison CMP (SCRIPTCMP_*) of b with c, signed.
+template <int CMP> inline bool ScriptCompare(int b, int c)
+{
+#define KESTAL_SCRIPT_CMP_TEST(token, ID, ifFunc, whileFunc, op)                                                     \
+    if (CMP == SCRIPTCMP_##ID)                                                                                       \
+        return b op c;
+    KESTAL_SCRIPT_COMPARISONS(KESTAL_SCRIPT_CMP_TEST)
+#undef KESTAL_SCRIPT_CMP_TEST
+    return false;
+}
+
+// The opcodes the plain instruction routine runs itself, generated from the
+// function rows by family.
+#define KESTAL_SCRIPT_PLAIN_CASE_ARITH(ID, compare)                                                                  \
+    case FUNC_##ID: operands[0] = ScriptArithmetic<FUNC_##ID>(a, b); break;
+#define KESTAL_SCRIPT_PLAIN_CASE_CHECK(ID, compare)                                                                  \
+    case FUNC_##ID: scriptEng.checkResult = ScriptCompare<SCRIPTCMP_##compare>(a, b); break;
+#define KESTAL_SCRIPT_PLAIN_CASE_END(ID, compare)
+#define KESTAL_SCRIPT_PLAIN_CASE_IF(ID, compare)
+#define KESTAL_SCRIPT_PLAIN_CASE_WHILE(ID, compare)
+#define KESTAL_SCRIPT_PLAIN_CASE_SWITCH(ID, compare)
+#define KESTAL_SCRIPT_PLAIN_CASE_CLOSE(ID, compare)
+#define KESTAL_SCRIPT_PLAIN_CASE_BUILTIN(ID, compare)
+#define KESTAL_SCRIPT_PLAIN_CASE(opcode, ID, name, family, compare, ...) KESTAL_SCRIPT_PLAIN_CASE_##family(ID, compare)
 // Value of the constant or variable operand whose type word is at p.
 int ReadScriptOperand(const int *p);
 // Decodes, executes and writes back one instruction that is not control

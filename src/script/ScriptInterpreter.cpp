@@ -9,6 +9,9 @@
 
 #include <string.h>
 
+#include <type_traits>
+#include <utility>
+
 #include "3ds/3ds_func.hpp"
 #include "audio/Audio.hpp"
 #include "engine/GameConfig.hpp"
@@ -94,150 +97,147 @@ int PlayerHitboxSide(int side)
     }
 }
 
+// The variables whose reads or writes do more than load or store: the
+// Read<field>/Write<field> pairs their rows name.
+inline int ReadScrollX(int) { return xScrollOffset; }
+inline void WriteScrollX(int, int value)
+{
+    xScrollOffset = value;
+    xScrollA = value;
+    xScrollB = (int)((unsigned)value + (unsigned)SCREEN_XSIZE);
+}
+inline int ReadScrollY(int) { return yScrollOffset; }
+inline void WriteScrollY(int, int value)
+{
+    yScrollOffset = value;
+    yScrollA = value;
+    yScrollB = (int)((unsigned)value + (unsigned)SCREEN_YSIZE);
+}
+inline int ReadGlobal(int index)
+{
+    if ((unsigned)index < (unsigned)GLOBALVAR_COUNT)
+        return globalVariables[index];
+    ScriptError("Global index", index);
+    return 0;
+}
+inline void WriteGlobal(int index, int value)
+{
+    if ((unsigned)index < (unsigned)GLOBALVAR_COUNT)
+        globalVariables[index] = value;
+    else
+        ScriptError("Global index", index);
+}
+inline int ReadEntityNo(int index) { return index; }
+inline int ReadHitboxLeft(int) { return PlayerHitboxSide(0); }
+inline int ReadHitboxTop(int) { return PlayerHitboxSide(1); }
+inline int ReadHitboxRight(int) { return PlayerHitboxSide(2); }
+inline int ReadHitboxBottom(int) { return PlayerHitboxSide(3); }
+inline int ReadFlailing(int index)
+{
+    if ((unsigned)index < 3u)
+        return playerList[activePlayer].flailing[index];
+    ScriptError("Player.Flailing index", index);
+    return 0;
+}
+inline void WriteFlailing(int index, int value)
+{
+    if ((unsigned)index < 3u)
+        playerList[activePlayer].flailing[index] = (uint8_t)value;
+    else
+        ScriptError("Player.Flailing index", index);
+}
+inline int ReadListSize(int)
+{
+    return (unsigned)activeStageList < (unsigned)STAGELIST_MAX ? stageListCount[activeStageList] : 0;
+}
+inline int ReadMusicVolume(int) { return masterVolume; }
+inline void WriteMusicVolume(int, int value) { SetMusicVolume(value); }
+// A camera limit written with a new value takes effect at once: its eased
+// twin is set with it.
+inline int ReadXBoundary1(int) { return xBoundary1; }
+inline void WriteXBoundary1(int, int value)
+{
+    if (xBoundary1 != value)
+        xBoundary1 = newXBoundary1 = value;
+}
+inline int ReadXBoundary2(int) { return xBoundary2; }
+inline void WriteXBoundary2(int, int value)
+{
+    if (xBoundary2 != value)
+        xBoundary2 = newXBoundary2 = value;
+}
+inline int ReadYBoundary1(int) { return yBoundary1; }
+inline void WriteYBoundary1(int, int value)
+{
+    if (yBoundary1 != value)
+        yBoundary1 = newYBoundary1 = value;
+}
+inline int ReadYBoundary2(int) { return yBoundary2; }
+inline void WriteYBoundary2(int, int value)
+{
+    if (yBoundary2 != value)
+        yBoundary2 = newYBoundary2 = value;
+}
+inline int ReadOutOfBounds(int index) { return !InActivityWindow(EntityAt(index)); }
+
+// Where a variable row's field lives.
+#define KV_LOC_OBJ(field) EntityAt(index)->field
+#define KV_LOC_PLR(field) P.field
+#define KV_LOC_ENG(field) field
+
+#define KV_READ_INT(W, field) return KV_LOC_##W(field);
+#define KV_READ_BYTE(W, field) return KV_LOC_##W(field);
+#define KV_READ_SBYTE(W, field) return KV_LOC_##W(field);
+#define KV_READ_FLAG(W, field) return KV_LOC_##W(field);
+#define KV_READ_WHOLE(W, field) return KV_LOC_##W(field) >> 16;
+#define KV_READ_READONLY(W, field) return KV_LOC_##W(field);
+#define KV_READ_COMPUTED(W, field) return Read##field(index);
+#define KV_READ_SPECIAL(W, field) return Read##field(index);
+#define KV_READ_CASE(number, ID, name, W, KIND, field, ...)                                                         \
+    case VAR_##ID: KV_READ_##KIND(W, field)
+
+#define KV_WRITE_INT(W, field) KV_LOC_##W(field) = value;
+#define KV_WRITE_BYTE(W, field) KV_LOC_##W(field) = (uint8_t)value;
+#define KV_WRITE_SBYTE(W, field) KV_LOC_##W(field) = (int8_t)(uint8_t)value;
+#define KV_WRITE_FLAG(W, field) KV_LOC_##W(field) = value != 0;
+#define KV_WRITE_WHOLE(W, field) KV_LOC_##W(field) = (int)((unsigned)value << 16);
+#define KV_WRITE_READONLY(W, field)
+#define KV_WRITE_COMPUTED(W, field)
+#define KV_WRITE_SPECIAL(W, field) Write##field(index, value);
+#define KV_WRITE_CASE(number, ID, name, W, KIND, field, ...)                                                        \
+    case VAR_##ID: KV_WRITE_##KIND(W, field) break;
+
+// Each row's claimed width is the width of the field it names.
+template <class T> constexpr bool KvWidthIs(int kind)
+{
+    return kind == SCRIPTVAR_KIND_INT || kind == SCRIPTVAR_KIND_WHOLE ? std::is_same<T, int32_t>::value
+           : kind == SCRIPTVAR_KIND_BYTE                               ? std::is_same<T, uint8_t>::value
+           : kind == SCRIPTVAR_KIND_SBYTE                              ? std::is_same<T, int8_t>::value
+           : kind == SCRIPTVAR_KIND_FLAG                               ? std::is_same<T, bool>::value
+                                                                       : std::is_integral<T>::value;
+}
+#define KV_TYPE_OBJ(field) std::remove_reference<decltype(std::declval<Entity &>().field)>::type
+#define KV_TYPE_PLR(field) std::remove_reference<decltype(std::declval<Player &>().field)>::type
+#define KV_TYPE_ENG(field) std::remove_reference<decltype((field))>::type
+#define KV_WIDTH_INT(W, field) static_assert(KvWidthIs<KV_TYPE_##W(field)>(SCRIPTVAR_KIND_INT), #field " is no int");
+#define KV_WIDTH_BYTE(W, field) static_assert(KvWidthIs<KV_TYPE_##W(field)>(SCRIPTVAR_KIND_BYTE), #field " is no byte");
+#define KV_WIDTH_SBYTE(W, field)                                                                                    \
+    static_assert(KvWidthIs<KV_TYPE_##W(field)>(SCRIPTVAR_KIND_SBYTE), #field " is no signed byte");
+#define KV_WIDTH_FLAG(W, field) static_assert(KvWidthIs<KV_TYPE_##W(field)>(SCRIPTVAR_KIND_FLAG), #field " is no bool");
+#define KV_WIDTH_WHOLE(W, field) static_assert(KvWidthIs<KV_TYPE_##W(field)>(SCRIPTVAR_KIND_WHOLE), #field " is no int");
+#define KV_WIDTH_READONLY(W, field)                                                                                 \
+    static_assert(KvWidthIs<KV_TYPE_##W(field)>(SCRIPTVAR_KIND_READONLY), #field " is no integer");
+#define KV_WIDTH_COMPUTED(W, field)
+#define KV_WIDTH_SPECIAL(W, field)
+#define KV_WIDTH(number, ID, name, W, KIND, field, ...) KV_WIDTH_##KIND(W, field)
+KESTAL_SCRIPT_VARIABLES(KV_WIDTH)
+
 int ReadVariable(int var, int index)
 {
     Player &P = playerList[activePlayer];
+    (void)P;
     switch (var) {
-        case VAR_OBJECTTYPE: return EntityAt(index)->type;
-        case VAR_OBJECTPROPERTYVALUE: return EntityAt(index)->propertyValue;
-        case VAR_OBJECTXPOS: return EntityAt(index)->XPos;
-        case VAR_OBJECTYPOS: return EntityAt(index)->YPos;
-        case VAR_OBJECTIXPOS: return EntityAt(index)->XPos >> 16;
-        case VAR_OBJECTIYPOS: return EntityAt(index)->YPos >> 16;
-        case VAR_OBJECTSTATE: return EntityAt(index)->state;
-        case VAR_OBJECTROTATION: return EntityAt(index)->rotation;
-        case VAR_OBJECTSCALE: return EntityAt(index)->scale;
-        case VAR_OBJECTPRIORITY: return EntityAt(index)->priority;
-        case VAR_OBJECTDRAWORDER: return EntityAt(index)->drawOrder;
-        case VAR_OBJECTDIRECTION: return EntityAt(index)->direction;
-        case VAR_OBJECTINKEFFECT: return EntityAt(index)->inkEffect;
-        case VAR_OBJECTFRAME: return EntityAt(index)->frame;
-        case VAR_OBJECTVALUE0:
-        case VAR_OBJECTVALUE1:
-        case VAR_OBJECTVALUE2:
-        case VAR_OBJECTVALUE3:
-        case VAR_OBJECTVALUE4:
-        case VAR_OBJECTVALUE5:
-        case VAR_OBJECTVALUE6:
-        case VAR_OBJECTVALUE7: return EntityAt(index)->values[var - VAR_OBJECTVALUE0];
-        case VAR_TEMPVALUE0:
-        case VAR_TEMPVALUE1:
-        case VAR_TEMPVALUE2:
-        case VAR_TEMPVALUE3:
-        case VAR_TEMPVALUE4:
-        case VAR_TEMPVALUE5:
-        case VAR_TEMPVALUE6:
-        case VAR_TEMPVALUE7: return scriptEng.tempValue[var - VAR_TEMPVALUE0];
-        case VAR_CHECKRESULT: return scriptEng.checkResult;
-        case VAR_ARRAYPOS0: return scriptEng.arrayPosition[0];
-        case VAR_ARRAYPOS1: return scriptEng.arrayPosition[1];
-        case VAR_KEYDOWNUP: return keyDown.up;
-        case VAR_KEYDOWNDOWN: return keyDown.down;
-        case VAR_KEYDOWNLEFT: return keyDown.left;
-        case VAR_KEYDOWNRIGHT: return keyDown.right;
-        case VAR_KEYDOWNBUTTONA: return keyDown.A;
-        case VAR_KEYDOWNBUTTONB: return keyDown.B;
-        case VAR_KEYDOWNBUTTONC: return keyDown.C;
-        case VAR_KEYDOWNSTART: return keyDown.start;
-        case VAR_KEYPRESSUP: return keyPress.up;
-        case VAR_KEYPRESSDOWN: return keyPress.down;
-        case VAR_KEYPRESSLEFT: return keyPress.left;
-        case VAR_KEYPRESSRIGHT: return keyPress.right;
-        case VAR_KEYPRESSBUTTONA: return keyPress.A;
-        case VAR_KEYPRESSBUTTONB: return keyPress.B;
-        case VAR_KEYPRESSBUTTONC: return keyPress.C;
-        case VAR_KEYPRESSSTART: return keyPress.start;
-        case VAR_MENU1SELECTION: return gameMenu[0].selection1;
-        case VAR_MENU2SELECTION: return gameMenu[1].selection1;
-        case VAR_STAGEACTIVELIST: return activeStageList;
-        case VAR_STAGELISTPOS: return stageListPosition;
-        case VAR_XSCROLLOFFSET: return xScrollOffset;
-        case VAR_YSCROLLOFFSET: return yScrollOffset;
-        case VAR_GLOBAL:
-            if ((unsigned)index < (unsigned)GLOBALVAR_COUNT)
-                return globalVariables[index];
-            ScriptError("Global index", index);
-            return 0;
-        case VAR_STAGETIMEENABLED: return timeEnabled;
-        case VAR_STAGEMILLISECONDS: return stageMilliseconds;
-        case VAR_STAGESECONDS: return stageSeconds;
-        case VAR_STAGEMINUTES: return stageMinutes;
-        case VAR_STAGEACTNO: return actID;
-        case VAR_OBJECTENTITYNO: return index;
-        case VAR_PLAYERTYPE: return P.type;
-        case VAR_PLAYERSTATE: return P.state;
-        case VAR_PLAYERCONTROLMODE: return P.controlMode;
-        case VAR_PLAYERCOLLISIONMODE: return P.collisionMode;
-        case VAR_PLAYERCOLLISIONPLANE: return P.collisionPlane;
-        case VAR_PLAYERXPOS: return P.XPos;
-        case VAR_PLAYERYPOS: return P.YPos;
-        case VAR_PLAYERSCREENXPOS: return P.screenXPos;
-        case VAR_PLAYERSCREENYPOS: return P.screenYPos;
-        case VAR_PLAYERSPEED: return P.speed;
-        case VAR_PLAYERXVELOCITY: return P.XVelocity;
-        case VAR_PLAYERYVELOCITY: return P.YVelocity;
-        case VAR_PLAYERGRAVITY: return P.gravity;
-        case VAR_PLAYERANGLE: return P.angle;
-        case VAR_PLAYERROTATION: return P.rotation;
-        case VAR_PLAYERDIRECTION: return P.direction;
-        case VAR_PLAYERANIMATION: return P.animation;
-        case VAR_PLAYERFRAME: return P.frame;
-        case VAR_PLAYERSKIDDING: return P.skidding;
-        case VAR_PLAYERPUSHING: return P.pushing;
-        case VAR_PLAYERFRICTIONLOSS: return P.frictionLoss;
-        case VAR_PLAYERWALKINGSPEED: return P.walkingSpeed;
-        case VAR_PLAYERRUNNINGSPEED: return P.runningSpeed;
-        case VAR_PLAYERJUMPINGSPEED: return P.jumpingSpeed;
-        case VAR_PLAYERTRACKSCROLL: return P.trackScroll;
-        case VAR_PLAYERUP: return P.up;
-        case VAR_PLAYERDOWN: return P.down;
-        case VAR_PLAYERLEFT: return P.left;
-        case VAR_PLAYERRIGHT: return P.right;
-        case VAR_PLAYERJUMPPRESS: return P.jumpPress;
-        case VAR_PLAYERJUMPHOLD: return P.jumpHold;
-        case VAR_PLAYERFOLLOWPLAYER1: return P.followPlayer1;
-        case VAR_PLAYERLOOKPOS: return P.lookPos;
-        case VAR_PLAYERWATER: return P.water;
-        case VAR_PLAYERTOPSPEED: return P.stats.topSpeed;
-        case VAR_PLAYERACCELERATION: return P.stats.acceleration;
-        case VAR_PLAYERDECELERATION: return P.stats.deceleration;
-        case VAR_PLAYERAIRACCELERATION: return P.stats.airAcceleration;
-        case VAR_PLAYERAIRDECELERATION: return P.stats.airDeceleration;
-        case VAR_PLAYERGRAVITYSTRENGTH: return P.stats.gravityStrength;
-        case VAR_PLAYERJUMPSTRENGTH: return P.stats.jumpStrength;
-        case VAR_PLAYERROLLINGACCELERATION: return P.stats.rollingAcceleration;
-        case VAR_PLAYERROLLINGDECELERATION: return P.stats.rollingDeceleration;
-        case VAR_PLAYERENTITYNO: return activePlayer;
-        case VAR_PLAYERCOLLISIONLEFT: return PlayerHitboxSide(0);
-        case VAR_PLAYERCOLLISIONTOP: return PlayerHitboxSide(1);
-        case VAR_PLAYERCOLLISIONRIGHT: return PlayerHitboxSide(2);
-        case VAR_PLAYERCOLLISIONBOTTOM: return PlayerHitboxSide(3);
-        case VAR_PLAYERFLAILING:
-            if ((unsigned)index < 3u)
-                return P.flailing[index];
-            ScriptError("Player.Flailing index", index);
-            return 0;
-        case VAR_STAGEPAUSEENABLED: return pauseEnabled;
-        case VAR_STAGELISTSIZE:
-            return (unsigned)activeStageList < (unsigned)STAGELIST_MAX ? stageListCount[activeStageList] : 0;
-        case VAR_PLAYERTIMER: return P.timer;
-        case VAR_PLAYERANIMATIONSPEED: return P.animationSpeed;
-        case VAR_PLAYERTILECOLLISIONS: return P.tileCollisions;
-        case VAR_PLAYEROBJECTINTERACTION: return P.objectInteraction;
-        case VAR_STAGECAMERAENABLED: return cameraEnabled;
-        case VAR_STAGECAMERASTYLE: return cameraStyle;
-        case VAR_MUSICVOLUME: return masterVolume;
-        case VAR_MUSICCURRENTTRACK: return trackID;
-        case VAR_PLAYERVISIBLE: return P.visible;
-        case VAR_STAGENEWXBOUNDARY1: return newXBoundary1;
-        case VAR_STAGENEWXBOUNDARY2: return newXBoundary2;
-        case VAR_STAGENEWYBOUNDARY1: return newYBoundary1;
-        case VAR_STAGENEWYBOUNDARY2: return newYBoundary2;
-        case VAR_STAGEXBOUNDARY1: return xBoundary1;
-        case VAR_STAGEXBOUNDARY2: return xBoundary2;
-        case VAR_STAGEYBOUNDARY1: return yBoundary1;
-        case VAR_STAGEYBOUNDARY2: return yBoundary2;
-        case VAR_OBJECTOUTOFBOUNDS: return !InActivityWindow(EntityAt(index));
+        KESTAL_SCRIPT_VARIABLES(KV_READ_CASE)
         default: return 0;
     }
 }
@@ -245,176 +245,12 @@ int ReadVariable(int var, int index)
 void WriteVariable(int var, int index, int value)
 {
     Player &P = playerList[activePlayer];
+    (void)P;
     switch (var) {
-        case VAR_OBJECTTYPE: EntityAt(index)->type = (uint8_t)value; break;
-        case VAR_OBJECTPROPERTYVALUE: EntityAt(index)->propertyValue = (uint8_t)value; break;
-        case VAR_OBJECTXPOS: EntityAt(index)->XPos = value; break;
-        case VAR_OBJECTYPOS: EntityAt(index)->YPos = value; break;
-        case VAR_OBJECTIXPOS: EntityAt(index)->XPos = (int)((unsigned)value << 16); break;
-        case VAR_OBJECTIYPOS: EntityAt(index)->YPos = (int)((unsigned)value << 16); break;
-        case VAR_OBJECTSTATE: EntityAt(index)->state = (uint8_t)value; break;
-        case VAR_OBJECTROTATION: EntityAt(index)->rotation = value; break;
-        case VAR_OBJECTSCALE: EntityAt(index)->scale = value; break;
-        case VAR_OBJECTPRIORITY: EntityAt(index)->priority = (uint8_t)value; break;
-        case VAR_OBJECTDRAWORDER: EntityAt(index)->drawOrder = (uint8_t)value; break;
-        case VAR_OBJECTDIRECTION: EntityAt(index)->direction = (uint8_t)value; break;
-        case VAR_OBJECTINKEFFECT: EntityAt(index)->inkEffect = (uint8_t)value; break;
-        case VAR_OBJECTFRAME: EntityAt(index)->frame = (uint8_t)value; break;
-        case VAR_OBJECTVALUE0:
-        case VAR_OBJECTVALUE1:
-        case VAR_OBJECTVALUE2:
-        case VAR_OBJECTVALUE3:
-        case VAR_OBJECTVALUE4:
-        case VAR_OBJECTVALUE5:
-        case VAR_OBJECTVALUE6:
-        case VAR_OBJECTVALUE7: EntityAt(index)->values[var - VAR_OBJECTVALUE0] = value; break;
-        case VAR_TEMPVALUE0:
-        case VAR_TEMPVALUE1:
-        case VAR_TEMPVALUE2:
-        case VAR_TEMPVALUE3:
-        case VAR_TEMPVALUE4:
-        case VAR_TEMPVALUE5:
-        case VAR_TEMPVALUE6:
-        case VAR_TEMPVALUE7: scriptEng.tempValue[var - VAR_TEMPVALUE0] = value; break;
-        case VAR_CHECKRESULT: scriptEng.checkResult = value; break;
-        case VAR_ARRAYPOS0: scriptEng.arrayPosition[0] = value; break;
-        case VAR_ARRAYPOS1: scriptEng.arrayPosition[1] = value; break;
-        case VAR_KEYDOWNUP: keyDown.up = value != 0; break;
-        case VAR_KEYDOWNDOWN: keyDown.down = value != 0; break;
-        case VAR_KEYDOWNLEFT: keyDown.left = value != 0; break;
-        case VAR_KEYDOWNRIGHT: keyDown.right = value != 0; break;
-        case VAR_KEYDOWNBUTTONA: keyDown.A = value != 0; break;
-        case VAR_KEYDOWNBUTTONB: keyDown.B = value != 0; break;
-        case VAR_KEYDOWNBUTTONC: keyDown.C = value != 0; break;
-        case VAR_KEYDOWNSTART: keyDown.start = value != 0; break;
-        case VAR_KEYPRESSUP: keyPress.up = value != 0; break;
-        case VAR_KEYPRESSDOWN: keyPress.down = value != 0; break;
-        case VAR_KEYPRESSLEFT: keyPress.left = value != 0; break;
-        case VAR_KEYPRESSRIGHT: keyPress.right = value != 0; break;
-        case VAR_KEYPRESSBUTTONA: keyPress.A = value != 0; break;
-        case VAR_KEYPRESSBUTTONB: keyPress.B = value != 0; break;
-        case VAR_KEYPRESSBUTTONC: keyPress.C = value != 0; break;
-        case VAR_KEYPRESSSTART: keyPress.start = value != 0; break;
-        case VAR_MENU1SELECTION: gameMenu[0].selection1 = (uint8_t)value; break;
-        case VAR_MENU2SELECTION: gameMenu[1].selection1 = (uint8_t)value; break;
-        case VAR_STAGEACTIVELIST: activeStageList = value; break;
-        case VAR_STAGELISTPOS: stageListPosition = value; break;
-        case VAR_XSCROLLOFFSET:
-            xScrollOffset = value;
-            xScrollA = value;
-            xScrollB = (int)((unsigned)value + (unsigned)SCREEN_XSIZE);
-            break;
-        case VAR_YSCROLLOFFSET:
-            yScrollOffset = value;
-            yScrollA = value;
-            yScrollB = (int)((unsigned)value + (unsigned)SCREEN_YSIZE);
-            break;
-        case VAR_GLOBAL:
-            if ((unsigned)index < (unsigned)GLOBALVAR_COUNT)
-                globalVariables[index] = value;
-            else
-                ScriptError("Global index", index);
-            break;
-        case VAR_STAGETIMEENABLED: timeEnabled = value != 0; break;
-        case VAR_STAGEMILLISECONDS: stageMilliseconds = value; break;
-        case VAR_STAGESECONDS: stageSeconds = value; break;
-        case VAR_STAGEMINUTES: stageMinutes = value; break;
-        case VAR_STAGEACTNO: actID = value; break;
-        case VAR_PLAYERTYPE: P.type = (uint8_t)value; break;
-        case VAR_PLAYERSTATE: P.state = (uint8_t)value; break;
-        case VAR_PLAYERCONTROLMODE: P.controlMode = (int8_t)(uint8_t)value; break;
-        case VAR_PLAYERCOLLISIONMODE: P.collisionMode = (uint8_t)value; break;
-        case VAR_PLAYERCOLLISIONPLANE: P.collisionPlane = (uint8_t)value; break;
-        case VAR_PLAYERXPOS: P.XPos = value; break;
-        case VAR_PLAYERYPOS: P.YPos = value; break;
-        case VAR_PLAYERSCREENXPOS: P.screenXPos = value; break;
-        case VAR_PLAYERSCREENYPOS: P.screenYPos = value; break;
-        case VAR_PLAYERSPEED: P.speed = value; break;
-        case VAR_PLAYERXVELOCITY: P.XVelocity = value; break;
-        case VAR_PLAYERYVELOCITY: P.YVelocity = value; break;
-        case VAR_PLAYERGRAVITY: P.gravity = (uint8_t)value; break;
-        case VAR_PLAYERANGLE: P.angle = value; break;
-        case VAR_PLAYERROTATION: P.rotation = value; break;
-        case VAR_PLAYERDIRECTION: P.direction = (uint8_t)value; break;
-        case VAR_PLAYERANIMATION: P.animation = (uint8_t)value; break;
-        case VAR_PLAYERFRAME: P.frame = (uint8_t)value; break;
-        case VAR_PLAYERSKIDDING: P.skidding = (uint8_t)value; break;
-        case VAR_PLAYERPUSHING: P.pushing = (uint8_t)value; break;
-        case VAR_PLAYERFRICTIONLOSS: P.frictionLoss = (uint8_t)value; break;
-        case VAR_PLAYERWALKINGSPEED: P.walkingSpeed = (uint8_t)value; break;
-        case VAR_PLAYERRUNNINGSPEED: P.runningSpeed = (uint8_t)value; break;
-        case VAR_PLAYERJUMPINGSPEED: P.jumpingSpeed = (uint8_t)value; break;
-        case VAR_PLAYERTRACKSCROLL: P.trackScroll = (uint8_t)value; break;
-        case VAR_PLAYERUP: P.up = (uint8_t)value; break;
-        case VAR_PLAYERDOWN: P.down = (uint8_t)value; break;
-        case VAR_PLAYERLEFT: P.left = (uint8_t)value; break;
-        case VAR_PLAYERRIGHT: P.right = (uint8_t)value; break;
-        case VAR_PLAYERJUMPPRESS: P.jumpPress = (uint8_t)value; break;
-        case VAR_PLAYERJUMPHOLD: P.jumpHold = (uint8_t)value; break;
-        case VAR_PLAYERFOLLOWPLAYER1: P.followPlayer1 = (uint8_t)value; break;
-        case VAR_PLAYERLOOKPOS: P.lookPos = value; break;
-        case VAR_PLAYERWATER: P.water = (uint8_t)value; break;
-        case VAR_PLAYERTOPSPEED: P.stats.topSpeed = value; break;
-        case VAR_PLAYERACCELERATION: P.stats.acceleration = value; break;
-        case VAR_PLAYERDECELERATION: P.stats.deceleration = value; break;
-        case VAR_PLAYERAIRACCELERATION: P.stats.airAcceleration = value; break;
-        case VAR_PLAYERAIRDECELERATION: P.stats.airDeceleration = value; break;
-        case VAR_PLAYERGRAVITYSTRENGTH: P.stats.gravityStrength = value; break;
-        case VAR_PLAYERJUMPSTRENGTH: P.stats.jumpStrength = value; break;
-        case VAR_PLAYERROLLINGACCELERATION: P.stats.rollingAcceleration = value; break;
-        case VAR_PLAYERROLLINGDECELERATION: P.stats.rollingDeceleration = value; break;
-        case VAR_PLAYERFLAILING:
-            if ((unsigned)index < 3u)
-                P.flailing[index] = (uint8_t)value;
-            else
-                ScriptError("Player.Flailing index", index);
-            break;
-        case VAR_STAGEPAUSEENABLED: pauseEnabled = value != 0; break;
-        case VAR_PLAYERTIMER: P.timer = value; break;
-        case VAR_PLAYERANIMATIONSPEED: P.animationSpeed = (uint8_t)value; break;
-        case VAR_PLAYERTILECOLLISIONS: P.tileCollisions = (uint8_t)value; break;
-        case VAR_PLAYEROBJECTINTERACTION: P.objectInteraction = (uint8_t)value; break;
-        case VAR_STAGECAMERAENABLED: cameraEnabled = value; break;
-        case VAR_STAGECAMERASTYLE: cameraStyle = value; break;
-        case VAR_MUSICVOLUME: SetMusicVolume(value); break;
-        case VAR_PLAYERVISIBLE: P.visible = (uint8_t)value; break;
-        case VAR_STAGENEWXBOUNDARY1: newXBoundary1 = value; break;
-        case VAR_STAGENEWXBOUNDARY2: newXBoundary2 = value; break;
-        case VAR_STAGENEWYBOUNDARY1: newYBoundary1 = value; break;
-        case VAR_STAGENEWYBOUNDARY2: newYBoundary2 = value; break;
-        case VAR_STAGEXBOUNDARY1:
-            if (xBoundary1 != value)
-                xBoundary1 = newXBoundary1 = value;
-            break;
-        case VAR_STAGEXBOUNDARY2:
-            if (xBoundary2 != value)
-                xBoundary2 = newXBoundary2 = value;
-            break;
-        case VAR_STAGEYBOUNDARY1:
-            if (yBoundary1 != value)
-                yBoundary1 = newYBoundary1 = value;
-            break;
-        case VAR_STAGEYBOUNDARY2:
-            if (yBoundary2 != value)
-                yBoundary2 = newYBoundary2 = value;
-            break;
-        // Object.EntityNo, Player.EntityNo, Player.Collision*, Stage.ListSize,
-        // Music.CurrentTrack and Object.OutOfBounds are read-only.
+        KESTAL_SCRIPT_VARIABLES(KV_WRITE_CASE)
         default: break;
     }
 }
-
-// Opcodes after which every variable operand is stored back.
-bool writesBack[FUNC_MAX_CNT];
-
-struct WriteBackTable {
-    WriteBackTable()
-    {
-        for (int op = FUNC_EQUAL; op <= FUNC_FLIPSIGN; ++op) writesBack[op] = true;
-        for (int op = FUNC_RAND; op <= FUNC_INTERPOLATEXY; ++op) writesBack[op] = op != FUNC_ATAN2;
-        for (int op = FUNC_DEFAULTGROUNDMOVEMENT; op <= FUNC_DEFAULTJUMPACTION; ++op) writesBack[op] = true;
-    }
-} writeBackTable;
 
 } // namespace
 
@@ -522,28 +358,10 @@ const int *RunPlainInstruction(const int *ip, uint8_t scriptSub)
     const int a = operands[0];
     const int b = operands[1];
     switch (opcode) {
-        case FUNC_EQUAL: operands[0] = b; break;
-        case FUNC_ADD: operands[0] = (int)((unsigned)a + (unsigned)b); break;
-        case FUNC_SUB: operands[0] = (int)((unsigned)a - (unsigned)b); break;
-        case FUNC_INC: operands[0] = (int)((unsigned)a + 1u); break;
-        case FUNC_DEC: operands[0] = (int)((unsigned)a - 1u); break;
-        case FUNC_MUL: operands[0] = (int)((unsigned)a * (unsigned)b); break;
-        case FUNC_DIV: operands[0] = ScriptDivide(a, b); break;
-        // Shift counts are taken modulo 32, as the hardware does.
-        case FUNC_SHR: operands[0] = a >> (b & 31); break;
-        case FUNC_SHL: operands[0] = (int)((unsigned)a << (b & 31)); break;
-        case FUNC_AND: operands[0] = a & b; break;
-        case FUNC_OR: operands[0] = a | b; break;
-        case FUNC_XOR: operands[0] = a ^ b; break;
-        case FUNC_NOT: operands[0] = ~a; break;
-        case FUNC_FLIPSIGN: operands[0] = (int)(0u - (unsigned)a); break;
-        case FUNC_CHECKEQUAL: scriptEng.checkResult = a == b; break;
-        case FUNC_CHECKGREATER: scriptEng.checkResult = a > b; break;
-        case FUNC_CHECKLOWER: scriptEng.checkResult = a < b; break;
-        case FUNC_CHECKNOTEQUAL: scriptEng.checkResult = a != b; break;
+        KESTAL_SCRIPT_FUNCTIONS(KESTAL_SCRIPT_PLAIN_CASE)
         default: ExecuteBuiltin(opcode, scriptSub); break;
     }
-    if (writesBack[opcode])
+    if (scriptWritesBack[opcode])
         WriteBack(operandStart, operandCount);
     return ip;
 }
@@ -571,74 +389,25 @@ void ProcessScriptReference(int scriptCodePtr, int jumpTablePtr, uint8_t scriptS
         const int *target = nullptr;
         switch (opcode) {
             case FUNC_END: return;
-            case FUNC_IFEQUAL:
-                if (b != c)
-                    target = code + jumpTable[a];
-                jumpTableStack[++jumpTableStackPos] = a;
-                break;
-            case FUNC_IFGREATER:
-                if (!(b > c))
-                    target = code + jumpTable[a];
-                jumpTableStack[++jumpTableStackPos] = a;
-                break;
-            case FUNC_IFGREATEROREQUAL:
-                if (!(b >= c))
-                    target = code + jumpTable[a];
-                jumpTableStack[++jumpTableStackPos] = a;
-                break;
-            case FUNC_IFLOWER:
-                if (!(b < c))
-                    target = code + jumpTable[a];
-                jumpTableStack[++jumpTableStackPos] = a;
-                break;
-            case FUNC_IFLOWEROREQUAL:
-                if (!(b <= c))
-                    target = code + jumpTable[a];
-                jumpTableStack[++jumpTableStackPos] = a;
-                break;
-            case FUNC_IFNOTEQUAL:
-                if (!(b != c))
-                    target = code + jumpTable[a];
-                jumpTableStack[++jumpTableStackPos] = a;
-                break;
+#define KV_IF_CASE(token, ID, ifFunc, whileFunc, op)                                                              \
+    case FUNC_##ifFunc:                                                                                              \
+        if (!(b op c))                                                                                               \
+            target = code + jumpTable[a];                                                                            \
+        jumpTableStack[++jumpTableStackPos] = a;                                                                     \
+        break;
+            KESTAL_SCRIPT_COMPARISONS(KV_IF_CASE)
+#undef KV_IF_CASE
             case FUNC_ELSE: target = code + jumpTable[jumpTableStack[jumpTableStackPos--] + 1]; break;
             case FUNC_ENDIF: --jumpTableStackPos; break;
-            case FUNC_WEQUAL:
-                if (b == c)
-                    jumpTableStack[++jumpTableStackPos] = a;
-                else
-                    target = code + jumpTable[a + 1];
-                break;
-            case FUNC_WGREATER:
-                if (b > c)
-                    jumpTableStack[++jumpTableStackPos] = a;
-                else
-                    target = code + jumpTable[a + 1];
-                break;
-            case FUNC_WGREATEROREQUAL:
-                if (b >= c)
-                    jumpTableStack[++jumpTableStackPos] = a;
-                else
-                    target = code + jumpTable[a + 1];
-                break;
-            case FUNC_WLOWER:
-                if (b < c)
-                    jumpTableStack[++jumpTableStackPos] = a;
-                else
-                    target = code + jumpTable[a + 1];
-                break;
-            case FUNC_WLOWEROREQUAL:
-                if (b <= c)
-                    jumpTableStack[++jumpTableStackPos] = a;
-                else
-                    target = code + jumpTable[a + 1];
-                break;
-            case FUNC_WNOTEQUAL:
-                if (b != c)
-                    jumpTableStack[++jumpTableStackPos] = a;
-                else
-                    target = code + jumpTable[a + 1];
-                break;
+#define KV_WHILE_CASE(token, ID, ifFunc, whileFunc, op)                                                           \
+    case FUNC_##whileFunc:                                                                                           \
+        if (b op c)                                                                                                  \
+            jumpTableStack[++jumpTableStackPos] = a;                                                                 \
+        else                                                                                                         \
+            target = code + jumpTable[a + 1];                                                                        \
+        break;
+            KESTAL_SCRIPT_COMPARISONS(KV_WHILE_CASE)
+#undef KV_WHILE_CASE
             case FUNC_LOOP: target = code + jumpTable[jumpTableStack[jumpTableStackPos--]]; break;
             case FUNC_SWITCH:
                 jumpTableStack[++jumpTableStackPos] = a;
