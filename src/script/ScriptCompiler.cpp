@@ -227,8 +227,8 @@ void ConvertIfWhileStatement(char *text)
 
     int compareOp = -1;
     int compareAt = -1;
-    for (int i = 0; i < 6; ++i) {
-        int at = FindStringToken(text, scriptEvaluationTokens[i + 12], 1);
+    for (int i = 0; i < SCRIPTCMP_COUNT; ++i) {
+        int at = FindStringToken(text, scriptEvaluationTokens[SCRIPT_ARITH_TOKEN_COUNT + i], 1);
         if (at > -1) {
             compareOp = i;
             compareAt = at;
@@ -298,7 +298,7 @@ void ConvertArithmaticSyntax(char *text)
 {
     int token = -1;
     int tokenAt = -1;
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < SCRIPT_ARITH_TOKEN_COUNT; ++i) {
         int at = FindStringToken(text, scriptEvaluationTokens[i], 1);
         if (at > -1) {
             token = i;
@@ -308,7 +308,7 @@ void ConvertArithmaticSyntax(char *text)
     if (token < 0)
         return;
 
-    const FunctionInfo &func = functions[token + 1];
+    const FunctionInfo &func = functions[FUNC_EQUAL + token];
     char converted[WORK_SIZE];
     StrCopy(converted, func.name);
     WorkAddChar(converted, '(');
@@ -534,27 +534,6 @@ int EncodeOperand(const char *rawText, int *out)
     return n;
 }
 
-// The operand positions where built-ins take their text from scriptText.
-bool IsStringSlot(int opcode, int operand)
-{
-    switch (opcode) {
-        case FUNC_LOADSPRITESHEET:
-        case FUNC_REMOVESPRITESHEET:
-        case FUNC_LOADPALETTE:
-        case FUNC_SETMUSICTRACK:
-        case FUNC_LOADVIDEO: return operand == 0;
-        case FUNC_ADDMENUENTRY:
-        case FUNC_EDITMENUENTRY: return operand == 1;
-        default: return false;
-    }
-}
-
-bool IsJumpOpcode(int op)
-{
-    return (op >= FUNC_IFEQUAL && op <= FUNC_IFNOTEQUAL) || (op >= FUNC_WEQUAL && op <= FUNC_WNOTEQUAL) ||
-           op == FUNC_SWITCH;
-}
-
 // Undoes what the current line allocated before it was refused.
 void UndoLine(int dataPos, int jumpPos, int stackPos)
 {
@@ -563,6 +542,16 @@ void UndoLine(int dataPos, int jumpPos, int stackPos)
     scriptDataPos = dataPos;
     jumpTableDataPos = jumpPos;
     jumpTableStackPos = stackPos;
+}
+
+// A sub header line, as the scopeless lines recognise them.
+bool IsSubHeader(const char *text)
+{
+    for (int s = 0; s < SCRIPT_SUB_COUNT; ++s) {
+        if (s == SUB_PLAYERSTATE ? BeginsWith(text, scriptSubHeaders[s]) : StrComp(text, scriptSubHeaders[s]))
+            return true;
+    }
+    return false;
 }
 
 // Returns the opcode emitted, or -1 when the line emitted nothing.
@@ -584,9 +573,7 @@ int ConvertFunctionText(const char *text, int undoDataPos, int undoJumpPos, int 
         }
     }
     if (opcode <= 0) {
-        if (StrComp(funcName, "subObjectMain") || StrComp(funcName, "subObjectPlayerInteraction") ||
-            StrComp(funcName, "subObjectDraw") || StrComp(funcName, "subObjectStartup") ||
-            StrComp(funcName, "subPlayerMain") || BeginsWith(funcName, "subPlayerState"))
+        if (IsSubHeader(funcName))
             Diag(SCRIPTDIAG_ERROR, "sub header inside the subroutine opened at line %d (missing endsub?); dropped",
                  subStartLine);
         else if (lineConditionWithoutCompare)
@@ -599,7 +586,7 @@ int ConvertFunctionText(const char *text, int undoDataPos, int undoJumpPos, int 
     }
 
     const int opcodeSize = functions[opcode].opcodeSize;
-    if (IsJumpOpcode(opcode) && !lineOpenedBlock) {
+    if (ScriptIsBlockOpener(opcode) && !lineOpenedBlock) {
         printLog("Script: '%s' written as a call, dropped", functions[opcode].name);
         Diag(SCRIPTDIAG_ERROR, "'%s' may only come from an if, while or switch statement; dropped",
              functions[opcode].name);
@@ -643,7 +630,7 @@ int ConvertFunctionText(const char *text, int undoDataPos, int undoJumpPos, int 
         if (!opLen)
             ++missing;
         int words = EncodeOperand(operand, instr + len);
-        if (instr[len] == SCRIPTVAR_STRCONST && !IsStringSlot(opcode, o)) {
+        if (instr[len] == SCRIPTVAR_STRCONST && !ScriptOperandIsString(opcode, o)) {
             scriptStringAsNumber = true;
             Diag(SCRIPTDIAG_ERROR, "string where '%s' reads a number: the value is left over from the instruction "
                                    "before",
@@ -659,7 +646,7 @@ int ConvertFunctionText(const char *text, int undoDataPos, int undoJumpPos, int 
 
     // The jump-table index must be the constant the block conversion wrote;
     // an alias named like a number could have replaced it.
-    if (IsJumpOpcode(opcode) && !(instr[1] == SCRIPTVAR_INTCONST && instr[2] == jumpTableStack[jumpTableStackPos] -
+    if (ScriptIsBlockOpener(opcode) && !(instr[1] == SCRIPTVAR_INTCONST && instr[2] == jumpTableStack[jumpTableStackPos] -
                                                                                     jumpTableDataOffset)) {
         printLog("Script: block index replaced by an alias, line dropped");
         Diag(SCRIPTDIAG_ERROR, "block index replaced through an alias; line dropped");
@@ -769,9 +756,8 @@ void ParseScopelessLine(char *text)
     if (CheckAliasText(text))
         return;
 
-    static const char *const objectSubs[4] = { "subObjectMain", "subObjectPlayerInteraction", "subObjectDraw",
-                                               "subObjectStartup" };
-    for (int s = 0; s < 4; ++s) {
+    const char *const *objectSubs = scriptSubHeaders;
+    for (int s = 0; s < SCRIPT_OBJECT_SUB_COUNT; ++s) {
         if (!StrComp(text, objectSubs[s]))
             continue;
         if (currentScriptID < 0 || currentScriptID >= OBJECTSCRIPT_COUNT) {
@@ -791,8 +777,10 @@ void ParseScopelessLine(char *text)
         return;
     }
 
-    bool playerMain = StrComp(text, "subPlayerMain");
-    bool playerState = !playerMain && BeginsWith(text, "subPlayerState");
+    const char *const stateHeader = scriptSubHeaders[SUB_PLAYERSTATE];
+    const int stateHeaderLength = StrLength(stateHeader);
+    bool playerMain = StrComp(text, scriptSubHeaders[SUB_PLAYERMAIN]);
+    bool playerState = !playerMain && BeginsWith(text, stateHeader);
     if (playerMain || playerState) {
         if (currentScriptID < 0 || currentScriptID >= PLAYER_COUNT) {
             printLog("Script: player slot %d out of range, sub ignored", currentScriptID);
@@ -803,17 +791,18 @@ void ParseScopelessLine(char *text)
         PlayerScript &player = playerScriptList[currentScriptID];
         if (playerMain) {
             if (seenPlayerMain)
-                Diag(SCRIPTDIAG_ERROR, "duplicate sub header 'subPlayerMain' replaces the earlier one");
+                Diag(SCRIPTDIAG_ERROR, "duplicate sub header '%s' replaces the earlier one",
+                     scriptSubHeaders[SUB_PLAYERMAIN]);
             seenPlayerMain = true;
             EnterSub(&player.scriptCodePtr_PlayerMain, &player.jumpTablePtr_PlayerMain, jumpTableDataPos);
             return;
         }
         char stateText[WORK_SIZE];
-        StrCopyCut(stateText, text + 14, WORK_SIZE);
+        StrCopyCut(stateText, text + stateHeaderLength, WORK_SIZE);
         ReplaceWithAliases(stateText, WORK_SIZE);
         int state = 0;
         if (!ConvertStringToInteger(stateText, &state)) {
-            Diag(SCRIPTDIAG_ERROR, "player state '%s' is not a number; sub ignored", text + 14);
+            Diag(SCRIPTDIAG_ERROR, "player state '%s' is not a number; sub ignored", text + stateHeaderLength);
             return;
         }
         if (state < 0 || state > 255) {
@@ -822,19 +811,20 @@ void ParseScopelessLine(char *text)
             return;
         }
         if (seenPlayerState[state])
-            Diag(SCRIPTDIAG_ERROR, "duplicate sub header 'subPlayerState%d' replaces the earlier one", state);
+            Diag(SCRIPTDIAG_ERROR, "duplicate sub header '%s%d' replaces the earlier one", stateHeader, state);
         seenPlayerState[state] = true;
         EnterSub(&player.scriptCodePtr_PlayerState[state], &player.jumpTablePtr_PlayerState[state], jumpTablePos);
         return;
     }
 
     if (text[0]) {
-        char prefix[15];
+        char prefix[sizeof("sub" "PlayerState")];
         StrCopyCut(prefix, text, (int)sizeof(prefix));
         if (StrComp(text, "endsub"))
             Diag(SCRIPTDIAG_WARNING, "endsub outside a subroutine is ignored");
-        else if (StrComp(prefix, "subPlayerState"))
-            Diag(SCRIPTDIAG_ERROR, "'%s' opens nothing: the subPlayerState prefix is case-sensitive", text);
+        else if (StrComp(prefix, scriptSubHeaders[SUB_PLAYERSTATE]))
+            Diag(SCRIPTDIAG_ERROR, "'%s' opens nothing: the %s prefix is case-sensitive", text,
+                 scriptSubHeaders[SUB_PLAYERSTATE]);
         else
             Diag(SCRIPTDIAG_WARNING, "statement outside a subroutine is ignored");
     }
@@ -1003,7 +993,7 @@ void ParseFunctionLine(char *text)
     // A block statement that an operator turned into another call (say
     // "if(a==b)c++") would leave its block open with nothing pushed at run
     // time, so the whole line is refused.
-    if (lineOpenedBlock && !(opcode >= 0 && IsJumpOpcode(opcode))) {
+    if (lineOpenedBlock && !(opcode >= 0 && ScriptIsBlockOpener(opcode))) {
         if (opcode >= 0) {
             printLog("Script: block statement mixed with '%s', line dropped", functions[opcode].name);
             Diag(SCRIPTDIAG_ERROR, "if/while/switch statement turned into '%s' by an operator; line dropped",

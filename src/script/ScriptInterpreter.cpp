@@ -329,14 +329,12 @@ void EndScriptOverBudget(uint8_t scriptSub)
 {
     scriptBudgetExhausted = true;
     jumpTableStackPos = 0;
-    static const char *const subNames[] = { "ObjectMain", "ObjectPlayerInteraction", "ObjectDraw",
-                                            "ObjectStartup", "PlayerMain", "PlayerState" };
     const int type = (unsigned)objectLoop < (unsigned)ENTITY_COUNT ? objectEntityList[objectLoop].type : 0;
-    const int kind = scriptSub <= SUB_PLAYERSTATE ? (int)scriptSub : (int)SUB_MAIN;
+    const int kind = scriptSub < SCRIPT_SUB_COUNT ? (int)scriptSub : (int)SUB_MAIN;
     if (budgetLogged[type] & (1 << kind))
         return;
     budgetLogged[type] |= (uint8_t)(1 << kind);
-    printLog("Script: sub %s of object type %d ended, still looping after %d words", subNames[kind], type,
+    printLog("Script: sub %s of object type %d ended, still looping after %d words", scriptSubNames[kind], type,
              scriptCallBudget);
 }
 

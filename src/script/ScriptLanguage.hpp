@@ -574,11 +574,35 @@ enum ScriptSubs {
     KESTAL_SCRIPT_SUBS(KESTAL_SCRIPT_SUB_ENUM)
 #undef KESTAL_SCRIPT_SUB_ENUM
 };
+#define KESTAL_SCRIPT_SUB_NUMBER(SUB_ID, number, name, description)                                              \
+    static_assert(SUB_ID == number, "subroutine kind " #SUB_ID " moved");
+KESTAL_SCRIPT_SUBS(KESTAL_SCRIPT_SUB_NUMBER)
+#undef KESTAL_SCRIPT_SUB_NUMBER
 #define KESTAL_SCRIPT_COUNT_ROW(...) +1
 const int SCRIPT_SUB_COUNT = 0 KESTAL_SCRIPT_SUBS(KESTAL_SCRIPT_COUNT_ROW);
 const int SCRIPT_ARITH_TOKEN_COUNT = 0 KESTAL_SCRIPT_OPERATORS(KESTAL_SCRIPT_COUNT_ROW);
 const int ALIAS_BUILTIN_COUNT = 0 KESTAL_SCRIPT_ALIASES(KESTAL_SCRIPT_COUNT_ROW);
 #undef KESTAL_SCRIPT_COUNT_ROW
+
+// Names of the subroutine kinds, and the stripped header lines that open
+// them ("sub ObjectMain" reads as "subObjectMain"; the PlayerState header is
+// a prefix, followed by the state).
+constexpr const char *scriptSubNames[SCRIPT_SUB_COUNT] = {
+#define KESTAL_SCRIPT_SUB_NAME(SUB_ID, number, name, description) name,
+    KESTAL_SCRIPT_SUBS(KESTAL_SCRIPT_SUB_NAME)
+#undef KESTAL_SCRIPT_SUB_NAME
+};
+constexpr const char *scriptSubHeaders[SCRIPT_SUB_COUNT] = {
+#define KESTAL_SCRIPT_SUB_HEADER(SUB_ID, number, name, description) "sub" name,
+    KESTAL_SCRIPT_SUBS(KESTAL_SCRIPT_SUB_HEADER)
+#undef KESTAL_SCRIPT_SUB_HEADER
+};
+// The object subroutine kinds come first, in the order of ObjectScript's
+// entries.
+static_assert(SUB_MAIN == 0 && SUB_PLAYERINTERACTION == 1 && SUB_DRAW == 2 && SUB_SETUP == 3 &&
+                  SUB_PLAYERMAIN == 4 && SUB_PLAYERSTATE == 5,
+              "object subroutines first");
+const int SCRIPT_OBJECT_SUB_COUNT = SUB_PLAYERMAIN;
 
 // Operand count of an operand list: its comma-separated names.
 constexpr int ScriptOperandCount(const char *operands)
