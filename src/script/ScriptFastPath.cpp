@@ -1,4 +1,6 @@
-// Translated execution of compiled subroutines.
+// The interpreter's fast path: translated execution of compiled
+// subroutines. ProcessScript (ScriptInterpreter.cpp) hands it every call
+// it may take; what it cannot vouch for stays on the plain interpreter.
 //
 // The first call of a subroutine translates its bytecode once into a
 // sequence of pre-decoded operations: operands become direct addresses
@@ -557,13 +559,13 @@ int Translate(int codePtr, int jumpPtr)
             op.jump = &ops[block.op + 1];
             op.count = pos - block.pos + 1;
         }
-        else if (hasString && opcode < FUNC_RAND) {
+        else if (hasString && scriptFunctionFacts[opcode].family != SCRIPTFUNC_BUILTIN) {
             // A string operand of a non-built-in leaves a stale operand value
             // behind; only the plain interpreter reproduces that.
             return fail();
         }
-        else if (opcode >= FUNC_EQUAL && opcode <= FUNC_FLIPSIGN && allPlain && kind[0] != OPK_CONST) {
-            bool binary = operandCount == 2;
+        else if (scriptFunctionFacts[opcode].family == SCRIPTFUNC_ARITH && allPlain && kind[0] != OPK_CONST) {
+            bool binary = operandCount == 2; // the unary ones take only a
             if (binary && SameLocation(kind[0], operand[0], kind[1], operand[1])) {
                 // Writing the second operand back restores the first.
                 emit = false;
@@ -623,14 +625,8 @@ void InvalidateScriptTranslations()
     tableCount = 0;
 }
 
-void ProcessScript(int scriptCodePtr, int jumpTablePtr, uint8_t scriptSub)
+void ProcessScriptTranslated(int scriptCodePtr, int jumpTablePtr, uint8_t scriptSub)
 {
-    if ((unsigned)scriptCodePtr >= (unsigned)SCRIPTDATA_COUNT || (unsigned)jumpTablePtr >= (unsigned)JUMPTABLE_COUNT ||
-        (unsigned)objectLoop >= (unsigned)ENTITY_COUNT || scriptStringAsNumber) {
-        ProcessScriptReference(scriptCodePtr & (SCRIPTDATA_COUNT - 1), jumpTablePtr & (JUMPTABLE_COUNT - 1),
-                               scriptSub);
-        return;
-    }
     int state = subState[scriptCodePtr];
     if (state == 0) {
         int first = Translate(scriptCodePtr, jumpTablePtr);

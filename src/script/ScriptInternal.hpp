@@ -66,6 +66,10 @@ int ReadScriptOperand(const int *p);
 const int *RunPlainInstruction(const int *ip, uint8_t scriptSub);
 void BeginScriptCall();
 void ProcessScriptReference(int scriptCodePtr, int jumpTablePtr, uint8_t scriptSub);
+// Runs the call on the fast path, translating the subroutine on its first
+// call, or on the plain interpreter when it has no translation. The
+// positions and objectLoop must be in range.
+void ProcessScriptTranslated(int scriptCodePtr, int jumpTablePtr, uint8_t scriptSub);
 // Forgets every translated subroutine; called whenever the stores change.
 void InvalidateScriptTranslations();
 

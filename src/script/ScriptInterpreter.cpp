@@ -1,5 +1,8 @@
-// Script interpreter: fetch, decode, execute and write back, one compiled
-// subroutine per call.
+// The script interpreter: ProcessScript, the entry of every subroutine call,
+// the plain fetch-decode-execute-write-back cycle over the bytecode, and the
+// variables' reads and writes generated from the language table. The
+// translated fast path is in ScriptFastPath.cpp, the library calls in
+// ScriptBuiltins.cpp.
 //
 // The code comes only from the compiler, which guarantees that opcodes,
 // operand kinds, variable numbers, index registers and jump-table slots are
@@ -429,4 +432,19 @@ void ProcessScriptReference(int scriptCodePtr, int jumpTablePtr, uint8_t scriptS
             ip = target;
         }
     }
+}
+
+// Every call of a subroutine: on the fast path where it can run there, on
+// the plain interpreter otherwise. Positions out of range (only a caller's
+// fault) are folded into the stores; a string standing for a number needs
+// the plain interpreter's leftover operands, so then everything runs there.
+void ProcessScript(int scriptCodePtr, int jumpTablePtr, uint8_t scriptSub)
+{
+    if ((unsigned)scriptCodePtr >= (unsigned)SCRIPTDATA_COUNT || (unsigned)jumpTablePtr >= (unsigned)JUMPTABLE_COUNT ||
+        (unsigned)objectLoop >= (unsigned)ENTITY_COUNT || scriptStringAsNumber) {
+        ProcessScriptReference(scriptCodePtr & (SCRIPTDATA_COUNT - 1), jumpTablePtr & (JUMPTABLE_COUNT - 1),
+                               scriptSub);
+        return;
+    }
+    ProcessScriptTranslated(scriptCodePtr, jumpTablePtr, scriptSub);
 }
