@@ -246,9 +246,9 @@ TEST_F(ScriptCompilerTest, UnmatchedBlockStatementsAreRefused)
         { "loop", {} },
         { "endswitch", {} },
         { "case 1\nTempValue0=1", { 1, 1, 0, 22, 2, 1 } },
-        // Block opcodes only come from their statements.
-        { "IfEqual(0,TempValue0,1)", {} },
-        { "WEqual(0,TempValue0,1)", {} },
+        // A block opcode written as a call with another block's index.
+        { "IfEqual(1,TempValue0,1)", {} },
+        { "WEqual(TempValue1,TempValue0,1)", {} },
         // loop whose innermost block is an if closes nothing.
         { "while(TempValue0<1)\nif(TempValue0==0)\nloop\nendif\nloop",
           { 30, 2, 0, 1, 0, 22, 2, 1, 19, 2, 2, 1, 0, 22, 2, 0, 26, 33 } },
@@ -389,6 +389,44 @@ TEST_F(ScriptCompilerTest, ConvertStringToInteger)
             EXPECT_EQ(value, c.value) << c.text;
         }
     }
+}
+
+// A block opener written as the call its statement becomes compiles as that
+// statement when it names the index the statement would get there.
+TEST_F(ScriptCompilerTest, BlockOpenersWrittenAsCallsCompileAsTheirStatements)
+{
+    struct Case {
+        const char *call;
+        const char *statement;
+    };
+    const Case cases[] = {
+        { "IfEqual(0,TempValue0,1)\nTempValue1=2\nendif", "if(TempValue0==1)\nTempValue1=2\nendif" },
+        { "ifnotequal(0,TempValue0,1)\nelse\nendif", "if TempValue0!=1\nelse\nendif" },
+        { "if(TempValue0>0)\nendif\nIfLowerOrEqual(2,TempValue0,Object.Value1)\nendif",
+          "if(TempValue0>0)\nendif\nif(TempValue0<=Object.Value1)\nendif" },
+        { "WLower(0,TempValue0,5)\nTempValue0++\nloop", "while TempValue0<5\nTempValue0++\nloop" },
+        { "Switch(0,TempValue0)\ncase 1\nTempValue1=1\nbreak\ncase 3\nTempValue1=3\nendswitch",
+          "switch TempValue0\ncase 1\nTempValue1=1\nbreak\ncase 3\nTempValue1=3\nendswitch" },
+        // Nested in a switch statement: the outer read-ahead skips its cases.
+        { "switch TempValue0\ncase 0\nSWITCH(5,TempValue1)\ncase 7\nTempValue2=1\nendswitch\nendswitch",
+          "switch TempValue0\ncase 0\nswitch TempValue1\ncase 7\nTempValue2=1\nendswitch\nendswitch" },
+    };
+    for (const Case &c : cases) {
+        const Words fromCall = Statement(c.call);
+        const Words callJumps = kt::JumpWords(0, jumpTableDataPos);
+        EXPECT_EQ(jumpTableStackPos, 0) << c.call;
+        EXPECT_EQ(fromCall, Statement(c.statement)) << c.call;
+        EXPECT_EQ(callJumps, kt::JumpWords(0, jumpTableDataPos)) << c.call;
+    }
+
+    // Worked by hand: slot 0 is the endif itself (no else), slot 1 past it.
+    EXPECT_EQ(Statement("IfEqual(0,TempValue0,1)\nTempValue1=2\nendif"),
+              (Words{ 19, 2, 0, 1, 0, 22, 2, 1, 1, 1, 0, 23, 2, 2, 26 }));
+    EXPECT_EQ(kt::JumpWords(0, jumpTableDataPos), (Words{ 14, 15 }));
+    // The nested switch's range is its own: 7 to 7, one case slot.
+    Statement("switch TempValue0\ncase 0\nSwitch(5,TempValue1)\ncase 7\nTempValue2=1\nendswitch\nendswitch");
+    EXPECT_EQ(kt::JumpWords(0, 2), (Words{ 0, 0 }));
+    EXPECT_EQ(kt::JumpWords(5, 7), (Words{ 7, 7 }));
 }
 
 TEST_F(ScriptCompilerTest, ClearScriptDataResetsEntriesButNotFrameCounts)

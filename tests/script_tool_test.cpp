@@ -144,6 +144,24 @@ TEST(ScriptToolTest, CheckSuggestsTheNameMeant)
                          f + "11: error: unknown function 'Frobnicate'; line dropped\n");
 }
 
+TEST(ScriptToolTest, CheckWarnsAboutBlockOpenersWrittenAsCalls)
+{
+    Tool t;
+    std::string script = t.File("calls.txt", "sub ObjectMain\n"            // 1
+                                             "IfEqual(0,TempValue0,1)\n"   // 2 compiled as an if
+                                             "endif\n"                     // 3
+                                             "WEqual(0,TempValue0,1)\n"    // 4 index 0 is taken
+                                             "Switch(2,TempValue0)\n"      // 5 compiled as a switch
+                                             "case 1\n"                    // 6
+                                             "endswitch\n"                 // 7
+                                             "endsub\n");
+    kt::RunResult r = t.Script("check " + kt::Quote(script));
+    EXPECT_EQ(r.exitCode, 1);
+    const std::vector<std::pair<int, std::string>> expected = { { 2, "warning" }, { 4, "error" }, { 5, "warning" } };
+    EXPECT_EQ(Reports(r.out, script), expected) << r.out;
+    EXPECT_NE(r.out.find("'WEqual' written as a call needs the block index 2"), std::string::npos) << r.out;
+}
+
 TEST(ScriptToolTest, CheckIsSilentOnCleanScripts)
 {
     Tool t;

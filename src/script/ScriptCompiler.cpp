@@ -322,6 +322,31 @@ void ConvertArithmaticSyntax(char *text)
     StrCopy(text, converted);
 }
 
+// A line that is a plain call of switch (say "Switch(0,Object.State)"): it
+// reaches the encoder as one, so a read-ahead must count it as a nested
+// switch as it counts the statement.
+bool IsPlainSwitchCall(const char *text)
+{
+    if (BeginsWith(text, "switch"))
+        return false;
+    char name[sizeof("switch")];
+    int len = 0;
+    while (text[len] && text[len] != '(' && len < (int)sizeof(name) - 1) {
+        name[len] = text[len];
+        ++len;
+    }
+    name[len] = 0;
+    if (text[len] != '(' || !StrComp(name, functions[FUNC_SWITCH].name))
+        return false;
+    for (int i = 0; i < SCRIPT_ARITH_TOKEN_COUNT; ++i) {
+        if (FindStringToken(text, scriptEvaluationTokens[i], 1) > -1)
+            return false;
+    }
+    return true;
+}
+
+bool OpensSwitch(const char *text) { return BeginsWith(text, "switch") || IsPlainSwitchCall(text); }
+
 // The case value of a "case" line, through the aliases.
 bool CaseValue(const char *text, int *value)
 {
@@ -555,6 +580,55 @@ bool IsSubHeader(const char *text)
     return false;
 }
 
+// A block opener written as a plain call, say IfEqual(J,a,b), is what the
+// rewriting of an if, while or switch statement produces. It compiles as
+// that statement when its first operand is the literal block index the
+// statement would be given on this line: the same words, the same
+// jump-table slots and the same block (for a switch, the same read-ahead).
+// Any other index would name slots of another block, so such a call is
+// refused. args is the text from the "(" on.
+bool OpenPlainCallBlock(int opcode, const char *args, int undoDataPos, int undoJumpPos, int undoStackPos)
+{
+    if (args[0] != '(')
+        return false;
+    char index[WORK_SIZE];
+    int len = 0;
+    for (int i = 1; args[i] && args[i] != ',' && args[i] != ')'; ++i) index[len++] = args[i];
+    index[len] = 0;
+    int J = 0;
+    if (!ConvertStringToInteger(index, &J) || J != jumpTableDataPos - jumpTableDataOffset)
+        return false;
+    const int family = scriptFunctionFacts[opcode].family;
+    const int slots = family == SCRIPTFUNC_SWITCH ? 4 : 2;
+    if (!JumpTableRoom(slots) || jumpTableStackPos + 1 >= JUMPSTACK_COUNT)
+        return false;
+    const char *statement = family == SCRIPTFUNC_IF ? "if" : family == SCRIPTFUNC_WHILE ? "while" : "switch";
+    Diag(SCRIPTDIAG_WARNING, "'%s' written as a call compiles as the %s statement it stands for",
+         functions[opcode].name, statement);
+    if (family == SCRIPTFUNC_SWITCH) {
+        PushBlock(BLOCK_SWITCH);
+        jumpTableData[jumpTableDataPos++] = 0x10000;
+        jumpTableData[jumpTableDataPos++] = -0x10000;
+        jumpTableData[jumpTableDataPos++] = -1;
+        jumpTableData[jumpTableDataPos++] = 0;
+        switchReturnPos = (int)GetFilePosition();
+        switchReturnLine = lineNo;
+        switchUndoDataPos = undoDataPos;
+        switchUndoJumpPos = undoJumpPos;
+        switchUndoStackPos = undoStackPos;
+        switchDepth = 0;
+        parseMode = PARSEMODE_SWITCHREAD;
+    }
+    else {
+        bool isIf = family == SCRIPTFUNC_IF;
+        PushBlock(isIf ? BLOCK_IF : BLOCK_WHILE);
+        jumpTableData[jumpTableDataPos++] = isIf ? -1 : scriptDataPos - scriptDataOffset;
+        jumpTableData[jumpTableDataPos++] = 0;
+    }
+    lineOpenedBlock = true;
+    return true;
+}
+
 // Returns the opcode emitted, or -1 when the line emitted nothing.
 int ConvertFunctionText(const char *text, int undoDataPos, int undoJumpPos, int undoStackPos)
 {
@@ -587,10 +661,12 @@ int ConvertFunctionText(const char *text, int undoDataPos, int undoJumpPos, int 
     }
 
     const int opcodeSize = functions[opcode].opcodeSize;
-    if (ScriptIsBlockOpener(opcode) && !lineOpenedBlock) {
+    if (ScriptIsBlockOpener(opcode) && !lineOpenedBlock && !OpenPlainCallBlock(opcode, text + nameLen, undoDataPos,
+                                                                                 undoJumpPos, undoStackPos)) {
         printLog("Script: '%s' written as a call, dropped", functions[opcode].name);
-        Diag(SCRIPTDIAG_ERROR, "'%s' may only come from an if, while or switch statement; dropped",
-             functions[opcode].name);
+        Diag(SCRIPTDIAG_ERROR,
+             "'%s' written as a call needs the block index %d that its statement would get here; dropped",
+             functions[opcode].name, jumpTableDataPos - jumpTableDataOffset);
         return -1;
     }
 
@@ -919,7 +995,7 @@ void ParseSwitchReadLine(const char *text)
         RefuseSwitch("read-ahead limit");
         return;
     }
-    if (BeginsWith(text, "switch")) {
+    if (OpensSwitch(text)) {
         ++switchDepth;
         if (switchDepth < JUMPSTACK_COUNT) {
             int slot = -1;
