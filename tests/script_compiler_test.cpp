@@ -429,6 +429,28 @@ TEST_F(ScriptCompilerTest, BlockOpenersWrittenAsCallsCompileAsTheirStatements)
     EXPECT_EQ(kt::JumpWords(5, 7), (Words{ 7, 7 }));
 }
 
+// A row added with a name already taken would leave one of the two
+// unreachable: every name must compile to its own number.
+TEST_F(ScriptCompilerTest, EveryNameOfTheLanguageCompilesToItsOwnNumber)
+{
+    globalVariablesCount = 0;
+    for (int v = 0; v < VAR_MAX_CNT; ++v) {
+        Words words = Statement(std::string("Equal(") + variableNames[v] + ",1)");
+        ASSERT_EQ(words.size(), 6u) << variableNames[v];
+        EXPECT_EQ(words[3], v) << variableNames[v];
+    }
+    for (int f = 1; f < FUNC_MAX_CNT; ++f) {
+        std::string call = std::string(functions[f].name) + "(";
+        for (int o = 0; o < functions[f].opcodeSize; ++o) call += o ? ",1" : "1";
+        call += ")";
+        kt::CompileFresh("sub ObjectMain\n" + call + "\nendsub\n");
+        if (ScriptIsBlockOpener(f) || scriptFunctionFacts[f].family == SCRIPTFUNC_CLOSE)
+            continue; // only their statements (or a matching block) emit them
+        EXPECT_EQ(scriptData[0], f) << call;
+        EXPECT_EQ(scriptDataPos, 2 + 2 * functions[f].opcodeSize) << call;
+    }
+}
+
 TEST_F(ScriptCompilerTest, ClearScriptDataResetsEntriesButNotFrameCounts)
 {
     kt::CompileFresh("sub ObjectMain\nTempValue0=1\nendsub\nsub PlayerMain\nendsub\n");

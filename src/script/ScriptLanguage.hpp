@@ -35,8 +35,8 @@
 // the one the instruction computed.
 #define KESTAL_SCRIPT_VARIABLES(V)                                                                                   \
     V(0, OBJECTTYPE, "Object.Type", OBJ, BYTE, type, ENTITY, "object type number",                                   \
-      "The object's type: its script's number in the stage's object list. 0 is a blank (free) slot, 1 a player; "    \
-      "writing 0 removes the object at the end of its frame.")                                                       \
+      "The object's type: the number the stage load gave its script (global scripts first, from 2). 0 is a "      \
+      "blank (free) slot, 1 a player; writing 0 frees the slot.")                                                       \
     V(1, OBJECTPROPERTYVALUE, "Object.PropertyValue", OBJ, BYTE, propertyValue, ENTITY, "0-255",                     \
       "The parameter the act layout or the creating script gave the object. For a player entity it is the "         \
       "processing mode: 0 normal, 1 scripts after animation, 2 free debug movement.")                                \
@@ -183,7 +183,7 @@
     V(85, PLAYERJUMPINGSPEED, "Player.JumpingSpeed", PLR, BYTE, jumpingSpeed, NONE, "animation speed factor",        \
       "Speed factor of the jumping animation, from the character's settings.")                                       \
     V(86, PLAYERTRACKSCROLL, "Player.TrackScroll", PLR, BYTE, trackScroll, NONE, "0 or 1",                           \
-      "1 while the air movement runs, 0 on the ground; the camera follows the player more loosely at 1.")            \
+      "1 while the gravity routine runs (in the air), 0 on the ground; the camera's vertical follow reads it.")            \
     V(87, PLAYERUP, "Player.Up", PLR, BYTE, up, NONE, "0 or 1", "Control flag: up this frame.")                      \
     V(88, PLAYERDOWN, "Player.Down", PLR, BYTE, down, NONE, "0 or 1", "Control flag: down this frame.")              \
     V(89, PLAYERLEFT, "Player.Left", PLR, BYTE, left, NONE, "0 or 1", "Control flag: left this frame.")              \
@@ -373,11 +373,12 @@
       "stage.")                                                                                                      \
     F(57, SETDEBUGICON, "SetDebugIcon", BUILTIN, NONE, NOWB, "a, b, c, d, e, f", "Does nothing.")                    \
     F(58, LOADPALETTE, "LoadPalette", BUILTIN, NONE, NOWB, "\"file\", start, end",                                   \
-      "Loads colours start to end - 1 of the palette from Data/Palettes/file.")                                      \
+      "Loads palette entries start to end - 1 from the palette file file, named by its whole path "                 \
+      "(Data/Palettes/....act).")                                      \
     F(59, ROTATEPALETTE, "RotatePalette", BUILTIN, NONE, NOWB, "start, end, right",                                  \
-      "Rotates palette entries start to end by one place (to the right when right is non-zero).")                    \
+      "Rotates palette entries start to end (both included) by one place, to the right when right is non-zero.")                    \
     F(60, SETFADE, "SetFade", BUILTIN, NONE, NOWB, "r, g, b, amount, start, end",                                    \
-      "Fades palette entries start to end towards the colour (r, g, b) by amount (0-255).")                          \
+      "Fades palette entries start to end (both included) towards the colour (r, g, b) by amount (0-255).")                          \
     F(61, SETWATERCOLOR, "SetWaterColor", BUILTIN, NONE, NOWB, "a, b, c, d", "Does nothing.")                        \
     F(62, SETBLENDTABLE, "SetBlendTable", BUILTIN, NONE, NOWB, "alpha, type, start, end",                            \
       "Sets up the blend table that INK_BLEND drawing uses.")                                                        \
@@ -406,8 +407,9 @@
       "every other field reset (scale 512, draw order 3).")                                                          \
     F(74, PLAYEROBJECTCOLLISION, "PlayerObjectCollision", BUILTIN, NONE, NOWB, "kind, left, top, right, bottom",     \
       "Tests the player against the box (left, top, right, bottom), in pixels from the object's position: kind "     \
-      "C_TOUCH only tests, C_BOX also stops the player at the box, C_PLATFORM lets it stand on the top. The result " \
-      "is in CheckResult. For sub ObjectPlayerInteraction.")                                                         \
+      "C_TOUCH only tests (CheckResult 1 on a touch), C_BOX is solid (CheckResult 1 landed on top, 2 against its "  \
+      "left side, 3 against its right side, 4 hit its bottom), C_PLATFORM can be stood on from above (CheckResult " \
+      "1). For sub ObjectPlayerInteraction.")                                                         \
     F(75, CREATETEMPOBJECT, "CreateTempObject", BUILTIN, NONE, NOWB, "type, property, x, y",                         \
       "Creates an object of type type with property value property at world position (x, y) (16.16) in the "        \
       "temporary slots 1056-1183, always active; address it with [TempObjectPos].")                                  \
@@ -430,13 +432,16 @@
       "Plays global sound effect sfx (the game configuration's numbering), looping when loop is non-zero.")          \
     F(86, STOPSFX, "StopSfx", BUILTIN, NONE, NOWB, "sfx", "Stops global sound effect sfx.")                          \
     F(87, SETSFXATTRIBUTES, "SetSfxAttributes", BUILTIN, NONE, NOWB, "sfx, loopCount, pan",                          \
-      "Sets the loop count and the stereo pan (-100 left to 100 right) of sound effect sfx.")                        \
+      "Plays sound effect sfx panned by pan (-128-127: negative to the left, positive to the right, 0 centre), "   \
+      "repeated loopCount times after the first play (negative: until stopped).")                        \
     F(88, OBJECTTILECOLLISION, "ObjectTileCollision", BUILTIN, NONE, NOWB, "side, xOffset, yOffset, path",           \
-      "With side 0 (the floor): moves the object onto the floor below the point (xOffset, yOffset) pixels from it "  \
-      "on collision path path; CheckResult says whether there was one. Other sides do nothing.")                     \
+      "With side 0 (the floor): when the point (xOffset, yOffset) pixels from the object has sunk into the floor " \
+      "of collision path path (0 or 1), pushes the object up onto it and sets CheckResult to 1, else 0. Other "     \
+      "sides do nothing.")                     \
     F(89, OBJECTTILEGRIP, "ObjectTileGrip", BUILTIN, NONE, NOWB, "side, xOffset, yOffset, path",                     \
-      "With side 0: keeps the object on the floor at (xOffset, yOffset) pixels from it, following slopes; "          \
-      "CheckResult says whether it found floor. Other sides do nothing.")                                            \
+      "With side 0: looks for floor of collision path path within 16 pixels above or below the point (xOffset, "   \
+      "yOffset) from the object and keeps the object on it; CheckResult is 1 when it found floor. Other sides do "  \
+      "nothing.")                                            \
     F(90, LOADVIDEO, "LoadVideo", BUILTIN, NONE, NOWB, "\"file\"",                                                   \
       "Loads a video (KZV) from Data/Sprites/file as the type's sprite sheet.")                                      \
     F(91, NEXTVIDEOFRAME, "NextVideoFrame", BUILTIN, NONE, NOWB, "", "Shows the next frame of the loaded video.")     \
