@@ -1,11 +1,13 @@
-// Built-in functions 37-93: thin bindings from decoded operands to the
-// engine routines of the other subsystems.
+// The built-in library functions (the BUILTIN rows of ScriptLanguage.hpp):
+// thin bindings from decoded operands to the engine routines of the other
+// subsystems. Operand decoding and write-back are the interpreter's.
 
 #include <stdlib.h>
 
 #include "audio/Audio.hpp"
 #include "3ds/3ds_func.hpp"
 #include "collision/Collision.hpp"
+#include "engine/GameConfig.hpp"
 #include "engine/Math.hpp"
 #include "engine/Wrap.hpp"
 #include "gfx/SpriteSheets.hpp"
@@ -20,6 +22,23 @@
 #include "script/Script.hpp"
 #include "script/ScriptBuiltins.hpp"
 #include "stage/Scene.hpp"
+
+// The scripts' names for the engine's own constants are the engine's values.
+static_assert(ScriptAliasValue("INK_NONE") == INK_NONE && ScriptAliasValue("INK_BLEND") == INK_BLEND &&
+                  ScriptAliasValue("INK_TINT") == INK_TINT,
+              "ink aliases");
+static_assert(ScriptAliasValue("C_TOUCH") == C_TOUCH && ScriptAliasValue("C_BOX") == C_BOX &&
+                  ScriptAliasValue("C_PLATFORM") == C_PLATFORM,
+              "collision kind aliases");
+static_assert(ScriptAliasValue("FLIP_NONE") == FLIP_NO && ScriptAliasValue("FLIP_X") == FLIP_X &&
+                  ScriptAliasValue("FLIP_Y") == FLIP_Y && ScriptAliasValue("FLIP_XY") == FLIP_XY,
+              "flip aliases");
+static_assert(ScriptAliasValue("PRESENTATION_STAGE") == STAGELIST_PRESENTATION &&
+                  ScriptAliasValue("REGULAR_STAGE") == STAGELIST_REGULAR &&
+                  ScriptAliasValue("BONUS_STAGE") == STAGELIST_BONUS &&
+                  ScriptAliasValue("SPECIAL_STAGE") == STAGELIST_SPECIAL,
+              "stage list aliases");
+static_assert(ScriptAliasValue("MENU_1") == 0 && ScriptAliasValue("MENU_2") == 1, "menu aliases index gameMenu");
 
 namespace {
 
@@ -73,22 +92,22 @@ void DrawSpriteEffect(int type, bool screen, const int *op)
     const int Y = screen ? op[3] : ScreenY(op[3]);
     const int pivotX = WrapNeg(f->pivotX), pivotY = WrapNeg(f->pivotY);
     switch (op[1]) {
-        case 0: // FX_SCALE
+        case ScriptAliasValue("FX_SCALE"):
             DrawSpriteScaled(E.direction, X, Y, pivotX, pivotY, E.scale, E.scale, f->width, f->height, f->sprX,
                              f->sprY, sheet);
             break;
-        case 1: // FX_ROTATE
+        case ScriptAliasValue("FX_ROTATE"):
             DrawSpriteRotated(E.direction, X, Y, pivotX, pivotY, f->sprX, f->sprY, f->width, f->height, E.rotation,
                               sheet);
             break;
-        case 2: // FX_INK
+        case ScriptAliasValue("FX_INK"):
             if (E.inkEffect == INK_NONE)
                 DrawFrameAt(f, X, Y, sheet);
             else if (E.inkEffect == INK_BLEND)
                 DrawBlendedSprite(WrapAdd(X, f->pivotX), WrapAdd(Y, f->pivotY), f->width, f->height, f->sprX,
                                   f->sprY, sheet);
             break;
-        case 3: // FX_TINT
+        case ScriptAliasValue("FX_TINT"):
             if (E.inkEffect == INK_TINT)
                 DrawScaledTintMask(E.direction, X, Y, pivotX, pivotY, E.scale, E.scale, f->width, f->height, f->sprX,
                                    f->sprY, 0, sheet);

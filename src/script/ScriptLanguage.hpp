@@ -609,6 +609,37 @@ static_assert(SUB_MAIN == 0 && SUB_PLAYERINTERACTION == 1 && SUB_DRAW == 2 && SU
               "object subroutines first");
 const int SCRIPT_OBJECT_SUB_COUNT = SUB_PLAYERMAIN;
 
+// The built-in aliases at compile time, so that engine code can take a
+// constant's value from its row: ScriptAliasValue("FX_INK") is 2.
+struct ScriptBuiltinAlias {
+    const char *name;
+    const char *value;
+};
+constexpr ScriptBuiltinAlias scriptBuiltinAliases[] = {
+#define KESTAL_SCRIPT_ALIAS_ROW(name, value, description) { name, value },
+    KESTAL_SCRIPT_ALIASES(KESTAL_SCRIPT_ALIAS_ROW)
+#undef KESTAL_SCRIPT_ALIAS_ROW
+};
+constexpr bool ScriptSameText(const char *a, const char *b)
+{
+    int i = 0;
+    while (a[i] && a[i] == b[i]) ++i;
+    return a[i] == b[i];
+}
+// The value of the first built-in alias of that name (a decimal number), or
+// -1 when there is none.
+constexpr int ScriptAliasValue(const char *name)
+{
+    for (const ScriptBuiltinAlias &alias : scriptBuiltinAliases) {
+        if (!ScriptSameText(alias.name, name))
+            continue;
+        int value = 0;
+        for (int i = 0; alias.value[i]; ++i) value = value * 10 + (alias.value[i] - '0');
+        return value;
+    }
+    return -1;
+}
+
 // Operand count of an operand list: its comma-separated names.
 constexpr int ScriptOperandCount(const char *operands)
 {
