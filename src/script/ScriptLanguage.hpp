@@ -592,12 +592,12 @@ const int ALIAS_BUILTIN_COUNT = 0 KESTAL_SCRIPT_ALIASES(KESTAL_SCRIPT_COUNT_ROW)
 // Names of the subroutine kinds, and the stripped header lines that open
 // them ("sub ObjectMain" reads as "subObjectMain"; the PlayerState header is
 // a prefix, followed by the state).
-constexpr const char *scriptSubNames[SCRIPT_SUB_COUNT] = {
+inline constexpr const char *scriptSubNames[SCRIPT_SUB_COUNT] = {
 #define KESTAL_SCRIPT_SUB_NAME(SUB_ID, number, name, description) name,
     KESTAL_SCRIPT_SUBS(KESTAL_SCRIPT_SUB_NAME)
 #undef KESTAL_SCRIPT_SUB_NAME
 };
-constexpr const char *scriptSubHeaders[SCRIPT_SUB_COUNT] = {
+inline constexpr const char *scriptSubHeaders[SCRIPT_SUB_COUNT] = {
 #define KESTAL_SCRIPT_SUB_HEADER(SUB_ID, number, name, description) "sub" name,
     KESTAL_SCRIPT_SUBS(KESTAL_SCRIPT_SUB_HEADER)
 #undef KESTAL_SCRIPT_SUB_HEADER
@@ -614,9 +614,10 @@ const int SCRIPT_OBJECT_SUB_COUNT = SUB_PLAYERMAIN;
 struct ScriptBuiltinAlias {
     const char *name;
     const char *value;
+    const char *description;
 };
-constexpr ScriptBuiltinAlias scriptBuiltinAliases[] = {
-#define KESTAL_SCRIPT_ALIAS_ROW(name, value, description) { name, value },
+inline constexpr ScriptBuiltinAlias scriptBuiltinAliases[] = {
+#define KESTAL_SCRIPT_ALIAS_ROW(name, value, description) { name, value, description },
     KESTAL_SCRIPT_ALIASES(KESTAL_SCRIPT_ALIAS_ROW)
 #undef KESTAL_SCRIPT_ALIAS_ROW
 };
@@ -659,18 +660,35 @@ constexpr char ScriptOperandMark(const char *operands, int operand)
     return operands[i];
 }
 
+// Everything a row says, for the tools that describe the language.
+struct ScriptVariableFacts {
+    const char *name;
+    int where;
+    int kind;
+    int index;
+    const char *units;
+    const char *description;
+};
+inline constexpr ScriptVariableFacts scriptVariableFacts[VAR_MAX_CNT] = {
+#define KESTAL_SCRIPT_VAR_FACTS(number, ID, name, where, kind, field, index, units, description)                    \
+    { name, SCRIPTVAR_WHERE_##where, SCRIPTVAR_KIND_##kind, SCRIPTVAR_INDEX_##index, units, description },
+    KESTAL_SCRIPT_VARIABLES(KESTAL_SCRIPT_VAR_FACTS)
+#undef KESTAL_SCRIPT_VAR_FACTS
+};
+
 struct ScriptFunctionFacts {
     int family;
     int compare;
     bool writesBack;
     const char *operands;
+    const char *description;
 };
 
 #define KESTAL_SCRIPT_FUNC_FACTS(opcode, ID, name, family, compare, wb, operands, description)                     \
-    { SCRIPTFUNC_##family, SCRIPTCMP_##compare, KESTAL_SCRIPT_##wb, operands },
+    { SCRIPTFUNC_##family, SCRIPTCMP_##compare, KESTAL_SCRIPT_##wb, operands, description },
 #define KESTAL_SCRIPT_WB true
 #define KESTAL_SCRIPT_NOWB false
-constexpr ScriptFunctionFacts scriptFunctionFacts[FUNC_MAX_CNT] = {
+inline constexpr ScriptFunctionFacts scriptFunctionFacts[FUNC_MAX_CNT] = {
     KESTAL_SCRIPT_FUNCTIONS(KESTAL_SCRIPT_FUNC_FACTS)
 };
 #undef KESTAL_SCRIPT_FUNC_FACTS
@@ -678,7 +696,7 @@ constexpr ScriptFunctionFacts scriptFunctionFacts[FUNC_MAX_CNT] = {
 #undef KESTAL_SCRIPT_NOWB
 
 // The operand counts, for the hot loops that read them per instruction.
-constexpr int scriptOperandCounts[FUNC_MAX_CNT] = {
+inline constexpr int scriptOperandCounts[FUNC_MAX_CNT] = {
 #define KESTAL_SCRIPT_FUNC_SIZE(opcode, ID, name, family, compare, wb, operands, description)                      \
     ScriptOperandCount(operands),
     KESTAL_SCRIPT_FUNCTIONS(KESTAL_SCRIPT_FUNC_SIZE)
@@ -686,7 +704,7 @@ constexpr int scriptOperandCounts[FUNC_MAX_CNT] = {
 };
 
 // Whether the write-back step follows, for the same loops.
-constexpr bool scriptWritesBack[FUNC_MAX_CNT] = {
+inline constexpr bool scriptWritesBack[FUNC_MAX_CNT] = {
 #define KESTAL_SCRIPT_FUNC_WB(opcode, ID, name, family, compare, wb, operands, description) KESTAL_SCRIPT_WB_##wb,
 #define KESTAL_SCRIPT_WB_WB true
 #define KESTAL_SCRIPT_WB_NOWB false
