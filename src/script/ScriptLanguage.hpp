@@ -345,7 +345,7 @@
     F(44, ATAN2, "ATan2", BUILTIN, NONE, NOWB, "a, x, y", "Does nothing.")                                           \
     F(45, INTERPOLATE, "Interpolate", BUILTIN, NONE, WB, "a*, from, to, t",                                          \
       "a = (from * (256 - t) + to * t) >> 8: t = 0 gives from, 256 gives to.")                                       \
-    F(46, INTERPOLATEXY, "InterpolateXY", BUILTIN, NONE, WB, "x*, y*, toX, toY, fromX, fromY, t",                    \
+    F(46, INTERPOLATEXY, "InterpolateXY", BUILTIN, NONE, WB, "x*, y*, toX, fromX, toY, fromY, t",                    \
       "x = (fromX * (256 - t) >> 8) + (toX * t >> 8) and y likewise: t = 0 gives from, 256 gives to.")               \
     F(47, LOADSPRITESHEET, "LoadSpriteSheet", BUILTIN, NONE, NOWB, "\"file\"",                                       \
       "Loads the sprite sheet Data/Sprites/file (GIF, BMP, GFX) for the object's type; its frames draw from it.")    \
@@ -380,10 +380,13 @@
     F(60, SETFADE, "SetFade", BUILTIN, NONE, NOWB, "r, g, b, amount, start, end",                                    \
       "Fades palette entries start to end (both included) towards the colour (r, g, b) by amount (0-255).")                          \
     F(61, SETWATERCOLOR, "SetWaterColor", BUILTIN, NONE, NOWB, "a, b, c, d", "Does nothing.")                        \
-    F(62, SETBLENDTABLE, "SetBlendTable", BUILTIN, NONE, NOWB, "alpha, type, start, end",                            \
-      "Sets up the blend table that INK_BLEND drawing uses.")                                                        \
-    F(63, SETTINTTABLE, "SetTintTable", BUILTIN, NONE, NOWB, "alpha, a2, type, start, end, table",                   \
-      "Sets up tint table table, which INK_TINT drawing and DrawTintRect use.")                                      \
+    F(62, SETBLENDTABLE, "SetBlendTable", BUILTIN, NONE, NOWB, "alpha, type, rampLength, rampStart",                 \
+      "Builds the table INK_BLEND drawing uses: type 0 empties it; type 1 maps each pair of colours, their "        \
+      "brightnesses mixed at alpha (0-255), onto the palette ramp of rampLength entries from rampStart.")                                                        \
+    F(63, SETTINTTABLE, "SetTintTable", BUILTIN, NONE, NOWB, "alpha, tint, source, rampLength, rampStart, table",    \
+      "Builds tint table table (0-3; INK_TINT drawing uses 0, DrawTintRect any): each palette entry's brightness "   \
+      "(source 0) or red, green, blue (1-3), mixed with tint at alpha (0-255), mapped onto the palette ramp of "    \
+      "rampLength entries from rampStart.")                                      \
     F(64, CLEARSCREEN, "ClearScreen", BUILTIN, NONE, NOWB, "colour", "Fills the frame with palette entry colour.")   \
     F(65, DRAWSPRITEFX, "DrawSpriteFX", BUILTIN, NONE, NOWB, "frame, fx, x, y",                                      \
       "Draws sprite frame frame at world position (x, y) (16.16) with effect fx: FX_SCALE (Object.Scale), "          \
