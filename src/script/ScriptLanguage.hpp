@@ -752,6 +752,25 @@ constexpr bool ScriptFunctionRowsAgree()
 }
 static_assert(ScriptFunctionRowsAgree(), "a function row contradicts its family");
 
+// Every row describes itself: the language reference is printed from them.
+constexpr bool ScriptRowsDescribed()
+{
+    for (const ScriptVariableFacts &v : scriptVariableFacts) {
+        if (!v.description[0])
+            return false;
+    }
+    for (const ScriptFunctionFacts &f : scriptFunctionFacts) {
+        if (!f.description[0])
+            return false;
+    }
+    for (const ScriptBuiltinAlias &a : scriptBuiltinAliases) {
+        if (!a.description[0])
+            return false;
+    }
+    return true;
+}
+static_assert(ScriptRowsDescribed(), "a row of the language has no description");
+
 // The interpreter's dispatch tells the families apart by opcode range: End
 // is 0, the arithmetic and the checks follow it, the control flow follows
 // them, and every opcode after endswitch is a library call.
