@@ -213,7 +213,9 @@ inline int ReadOutOfBounds(int index) { return !InActivityWindow(EntityAt(index)
 // Each row's claimed width is the width of the field it names.
 template <class T> constexpr bool KvWidthIs(int kind)
 {
-    return kind == SCRIPTVAR_KIND_INT || kind == SCRIPTVAR_KIND_WHOLE ? std::is_same<T, int32_t>::value
+    // int32_t is long on some targets and int on others: any 32-bit signed type.
+    return kind == SCRIPTVAR_KIND_INT || kind == SCRIPTVAR_KIND_WHOLE
+               ? std::is_integral<T>::value && std::is_signed<T>::value && sizeof(T) == 4
            : kind == SCRIPTVAR_KIND_BYTE                               ? std::is_same<T, uint8_t>::value
            : kind == SCRIPTVAR_KIND_SBYTE                              ? std::is_same<T, int8_t>::value
            : kind == SCRIPTVAR_KIND_FLAG                               ? std::is_same<T, bool>::value
