@@ -1063,7 +1063,8 @@ void ParseFunctionLine(char *text)
     if (!ReadSwitchCase(text))
         opcode = ConvertFunctionText(text, undoDataPos, undoJumpPos, undoStackPos);
 
-    if (lineConditionWithoutCompare && opcode >= 0)
+    // (A block opener spelt "ifequal(...)" is a call taken as its statement.)
+    if (lineConditionWithoutCompare && opcode >= 0 && !ScriptIsBlockOpener(opcode))
         Diag(SCRIPTDIAG_ERROR, "condition without a comparison operator compiled as a call to '%s'",
              functions[opcode].name);
 
