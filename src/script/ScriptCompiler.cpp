@@ -327,7 +327,8 @@ void ConvertArithmaticSyntax(char *text)
 // switch as it counts the statement.
 bool IsPlainSwitchCall(const char *text)
 {
-    if (BeginsWith(text, "switch"))
+    // Most lines a read-ahead passes start with another letter.
+    if ((text[0] | 0x20) != 's' || BeginsWith(text, "switch"))
         return false;
     char name[sizeof("switch")];
     int len = 0;
