@@ -243,6 +243,13 @@ TEST(DevCommand, RefusesASourceThatDoesNotBuildAndLeavesNoScratchFolder)
                 " --headless --frames 30 --hash " + kt::Quote(tmp + "/../dev-hash.txt"));
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(kt::ListDir(tmp).empty());
+
+    // KESTAL_TOOL names the builder outright.
+    r = kt::Run("KESTAL_TOOL=" + kt::Quote(tmp + "/no-builder") + " TMPDIR=" + kt::Quote(tmp) + " " + kKestal +
+                " --dev " + kt::Quote(good) + " --headless --frames 10");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("cannot run " + tmp + "/no-builder"), std::string::npos) << r.err;
+    EXPECT_TRUE(kt::ListDir(tmp).empty());
 }
 
 // Started from a parent that ignores SIGCHLD, the builder's exit code is

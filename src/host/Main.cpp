@@ -86,6 +86,11 @@ std::string Absolute(const std::string &path)
 // kestal-tool is looked for beside kestal, then on the PATH.
 std::string FindTool()
 {
+    // Named outright where the one beside kestal cannot run as it is (a
+    // cross build run by an emulator) or a creator keeps another.
+    const char *named = getenv("KESTAL_TOOL");
+    if (named && *named)
+        return named;
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
     if (n > 0) {
