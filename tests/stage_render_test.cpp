@@ -154,6 +154,53 @@ TEST_F(RenderTest, FlipsAndColourKey)
     EXPECT_EQ(TilePixel(tile, 15, 0), At(32, 0));
 }
 
+// A row piece is read sixteen bytes from where it starts, which for a piece
+// of the sheet's first tile mirrored, or of its last tile upright, would
+// reach outside the sheet. Each starts the rows at offset 5 (an 11-pixel
+// piece, then whole tiles, then a 5-pixel piece) over every pixel row, flipped
+// upside down as well.
+TEST_F(RenderTest, PiecesOfTheSheetsFirstAndLastTiles)
+{
+    const int last = TILE_COUNT - 1;
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 16; ++c) {
+            tilesetGFXData[r * 16 + c] = (byte)(1 + (r * 16 + c) % 250);
+            tilesetGFXData[last * 256 + r * 16 + c] = (byte)(250 - (r * 16 + c) % 249);
+        }
+    // Chunk 1: the first tile mirrored; chunk 2: the last tile upright.
+    auto want = [&](int chunk, int r, int c) {
+        return chunk == 1 ? tilesetGFXData[r * 16 + 15 - c] : tilesetGFXData[last * 256 + r * 16 + c];
+    };
+    MakeLayer(0, 4, 1, LAYER_HSCROLL);
+    activeTileLayers[0] = 0;
+    xScrollOffset = 5;
+    for (int first : { 1, 2 }) {
+        for (int x = 0; x < 4; ++x) stageLayouts[0].tiles[x] = (ushort)(x % 2 ? 3 - first : first);
+        for (int dirY : { (int)FLIP_NO, (int)FLIP_Y }) {
+            for (int e = 0; e < 64; ++e) {
+                SetEntry(1, e, 0, FLIP_X | dirY, 0);
+                SetEntry(2, e, last, dirY, 0);
+            }
+            for (int yOffset : { 0, 7 }) {
+                yScrollOffset = yOffset;
+                Clear(0xEE);
+                lastXSize = -1;
+                DrawStageGFX();
+                for (int y = 0; y < SCREEN_YSIZE; ++y) {
+                    const int ly = (yOffset + y) % 128;
+                    const int r = dirY ? 15 - ly % 16 : ly % 16;
+                    for (int x : { 0, 10, 11, 394, 395, 399 }) {
+                        const int lx = (5 + x) % 512;
+                        const int chunk = (lx / 128) % 2 ? 3 - first : first;
+                        ASSERT_EQ(want(chunk, r, lx % 16), At(x, y))
+                            << "first " << first << " dirY " << dirY << " y " << y << " x " << x;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST_F(RenderTest, PlanesSplitByMidPoint)
 {
     MakeLayer(0, 1, 1, LAYER_HSCROLL);

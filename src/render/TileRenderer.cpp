@@ -35,8 +35,8 @@ static inline int Wrap(int value, int size)
 }
 
 // Copies count pixels of one tile row, starting at tile column col, skipping
-// colour 0: only for a piece that ends at the frame's last byte, where the
-// sixteen-byte store below would run past it.
+// colour 0: only for a piece that ends at the frame's last byte, where a
+// sixteen-byte store would run past it.
 static inline void CopyTileRow(byte *dst, const byte *row, int col, int count, bool flipX)
 {
     const byte *src = flipX ? row + 15 - col : row + col;
@@ -82,8 +82,9 @@ static inline void KeyBlend16(byte *dst, TileRowVec src)
 {
     TileRowVec old;
     memcpy(&old, dst, 16);
-    const TileRowVec hole = src == 0;
-    const TileRowVec out = src ^ ((old ^ src) & hole);
+    // Where the tile is 0 it is 0 in every bit, so an OR takes the frame's
+    // pixel there and the tile's elsewhere.
+    const TileRowVec out = src | (old & (TileRowVec)(src == 0));
     memcpy(dst, &out, 16);
 }
 
@@ -114,49 +115,175 @@ static inline void CopyPiece(byte *dst, const byte *row, int col, int count, boo
     KeyBlend16(dst, piece & lanes[count]);
 }
 
-// What a row of one layer needs to find its tiles' pixels.
-struct TileRowSource {
+// Rows that share a scroll position inside one tile row form a band: each
+// tile's plane, flip and source are found once for all of its rows, and a
+// tile of the other plane is passed over in one step. (On the foreground's
+// two passes half the tiles belong to the other plane; background line
+// groups share a position for dozens of rows.)
+struct TileBand {
     const byte *planes;
     const byte *dirs;
     const int *gfxPos;
     byte plane;
-    int rowUp;   // offset of the row in an upright tile
-    int rowDown; // and in one flipped upside down
+    int tileY16; // first pixel row of the band inside its tile row
+    int rows;    // rows in the band, at most 16 - tileY16
+    int pitch;
+    const byte *frameEnd;
 };
 
-static inline const byte *TileRowPixels(const TileRowSource &rs, int c)
+// The band's first row of pixels in tile entry c, and the step to the next
+// row (upwards for a tile flipped upside down).
+static inline const byte *BandSource(const TileBand &b, int c, int *step)
 {
-    return tilesetGFXData + rs.gfxPos[c] + ((rs.dirs[c] & FLIP_Y) ? rs.rowDown : rs.rowUp);
+    const byte *tile = tilesetGFXData + b.gfxPos[c];
+    if (b.dirs[c] & FLIP_Y) {
+        *step = -16;
+        return tile + ((15 - b.tileY16) << 4);
+    }
+    *step = 16;
+    return tile + (b.tileY16 << 4);
 }
 
-static inline void DrawPiece(byte *dst, const TileRowSource &rs, int c, int col, int count, const byte *frameEnd,
-                             const TileRowVec *lanes)
+static inline TileRowVec Load16(const byte *p)
 {
-    if (rs.planes[c] != rs.plane)
+    TileRowVec v;
+    memcpy(&v, p, 16);
+    return v;
+}
+
+// The sixteen pixels of a mirrored tile row whose right end is at p[15].
+static inline TileRowVec LoadMirrored16(const byte *p) { return MakeRow(Load64(p), Load64(p + 8), true); }
+
+// count pixels from tile column col on every row of the band. Rows are read
+// sixteen bytes from where the piece starts, which may reach into the tile's
+// next row or the next tile (the lanes past the piece are cut off), except
+// where that would leave the tile sheet; there, and on the frame's last
+// sixteen bytes, the careful copies above serve.
+static inline void DrawBandPiece(byte *dst, const TileBand &b, int c, int col, int count, const TileRowVec *lanes)
+{
+    if (b.planes[c] != b.plane)
         return;
-    const bool flipX = (rs.dirs[c] & FLIP_X) != 0;
-    if (frameEnd - dst >= 16)
-        CopyPiece(dst, TileRowPixels(rs, c), col, count, flipX, lanes);
-    else
-        CopyTileRow(dst, TileRowPixels(rs, c), col, count, flipX);
+    const bool flipX = (b.dirs[c] & FLIP_X) != 0;
+    int step;
+    const byte *src = BandSource(b, c, &step);
+    const TileRowVec mask = lanes[count];
+    // Offset of the sixteen bytes read from each row of the tile.
+    const int from = flipX ? -col : col;
+    const ptrdiff_t first = (src - tilesetGFXData) + from;
+    const ptrdiff_t last = first + (ptrdiff_t)(b.rows - 1) * step;
+    // Rows whose sixteen bytes end inside the frame: all but the frame's last
+    // row, at its width.
+    const ptrdiff_t room = b.frameEnd - dst - 16;
+    int fast = room < 0 ? 0 : (room / b.pitch + 1 < b.rows ? (int)(room / b.pitch + 1) : b.rows);
+    if ((first < last ? first : last) < 0 || (first < last ? last : first) + 16 > TILESET_SIZE)
+        fast = 0;
+    int k = 0;
+    if (flipX) {
+        for (; k < fast; ++k, src += step, dst += b.pitch) KeyBlend16(dst, LoadMirrored16(src + from) & mask);
+    }
+    else {
+        for (; k < fast; ++k, src += step, dst += b.pitch) KeyBlend16(dst, Load16(src + from) & mask);
+    }
+    for (; k < b.rows; ++k, src += step, dst += b.pitch) {
+        if (b.frameEnd - dst >= 16)
+            CopyPiece(dst, src, col, count, flipX, lanes);
+        else
+            CopyTileRow(dst, src, col, count, flipX);
+    }
 }
 
-// run whole tiles from chunk entry c on; returns the frame position after them.
-static inline byte *DrawWholeTiles(byte *dst, const TileRowSource &rs, int c, int run)
+// One tile row at dst. Empty rows are common (sky, the gaps of the high
+// plane) and change nothing.
+template <bool FlipX>
+static inline void BlendTileRow(byte *dst, const byte *src)
+{
+    const uint64_t a = Load64(src);
+    const uint64_t b = Load64(src + 8);
+    if (a | b)
+        KeyBlend16(dst, FlipX ? MakeRow(a, b, true) : Load16(src));
+}
+
+template <bool FlipX>
+static inline void DrawTileColumn(byte *dst, int pitch, const byte *src, int step, int rows)
+{
+    for (int k = 0; k < rows; ++k, src += step, dst += pitch) BlendTileRow<FlipX>(dst, src);
+}
+
+// A band of a whole tile row, the common case: the rows are unrolled so
+// that their sources are fixed offsets.
+template <bool FlipX, int Step>
+static inline void DrawTileColumn16(byte *dst, int pitch, const byte *src)
+{
+#pragma GCC unroll 16
+    for (int k = 0; k < 16; ++k, dst += pitch) BlendTileRow<FlipX>(dst, src + k * Step);
+}
+
+// run whole tiles from chunk entry c on, every row of the band; returns the
+// frame position after them on the band's first row.
+static inline byte *DrawBandWholeTiles(byte *dst, const TileBand &b, int c, int run)
 {
     byte *const end = dst + (run << 4);
     for (; dst != end; dst += 16, ++c) {
-        if (rs.planes[c] != rs.plane)
+        if (b.planes[c] != b.plane)
             continue;
-        const byte *src = TileRowPixels(rs, c);
-        const uint64_t a = Load64(src);
-        const uint64_t b = Load64(src + 8);
-        // Empty rows are common (sky, the gaps of the high plane) and change
-        // nothing.
-        if (a | b)
-            KeyBlend16(dst, MakeRow(a, b, (rs.dirs[c] & FLIP_X) != 0));
+        int step;
+        const byte *src = BandSource(b, c, &step);
+        const byte dir = b.dirs[c];
+        if (b.rows == 16) {
+            switch (dir & (FLIP_X | FLIP_Y)) {
+                case FLIP_NO: DrawTileColumn16<false, 16>(dst, b.pitch, src); break;
+                case FLIP_X: DrawTileColumn16<true, 16>(dst, b.pitch, src); break;
+                case FLIP_Y: DrawTileColumn16<false, -16>(dst, b.pitch, src); break;
+                default: DrawTileColumn16<true, -16>(dst, b.pitch, src); break;
+            }
+        }
+        else if (dir & FLIP_X) {
+            DrawTileColumn<true>(dst, b.pitch, src, step, b.rows);
+        }
+        else {
+            DrawTileColumn<false>(dst, b.pitch, src, step, b.rows);
+        }
     }
     return end;
+}
+
+// Draws the band's rows, which all start at layer column x.
+static void DrawBand(byte *dst, const TileBand &b, const ushort *tiles, int w, int chunkY, int tileRow, int x,
+                     const TileRowVec *lanes)
+{
+    int chunkX = x >> 7;
+    int tileCol = (x >> 4) & 7;
+    const int tileX16 = x & 15;
+    const int rowBase = chunkY << 8;
+    const int rowOffset = tileRow << 3;
+    int chunkBase = ((tiles[rowBase + chunkX] & CHUNK_MASK) << 6) + rowOffset;
+
+    int left = b.pitch;
+    const int count = 16 - tileX16;
+    DrawBandPiece(dst, b, chunkBase + tileCol, tileX16, count, lanes);
+    dst += count;
+    left -= count;
+    // Whole tiles a chunk's row at a time: the tiles of one chunk row are
+    // neighbours in the chunk table.
+    while (left > 0) {
+        if (++tileCol == 8) {
+            tileCol = 0;
+            if (++chunkX == w)
+                chunkX = 0;
+            chunkBase = ((tiles[rowBase + chunkX] & CHUNK_MASK) << 6) + rowOffset;
+        }
+        const int c = chunkBase + tileCol;
+        int run = 8 - tileCol;
+        if (run > left >> 4)
+            run = left >> 4;
+        if (run == 0) {
+            DrawBandPiece(dst, b, c, 0, left, lanes);
+            break;
+        }
+        dst = DrawBandWholeTiles(dst, b, c, run);
+        left -= run << 4;
+        tileCol += run - 1;
+    }
 }
 
 // The layer a slot draws, or -1 when there is nothing to draw.
@@ -231,13 +358,13 @@ void DrawHLineScrollLayer(int layerID)
     int tileRow = (y >> 4) & 7;
     int chunkY = y >> 7;
 
-    const ushort *tiles = layer.tiles;
-    const int *gfxPos = tiles128x128.gfxDataPos;
-    const byte *dirs = tiles128x128.direction;
-    const byte *planes = tiles128x128.visualPlane;
     const int screenW = SCREEN_XSIZE;
+    TileBand band = { tiles128x128.visualPlane, tiles128x128.direction, tiles128x128.gfxDataPos, plane, 0, 0,
+                      screenW, frame + screenW * SCREEN_YSIZE };
     const TileRowVec *lanes = LaneMasks();
-    const byte *frameEnd = frame + screenW * SCREEN_YSIZE;
+    // The band being gathered: its first row, the layer row it starts in and
+    // its scroll position.
+    int bandRow = 0, bandChunkY = 0, bandTileRow = 0, bandX = 0;
 
     for (int row = 0; row < SCREEN_YSIZE; ++row) {
         int x;
@@ -259,47 +386,24 @@ void DrawHLineScrollLayer(int layerID)
         if ((unsigned)x >= (unsigned)layerW)
             x = Wrap(x, layerW);
 
-        int chunkX = x >> 7;
-        int tileCol = (x >> 4) & 7;
-        const int tileX16 = x & 15;
-        const int rowBase = chunkY << 8;
-        const int rowOffset = (tileRow << 3);
-        int chunkBase = ((tiles[rowBase + chunkX] & CHUNK_MASK) << 6) + rowOffset;
-        int c = chunkBase + tileCol;
-        byte *dst = frame + row * screenW;
-        const int srcRowUp = tileY16 << 4;
-        const int srcRowDown = (15 - tileY16) << 4;
-
-        const TileRowSource rs = { planes, dirs, gfxPos, plane, srcRowUp, srcRowDown };
-        int left = screenW;
-        int count = 16 - tileX16;
-        DrawPiece(dst, rs, c, tileX16, count, frameEnd, lanes);
-        dst += count;
-        left -= count;
-        // Whole tiles a chunk's row at a time: the tiles of one chunk row are
-        // neighbours in the chunk table.
-        while (left > 0) {
-            if (++tileCol == 8) {
-                tileCol = 0;
-                if (++chunkX == w)
-                    chunkX = 0;
-                chunkBase = ((tiles[rowBase + chunkX] & CHUNK_MASK) << 6) + rowOffset;
-            }
-            c = chunkBase + tileCol;
-            int run = 8 - tileCol;
-            if (run > left >> 4)
-                run = left >> 4;
-            if (run == 0) {
-                DrawPiece(dst, rs, c, 0, left, frameEnd, lanes);
-                break;
-            }
-            dst = DrawWholeTiles(dst, rs, c, run);
-            left -= run << 4;
-            tileCol += run - 1;
+        if (band.rows && x != bandX) {
+            DrawBand(frame + bandRow * screenW, band, layer.tiles, w, bandChunkY, bandTileRow, bandX, lanes);
+            band.rows = 0;
         }
+        if (!band.rows) {
+            bandRow = row;
+            bandChunkY = chunkY;
+            bandTileRow = tileRow;
+            bandX = x;
+            band.tileY16 = tileY16;
+        }
+        ++band.rows;
 
         if (++tileY16 == 16) {
             tileY16 = 0;
+            // A band ends with its tile row.
+            DrawBand(frame + bandRow * screenW, band, layer.tiles, w, bandChunkY, bandTileRow, bandX, lanes);
+            band.rows = 0;
             if (++tileRow == 8) {
                 tileRow = 0;
                 if (++chunkY == h) {
@@ -309,6 +413,8 @@ void DrawHLineScrollLayer(int layerID)
             }
         }
     }
+    if (band.rows)
+        DrawBand(frame + bandRow * screenW, band, layer.tiles, w, bandChunkY, bandTileRow, bandX, lanes);
 }
 
 void DrawVLineScrollLayer(int layerID)
