@@ -156,12 +156,14 @@ void BM_FlipScreen400x240(benchmark::State &state)
 }
 BENCHMARK(BM_FlipScreen400x240);
 
-// The parts of FlipScreen that are not the palette conversion: the rotated
-// copy to the screen and the host's buffer swap.
+// The rotated copy of a frame that is already 16-bit (FlipScreen converts
+// and turns in one pass), and the host's buffer swap.
 void BM_CopyFrameBuffer16(benchmark::State &state)
 {
     SetUpFrame();
-    for (auto _ : state) CopyFrameBuffer16(frameBuffer16);
+    static u16 frame[400 * 240];
+    for (int i = 0; i < 400 * 240; ++i) frame[i] = palette16[Engine.pixelBuffer[i]];
+    for (auto _ : state) CopyFrameBuffer16(frame);
     PerPixel(state, 400 * 240);
 }
 BENCHMARK(BM_CopyFrameBuffer16);

@@ -397,7 +397,7 @@ TEST_F(Drawing, SceneMatchesTheReferenceImage)
     std::vector<uint16_t> shown;
     host::ReadPresentedFrame(W, shown);
     ASSERT_EQ(shown.size(), (size_t)W * 240);
-    ASSERT_EQ(memcmp(shown.data(), frameBuffer16, shown.size() * 2), 0);
+    ASSERT_EQ(memcmp(shown.data(), PresentedFrame16(), shown.size() * 2), 0);
 
     // Each RGB565 value widened to 8 bits a channel, so the PNG holds it exactly.
     std::vector<uint8_t> rgb(shown.size() * 3);

@@ -204,6 +204,47 @@ TEST(Screenshot, ALinkUnderItsNameIsReplacedNotWrittenThrough)
     EXPECT_EQ(kt::ListDir(dir), (std::vector<std::string>{ "shot.png", "victim" }));
 }
 
+// An indexed frame goes onto the screen through its rows' palettes in the same
+// pass that turns it: rows above the water line through the first set, the
+// rest through the second. The line is placed inside a block of eight rows,
+// on a block's edge and at both ends; a width that is no multiple of four
+// checks the columns left over by the copy's four-column steps.
+TEST(ScreenCopy, IndexedFrameTakesEachRowsPaletteAsItTurns)
+{
+    gfxInitDefault();
+    gfxSetScreenFormat(GFX_TOP, GSP_RGB565_OES);
+    const int oldWidth = SCREEN_XSIZE;
+    u16 palette[256], water[256];
+    for (int i = 0; i < 256; ++i) {
+        palette[i] = (u16)(i * 3 + 1);
+        water[i] = (u16)(0x8000 | (i * 5));
+    }
+    for (int width : { 400, 317 }) {
+        for (int waterRow : { 100, 104, 0, 240 }) {
+            SCOPED_TRACE(std::to_string(width) + " " + std::to_string(waterRow));
+            u16 *screen = (u16 *)gfxGetFramebuffer(GFX_TOP, GFX_LEFT, NULL, NULL);
+            for (int i = 0; i < 400 * 240; ++i) screen[i] = 0x1234;
+            SetScreenSize(width, 240);
+            std::vector<u8> frame((size_t)width * 240);
+            for (int y = 0; y < 240; ++y)
+                for (int x = 0; x < width; ++x) frame[(size_t)y * width + x] = (u8)(x * 7 + y * 13);
+            CopyFrameBuffer8(frame.data(), palette, water, waterRow);
+            int wrong = 0;
+            for (int y = 0; y < 240; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const u16 want = (y < waterRow ? palette : water)[frame[(size_t)y * width + x]];
+                    wrong += screen[x * 240 + (239 - y)] != want;
+                }
+            EXPECT_EQ(wrong, 0);
+            if (width < 400) {
+                EXPECT_EQ(screen[width * 240], 0x1234); // the column after the frame untouched
+            }
+        }
+    }
+    SetScreenSize(oldWidth, 240);
+    gfxExit();
+}
+
 TEST(Buttons, NewlyPressedOnlyInTheFirstStepHeld)
 {
     host::Reset();

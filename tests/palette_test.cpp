@@ -232,7 +232,7 @@ TEST_F(Presentation, SixteenBitFrameSplitsAtTheWaterLine)
         int i = y % 4 + 1;
         uint16_t want = y < 100 ? palette16[i] : palette16W[i];
         EXPECT_EQ(shown[(size_t)y * 320 + 17], want) << y;
-        EXPECT_EQ(frameBuffer16[y * 320 + 319], want) << y;
+        EXPECT_EQ(PresentedFrame16()[y * 320 + 319], want) << y;
     }
 
     // While fading: rows 0-99 from the fade set, rows 100-239 from water + fade.
@@ -286,15 +286,15 @@ TEST_F(Presentation, ThirtyTwoBitModesReachTheScreen)
     Engine.colourMode = 1;
     gfxSetScreenFormat(GFX_TOP, GSP_RGB565_OES);
     FlipScreen();
-    uint16_t first = frameBuffer16[0];
+    uint16_t first = PresentedFrame16()[0];
     SetPaletteEntry(1, 0, 0, 0);
     Engine.colourMode = 3;
     FlipScreen();
-    EXPECT_EQ(frameBuffer16[0], first);
+    EXPECT_EQ(PresentedFrame16()[0], first);
     Engine.colourMode = 1;
     Engine.gameMode = ENGINE_EXITGAME;
     FlipScreen();
-    EXPECT_EQ(frameBuffer16[0], first);
+    EXPECT_EQ(PresentedFrame16()[0], first);
     Engine.gameMode = ENGINE_MAINGAME;
 }
 

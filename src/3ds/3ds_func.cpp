@@ -133,6 +133,64 @@ void CopyFrameBuffer16(u16 *ptr)
     CopyRotated16(dst, ptr);
 }
 
+// Eight rows of one palette: column x of the rows becomes eight neighbouring
+// screen pixels. Four columns a loop turn, since the loop's own cost is a
+// large part of so little work per pixel.
+static inline void TurnIndexedColumn(u16 *col, const u8 *const r[8], int x, const u16 *palette)
+{
+    col[7] = palette[r[0][x]];
+    col[6] = palette[r[1][x]];
+    col[5] = palette[r[2][x]];
+    col[4] = palette[r[3][x]];
+    col[3] = palette[r[4][x]];
+    col[2] = palette[r[5][x]];
+    col[1] = palette[r[6][x]];
+    col[0] = palette[r[7][x]];
+}
+
+static inline void TurnIndexedBlock(u16 *base, const u8 *row, int pitch, int width, const u16 *palette)
+{
+    const u8 *const r[8] = { row, row + pitch, row + 2 * pitch, row + 3 * pitch,
+                             row + 4 * pitch, row + 5 * pitch, row + 6 * pitch, row + 7 * pitch };
+    u16 *col = base;
+    int x = 0;
+    for (; x + 4 <= width; x += 4, col += 4 * 240) {
+        TurnIndexedColumn(col, r, x, palette);
+        TurnIndexedColumn(col + 240, r, x + 1, palette);
+        TurnIndexedColumn(col + 2 * 240, r, x + 2, palette);
+        TurnIndexedColumn(col + 3 * 240, r, x + 3, palette);
+    }
+    for (; x < width; ++x, col += 240) TurnIndexedColumn(col, r, x, palette);
+}
+
+// In 16-bit mode the frame goes to the screen straight from the indexed
+// picture: each pixel is looked up as it is turned, so no 16-bit copy of the
+// frame is written and read back. Rows from waterRow on take their colours
+// from waterPalette.
+void CopyFrameBuffer8(const u8 *pixels, const u16 *palette, const u16 *waterPalette, int waterRow)
+{
+    u16 *dst = (u16 *)gfxGetFramebuffer(GFX_TOP, GFX_LEFT, NULL, NULL);
+    if (!dst || !pixels)
+        return;
+    const int pitch = SCREEN_XSIZE;
+    const int width = SCREEN_XSIZE < TOP_SCREEN_WIDTH ? SCREEN_XSIZE : TOP_SCREEN_WIDTH;
+    for (int y0 = 0; y0 < 240; y0 += 8) {
+        const u8 *r = pixels + y0 * pitch;
+        u16 *base = dst + (239 - y0 - 7);
+        if (y0 + 8 <= waterRow || y0 >= waterRow) {
+            TurnIndexedBlock(base, r, pitch, width, y0 >= waterRow ? waterPalette : palette);
+            continue;
+        }
+        // The one block the water line cuts.
+        for (int k = 0; k < 8; ++k) {
+            const u16 *set = y0 + k >= waterRow ? waterPalette : palette;
+            const u8 *row = r + k * pitch;
+            u16 *col = base + 7 - k;
+            for (int x = 0; x < width; ++x) col[x * 240] = set[row[x]];
+        }
+    }
+}
+
 // The engine's 32-bit pixels are 0xAARRGGBB; the screen's RGBA8 words are
 // 0xRRGGBBAA.
 void CopyFrameBuffer32(u32 *ptr)

@@ -29,6 +29,7 @@ int _3ds_init();
 // Chooses the top screen's pixel format for the engine's colour mode.
 void _3ds_setColorDepth(int colourMode);
 void CopyFrameBuffer16(u16 *ptr);
+void CopyFrameBuffer8(const u8 *pixels, const u16 *palette, const u16 *waterPalette, int waterRow);
 void CopyFrameBuffer32(u32 *ptr);
 void _3ds_flip();
 void _3ds_exit();

@@ -12,10 +12,20 @@ int SCREEN_SCROLL_LEFT = 152;
 int SCREEN_SCROLL_RIGHT = 168;
 int OBJECT_BORDER_X2 = 320 + 128;
 
-// Kept between frames: the conversion buffers are the same size every frame,
-// so there is nothing to gain from allocating them per frame.
-uint16_t frameBuffer16[SCREEN_XSIZE_MAX * SCREEN_YSIZE];
+// Kept between frames: the 32-bit frame is the same size every frame, so
+// there is nothing to gain from allocating it per frame.
 uint32_t frameBuffer32[SCREEN_XSIZE_MAX * SCREEN_YSIZE];
+
+// What the last presented frame was made from, so that its 16-bit picture can
+// be made when it is asked for rather than every frame.
+enum ShownFrom { SHOWN_NOTHING, SHOWN_INDEXED, SHOWN_32 };
+static ShownFrom shownFrom = SHOWN_NOTHING;
+static bool shownMade = false;
+static int shownWidth = 0;
+static int shownWaterRow = SCREEN_YSIZE;
+static uint16_t shownPalette[PALETTE_SIZE];
+static uint16_t shownWaterPalette[PALETTE_SIZE];
+static uint16_t frame16[SCREEN_XSIZE_MAX * SCREEN_YSIZE];
 
 int InitRenderDevice()
 {
@@ -68,17 +78,16 @@ static inline void ConvertRange(Pixel *dst, const uint8_t *src, const Pixel *set
     for (; i < to; ++i) dst[i] = (Pixel)(set[src[i]] | OrMask);
 }
 
-template <typename Pixel, uint32_t OrMask>
-static void ConvertRows(Pixel *dst, const Pixel *set, const Pixel *waterSet)
+static inline int WaterRow()
 {
-    const uint8_t *src = Engine.pixelBuffer;
-    const int width = SCREEN_XSIZE;
-    int split = waterDrawPos;
-    if (split < 0)
-        split = 0;
-    if (split > SCREEN_YSIZE)
-        split = SCREEN_YSIZE;
-    const int top = split * width;
+    return waterDrawPos < 0 ? 0 : (waterDrawPos > SCREEN_YSIZE ? SCREEN_YSIZE : waterDrawPos);
+}
+
+// Rows from waterRow on take their colours from waterSet.
+template <typename Pixel, uint32_t OrMask>
+static void ConvertRows(Pixel *dst, const uint8_t *src, int width, const Pixel *set, const Pixel *waterSet, int waterRow)
+{
+    const int top = waterRow * width;
     const int all = SCREEN_YSIZE * width;
     ConvertRange<Pixel, OrMask>(dst, src, set, 0, top);
     ConvertRange<Pixel, OrMask>(dst, src, waterSet, top, all);
@@ -88,7 +97,7 @@ static void Convert8To32(uint32_t *dst, const Colour *set, const Colour *waterSe
 {
     const uint8_t *src = Engine.pixelBuffer;
     const int width = SCREEN_XSIZE;
-    int split = waterDrawPos < 0 ? 0 : (waterDrawPos > SCREEN_YSIZE ? SCREEN_YSIZE : waterDrawPos);
+    const int split = WaterRow();
     for (int y = 0; y < SCREEN_YSIZE; ++y) {
         const Colour *s = y < split ? set : waterSet;
         for (int x = 0; x < width; ++x) {
@@ -98,38 +107,72 @@ static void Convert8To32(uint32_t *dst, const Colour *set, const Colour *waterSe
     }
 }
 
-// The 16-bit picture a viewer of a 32-bit frame sees (for hashes and tests).
-static void Derive16From32()
+// The 16-bit picture a viewer of a 32-bit frame sees.
+static void Derive16From32(int width)
 {
-    const int n = SCREEN_XSIZE * SCREEN_YSIZE;
+    const int n = width * SCREEN_YSIZE;
     for (int i = 0; i < n; ++i) {
         uint32_t p = frameBuffer32[i];
-        frameBuffer16[i] = (uint16_t)((((p >> 16) & 0xFF) >> 3) << 11 | (((p >> 8) & 0xFF) >> 2) << 5 | ((p & 0xFF) >> 3));
+        frame16[i] = (uint16_t)((((p >> 16) & 0xFF) >> 3) << 11 | (((p >> 8) & 0xFF) >> 2) << 5 | ((p & 0xFF) >> 3));
     }
+}
+
+static void Shown(ShownFrom from)
+{
+    shownFrom = from;
+    shownMade = false;
+    shownWidth = SCREEN_XSIZE;
+}
+
+const uint16_t *PresentedFrame16()
+{
+    if (!shownMade) {
+        switch (shownFrom) {
+            case SHOWN_INDEXED:
+                // The frame buffer is the one the frame was shown from until the
+                // next frame is drawn into it.
+                if (Engine.pixelBuffer)
+                    ConvertRows<uint16_t, 0>(frame16, Engine.pixelBuffer, shownWidth, shownPalette, shownWaterPalette,
+                                             shownWaterRow);
+                break;
+            case SHOWN_32: Derive16From32(shownWidth); break;
+            case SHOWN_NOTHING: break;
+        }
+        shownMade = true;
+    }
+    return frame16;
 }
 
 void FlipScreen()
 {
     if (Engine.gameMode == ENGINE_EXITGAME)
         return;
-    // The conversion buffers hold frames up to the screen's width; the
-    // settings never give a wider one.
+    // The 32-bit frame holds frames up to the screen's width; the settings
+    // never give a wider one.
     if (Engine.pixelBuffer && SCREEN_XSIZE > 0 && SCREEN_XSIZE <= SCREEN_XSIZE_MAX) {
         const bool fading = fadeMode != 0;
         switch (Engine.colourMode) {
-            case 1:
-                ConvertRows<uint16_t, 0>(frameBuffer16, fading ? palette16F : palette16, fading ? palette16WF : palette16W);
-                CopyFrameBuffer16(frameBuffer16);
+            case 1: {
+                const uint16_t *set = fading ? palette16F : palette16;
+                const uint16_t *waterSet = fading ? palette16WF : palette16W;
+                const int waterRow = WaterRow();
+                CopyFrameBuffer8(Engine.pixelBuffer, set, waterSet, waterRow);
+                Shown(SHOWN_INDEXED);
+                memcpy(shownPalette, set, sizeof(shownPalette));
+                memcpy(shownWaterPalette, waterSet, sizeof(shownWaterPalette));
+                shownWaterRow = waterRow;
                 break;
+            }
             case 0:
                 Convert8To32(frameBuffer32, fading ? palette8F : palette8, fading ? palette8WF : palette8W);
-                Derive16From32();
+                Shown(SHOWN_32);
                 CopyFrameBuffer32(frameBuffer32);
                 break;
             case 2:
-                ConvertRows<uint32_t, 0xFF000000u>(frameBuffer32, fading ? palette32F : palette32,
-                                                   fading ? palette32WF : palette32W);
-                Derive16From32();
+                ConvertRows<uint32_t, 0xFF000000u>(frameBuffer32, Engine.pixelBuffer, SCREEN_XSIZE,
+                                                   fading ? palette32F : palette32, fading ? palette32WF : palette32W,
+                                                   WaterRow());
+                Shown(SHOWN_32);
                 CopyFrameBuffer32(frameBuffer32);
                 break;
             default: break;

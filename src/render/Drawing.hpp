@@ -20,11 +20,12 @@ void SetScreenSize(int width, int height);
 void ClearScreen(uint8_t index);
 void FlipScreen();
 
-// The last frame handed to the screen, row-major RGB565, SCREEN_XSIZE x 240
-// (valid after a FlipScreen in colour mode 1; filled from the 32-bit frame in
-// modes 0 and 2). Hosts hash and save screenshots from the screen itself; this
-// is for tests.
-extern uint16_t frameBuffer16[SCREEN_XSIZE_MAX * SCREEN_YSIZE];
+// The last frame handed to the screen as row-major RGB565, SCREEN_XSIZE x 240,
+// for tests (hosts read the screen itself). Colour mode 1 fills the screen
+// straight from the indexed frame, so this picture is made only when asked
+// for, from the frame buffer and the palettes the frame was shown with: ask
+// before the next frame is drawn. Modes 0 and 2 make it from frameBuffer32.
+const uint16_t *PresentedFrame16();
 extern uint32_t frameBuffer32[SCREEN_XSIZE_MAX * SCREEN_YSIZE];
 
 #endif
