@@ -1,11 +1,13 @@
 // Reading a 1 MiB pack entry through the engine's reader versus fread of the
-// same loose file, in 1-byte and 4 KiB calls; and opening an entry with
-// active mods in the way.
+// same loose file, in 1-byte and 4 KiB calls; opening an entry with active
+// mods in the way; and looking entries up in packs of 10 to 10,000 files.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -121,6 +123,118 @@ void BM_PackLoadFileWithMods(benchmark::State &state)
     modCount = 0;
 }
 BENCHMARK(BM_PackLoadFileWithMods)->Arg(0)->Arg(16)->Arg(MOD_LIST_SIZE);
+
+// A pack of `files` files spread evenly over `folders` folders
+// ("Data/Folder000/" ...), named "File00000.bin" ... in pack order, of a few
+// hundred bytes to a few KiB each. Written once per shape.
+std::string LookupPack(int files, int folders)
+{
+    static std::map<std::pair<int, int>, std::string> made;
+    auto it = made.find({ files, folders });
+    if (it != made.end())
+        return it->second;
+    std::vector<std::vector<unsigned char>> lists((size_t)folders);
+    std::vector<std::string> names((size_t)folders);
+    for (int d = 0; d < folders; ++d) {
+        char name[32];
+        snprintf(name, sizeof(name), "Data/Folder%03d/", d);
+        names[(size_t)d] = name;
+    }
+    for (int i = 0; i < files; ++i) {
+        std::vector<unsigned char> &l = lists[(size_t)(i * folders / files)];
+        char name[32];
+        snprintf(name, sizeof(name), "File%05d.bin", i);
+        const uint32_t size = 300 + (uint32_t)(i * 37 % 3000);
+        l.push_back((unsigned char)strlen(name));
+        l.insert(l.end(), name, name + strlen(name));
+        for (int b = 0; b < 4; ++b) l.push_back((unsigned char)(size >> (8 * b)));
+        l.resize(l.size() + size, (unsigned char)i);
+    }
+    std::vector<unsigned char> p;
+    auto u32 = [&](uint32_t v) {
+        for (int b = 0; b < 4; ++b) p.push_back((unsigned char)(v >> (8 * b)));
+    };
+    uint32_t header = 5;
+    for (const std::string &n : names) header += 1 + (uint32_t)n.size() + 4;
+    u32(header);
+    p.push_back((unsigned char)folders);
+    uint32_t offset = 0;
+    for (int d = 0; d < folders; ++d) {
+        p.push_back((unsigned char)names[(size_t)d].size());
+        p.insert(p.end(), names[(size_t)d].begin(), names[(size_t)d].end());
+        u32(offset);
+        offset += (uint32_t)lists[(size_t)d].size();
+    }
+    for (const auto &l : lists) p.insert(p.end(), l.begin(), l.end());
+    const std::string path = TheFiles().dir + "/Lookup-" + std::to_string(files) + "-" + std::to_string(folders) + ".bin";
+    FILE *f = fopen(path.c_str(), "wb");
+    fwrite(p.data(), 1, p.size(), f);
+    fclose(f);
+    made[{ files, folders }] = path;
+    return path;
+}
+
+// The logical path of file i of a LookupPack.
+std::string LookupPath(int files, int folders, int i)
+{
+    char path[64];
+    snprintf(path, sizeof(path), "Data/Folder%03d/File%05d.bin", i * folders / files, i);
+    return path;
+}
+
+// Opening (LoadFile and CloseFile) the first file, the last file of the last
+// folder, and a name missing from the last folder: what a look-up costs
+// wherever the file is.
+void PackLookup(benchmark::State &state, int which)
+{
+    const int files = (int)state.range(0);
+    const int folders = (int)state.range(1);
+    const std::string pack = LookupPack(files, folders);
+    Engine.usingBinFile = Engine.forceFolder = Engine.usingDataFileStore = false;
+    modCount = 0;
+    CheckBinFile(pack.c_str());
+    std::string path = LookupPath(files, folders, which == 0 ? 0 : files - 1);
+    if (which == 2)
+        path.replace(path.size() - 4, 4, ".dat");
+    for (auto _ : state) {
+        FileInfo info;
+        const bool found = LoadFile(path.c_str(), &info);
+        if (found != (which != 2)) {
+            state.SkipWithError("wrong look-up result");
+            break;
+        }
+        CloseFile();
+    }
+}
+
+void BM_PackLookupFirst(benchmark::State &state) { PackLookup(state, 0); }
+void BM_PackLookupLast(benchmark::State &state) { PackLookup(state, 1); }
+void BM_PackLookupMissing(benchmark::State &state) { PackLookup(state, 2); }
+
+void LookupShapes(benchmark::internal::Benchmark *b)
+{
+    for (int files : { 10, 1000, 10000 }) {
+        b->Args({ files, 1 });
+        b->Args({ files, files < 100 ? files : 100 });
+    }
+    b->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_PackLookupFirst)->Apply(LookupShapes);
+BENCHMARK(BM_PackLookupLast)->Apply(LookupShapes);
+BENCHMARK(BM_PackLookupMissing)->Apply(LookupShapes);
+
+// Opening the pack: what the look-ups' index costs once, at start-up.
+void BM_PackOpen(benchmark::State &state)
+{
+    const int files = (int)state.range(0);
+    const int folders = (int)state.range(1);
+    const std::string pack = LookupPack(files, folders);
+    for (auto _ : state) {
+        Engine.usingBinFile = Engine.forceFolder = Engine.usingDataFileStore = false;
+        benchmark::DoNotOptimize(CheckBinFile(pack.c_str()));
+    }
+}
+BENCHMARK(BM_PackOpen)->Apply(LookupShapes);
 
 } // namespace
 
