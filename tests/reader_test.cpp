@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <ctype.h>
 #include <string.h>
 #include <unistd.h>
 
+#include <ostream>
+
 #include "Pack.hpp"
+#include "data/PackIndex.hpp"
 #include "data/Reader.hpp"
 #include "engine/KestalEngine.hpp"
 #include "support/TestSupport.hpp"
@@ -332,6 +336,148 @@ TEST_F(ReaderTest, PackNamesUpToTheBufferLimitAreFound)
     FileInfo info;
     EXPECT_FALSE(LoadFile((dir80 + "c.bin").c_str(), &info));
     EXPECT_FALSE(LoadFile(("Data/Game/" + name80).c_str(), &info));
+}
+
+// What a look-up finds: nothing, or where its bytes lie.
+struct Found {
+    bool found;
+    int offset, size;
+    bool operator==(const Found &o) const { return found == o.found && (!found || (offset == o.offset && size == o.size)); }
+};
+
+std::ostream &operator<<(std::ostream &out, const Found &f)
+{
+    return f.found ? out << "at " << f.offset << ", " << f.size << " bytes" : out << "not found";
+}
+
+Found LookUp(const std::string &path, bool walk)
+{
+    packLookupWalks = walk;
+    FileInfo info;
+    const bool found = LoadFile(path.c_str(), &info);
+    packLookupWalks = false;
+    CloseFile();
+    return { found, info.virtualFileOffset, info.fileSize };
+}
+
+// The paths a test pack is asked for: each of its files as stored and with
+// its letters' case turned, and a name missing from each directory; with
+// `variants` also each file cut short, lengthened, in a missing directory,
+// without its directory and with one character of its name moved by 32
+// either way, and the directories alone.
+std::vector<std::string> PathsToAsk(const std::vector<RawDir> &dirs, bool variants)
+{
+    std::vector<std::string> paths = { "noslash", "Data/Nope/one.bin", "", "/" };
+    for (const RawDir &d : dirs) {
+        paths.push_back(d.name + "missing.bin");
+        if (variants)
+            paths.push_back(d.name);
+        for (const auto &f : d.files) {
+            const std::string name = f.first.substr(0, f.first.find('\0'));
+            const std::string path = d.name + name;
+            std::string turned = path;
+            for (char &c : turned)
+                if (isalpha((unsigned char)c))
+                    c = (char)(c ^ 32);
+            paths.insert(paths.end(), { path, turned });
+            if (!variants)
+                continue;
+            paths.insert(paths.end(), { path + "x", path.substr(0, path.size() - 1), "Data/Nope/" + name, name });
+            for (size_t i = d.name.size(); i < path.size(); ++i)
+                for (int delta : { 32, -32 }) {
+                    std::string moved = path;
+                    moved[i] = (char)(moved[i] + delta);
+                    if (moved[i])
+                        paths.push_back(moved);
+                }
+        }
+    }
+    return paths;
+}
+
+void ExpectIndexAgreesWithWalk(const std::vector<std::string> &paths)
+{
+    for (const std::string &path : paths) {
+        const Found indexed = LookUp(path, false);
+        const Found walked = LookUp(path, true);
+        ASSERT_EQ(indexed, walked) << "'" << path << "'";
+    }
+}
+
+// The index answers every path as the directory walk does, on packs with
+// names that repeat exactly, by letter case or only by the 32 rule (which is
+// not transitive: '!' matches 'A', 'A' matches 'a', '!' does not match 'a'),
+// directories that repeat, names with a 0 inside, an empty directory name,
+// one too long to ask for, bytes above 127, and cuts and damaged bytes of
+// such a pack.
+TEST_F(ReaderTest, IndexFindsWhatTheDirectoryWalkFinds)
+{
+    const std::vector<RawDir> dirs = {
+        { "Data/A/",
+          { { "one.bin", Bytes("1") }, { "One.bin", Bytes("case") }, { "one.bin", Bytes("again") },
+            { "@x.bin", Bytes("at") }, { "`x.bin", Bytes("grave") }, { "[a", Bytes("bracket") },
+            { "{a", Bytes("brace") }, { "!b", Bytes("bang") }, { "Ab", Bytes("Ab") }, { "ab", Bytes("ab") },
+            { "\x80z", Bytes("high") }, { "`z", Bytes("low") }, { "empty.bin", {} } } },
+        { "data/a/", { { "two.bin", Bytes("never: Data/A/ comes first") } } },
+        { "Data/B/", { { "two.bin", Bytes("2") }, { "last.bin", {} } } },
+        { "", { { "noslash", Bytes("root") } } },
+        { "Data/A/", { { "three.bin", Bytes("never either") } } },
+        { std::string("Data/C/\0hidden", 15), { { std::string("nul\0name", 8), Bytes("n") }, { "z", Bytes("z") } } },
+        { "Data/!/", { { "x", Bytes("bang dir") } } },
+        { "Data/" + std::string(74, 'e') + "/", { { "c.bin", Bytes("a directory name too long to ask for") } } },
+        { "Data/A/", { { "one.bin", Bytes("third") } } },
+    };
+    const std::vector<uint8_t> good = RawPack(dirs);
+
+    // Worked by hand from the first-match rules.
+    UsePack(good);
+    const struct {
+        const char *path, *contents;
+    } known[] = { { "Data/A/ONE.BIN", "1" }, { "data/a/One.bin", "1" }, { "Data/A/`X.bin", "at" },
+                  { "Data/A/{A", "bracket" }, { "Data/A/ab", "Ab" }, { "Data/A/!b", "bang" },
+                  { "Data/A/AB", "bang" }, { "Data/A/three.bin", nullptr }, { "Data/B/last.bin", nullptr },
+                  { "Data/B/two.bin", "2" }, { "noslash", "root" }, { "Data/C/nul", "n" },
+                  { "Data/C/z", "z" }, { "Data/A/x", nullptr }, { "Data/A/empty.bin", nullptr } };
+    for (const auto &k : known) {
+        SCOPED_TRACE(k.path);
+        FileInfo info;
+        ASSERT_EQ(LoadFile(k.path, &info), k.contents != nullptr);
+        if (k.contents) {
+            std::vector<uint8_t> got((size_t)info.fileSize);
+            FileRead(got.data(), (int)got.size());
+            EXPECT_EQ(got, Bytes(k.contents));
+        }
+        CloseFile();
+    }
+
+    ExpectIndexAgreesWithWalk(PathsToAsk(dirs, true));
+
+    // Every cut through the directory table, every fourth through the file
+    // lists, and damaged bytes through the header, the table and the first
+    // file entries: lengths, offsets and sizes that point anywhere.
+    const size_t table = good[0] | (good[1] << 8); // the header's size
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> packs;
+    for (size_t n = 0; n <= good.size(); n += n < table ? 1 : 4)
+        packs.push_back({ "cut at " + std::to_string(n), std::vector<uint8_t>(good.begin(), good.begin() + (long)n) });
+    for (size_t i = 0; i < 130; ++i)
+        for (int v : { 0x00, 0xFF, good[i] ^ 0x20 }) {
+            std::vector<uint8_t> p = good;
+            p[i] = (uint8_t)v;
+            packs.push_back({ "byte " + std::to_string(i) + " = " + std::to_string(v), p });
+        }
+    const std::vector<std::string> paths = PathsToAsk(dirs, false);
+    for (const auto &pack : packs) {
+        SCOPED_TRACE(pack.first);
+        UsePack(pack.second);
+        ExpectIndexAgreesWithWalk(paths);
+    }
+
+    // More entries than the index holds: the walk serves.
+    std::vector<uint8_t> crowded = RawPack({ { "Data/A/", { { "one.bin", Bytes("1") } } }, { "Data/Z/", {} } });
+    crowded.resize(crowded.size() + 5 * (PACK_INDEX_CAPACITY + 10), 0);
+    UsePack(crowded);
+    ExpectIndexAgreesWithWalk({ "Data/A/one.bin", "Data/Z/", "Data/Z/x" });
+    EXPECT_TRUE(LookUp("Data/A/one.bin", false).found);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "3ds/3ds_func.hpp"
 #include "3ds/Platform.hpp"
+#include "data/PackIndex.hpp"
 #include "engine/KestalEngine.hpp"
 
 ModInfo modList[MOD_LIST_SIZE];
@@ -26,6 +27,8 @@ bool readPastEnd = false;
 // Set while a path is looked up again without the mods, after the mod's own
 // file could not be opened.
 static bool bypassMods = false;
+
+bool packLookupWalks = false;
 
 bool LoadWithoutMods(const char *filePath, FileInfo *fileInfo)
 {
@@ -69,6 +72,7 @@ bool CheckBinFile(const char *filePath)
     Engine.usingBinFile = false;
     Engine.usingDataFileStore = false;
     cFileHandle = nullptr;
+    ClearPackIndex();
     // A folder or device of that name is no pack; the Data folder stays usable.
     const int kind = PlatformPathKind(filePath, nullptr);
     if (kind == PLATFORM_ENTRY_FOLDER || kind == PLATFORM_ENTRY_OTHER)
@@ -80,6 +84,10 @@ bool CheckBinFile(const char *filePath)
     if (f) {
         Engine.usingBinFile = true;
         StrCopyCut(binFileName, filePath, (int)sizeof(binFileName));
+        // The directory is read once, here; look-ups then use its index.
+        const int size = HostFileSize(f);
+        if (size >= 0)
+            BuildPackIndex(f, size);
         fclose(f);
         ok = true;
     }
@@ -164,30 +172,14 @@ static void SeekHost(long long pos)
     FillFileBuffer();
 }
 
-static bool ParseVirtualFileSystem(FileInfo *fileInfo)
+// The format's look-up: the first directory whose name matches, then the
+// first file of its list whose name matches, read through the reader's own
+// buffer. The index built when the pack opened gives the same answers
+// without reading; this serves when there is none.
+static bool WalkPackDirectory(const char *directory, const char *name, long long packSize, long long *foundStart,
+                              long long *foundSize)
 {
-    char directory[80];
-    char name[80];
     char stringBuffer[256];
-
-    const char *path = fileInfo->fileName;
-    int length = StrLength(path);
-    int split = -1;
-    for (int i = 0; i < length; ++i)
-        if (path[i] == '/')
-            split = i;
-    int dirLength = split + 1;
-    int nameLength = length - dirLength;
-    if (dirLength >= (int)sizeof(directory) || nameLength >= (int)sizeof(name)) {
-        printLog("Path '%s' is too long for a pack lookup", path);
-        return false;
-    }
-    memcpy(directory, path, (size_t)dirLength);
-    directory[dirLength] = 0;
-    memcpy(name, path + dirLength, (size_t)nameLength);
-    name[nameLength] = 0;
-
-    const long long packSize = fileSize;
     Engine.usingBinFile = false;
 
     readPos = 0;
@@ -248,6 +240,45 @@ static bool ParseVirtualFileSystem(FileInfo *fileInfo)
     }
 
     Engine.usingBinFile = true;
+    *foundStart = dataStart;
+    *foundSize = dataSize;
+    return found;
+}
+
+static bool ParseVirtualFileSystem(FileInfo *fileInfo)
+{
+    char directory[PACK_NAME_BUFFER];
+    char name[PACK_NAME_BUFFER];
+
+    const char *path = fileInfo->fileName;
+    int length = StrLength(path);
+    int split = -1;
+    for (int i = 0; i < length; ++i)
+        if (path[i] == '/')
+            split = i;
+    int dirLength = split + 1;
+    int nameLength = length - dirLength;
+    if (dirLength >= (int)sizeof(directory) || nameLength >= (int)sizeof(name)) {
+        printLog("Path '%s' is too long for a pack lookup", path);
+        return false;
+    }
+    memcpy(directory, path, (size_t)dirLength);
+    directory[dirLength] = 0;
+    memcpy(name, path + dirLength, (size_t)nameLength);
+    name[nameLength] = 0;
+
+    const long long packSize = fileSize;
+    long long dataStart = 0;
+    long long dataSize = 0;
+    bool found;
+    if (!packLookupWalks && PackIndexSize() == packSize)
+        found = FindInPackIndex(directory, name, &dataStart, &dataSize);
+    else
+        found = WalkPackDirectory(directory, name, packSize, &dataStart, &dataSize);
+    // What the walk read past the end of a damaged pack says nothing about
+    // the file found; the index reads nothing here at all.
+    readPastEnd = false;
+
     if (!found)
         return false;
 
@@ -310,7 +341,10 @@ bool LoadFile(const char *filePath, FileInfo *fileInfo)
             printLog("Couldn't load file '%s'", filePathBuf);
             return false;
         }
-        fileSize = HostFileSize(cFileHandle);
+        // The pack's size was taken with its index when it opened: looking
+        // it up again would cost more than the look-up itself.
+        const long long indexedSize = packLookupWalks ? -1 : PackIndexSize();
+        fileSize = indexedSize >= 0 ? (int)indexedSize : HostFileSize(cFileHandle);
         if (fileSize < 0) {
             fclose(cFileHandle);
             cFileHandle = nullptr;

@@ -67,6 +67,11 @@ extern byte isModdedFile;
 // loader found the file shorter than its format says.
 extern bool readPastEnd;
 
+// Set, pack look-ups walk the pack's directory as the format reads it rather
+// than ask the index built when the pack opened. The two must agree; tests
+// compare them.
+extern bool packLookupWalks;
+
 bool CheckBinFile(const char *filePath);
 bool LoadFile(const char *filePath, FileInfo *fileInfo);
 // LoadFile with every mod passed over: where a mod's file cannot be opened

@@ -1,0 +1,295 @@
+// An index of a data pack's directory, built once when the pack opens: a hash
+// of every file list's names, answering as the format's directory walk does.
+#include "data/PackIndex.hpp"
+
+#include <limits.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "3ds/3ds_func.hpp"
+#include "data/Reader.hpp"
+
+namespace {
+
+const uint32_t NO_ENTRY = 0xFFFFFFFFu;
+
+struct PackIndexEntry {
+    uint32_t hash; // of the directory's number and the folded name
+    uint32_t next; // the next entry of the same bucket, in pack order
+    uint32_t nameAt;
+    uint32_t dataStart;
+    uint32_t size;
+    byte nameLength;
+    byte dir;
+    bool accepted; // its data starts before the end of its list
+};
+
+struct PackIndexDir {
+    char name[PACK_NAME_BUFFER];
+    int length;
+    uint32_t hash;
+    // False for a name no look-up can match first: too long, or the same as
+    // an earlier directory's.
+    bool listed;
+    long long start, end; // the file list's bytes
+};
+
+PackIndexDir indexDirs[255];
+int indexDirCount = 0;
+void *indexMemory = nullptr;
+PackIndexEntry *indexEntries = nullptr;
+uint32_t *indexBuckets = nullptr;
+uint32_t indexBucketMask = 0;
+char *indexNames = nullptr;
+bool indexReady = false;
+long long indexPackSize = -1;
+
+// The pack's bytes through a window of its own, so that building the index
+// leaves the reader's buffer alone. Past the pack's end every byte is 0.
+struct PackWindow {
+    FILE *file;
+    long long size;
+    long long start;
+    long long end;  // of the bytes held
+    int fill;       // bytes the next refill reads
+    byte bytes[0x8000];
+};
+PackWindow window;
+
+// Entry headers are at most 260 bytes. Between files of a few KiB a window
+// holds many of them; between bigger ones each header is read on its own,
+// so that opening a pack of large files reads little more than its headers.
+const int HEADER_READ = 512;
+const long long NEAR_GAP = 4096;
+
+void WindowRead(long long pos, int n, byte *dest)
+{
+    PackWindow &w = window;
+    const bool held = pos >= w.start && (pos + n <= w.end || w.end >= w.size);
+    if (!held) {
+        w.start = pos;
+        w.end = pos;
+        if (pos < w.size) {
+            long long want = w.size - pos;
+            if (want > w.fill)
+                want = w.fill;
+            if (fseek(w.file, (long)pos, SEEK_SET) == 0)
+                w.end = pos + (long long)fread(w.bytes, 1, (size_t)want, w.file);
+            // A short read leaves the rest as past the end.
+            if (w.end < pos + want)
+                w.size = w.end;
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        const long long at = pos + i;
+        dest[i] = at < w.end ? w.bytes[at - w.start] : 0;
+    }
+}
+
+long long WindowU32(long long pos)
+{
+    byte b[4];
+    WindowRead(pos, 4, b);
+    return (long long)((uint32_t)b[0] | ((uint32_t)b[1] << 8) | ((uint32_t)b[2] << 16) | ((uint32_t)b[3] << 24));
+}
+
+// Two characters StrComp takes as equal differ by 0 or 32, so they agree in
+// their low five bits: hashing those keeps every pair that may match in one
+// bucket (StrComp itself then decides).
+uint32_t FoldedHash(uint32_t h, const char *s, int n)
+{
+    for (int i = 0; i < n; ++i) h = (h ^ (uint32_t)(s[i] & 31)) * 16777619u;
+    return (h ^ (uint32_t)n) * 16777619u;
+}
+
+uint32_t DirHash(const char *s, int n) { return FoldedHash(2166136261u, s, n); }
+uint32_t NameHash(int dir, const char *s, int n) { return FoldedHash((2166136261u ^ (uint32_t)dir) * 16777619u, s, n); }
+
+// The name of a length-prefixed field as StrComp sees it: up to its first 0.
+int NameLength(const char *name, int len)
+{
+    const void *nul = memchr(name, 0, (size_t)len);
+    return nul ? (int)((const char *)nul - name) : len;
+}
+
+// Passes every entry of a file list to visit, as the directory walk meets
+// them; false when the entries seen so far exceed the index's capacity.
+template <typename Visit>
+bool ScanList(long long start, long long end, int *seen, Visit visit)
+{
+    long long p = start;
+    window.fill = (int)sizeof(window.bytes);
+    for (;;) {
+        if (++*seen > PACK_INDEX_CAPACITY)
+            return false;
+        byte len = 0;
+        WindowRead(p, 1, &len);
+        char name[256];
+        WindowRead(p + 1, len, (byte *)name);
+        const long long size = WindowU32(p + 1 + len);
+        const long long dataStart = p + 1 + len + 4;
+        visit(name, NameLength(name, len), dataStart, size, dataStart < end);
+        p = dataStart + size;
+        if (p >= end)
+            return true;
+        window.fill = size + len + 5 <= NEAR_GAP ? (int)sizeof(window.bytes) : HEADER_READ;
+    }
+}
+
+} // namespace
+
+void ClearPackIndex()
+{
+    free(indexMemory);
+    indexMemory = nullptr;
+    indexEntries = nullptr;
+    indexBuckets = nullptr;
+    indexNames = nullptr;
+    indexBucketMask = 0;
+    indexDirCount = 0;
+    indexReady = false;
+    indexPackSize = -1;
+}
+
+bool BuildPackIndex(FILE *pack, long long packSize)
+{
+    ClearPackIndex();
+    if (!pack || packSize < 0)
+        return false;
+    window.file = pack;
+    window.size = packSize;
+    window.start = LLONG_MAX;
+    window.end = LLONG_MAX;
+    window.fill = (int)sizeof(window.bytes);
+
+    const long long headerSize = WindowU32(0);
+    byte dirCount = 0;
+    WindowRead(4, 1, &dirCount);
+    long long offsets[255];
+    long long pos = 5;
+    for (int d = 0; d < dirCount; ++d) {
+        byte len = 0;
+        WindowRead(pos, 1, &len);
+        char name[256];
+        WindowRead(pos + 1, len, (byte *)name);
+        offsets[d] = WindowU32(pos + 1 + len);
+        pos += 1 + len + 4;
+        PackIndexDir &dir = indexDirs[d];
+        dir.length = NameLength(name, len);
+        dir.listed = dir.length < PACK_NAME_BUFFER;
+        if (dir.listed) {
+            memcpy(dir.name, name, (size_t)dir.length);
+            dir.name[dir.length] = 0;
+            dir.hash = DirHash(dir.name, dir.length);
+        }
+        for (int e = 0; e < d && dir.listed; ++e)
+            if (indexDirs[e].listed && indexDirs[e].length == dir.length && !memcmp(indexDirs[e].name, dir.name, (size_t)dir.length))
+                dir.listed = false;
+    }
+    for (int d = 0; d < dirCount; ++d) {
+        PackIndexDir &dir = indexDirs[d];
+        dir.start = headerSize + offsets[d];
+        dir.end = d == dirCount - 1 ? packSize : headerSize + offsets[d + 1];
+        if (dir.end > packSize)
+            dir.end = packSize;
+    }
+
+    // First count, so that the index is one allocation of the size it needs.
+    int seen = 0;
+    size_t entries = 0, nameBytes = 0;
+    for (int d = 0; d < dirCount; ++d) {
+        const PackIndexDir &dir = indexDirs[d];
+        if (!dir.listed || dir.start >= dir.end)
+            continue;
+        const bool fits = ScanList(dir.start, dir.end, &seen, [&](const char *, int length, long long, long long, bool) {
+            if (length < PACK_NAME_BUFFER) {
+                ++entries;
+                nameBytes += (size_t)length + 1;
+            }
+        });
+        if (!fits) {
+            printLog("Pack has more than %d entries; its files are found by walking its directory", PACK_INDEX_CAPACITY);
+            return false;
+        }
+    }
+    size_t buckets = 16;
+    while (buckets < entries * 2) buckets <<= 1;
+    indexMemory = malloc(entries * sizeof(PackIndexEntry) + buckets * sizeof(uint32_t) + nameBytes);
+    if (!indexMemory) {
+        printLog("No memory for the pack's index; its files are found by walking its directory");
+        return false;
+    }
+    indexEntries = (PackIndexEntry *)indexMemory;
+    indexBuckets = (uint32_t *)(indexEntries + entries);
+    indexNames = (char *)(indexBuckets + buckets);
+    indexBucketMask = (uint32_t)(buckets - 1);
+
+    seen = 0;
+    uint32_t count = 0, nameAt = 0;
+    for (int d = 0; d < dirCount; ++d) {
+        const PackIndexDir &dir = indexDirs[d];
+        if (!dir.listed || dir.start >= dir.end)
+            continue;
+        ScanList(dir.start, dir.end, &seen,
+                 [&](const char *name, int length, long long dataStart, long long size, bool accepted) {
+                     if (length >= PACK_NAME_BUFFER)
+                         return;
+                     PackIndexEntry &e = indexEntries[count++];
+                     e.hash = NameHash(d, name, length);
+                     e.nameAt = nameAt;
+                     e.nameLength = (byte)length;
+                     e.dir = (byte)d;
+                     e.dataStart = (uint32_t)dataStart;
+                     e.size = (uint32_t)size;
+                     e.accepted = accepted;
+                     memcpy(indexNames + nameAt, name, (size_t)length);
+                     indexNames[nameAt + length] = 0;
+                     nameAt += (uint32_t)length + 1;
+                 });
+    }
+    // Linked from the last entry to the first, each bucket lists its entries
+    // in pack order, so the first match is the one the walk would meet first.
+    for (size_t b = 0; b < buckets; ++b) indexBuckets[b] = NO_ENTRY;
+    for (uint32_t i = count; i-- > 0;) {
+        uint32_t &head = indexBuckets[indexEntries[i].hash & indexBucketMask];
+        indexEntries[i].next = head;
+        head = i;
+    }
+    indexDirCount = dirCount;
+    indexPackSize = packSize;
+    indexReady = true;
+    return true;
+}
+
+long long PackIndexSize() { return indexReady ? indexPackSize : -1; }
+
+bool FindInPackIndex(const char *directory, const char *name, long long *dataStart, long long *dataSize)
+{
+    if (!indexReady)
+        return false;
+    const int dirLength = StrLength(directory);
+    const uint32_t dirHash = DirHash(directory, dirLength);
+    int d = 0;
+    for (; d < indexDirCount; ++d) {
+        const PackIndexDir &dir = indexDirs[d];
+        if (dir.listed && dir.length == dirLength && dir.hash == dirHash && StrComp(dir.name, directory))
+            break;
+    }
+    if (d == indexDirCount)
+        return false;
+
+    const int nameLength = StrLength(name);
+    const uint32_t hash = NameHash(d, name, nameLength);
+    for (uint32_t i = indexBuckets[hash & indexBucketMask]; i != NO_ENTRY; i = indexEntries[i].next) {
+        const PackIndexEntry &e = indexEntries[i];
+        if (e.hash != hash || e.dir != d || e.nameLength != nameLength || !StrComp(indexNames + e.nameAt, name))
+            continue;
+        if (!e.accepted)
+            return false;
+        *dataStart = e.dataStart;
+        *dataSize = e.size;
+        return true;
+    }
+    return false;
+}
