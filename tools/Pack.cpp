@@ -407,11 +407,10 @@ bool CollectDataTree(const std::string &dir, std::vector<PackFile> *files, std::
     return true;
 }
 
-// Reads one file of a pack the way the engine does: through its own reader.
-static bool ReadThroughEngine(const std::string &packPath, const std::string &logical, std::vector<uint8_t> *out)
+// Reads one file of the pack CheckBinFile opened the way the engine does:
+// through its own reader.
+static bool ReadThroughEngine(const std::string &logical, std::vector<uint8_t> *out)
 {
-    if (!CheckBinFile(packPath.c_str()))
-        return false;
     FileInfo info;
     if (!LoadFile(logical.c_str(), &info))
         return false;
@@ -486,9 +485,11 @@ int PackCommand(const std::vector<std::string> &args)
                 return 1;
             }
         }
+        // Opened once: the engine indexes the pack's directory when it opens.
+        const bool opened = CheckBinFile(args[1].c_str());
         for (const PackEntry &e : entries) {
             std::vector<uint8_t> data;
-            if (!ReadThroughEngine(args[1], e.path, &data)) {
+            if (!opened || !ReadThroughEngine(e.path, &data)) {
                 // The engine cannot serve it (a shadowed or unreachable
                 // entry); take the bytes from the table instead.
                 data.assign(pack.begin() + e.offset, pack.begin() + e.offset + e.size);
