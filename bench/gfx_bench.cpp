@@ -1,5 +1,6 @@
-// Sheet decoding against giflib, frame presentation and the sprite
-// primitives. Run: build/bench/gfx_bench
+// Sheet decoding against giflib (generated sheets, and the test corpus with
+// the demo's sheets, whose median ratio is reported), frame presentation and
+// the sprite primitives. Run: build/bench/gfx_bench
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 
@@ -7,6 +8,9 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -116,6 +120,86 @@ BENCHMARK(BM_GifNoise1024x768_Giflib);
 BENCHMARK(BM_GifSheet256x256_Ours);
 BENCHMARK(BM_GifSheet256x256_Giflib);
 
+// The GIFs of the image test corpus and the demo's sheets and tile sheets.
+std::vector<std::string> CorpusGifs()
+{
+    std::vector<std::string> files;
+    namespace fs = std::filesystem;
+    for (const char *root : { KESTAL_SOURCE_DIR "/tests/data/images", KESTAL_DEMO_GAME "/Data" }) {
+        std::error_code ec;
+        if (!fs::is_directory(root, ec))
+            continue;
+        for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator();
+             it.increment(ec))
+            if (it->path().extension() == ".gif")
+                files.push_back(it->path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Seconds a decode takes: the best of `runs` batches of `reps` decodes.
+template <typename Decode>
+double BestTime(Decode decode, int reps, int runs)
+{
+    double best = 1e30;
+    for (int r = 0; r < runs; ++r) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < reps; ++i) decode();
+        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / reps;
+        best = std::min(best, t);
+    }
+    return best;
+}
+
+void OursOnce(const std::string &path)
+{
+    ClearGraphicsData();
+    LoadGIFFile(path.c_str(), 0);
+    benchmark::DoNotOptimize(graphicData[0]);
+}
+
+void GiflibOnce(const std::string &path)
+{
+    int err = 0;
+    GifFileType *gif = DGifOpenFileName(path.c_str(), &err);
+    if (!gif || DGifSlurp(gif) != GIF_OK)
+        abort();
+    benchmark::DoNotOptimize(gif->SavedImages[0].RasterBits[0]);
+    DGifCloseFile(gif, &err);
+}
+
+// Our decode time over giflib's for every file of the corpus, the two taken
+// in turns so that the machine's load falls on both alike; reports the
+// median ratio and the corpus size.
+void BM_GifCorpusMedianRatio(benchmark::State &state)
+{
+    Engine.usingBinFile = Engine.forceFolder = Engine.usingDataFileStore = false;
+    const std::vector<std::string> files = CorpusGifs();
+    if (files.empty()) {
+        state.SkipWithError("no corpus files");
+        return;
+    }
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        ratios.clear();
+        for (const std::string &f : files) {
+            double ours = 1e30, theirs = 1e30;
+            for (int round = 0; round < 5; ++round) {
+                ours = std::min(ours, BestTime([&] { OursOnce(f); }, 20, 1));
+                theirs = std::min(theirs, BestTime([&] { GiflibOnce(f); }, 20, 1));
+            }
+            ratios.push_back(ours / theirs);
+        }
+    }
+    std::sort(ratios.begin(), ratios.end());
+    const size_t n = ratios.size();
+    state.counters["median_ratio"] = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+    state.counters["worst_ratio"] = ratios.back();
+    state.counters["files"] = (double)n;
+}
+BENCHMARK(BM_GifCorpusMedianRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void SetUpFrame()
 {
     static bool done = [] {
@@ -205,4 +289,21 @@ BENCHMARK(BM_DrawSpriteRotated64);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// Each corpus file on its own, ours and giflib's, besides the fixed ones.
+int main(int argc, char **argv)
+{
+    for (const std::string &f : CorpusGifs()) {
+        const std::string name = std::filesystem::path(f).filename().string();
+        const std::string where = std::filesystem::path(f).parent_path().filename().string();
+        benchmark::RegisterBenchmark(("BM_GifCorpus_Ours/" + where + "/" + name).c_str(),
+                                     [f](benchmark::State &state) { OursGif(state, f); });
+        benchmark::RegisterBenchmark(("BM_GifCorpus_Giflib/" + where + "/" + name).c_str(),
+                                     [f](benchmark::State &state) { GiflibGif(state, f); });
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
