@@ -431,10 +431,9 @@ void SetFilePosition(int newPos)
         pos = INT_MAX;
     if (newPos < 0 || newPos > (PackMode() ? vFileSize : fileSize))
         readPastEnd = true;
-    readPos = (int)pos;
-    if (cFileHandle)
-        fseek(cFileHandle, readPos, SEEK_SET);
-    FillFileBuffer();
+    // A position inside the buffered block needs no host seek or read: the
+    // block holds the same bytes a refill from there would.
+    SeekHost(pos);
 }
 
 bool ReachedEndOfFile()
