@@ -13,6 +13,7 @@
 #include "gfx/SpriteSheets.hpp"
 #include "Pack.hpp"
 #include "support/GifWriter.hpp"
+#include "support/ReferenceGif.hpp"
 #include "support/TestSupport.hpp"
 
 namespace {
@@ -253,6 +254,83 @@ TEST_F(SheetStore, StringCodesAndTheCodeBeingDefined)
     Sprite("k.gif", kt::GifFile(8, 1, false, kt::LzwStream(8, codes)));
     ASSERT_EQ(AddGraphicsFile("k.gif"), 0);
     EXPECT_EQ(Pixels(0), (std::vector<uint8_t>{ 1, 1, 1, 1, 1, 1, 1, 2 }));
+}
+
+// The decoder writes strings straight into the rows, running them on into the
+// next rows; a plain row-by-row decoder pushing every string through its
+// stack must give the same pixels for every stream, sound or damaged: codes
+// the table does not hold yet, end codes inside and at the end of rows, a
+// table left full, streams cut short, rows narrower and wider than the
+// strings, both row orders.
+TEST_F(SheetStore, DecoderAgreesWithARowByRowDecoder)
+{
+    uint32_t seed = 12345;
+    auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return (int)((seed >> 8) % (uint32_t)range);
+    };
+    const size_t lzwAt = 6 + 4 + 3 + 768 + 8 + 1 + 8 + 1; // where kt::GifFile puts the stream
+    for (int round = 0; round < 400; ++round) {
+        // One round in four fills the table and goes on without a clear:
+        // mostly literals over a picture larger than the table, strings again
+        // as it fills.
+        const bool fillTable = round % 4 == 3;
+        const int depth = fillTable ? 2 + next(7) : 1 + next(8);
+        const int clear = 1 << depth;
+        const int widths[] = { 1, 2, 3, 7, 16, 33, 64, 256 };
+        const int width = fillTable ? 2 + next(7) : widths[next(8)];
+        const int height = fillTable ? 6000 / width : 1 + next(width > 64 ? 6 : 40);
+        const bool interlaced = next(3) == 0;
+        const int damage = next(4); // 0: a sound stream
+        // Codes as an encoder would write them, the table tracked as the
+        // decoder grows it: literals, defined codes and the code being defined.
+        std::vector<int> codes = { clear };
+        int running = clear + 2;
+        bool havePrev = false;
+        const int count = fillTable ? 5000 : 1 + next(width * height + 20);
+        for (int k = 0; k < count; ++k) {
+            int code;
+            const int kind = next(100);
+            if (damage && kind < 2)
+                code = running + next(64); // not defined yet
+            else if (damage && kind < 4)
+                code = clear + 1; // end code
+            else if (kind < 5 && !fillTable)
+                code = clear;
+            else if (kind < (fillTable && running < 3900 ? 97 : 45) || !havePrev)
+                code = next(clear);
+            else
+                code = clear + 2 + next(running - clear - 1); // defined, or the one being defined
+            if (code > 4095)
+                code = 4095;
+            codes.push_back(code);
+            if (code == clear) {
+                running = clear + 2;
+                havePrev = false;
+            }
+            else {
+                if (havePrev && running < 4096)
+                    ++running;
+                havePrev = code != clear + 1 || havePrev;
+            }
+        }
+        codes.push_back(clear + 1);
+        std::vector<uint8_t> lzw = kt::LzwStream(depth, codes);
+        if (damage == 3)
+            lzw.resize((size_t)next((int)lzw.size()) + 1);
+        const std::vector<uint8_t> file = kt::GifFile(width, height, interlaced, lzw);
+        SCOPED_TRACE("round " + std::to_string(round) + ": " + std::to_string(width) + "x" + std::to_string(height) +
+                     (interlaced ? " interlaced" : "") + " depth " + std::to_string(depth) + " damage " +
+                     std::to_string(damage));
+
+        std::vector<uint8_t> want((size_t)width * height, 0xEE);
+        kt::ReferenceGif(file, lzwAt).Decode(width, height, interlaced, want.data());
+        Sprite("r.gif", file);
+        ClearGraphicsData();
+        memset(graphicData, 0xEE, want.size());
+        ASSERT_EQ(AddGraphicsFile("r.gif"), 0);
+        ASSERT_EQ(Pixels(0), want);
+    }
 }
 
 TEST_F(SheetStore, BadFilesLoadNothingOrStaySafe)

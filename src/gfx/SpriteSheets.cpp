@@ -165,7 +165,10 @@ int LoadGIFFile(const char *filePath, byte sheetID)
     if (!surface)
         return 0;
 
-    SetFilePosition(6);
+    // Past the signature: read rather than sought, as the first read fills
+    // the reader's buffer from the start anyway.
+    byte signature[6];
+    FileRead(signature, 6);
     surface->width = ReadU16LE();
     surface->height = ReadU16LE();
 
@@ -310,6 +313,13 @@ int LoadKZVFile(const char *filePath, byte sheetID)
 // ---------------------------------------------------------------------------
 // LZW decoder
 
+// Length of each code's string, kept beside the decoder's tables: with it a
+// string is written straight into the picture, last pixel first, instead of
+// through the stack. A code's prefix is always a literal or a code defined
+// before it, so a string's length is its prefix's plus one and the walk down
+// its prefixes takes exactly that many steps.
+static ushort gifStringLength[LZ_MAX_CODE + 1];
+
 void InitGifDecoder()
 {
     GifDecoder &d = gifDecoder;
@@ -329,14 +339,17 @@ void InitGifDecoder()
     d.buffer[0] = 0;
     d.pixelCount = 0;
     for (int i = 0; i <= LZ_MAX_CODE; ++i) d.prefix[i] = NO_SUCH_CODE;
+    for (int i = 0; i < d.clearCode && i <= LZ_MAX_CODE; ++i) gifStringLength[i] = 1;
 }
 
-// The decoder's hot fields live in locals while a line is decoded: the line is
+// The decoder's hot fields live in locals while a picture is decoded: it is
 // written through a byte pointer, which would otherwise force every field to
-// be reloaded after each pixel.
+// be reloaded after each pixel. Bits are gathered up to 64 at a time from the
+// current data sub-block; the next sub-block is read only when a code needs
+// it, as a byte-at-a-time reader would.
 struct GifCodeReader {
-    uint shiftData;
-    int shiftState;
+    uint64_t acc;
+    int bits;
     int runningCode;
     int runningBits;
     int maxCodePlusOne;
@@ -346,8 +359,8 @@ struct GifCodeReader {
 
     void Load(const GifDecoder &d)
     {
-        shiftData = d.shiftData;
-        shiftState = d.shiftState;
+        acc = d.shiftData;
+        bits = d.shiftState;
         runningCode = d.runningCode;
         runningBits = d.runningBits;
         maxCodePlusOne = d.maxCodePlusOne;
@@ -355,46 +368,80 @@ struct GifCodeReader {
         bufferSize = d.bufferSize;
         fileState = d.fileState;
     }
+    // Whole bytes gathered ahead go back to the sub-block they came from (the
+    // next sub-block is only read once every earlier bit is spoken for), so
+    // the decoder holds what a byte-at-a-time reader would.
     void Store(GifDecoder &d) const
     {
-        d.shiftData = shiftData;
-        d.shiftState = shiftState;
+        int ahead = bits >> 3;
+        if (ahead > position)
+            ahead = position;
+        const int left = bits - ahead * 8;
+        d.shiftData = (uint)(acc & ((1u << (left & 31)) - 1));
+        d.shiftState = left;
         d.runningCode = runningCode;
         d.runningBits = runningBits;
         d.maxCodePlusOne = maxCodePlusOne;
-        d.position = position;
+        d.position = position - ahead;
         d.bufferSize = bufferSize;
         d.fileState = fileState;
     }
 
-    inline uint NextByte(GifDecoder &d)
+    // Gathers at least runningBits bits. Once the stream has ended every
+    // byte is 0.
+    void Fill(GifDecoder &d)
     {
-        if (fileState == LOAD_COMPLETE)
-            return 0;
-        if (position == bufferSize) {
-            byte length = 0;
-            FileRead(&length, 1);
-            bufferSize = length;
-            if (!length) {
-                fileState = LOAD_COMPLETE;
-                return 0;
+        while (bits < runningBits) {
+            if (fileState == LOAD_COMPLETE) {
+                bits += 8;
+                continue;
             }
-            FileRead(d.buffer, length);
-            position = 1;
-            return d.buffer[0];
+            if (position == bufferSize) {
+                byte length = 0;
+                FileRead(&length, 1);
+                bufferSize = length;
+                position = 0;
+                if (!length) {
+                    fileState = LOAD_COMPLETE;
+                    bits += 8;
+                    continue;
+                }
+                FileRead(d.buffer, length);
+            }
+            while (bits <= 56 && position < bufferSize) {
+                acc |= (uint64_t)d.buffer[position++] << bits;
+                bits += 8;
+            }
         }
-        return d.buffer[position++];
+    }
+
+    // Tops the bits up from the sub-block eight bytes at a time while the
+    // sub-block has eight left: no branch on how many bits are held, which no
+    // predictor could guess. The bytes beyond the ones counted land where
+    // they will land again when counted.
+    inline void TopUp(const GifDecoder &d)
+    {
+        if (position + 8 > bufferSize)
+            return;
+        uint64_t next;
+        memcpy(&next, d.buffer + position, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        next = __builtin_bswap64(next);
+#endif
+        acc |= next << bits;
+        const int taken = (63 - bits) >> 3;
+        position += taken;
+        bits += taken * 8;
     }
 
     inline int NextCode(GifDecoder &d)
     {
-        while (shiftState < runningBits) {
-            shiftData |= NextByte(d) << shiftState;
-            shiftState += 8;
-        }
-        int code = (int)(shiftData & (uint)codeMasks[runningBits]);
-        shiftData >>= runningBits;
-        shiftState -= runningBits;
+        TopUp(d);
+        if (bits < runningBits)
+            Fill(d);
+        const int code = (int)(acc & (uint64_t)codeMasks[runningBits]);
+        acc >>= runningBits;
+        bits -= runningBits;
         if (++runningCode > maxCodePlusOne && runningBits < LZ_BITS) {
             maxCodePlusOne <<= 1;
             ++runningBits;
@@ -425,97 +472,267 @@ static inline int GetPrefixChar(const uint *prefix, int code, int clearCode)
     return code;
 }
 
-void ReadGifLine(byte *line, int length, int offset)
+// The rows of a picture in the order its stream fills them: top to bottom,
+// or the four passes of an interlaced picture.
+struct GifRows {
+    byte *picture;
+    int width;
+    int height;
+    bool interlaced;
+    int pass;
+    int y;
+    int left; // rows after this one
+
+    bool Done() const { return left < 0; }
+    byte *Row() const { return picture + (ptrdiff_t)y * width; }
+    void Next()
+    {
+        static const int starts[4] = { 0, 4, 2, 1 };
+        static const int steps[4] = { 8, 8, 4, 2 };
+        --left;
+        if (!interlaced) {
+            ++y;
+            return;
+        }
+        y += steps[pass];
+        while (y >= height && pass < 3) y = starts[++pass];
+    }
+};
+
+// A row of a row-by-row decoder that stops early leaves the stack pointer of
+// the last completed row, so the next row pops the first `observed` stack
+// entries again, as every string pushed since left them. Strings written
+// straight into the picture are not pushed; this remembers the ones that
+// would show there (each shorter than the one before it, the longer ones
+// before them covered) and writes them onto the stack only when a row stops,
+// or before a string goes through the stack itself.
+struct PendingStrings {
+    int count;
+    int at[LZ_MAX_CODE + 1];
+    int length[LZ_MAX_CODE + 1];
+
+    inline void Add(int pos, int len, int observed)
+    {
+        if (len >= observed)
+            count = 0;
+        else
+            while (count && length[count - 1] <= len) --count;
+        at[count] = pos;
+        length[count] = len;
+        ++count;
+    }
+    // A string of length n pushed reversed leaves stack[k] = its pixel n-1-k.
+    void Push(byte *stack, const byte *row, int observed)
+    {
+        for (int e = 0; e < count; ++e) {
+            const int n = length[e] < observed ? length[e] : observed;
+            for (int k = 0; k < n; ++k) stack[k] = row[at[e] + length[e] - 1 - k];
+        }
+        count = 0;
+    }
+};
+static PendingStrings pendingStrings;
+static byte gifString[LZ_MAX_CODE + 1];
+
+// Decodes rows from the current one on, exactly as decoding them one at a
+// time would (ReadGifLine's rules), until the rows are done or one stops early
+// (a damaged stream); then the rows point past the stopped one, and the
+// decoder holds what a row-by-row decoder would after it. A string that runs
+// past its row goes on into the next rows directly when there are next rows
+// to take it, and onto the stack for the next call when there are not.
+static void DecodeRows(GifRows &rows)
 {
     GifDecoder &d = gifDecoder;
-    byte *out = line + offset;
     byte *stack = d.stack;
     byte *suffix = d.suffix;
     uint *prefix = d.prefix;
+    ushort *lengths = gifStringLength;
     const int clearCode = d.clearCode;
     const int eofCode = d.eofCode;
+    const int width = rows.width;
+    PendingStrings &pending = pendingStrings;
     int stackPtr = d.stackPtr;
     int prevCode = d.prevCode;
+    // What a row-by-row decoder held after the last completed row, and what
+    // of the row being decoded a stop would show again: the first `observed`
+    // stack entries, there already (baseOnStack) or still only in the row.
+    int savedPrev = prevCode;
+    int observed = 0;
+    bool baseOnStack = true;
+    // The rest of a string written past the row before.
+    int spill = 0;
+    const byte *spillFrom = nullptr;
+    byte *out = rows.Row();
     int i = 0;
-
-    while (stackPtr != 0 && i < length) out[i++] = stack[--stackPtr];
 
     GifCodeReader r;
     r.Load(d);
-    while (i < length) {
-        int code = r.NextCode(d);
-        if (code == eofCode) {
-            if (i != length - 1)
-                goto stopped;
-            ++i;
-            continue;
+    for (;;) {
+        // A row starts with what the rows before it left on the stack.
+        observed = stackPtr + spill;
+        baseOnStack = spill == 0;
+        pending.count = 0;
+        if (spill) {
+            const int take = spill < width ? spill : width;
+            memcpy(out, spillFrom, (size_t)take);
+            spillFrom += take;
+            spill -= take;
+            i = take;
         }
-        if (code == clearCode) {
-            for (int c = 0; c <= LZ_MAX_CODE; ++c) prefix[c] = NO_SUCH_CODE;
-            r.runningCode = eofCode + 1;
-            r.runningBits = d.depth + 1;
-            r.maxCodePlusOne = 1 << r.runningBits;
-            prevCode = d.prevCode = NO_SUCH_CODE;
-            continue;
-        }
-        // First pixel of this code's string: the suffix of the code defined
-        // below, unless the code is the one being defined.
-        int firstPixel;
-        if (code < clearCode) {
-            out[i++] = (byte)code;
-            firstPixel = code;
-        }
-        else {
-            int crntPrefix;
-            if (prefix[code] == NO_SUCH_CODE) {
-                if (code != r.runningCode - 2)
+        while (stackPtr != 0 && i < width) out[i++] = stack[--stackPtr];
+        while (i < width) {
+            int code = r.NextCode(d);
+            // First pixel of this code's string: the suffix of the code
+            // defined below, unless the code is the one being defined.
+            int firstPixel;
+            if (code < clearCode) {
+                out[i++] = (byte)code;
+                firstPixel = code;
+            }
+            else if (code == eofCode) {
+                if (i != width - 1)
                     goto stopped;
-                crntPrefix = prevCode;
-                byte first = (byte)GetPrefixChar(prefix, prevCode, clearCode);
-                suffix[r.runningCode - 2] = first;
-                stack[stackPtr++] = first;
+                ++i;
+                continue;
+            }
+            else if (code == clearCode) {
+                for (int c = 0; c <= LZ_MAX_CODE; ++c) prefix[c] = NO_SUCH_CODE;
+                r.runningCode = eofCode + 1;
+                r.runningBits = d.depth + 1;
+                r.maxCodePlusOne = 1 << r.runningBits;
+                prevCode = savedPrev = d.prevCode = NO_SUCH_CODE;
+                continue;
             }
             else {
-                crntPrefix = code;
+                // A defined code, or the one being defined (its prefix's
+                // string and that string's first pixel).
+                const bool defined = prefix[code] != NO_SUCH_CODE;
+                const bool beingDefined = !defined && code == r.runningCode - 2 && prevCode != NO_SUCH_CODE;
+                int n = 0;
+                if (defined)
+                    n = lengths[code];
+                else if (beingDefined)
+                    n = lengths[prevCode] + 1;
+                // Past the row only when the code is sure to be defined below:
+                // a code that stops the row must leave the next rows alone.
+                const bool fits = n && n <= width - i;
+                const bool spills =
+                    n && !fits && rows.left > 0 && (prevCode == NO_SUCH_CODE || r.runningCode - 2 <= LZ_MAX_CODE);
+                if (fits || spills) {
+                    byte *start = fits ? out + i : gifString;
+                    byte *p = start + n - 1;
+                    int c = code;
+                    if (beingDefined) {
+                        --p;
+                        c = prevCode;
+                    }
+                    for (; p > start; --p) {
+                        *p = suffix[c];
+                        c = (int)prefix[c];
+                    }
+                    *start = (byte)c;
+                    firstPixel = c;
+                    if (beingDefined)
+                        start[n - 1] = (byte)c;
+                    if (fits) {
+                        if (observed)
+                            pending.Add(i, n, observed);
+                        i += n;
+                    }
+                    else {
+                        const int here = width - i;
+                        memcpy(out + i, gifString, (size_t)here);
+                        spillFrom = gifString + here;
+                        spill = n - here;
+                        i = width;
+                    }
+                }
+                else {
+                    if (observed) {
+                        if (!baseOnStack)
+                            for (int k = 0; k < observed; ++k) stack[k] = out[observed - 1 - k];
+                        baseOnStack = true;
+                        pending.Push(stack, out, observed);
+                    }
+                    int crntPrefix;
+                    if (!defined) {
+                        if (code != r.runningCode - 2)
+                            goto stopped;
+                        crntPrefix = prevCode;
+                        byte first = (byte)GetPrefixChar(prefix, prevCode, clearCode);
+                        suffix[r.runningCode - 2] = first;
+                        stack[stackPtr++] = first;
+                    }
+                    else {
+                        crntPrefix = code;
+                    }
+                    // A walk of 4095 steps or more means a damaged table;
+                    // below that the string, the pixel pushed above and the
+                    // final literal fit the 4096-byte stack.
+                    int steps = 0;
+                    while (crntPrefix > clearCode && crntPrefix <= LZ_MAX_CODE) {
+                        if (steps >= LZ_MAX_CODE)
+                            goto stopped;
+                        ++steps;
+                        stack[stackPtr++] = suffix[crntPrefix];
+                        crntPrefix = (int)prefix[crntPrefix];
+                    }
+                    if (crntPrefix > LZ_MAX_CODE || steps >= LZ_MAX_CODE || stackPtr >= 4096)
+                        goto stopped;
+                    firstPixel = crntPrefix;
+                    stack[stackPtr++] = (byte)crntPrefix;
+                    while (stackPtr != 0 && i < width) out[i++] = stack[--stackPtr];
+                }
             }
-            // A walk of 4095 steps or more means a damaged table; below that
-            // the string, the pixel pushed above and the final literal fit
-            // the 4096-byte stack.
-            int steps = 0;
-            while (crntPrefix > clearCode && crntPrefix <= LZ_MAX_CODE) {
-                if (steps >= LZ_MAX_CODE)
+            if (prevCode != NO_SUCH_CODE) {
+                int slot = r.runningCode - 2;
+                if (slot > LZ_MAX_CODE)
                     goto stopped;
-                ++steps;
-                stack[stackPtr++] = suffix[crntPrefix];
-                crntPrefix = (int)prefix[crntPrefix];
+                prefix[slot] = (uint)prevCode;
+                // The string above already ended on the first pixel of
+                // `code`'s string, or of `prevCode`'s when `code` is the one
+                // being defined (its string starts with prevCode's); no second
+                // walk is needed.
+                suffix[slot] = (byte)firstPixel;
+                lengths[slot] = (ushort)(lengths[prevCode] + 1);
             }
-            if (crntPrefix > LZ_MAX_CODE || steps >= LZ_MAX_CODE || stackPtr >= 4096)
-                goto stopped;
-            firstPixel = crntPrefix;
-            stack[stackPtr++] = (byte)crntPrefix;
-            while (stackPtr != 0 && i < length) out[i++] = stack[--stackPtr];
+            prevCode = code;
         }
-        if (prevCode != NO_SUCH_CODE) {
-            int slot = r.runningCode - 2;
-            if (slot > LZ_MAX_CODE)
-                goto stopped;
-            prefix[slot] = (uint)prevCode;
-            // The walk above already ended on the first pixel of `code`'s
-            // string, or of `prevCode`'s when `code` is the one being defined
-            // (its string starts with prevCode's); no second walk is needed.
-            suffix[slot] = (byte)firstPixel;
-        }
-        prevCode = code;
+        // The row is complete.
+        savedPrev = prevCode;
+        if (!rows.left)
+            break;
+        rows.Next();
+        out = rows.Row();
+        i = 0;
     }
     r.Store(d);
     d.prevCode = prevCode;
     d.stackPtr = stackPtr;
+    rows.Next();
     return;
 
 stopped:
-    // A damaged stream: the line keeps what it had, and the next line starts
-    // from the last completed line's code and stack.
+    // A damaged stream: the row keeps what it had, and the next row starts
+    // from the last completed row's code and stack.
+    if (observed) {
+        if (!baseOnStack)
+            for (int k = 0; k < observed; ++k) stack[k] = out[observed - 1 - k];
+        pending.Push(stack, out, observed);
+    }
     r.Store(d);
+    d.prevCode = savedPrev;
+    d.stackPtr = observed;
+    rows.Next();
+}
+
+void ReadGifLine(byte *line, int length, int offset)
+{
+    // An empty line reads nothing and changes nothing.
+    if (length <= 0)
+        return;
+    GifRows one = { line + offset, length, 1, false, 0, 0, 0 };
+    DecodeRows(one);
 }
 
 void ReadGifPictureData(int width, int height, bool interlaced, byte *gfxData, int offset)
@@ -528,15 +745,6 @@ void ReadGifPictureData(int width, int height, bool interlaced, byte *gfxData, i
     }
     if (width <= 0 || height <= 0)
         return;
-    if (interlaced) {
-        static const int starts[4] = { 0, 4, 2, 1 };
-        static const int steps[4] = { 8, 8, 4, 2 };
-        for (int pass = 0; pass < 4; ++pass) {
-            for (int y = starts[pass]; y < height; y += steps[pass])
-                ReadGifLine(gfxData, width, offset + y * width);
-        }
-    }
-    else {
-        for (int y = 0; y < height; ++y) ReadGifLine(gfxData, width, offset + y * width);
-    }
+    GifRows rows = { gfxData + offset, width, height, interlaced, 0, 0, height - 1 };
+    while (!rows.Done()) DecodeRows(rows);
 }
