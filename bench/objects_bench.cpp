@@ -1,5 +1,5 @@
 // Player tile collision on a slope-and-loop course, and the object frame
-// pass over 1,000 active entities running a small main subroutine.
+// pass over 250 to 1,000 active entities running a small main subroutine.
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
@@ -135,8 +135,11 @@ void ProcessObjectsThousand(benchmark::State &state)
         ProcessObjects();
     benchmark::DoNotOptimize(objectEntityList[32].values[0]);
     state.counters["listed"] = drawListEntries[3].listSize;
+    // Per entity, so that the counts side by side show the pass stays linear.
+    state.counters["ns_per_object"] = benchmark::Counter((double)state.iterations() * count * 1e-9,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(ProcessObjectsThousand)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ProcessObjectsThousand)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
