@@ -2,7 +2,6 @@
 // of every file list's names, answering as the format's directory walk does.
 #include "data/PackIndex.hpp"
 
-#include <limits.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -159,8 +158,8 @@ bool BuildPackIndex(FILE *pack, long long packSize)
         return false;
     window.file = pack;
     window.size = packSize;
-    window.start = LLONG_MAX;
-    window.end = LLONG_MAX;
+    // No pack position is this far: the first read fills the window.
+    window.start = window.end = 0x7FFFFFFFFFFFFFFFLL;
     window.fill = (int)sizeof(window.bytes);
 
     const long long headerSize = WindowU32(0);

@@ -318,7 +318,7 @@ int LoadKZVFile(const char *filePath, byte sheetID)
 // through the stack. A code's prefix is always a literal or a code defined
 // before it, so a string's length is its prefix's plus one and the walk down
 // its prefixes takes exactly that many steps.
-static ushort gifStringLength[LZ_MAX_CODE + 1];
+static uint16_t gifStringLength[LZ_MAX_CODE + 1];
 
 void InitGifDecoder()
 {
@@ -546,7 +546,7 @@ static void DecodeRows(GifRows &rows)
     byte *stack = d.stack;
     byte *suffix = d.suffix;
     uint *prefix = d.prefix;
-    ushort *lengths = gifStringLength;
+    uint16_t *lengths = gifStringLength;
     const int clearCode = d.clearCode;
     const int eofCode = d.eofCode;
     const int width = rows.width;
@@ -694,7 +694,7 @@ static void DecodeRows(GifRows &rows)
                 // being defined (its string starts with prevCode's); no second
                 // walk is needed.
                 suffix[slot] = (byte)firstPixel;
-                lengths[slot] = (ushort)(lengths[prevCode] + 1);
+                lengths[slot] = (uint16_t)(lengths[prevCode] + 1);
             }
             prevCode = code;
         }
