@@ -191,6 +191,33 @@ TEST_F(DevModeTest, AChangedTileIsShownAtTheNextLookWithThePlayerClockAndMusicKe
     EXPECT_NE(err.find("stage reloaded with the player kept"), std::string::npos) << err;
 }
 
+// A script grown by a note moves every file packed after it, the act's map
+// among them: the reloaded stage reads them at their new places.
+TEST_F(DevModeTest, ABuildThatMovesThePacksFilesIsReadAtTheirNewPlaces)
+{
+    const std::string src = NewStarter();
+    const std::string script = src + "/scripts/Game/Gem.txt";
+    const int blockX = 6 * 16, blockY = 9 * 16, dirtY = 14 * 16;
+    std::vector<uint16_t> frame, after, dirt;
+    std::vector<int> reloadsAt(41, -1);
+    testing::internal::CaptureStderr();
+    Play(src, 40, 10, [&](long step) {
+        reloadsAt[step] = host::DevReloadCount();
+        host::ReadPresentedFrame(SCREEN_XSIZE, frame);
+        if (step == 15) {
+            SetTile(src, 6, 9, 2);
+            kt::WriteFile(script, kt::ReadText(script) + "\n// A note that moves the files after this one.\n");
+        }
+        if (step == 21) {
+            after = WorldCell(frame, blockX, blockY);
+            dirt = WorldCell(frame, blockX, dirtY);
+        }
+    });
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(reloadsAt[21], 1) << err;
+    EXPECT_EQ(after, dirt) << "the block is not the dirt tile";
+}
+
 TEST_F(DevModeTest, ABrokenSourceKeepsTheGameRunningOnTheLastGoodBuildUntilItIsMended)
 {
     const std::string src = NewStarter();

@@ -320,6 +320,29 @@ TEST_F(ReaderTest, DamagedPacksFindNothingOrCutAndNeverHang)
 
 // The lookup's name buffers hold 79 characters: a directory path (with its
 // '/') and a file name of exactly 79 are found, one more is refused.
+// A pack replaced on disk while the game runs (as a new build is moved into
+// place): one of another size is read from its own directory at once, one of
+// the same size whose files moved once its directory is read again.
+TEST_F(ReaderTest, APackReplacedOnDiskIsReadAtItsFilesNewPlaces)
+{
+    const auto pack = [](const char *one, const char *two) {
+        return RawPack({ { "Data/A/", { { "one.bin", Bytes(one) }, { "two.bin", Bytes(two) } } } });
+    };
+    UsePack(pack("0123456789", "abcdef"));
+    EXPECT_EQ(ReadAll("Data/A/two.bin"), Bytes("abcdef"));
+
+    kt::WriteFile(dir + "/Data.bin", pack("01", "xyz"));
+    EXPECT_EQ(ReadAll("Data/A/two.bin"), Bytes("xyz"));
+
+    const std::vector<uint8_t> moved = pack("0123", "abcdefghijkl");
+    ASSERT_EQ(moved.size(), pack("0123456789", "abcdef").size());
+    UsePack(pack("0123456789", "abcdef"));
+    kt::WriteFile(dir + "/Data.bin", moved);
+    ReindexPack();
+    EXPECT_EQ(ReadAll("Data/A/one.bin"), Bytes("0123"));
+    EXPECT_EQ(ReadAll("Data/A/two.bin"), Bytes("abcdefghijkl"));
+}
+
 TEST_F(ReaderTest, PackNamesUpToTheBufferLimitAreFound)
 {
     const std::string dir79 = "Data/" + std::string(73, 'd') + "/";

@@ -95,6 +95,22 @@ bool CheckBinFile(const char *filePath)
     return ok;
 }
 
+void ReindexPack()
+{
+    if (!Engine.usingBinFile)
+        return;
+    // A file open now keeps reading the old pack through its own handle;
+    // the index is read from a handle of its own.
+    ClearPackIndex();
+    FILE *f = fopen(binFileName, "rb");
+    if (!f)
+        return;
+    const int size = HostFileSize(f);
+    if (size >= 0)
+        BuildPackIndex(f, size);
+    fclose(f);
+}
+
 void FileRead(void *dest, int size)
 {
     if (size <= 0)
@@ -341,10 +357,9 @@ bool LoadFile(const char *filePath, FileInfo *fileInfo)
             printLog("Couldn't load file '%s'", filePathBuf);
             return false;
         }
-        // The pack's size was taken with its index when it opened: looking
-        // it up again would cost more than the look-up itself.
-        const long long indexedSize = packLookupWalks ? -1 : PackIndexSize();
-        fileSize = indexedSize >= 0 ? (int)indexedSize : HostFileSize(cFileHandle);
+        // Taken anew each time: a pack replaced since it opened with one of
+        // another size is walked, not answered from the old one's index.
+        fileSize = HostFileSize(cFileHandle);
         if (fileSize < 0) {
             fclose(cFileHandle);
             cFileHandle = nullptr;

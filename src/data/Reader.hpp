@@ -73,6 +73,10 @@ extern bool readPastEnd;
 extern bool packLookupWalks;
 
 bool CheckBinFile(const char *filePath);
+// Reads the directory of the pack CheckBinFile opened again, for a pack that
+// was replaced on disk while the game runs (its files may have moved, at the
+// same size). Does nothing when no pack is in use.
+void ReindexPack();
 bool LoadFile(const char *filePath, FileInfo *fileInfo);
 // LoadFile with every mod passed over: where a mod's file cannot be opened
 // (gone since start-up) or is unusable, the game's own file serves instead.

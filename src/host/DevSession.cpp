@@ -13,6 +13,7 @@
 
 #include <chrono>
 
+#include "data/Reader.hpp"
 #include "engine/KestalEngine.hpp"
 #include "host/DebugOverlay.hpp"
 #include "host/DevBuild.hpp"
@@ -68,6 +69,9 @@ bool TakeBuild()
         refusals = { "cannot move the new build into place: " + std::string(strerror(errno)) };
         return false;
     }
+    // Its files lie elsewhere than the old pack's, whose directory the
+    // reader's index holds.
+    ReindexPack();
     return true;
 }
 
