@@ -36,7 +36,6 @@ struct PackIndexDir {
 
 PackIndexDir indexDirs[255];
 int indexDirCount = 0;
-void *indexMemory = nullptr;
 PackIndexEntry *indexEntries = nullptr;
 uint32_t *indexBuckets = nullptr;
 uint32_t indexBucketMask = 0;
@@ -140,8 +139,9 @@ bool ScanList(long long start, long long end, int *seen, Visit visit)
 
 void ClearPackIndex()
 {
-    free(indexMemory);
-    indexMemory = nullptr;
+    free(indexEntries);
+    free(indexBuckets);
+    free(indexNames);
     indexEntries = nullptr;
     indexBuckets = nullptr;
     indexNames = nullptr;
@@ -194,59 +194,66 @@ bool BuildPackIndex(FILE *pack, long long packSize)
             dir.end = packSize;
     }
 
-    // First count, so that the index is one allocation of the size it needs.
+    // One pass over the lists, so that a pack of many small files is read
+    // once: entries and names go into blocks that double as they fill.
     int seen = 0;
-    size_t entries = 0, nameBytes = 0;
-    for (int d = 0; d < dirCount; ++d) {
+    size_t entryRoom = 0, nameRoom = 0;
+    uint32_t count = 0, nameAt = 0;
+    bool noMemory = false;
+    const auto grow = [&noMemory](void *block, size_t *room, size_t need, size_t unit, size_t first) -> void * {
+        if (need <= *room)
+            return block;
+        size_t next = *room ? *room : first;
+        while (next < need) next *= 2;
+        void *grown = realloc(block, next * unit);
+        if (!grown) {
+            noMemory = true;
+            return block;
+        }
+        *room = next;
+        return grown;
+    };
+    for (int d = 0; d < dirCount && !noMemory; ++d) {
         const PackIndexDir &dir = indexDirs[d];
         if (!dir.listed || dir.start >= dir.end)
             continue;
-        const bool fits = ScanList(dir.start, dir.end, &seen, [&](const char *, int length, long long, long long, bool) {
-            if (length < PACK_NAME_BUFFER) {
-                ++entries;
-                nameBytes += (size_t)length + 1;
-            }
-        });
+        const bool fits = ScanList(dir.start, dir.end, &seen,
+                                   [&](const char *name, int length, long long dataStart, long long size, bool accepted) {
+                                       if (length >= PACK_NAME_BUFFER || noMemory)
+                                           return;
+                                       indexEntries = (PackIndexEntry *)grow(indexEntries, &entryRoom, count + 1,
+                                                                             sizeof(PackIndexEntry), 64);
+                                       indexNames = (char *)grow(indexNames, &nameRoom, nameAt + length + 1, 1, 1024);
+                                       if (noMemory)
+                                           return;
+                                       PackIndexEntry &e = indexEntries[count++];
+                                       e.hash = NameHash(d, name, length);
+                                       e.nameAt = nameAt;
+                                       e.nameLength = (byte)length;
+                                       e.dir = (byte)d;
+                                       e.dataStart = (uint32_t)dataStart;
+                                       e.size = (uint32_t)size;
+                                       e.accepted = accepted;
+                                       memcpy(indexNames + nameAt, name, (size_t)length);
+                                       indexNames[nameAt + length] = 0;
+                                       nameAt += (uint32_t)length + 1;
+                                   });
         if (!fits) {
+            ClearPackIndex();
             printLog("Pack has more than %d entries; its files are found by walking its directory", PACK_INDEX_CAPACITY);
             return false;
         }
     }
     size_t buckets = 16;
-    while (buckets < entries * 2) buckets <<= 1;
-    indexMemory = malloc(entries * sizeof(PackIndexEntry) + buckets * sizeof(uint32_t) + nameBytes);
-    if (!indexMemory) {
+    while (buckets < (size_t)count * 2) buckets <<= 1;
+    indexBuckets = noMemory ? nullptr : (uint32_t *)malloc(buckets * sizeof(uint32_t));
+    if (!indexBuckets) {
+        ClearPackIndex();
         printLog("No memory for the pack's index; its files are found by walking its directory");
         return false;
     }
-    indexEntries = (PackIndexEntry *)indexMemory;
-    indexBuckets = (uint32_t *)(indexEntries + entries);
-    indexNames = (char *)(indexBuckets + buckets);
     indexBucketMask = (uint32_t)(buckets - 1);
 
-    seen = 0;
-    uint32_t count = 0, nameAt = 0;
-    for (int d = 0; d < dirCount; ++d) {
-        const PackIndexDir &dir = indexDirs[d];
-        if (!dir.listed || dir.start >= dir.end)
-            continue;
-        ScanList(dir.start, dir.end, &seen,
-                 [&](const char *name, int length, long long dataStart, long long size, bool accepted) {
-                     if (length >= PACK_NAME_BUFFER)
-                         return;
-                     PackIndexEntry &e = indexEntries[count++];
-                     e.hash = NameHash(d, name, length);
-                     e.nameAt = nameAt;
-                     e.nameLength = (byte)length;
-                     e.dir = (byte)d;
-                     e.dataStart = (uint32_t)dataStart;
-                     e.size = (uint32_t)size;
-                     e.accepted = accepted;
-                     memcpy(indexNames + nameAt, name, (size_t)length);
-                     indexNames[nameAt + length] = 0;
-                     nameAt += (uint32_t)length + 1;
-                 });
-    }
     // Linked from the last entry to the first, each bucket lists its entries
     // in pack order, so the first match is the one the walk would meet first.
     for (size_t b = 0; b < buckets; ++b) indexBuckets[b] = NO_ENTRY;
