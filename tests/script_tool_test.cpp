@@ -250,6 +250,90 @@ TEST(ScriptToolTest, CheckReportsSwitchesReadAheadTooOften)
     EXPECT_EQ(refused.back(), 52);
 }
 
+// A game source folder as the builder reads it: two manifest types, a stage
+// that adds one after them and a stage that loads only its own, plus a stage
+// folder name and a linked folder that lead out of the source folder.
+struct GameFolder : Tool {
+    std::string src = dir + "/game";
+
+    GameFolder()
+    {
+        File("game/game.json", R"({
+  "title": "T", "palette": "p.png",
+  "scripts": [ { "name": "HUD", "script": "Game/HUD.txt" }, { "name": "Coin", "script": "Game/Coin.txt" } ],
+  "variables": [ { "name": "Lives", "value": 3 }, { "name": "Coins", "value": 0 } ],
+  "stages": { "presentation": [ { "folder": "Field", "act": "1", "name": "F" },
+                                { "folder": "Cave", "act": "1", "name": "C" },
+                                { "folder": "../outside", "act": "1", "name": "O" },
+                                { "folder": "Linked", "act": "1", "name": "L" } ] }
+})");
+        File("game/stages/Field/stage.json", R"({ "scripts": [ { "name": "Crab", "script": "Field/Crab.txt" } ] })");
+        File("game/stages/Cave/stage.json",
+             R"({ "globalScripts": false, "scripts": [ { "name": "Bat", "script": "Cave/Bat.txt" } ] })");
+        File("outside/stage.json", R"({ "scripts": [ { "name": "Outsider", "script": "Game/HUD.txt" } ] })");
+        kt::Run("ln -s " + kt::Quote(dir + "/outside") + " " + kt::Quote(src + "/stages/Linked"));
+    }
+};
+
+TEST(ScriptToolTest, CheckInAGameKnowsItsVariablesAndNamesItsTypes)
+{
+    GameFolder g;
+    const std::string body = "sub ObjectMain\nCoins+=1\nLives=Coinz\nObject.Type=Crab\nObject.Type=Bat\n"
+                             "Object.Type=coin\nObject.Type=Outsider\nendsub\n";
+    const std::string crab = g.File("game/scripts/Field/Crab.txt", body);
+    const std::string player = g.File("game/scripts/Players/Hero.txt", body);
+    kt::RunResult r = g.Script("check --game " + kt::Quote(g.src) + " " + kt::Quote(crab) + " " + kt::Quote(player));
+    EXPECT_EQ(r.exitCode, 1);
+    auto unknown = [](const std::string &file, int line, const std::string &name, const std::string &hint) {
+        return file + ":" + std::to_string(line) + ": error: unknown variable '" + name + "' compiled as Object.Type" +
+               hint + "\n";
+    };
+    auto type = [](const std::string &name, const std::string &numbers, int first) {
+        const std::string n = std::to_string(first);
+        return "; '" + name + "' is the name of object type " + numbers +
+               ", which a script names by its number: write " + n + ", or put '#alias " + n + ":" + name +
+               "' at the top of the file";
+    };
+    // Crab.txt belongs to Field, which loads the manifest's types 2 and 3
+    // first: Crab is 4 there, and Cave's Bat is not in its reach. A player
+    // script (no list names it) runs in every stage and sees every type.
+    EXPECT_EQ(r.out, unknown(crab, 3, "Coinz", "; did you mean 'Coins'?") +
+                         unknown(crab, 4, "Crab", type("Crab", "4 in stage Field", 4)) +
+                         unknown(crab, 5, "Bat", "") + unknown(crab, 6, "coin", type("coin", "3", 3)) +
+                         unknown(crab, 7, "Outsider", "") +
+                         unknown(player, 3, "Coinz", "; did you mean 'Coins'?") +
+                         unknown(player, 4, "Crab", type("Crab", "4 in stage Field", 4)) +
+                         unknown(player, 5, "Bat", type("Bat", "2 in stage Cave", 2)) +
+                         unknown(player, 6, "coin", type("coin", "3", 3)) + unknown(player, 7, "Outsider", ""));
+
+    // Without the game, its variables are unknown names.
+    r = g.Script("check " + kt::Quote(crab));
+    EXPECT_NE(r.out.find(crab + ":2: error: unknown variable 'Coins'"), std::string::npos) << r.out;
+}
+
+TEST(ScriptToolTest, CheckInAGameRefusesWhatItCannotUse)
+{
+    GameFolder g;
+    const std::string script = g.File("game/scripts/Game/HUD.txt", "sub ObjectMain\nLives=1\nendsub\n");
+    kt::RunResult r = g.Script("check --game " + kt::Quote(g.src) + " " + kt::Quote(script));
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "");
+    for (const std::string &args : {"--game " + kt::Quote(g.dir) + " " + kt::Quote(script),
+                                    "--game " + kt::Quote(g.src) + " --globals Lives " + kt::Quote(script),
+                                    "--game " + kt::Quote(g.src) + " --config x.bin " + kt::Quote(script),
+                                    "--game " + kt::Quote(g.src), std::string("--game")}) {
+        r = g.Script("check " + args);
+        EXPECT_EQ(r.exitCode, 2) << args;
+        EXPECT_EQ(r.out, "") << args;
+        EXPECT_NE(r.err, "") << args;
+    }
+    g.File("game/game.json", "[1, 2]");
+    r = g.Script("check --game " + kt::Quote(g.src) + " " + kt::Quote(script));
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("game.json"), std::string::npos) << r.err;
+    EXPECT_EQ(g.Script("dump --game " + kt::Quote(g.src) + " " + kt::Quote(script)).exitCode, 2);
+}
+
 TEST(ScriptToolTest, UsageErrors)
 {
     Tool t;

@@ -12,6 +12,9 @@
 #include "objects/Animation.hpp"
 #include "script/Script.hpp"
 
+#include <filesystem>
+
+#include "GameNames.hpp"
 #include "NearestName.hpp"
 
 namespace tool {
@@ -47,6 +50,43 @@ std::vector<std::string> KnownNames(int nameKind)
     return names;
 }
 
+// The object types of the game the checked file belongs to (--game): a
+// script cannot name one, so a variable of that name gets its number.
+std::vector<GameObjectType> typesInScope;
+
+bool SameName(const std::string &a, const char *b)
+{
+    size_t i = 0;
+    for (; i < a.size() && b[i]; ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = (char)(x + 32);
+        if (y >= 'A' && y <= 'Z') y = (char)(y + 32);
+        if (x != y)
+            return false;
+    }
+    return i == a.size() && !b[i];
+}
+
+std::string TypeHint(const char *name)
+{
+    std::string numbers;
+    int first = -1;
+    for (const GameObjectType &t : typesInScope) {
+        if (!SameName(t.name, name))
+            continue;
+        if (first < 0)
+            first = t.type;
+        numbers += (numbers.empty() ? "" : ", ") + std::to_string(t.type);
+        if (!t.stage.empty())
+            numbers += " in stage " + t.stage;
+    }
+    if (first < 0)
+        return std::string();
+    return "; '" + std::string(name) + "' is the name of object type " + numbers +
+           ", which a script names by its number: write " + std::to_string(first) + ", or put '#alias " +
+           std::to_string(first) + ":" + name + "' at the top of the file";
+}
+
 // Hints still to give in this check: a damaged file full of unknown names
 // must not make the search the bulk of the work.
 int hintsLeft = 0;
@@ -62,7 +102,8 @@ void CollectDiagnostic(int line, int level, const char *message, int nameKind, c
     d.message = message;
     if (nameKind != SCRIPTNAME_NONE && hintsLeft > 0) {
         --hintsLeft;
-        d.message += DidYouMean(name, KnownNames(nameKind));
+        const std::string typeHint = nameKind == SCRIPTNAME_VARIABLE ? TypeHint(name) : std::string();
+        d.message += typeHint.empty() ? DidYouMean(name, KnownNames(nameKind)) : typeHint;
     }
     collected->push_back(d);
 }
@@ -267,7 +308,56 @@ std::string DumpScriptStores()
 
 static const char kScriptUsage[] =
     "usage: kestal-tool script check [--globals A,B,...] [--config GameConfig.bin] FILE...\n"
+    "       kestal-tool script check --game SRC FILE...\n"
     "       kestal-tool script dump [--globals A,B,...] [--config GameConfig.bin] [--player FILE] FILE...\n";
+
+namespace {
+
+// The file's path under SRC/scripts/ (as the game's lists name it), or
+// empty when it lies elsewhere.
+std::string PathUnderScripts(const std::string &src, const std::string &file)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path root = fs::weakly_canonical(fs::path(src) / "scripts", ec);
+    if (ec)
+        return std::string();
+    const fs::path real = fs::weakly_canonical(fs::path(file), ec);
+    if (ec)
+        return std::string();
+    const fs::path rel = real.lexically_relative(root);
+    if (rel.empty() || *rel.begin() == "..")
+        return std::string();
+    return rel.generic_string();
+}
+
+int CheckInGame(const std::string &src, const std::vector<std::string> &files)
+{
+    GameNames game;
+    std::string error;
+    if (!ReadGameNames(src, &game, &error)) {
+        fprintf(stderr, "kestal-tool script: %s\n", error.c_str());
+        return 2;
+    }
+    globalVariablesCount = 0;
+    for (const std::string &g : game.globals) {
+        if (globalVariablesCount >= GLOBALVAR_COUNT)
+            break;
+        StrCopyCut(globalVariableNames[globalVariablesCount++], g.c_str(), 32);
+    }
+    bool anyError = false;
+    for (const std::string &f : files) {
+        typesInScope = TypesSeenBy(game, PathUnderScripts(src, f));
+        for (const ScriptDiagnostic &d : CheckScripts({f})) {
+            printf("%s:%d: %s: %s\n", d.file.c_str(), d.line, d.error ? "error" : "warning", d.message.c_str());
+            anyError = anyError || d.error;
+        }
+    }
+    typesInScope.clear();
+    return anyError ? 1 : 0;
+}
+
+} // namespace
 
 int ScriptCommand(const std::vector<std::string> &args)
 {
@@ -276,12 +366,12 @@ int ScriptCommand(const std::vector<std::string> &args)
         return 2;
     }
     const bool dump = args[0] == "dump";
-    std::string globals, config, player;
-    bool haveGlobals = false;
+    std::string globals, config, player, game;
+    bool haveGlobals = false, haveConfig = false, haveGame = false;
     std::vector<std::string> files;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string &a = args[i];
-        if (a == "--globals" || a == "--config" || (dump && a == "--player")) {
+        if (a == "--globals" || a == "--config" || (dump && a == "--player") || (!dump && a == "--game")) {
             if (i + 1 >= args.size()) {
                 fprintf(stderr, "kestal-tool script: %s needs a value\n", a.c_str());
                 return 2;
@@ -291,8 +381,14 @@ int ScriptCommand(const std::vector<std::string> &args)
                 globals = value;
                 haveGlobals = true;
             }
-            else if (a == "--config")
+            else if (a == "--config") {
                 config = value;
+                haveConfig = true;
+            }
+            else if (a == "--game") {
+                game = value;
+                haveGame = true;
+            }
             else
                 player = value;
         }
@@ -308,6 +404,15 @@ int ScriptCommand(const std::vector<std::string> &args)
     if (files.empty() && player.empty()) {
         fputs(kScriptUsage, stderr);
         return 2;
+    }
+
+    if (haveGame) {
+        if (haveGlobals || haveConfig) {
+            fputs("kestal-tool script: --game takes the global variables from the game; give no --globals or --config with it\n",
+                  stderr);
+            return 2;
+        }
+        return CheckInGame(game, files);
     }
 
     globalVariablesCount = 0;
