@@ -8,6 +8,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -176,6 +177,45 @@ TEST(ScriptingGuide, EveryScriptItShowsCompilesWithoutAWord)
     kt::RunResult r = kt::Run(kt::Quote(KESTAL_TOOL_BIN) + " script check --game " + kt::Quote(g.src) + files);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "") << "(a script block's file is named for its line in the guide)";
+}
+
+// A heading's anchor as Markdown viewers make it: lower case, spaces to
+// '-', other punctuation dropped.
+std::string Anchor(const std::string &heading)
+{
+    std::string out;
+    for (char c : heading) {
+        if (c >= 'A' && c <= 'Z')
+            out += (char)(c + 32);
+        else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_')
+            out += c;
+        else if (c == ' ')
+            out += '-';
+    }
+    return out;
+}
+
+TEST(ScriptingGuide, EveryLinkIntoItFindsItsSection)
+{
+    std::vector<std::string> anchors;
+    std::istringstream guide(kt::ReadText(kGuide));
+    for (std::string line; std::getline(guide, line);)
+        if (line.rfind("#", 0) == 0)
+            anchors.push_back(Anchor(line.substr(line.find(' ') + 1)));
+    int links = 0;
+    for (const char *doc : {"README.md", "docs/building-games.md", "docs/tutorial.md", "docs/scripting.md"}) {
+        const std::string text = kt::ReadText(kSource + "/" + doc);
+        // the guide's links within itself, too
+        const std::string link = std::string(doc) == "docs/scripting.md" ? "](#" : "scripting.md#";
+        for (size_t at = text.find(link); at != std::string::npos; at = text.find(link, at + 1)) {
+            const size_t from = at + link.size(), to = text.find(')', from);
+            const std::string anchor = text.substr(from, to - from);
+            ++links;
+            EXPECT_NE(std::find(anchors.begin(), anchors.end(), anchor), anchors.end())
+                << doc << " links to scripting.md#" << anchor << ", which is no section of it";
+        }
+    }
+    EXPECT_GT(links, 5);
 }
 
 int Global(const char *name)
