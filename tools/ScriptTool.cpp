@@ -16,6 +16,7 @@
 
 #include "GameNames.hpp"
 #include "NearestName.hpp"
+#include "ScriptReference.hpp"
 
 namespace tool {
 
@@ -309,6 +310,7 @@ std::string DumpScriptStores()
 static const char kScriptUsage[] =
     "usage: kestal-tool script check [--globals A,B,...] [--config GameConfig.bin] FILE...\n"
     "       kestal-tool script check --game SRC FILE...\n"
+    "       kestal-tool script reference\n"
     "       kestal-tool script dump [--globals A,B,...] [--config GameConfig.bin] [--player FILE] FILE...\n";
 
 namespace {
@@ -361,6 +363,14 @@ int CheckInGame(const std::string &src, const std::vector<std::string> &files)
 
 int ScriptCommand(const std::vector<std::string> &args)
 {
+    if (!args.empty() && args[0] == "reference") {
+        if (args.size() > 1) {
+            fputs(kScriptUsage, stderr);
+            return 2;
+        }
+        fputs(ScriptReferenceMarkdown().c_str(), stdout);
+        return 0;
+    }
     if (args.empty() || (args[0] != "check" && args[0] != "dump")) {
         fputs(kScriptUsage, stderr);
         return 2;

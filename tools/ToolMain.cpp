@@ -29,6 +29,7 @@ static const char kUsage[] =
     "                              the game source folder SRC (its game.json and stages)\n"
     "  script dump [--globals A,B,...] [--config GameConfig.bin] [--player FILE] FILE...\n"
     "                              print the compiled script stores\n"
+    "  script reference            print the script language reference (Markdown)\n"
     "  image decode FILE OUT.raw   decode a sheet with the engine's loader, write its indices\n"
     "  new DIR [--title TEXT]      write a starter game source folder into DIR\n"
     "  build SRC OUT               build a game source folder into OUT/Data/ and OUT/Data.bin\n"
