@@ -218,6 +218,55 @@ TEST(ScriptingGuide, EveryLinkIntoItFindsItsSection)
     EXPECT_GT(links, 5);
 }
 
+// The check's output the guide shows is what the check prints for the
+// starter's file changed as the guide says (a comment before the block
+// names the file and each changed line: <!-- check FILE | N | TEXT ... -->).
+TEST(ScriptingGuide, TheCheckPrintsWhatItShows)
+{
+    std::istringstream in(kt::ReadText(kGuide));
+    std::string line, marker, shown;
+    bool inBlock = false;
+    while (std::getline(in, line)) {
+        if (inBlock) {
+            if (line == "```")
+                break;
+            shown += line + "\n";
+        } else if (line.rfind("<!-- check ", 0) == 0) {
+            marker = line.substr(11, line.size() - 15);
+        } else if (!marker.empty() && line == "```text") {
+            inBlock = true;
+        }
+    }
+    ASSERT_FALSE(shown.empty()) << "no <!-- check --> block in the guide";
+    std::vector<std::string> parts;
+    for (size_t start = 0;;) {
+        const size_t bar = marker.find(" | ", start);
+        parts.push_back(marker.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        if (bar == std::string::npos)
+            break;
+        start = bar + 3;
+    }
+    ASSERT_EQ(parts.size() % 2, 1u) << marker;
+    const std::string dir = kt::MakeTempDir(), src = dir + "/src", file = parts[0];
+    ASSERT_EQ(0, kt::Run(kt::Quote(KESTAL_TOOL_BIN) + " new " + kt::Quote(src)).exitCode);
+    std::vector<std::string> lines;
+    std::istringstream text(kt::ReadText(src + "/" + file));
+    for (std::string l; std::getline(text, l);) lines.push_back(l);
+    for (size_t i = 1; i + 1 < parts.size(); i += 2) {
+        const size_t n = (size_t)std::stoi(parts[i]);
+        ASSERT_LE(n, lines.size());
+        std::string &l = lines[n - 1];
+        l = l.substr(0, l.find_first_not_of('\t')) + parts[i + 1];
+    }
+    std::string changed;
+    for (const std::string &l : lines) changed += l + "\n";
+    kt::WriteFile(src + "/" + file, changed);
+    kt::RunResult r = kt::Run("cd " + kt::Quote(src) + " && " + kt::Quote(KESTAL_TOOL_BIN) +
+                              " script check --game . " + kt::Quote(file));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, shown);
+}
+
 int Global(const char *name)
 {
     for (int g = 0; g < globalVariablesCount; ++g)
