@@ -334,6 +334,39 @@ TEST(ScriptToolTest, CheckInAGameRefusesWhatItCannotUse)
     EXPECT_EQ(g.Script("dump --game " + kt::Quote(g.src) + " " + kt::Quote(script)).exitCode, 2);
 }
 
+// Damaged manifests and stage descriptions give the names they still hold,
+// or a refusal; a pipe or a folder where a file belongs is never waited on.
+TEST(ScriptToolTest, CheckInAGameReadsDamagedSourcesWithoutHarm)
+{
+    GameFolder g;
+    const std::string script = g.File("game/scripts/Field/Crab.txt", "sub ObjectMain\nLives=Crab\nendsub\n");
+    kt::Run("rm -rf " + kt::Quote(g.src + "/stages/Cave") + " && mkdir -p " + kt::Quote(g.src + "/stages/Cave") +
+            " && mkfifo " + kt::Quote(g.src + "/stages/Cave/stage.json") + " && mkdir " +
+            kt::Quote(g.src + "/stages/Lake/stage.json") + " -p");
+    const struct {
+        const char *manifest;
+        int status;
+    } cases[] = {
+        {R"({"variables": 5, "scripts": [1, null, {"name": 2}], "stages": {"regular": [{"folder": 3}, 7]}})", 1},
+        {R"({"variables": [{"name": "Lives"}],
+            "stages": {"regular": [{"folder": "Cave"}, {"folder": "Lake"}, {"folder": "Field"}]}})",
+         1},
+        {R"({"variables": [{"name": "Lives"}], "stages": [1]})", 1},
+        {"{\"variables\": [", 2},
+        {"", 2},
+    };
+    for (const auto &c : cases) {
+        g.File("game/game.json", c.manifest);
+        kt::RunResult r = g.Script("check --game " + kt::Quote(g.src) + " " + kt::Quote(script));
+        EXPECT_EQ(r.exitCode, c.status) << c.manifest << "\n" << r.out << r.err;
+    }
+    // The second manifest still reaches Field's own type through its stage list.
+    g.File("game/game.json", cases[1].manifest);
+    kt::RunResult r = g.Script("check --game " + kt::Quote(g.src) + " " + kt::Quote(script));
+    EXPECT_NE(r.out.find("'Crab' is the name of object type 2 in stage Field"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("'Lives'"), std::string::npos) << r.out;
+}
+
 TEST(ScriptToolTest, UsageErrors)
 {
     Tool t;
