@@ -1,7 +1,9 @@
 // kestal-tool build on whole source folders made from the input: manifest,
 // maps, pictures, scripts, links and odd names alike. The builder must
 // refuse or build, never crash or hang, and never take a byte from outside
-// the folder, whatever a link there points at.
+// the folder, whatever a link there points at. `kestal-tool script check
+// --game` reads the same folder's manifest and stage descriptions for their
+// names, under the same rule.
 //
 // The input is a list of records. Each starts with a kind byte (its low two
 // bits: 0 file, 1 symbolic link, 2 folder, 3 pipe), a name length byte and
@@ -21,6 +23,7 @@
 
 #include "Build.hpp"
 #include "FuzzSupport.hpp"
+#include "GameNames.hpp"
 
 namespace {
 
@@ -38,6 +41,9 @@ const std::string &Root()
         const std::string text = std::string("// ") + kSentinel + "\n";
         FuzzWriteFile(r + "/outside/Secret.txt", (const uint8_t *)text.data(), text.size());
         FuzzWriteFile(r + "/outside/Secret.wav", (const uint8_t *)text.data(), text.size());
+        const std::string stage = std::string("{\"scripts\": [{\"name\": \"") + kSentinel + "\", \"script\": \"x\"}]}";
+        FuzzWriteFile(r + "/outside/stage.json", (const uint8_t *)stage.data(), stage.size());
+        FuzzWriteFile(r + "/outside/game.json", (const uint8_t *)stage.data(), stage.size());
         return r;
     }();
     return root;
@@ -125,5 +131,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const tool::PackFile &f : r.files)
         if (std::search(f.data.begin(), f.data.end(), kSentinel, kSentinel + sizeof(kSentinel) - 1) != f.data.end())
             __builtin_trap(); // a byte from outside the source folder was built in
+
+    tool::GameNames names;
+    std::string error;
+    if (tool::ReadGameNames(src, &names, &error)) {
+        std::vector<std::string> scripts = names.globalScripts;
+        scripts.push_back(std::string());
+        for (const tool::GameStageScripts &stage : names.stages)
+            scripts.insert(scripts.end(), stage.scripts.begin(), stage.scripts.end());
+        for (const std::string &script : scripts)
+            for (const tool::GameObjectType &t : tool::TypesSeenBy(names, script))
+                if (t.name == kSentinel)
+                    __builtin_trap(); // a type name read from outside the source folder
+    }
     return 0;
 }

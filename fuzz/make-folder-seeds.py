@@ -44,6 +44,8 @@ def main():
         "script-linked-outside": game(skip=("scripts/Global/Marker.txt",))
         + link_record("scripts/Global/Marker.txt", "../../../outside/Secret.txt"),
         "sound-linked-outside": game() + link_record("sounds/Global/Extra.wav", "../../../outside/Secret.wav"),
+        "stage-description-linked-outside": game(skip=("stages/Plain/stage.json",))
+        + link_record("stages/Plain/stage.json", "../../../outside/stage.json"),
         "picture-linked-inside": game(skip=("sprites/Plain/Lamp.png",))
         + file_record("Lamp.png", open(os.path.join(SOURCE, "sprites/Plain/Lamp.png"), "rb").read())
         + link_record("sprites/Plain/Lamp.png", "../../Lamp.png"),
