@@ -303,7 +303,8 @@ protected:
         // 1 coins and the HUD, 2 the same without the HUD, 3 a spring under
         // the start, 4 a crawler before a pit, 5 a crawler under a fall, 6 a moving
         // platform, 7 a falling platform, 8 a checkpoint before a pit,
-        // 9 a goal, 10 a switch before a door, 11 the door alone.
+        // 9 a goal, 10 a switch before a door, 11 the door alone, 12 a crawler
+        // far ahead, 13 a strong spring under the start.
         game->Act(1, {{"HUD", 200, 120, 0}, {"Music", 100, 150, 0}, {"Coin", 120, 176, 0}, {"Coin", 150, 176, 0},
                       {"Coin", 180, 176, 0}});
         game->Act(2, {{"Coin", 120, 176, 0}});
@@ -316,7 +317,9 @@ protected:
         game->Act(9, {{"Goal", 160, 192, 0}});
         game->Act(10, {{"Switch", 120, 184, 3}, {"Door", 300, 192, 3}, {"Door", 340, 192, 4}});
         game->Act(11, {{"Door", 300, 192, 3}});
-        game->Build(11);
+        game->Act(12, {{"Crawler", 500, 180, 0}});
+        game->Act(13, {{"Player", 160, 100, 0}, {"Spring", 160, 192, 1}});
+        game->Build(13);
     }
     static void TearDownTestSuite()
     {
@@ -398,18 +401,26 @@ TEST_F(Cookbook, CoinsCountIntoTheirVariableAndTheHudDrawsThemWithTheMusicSet)
 
 TEST_F(Cookbook, ASpringThrowsThePlayerUp)
 {
-    int fastestUp = 0, highest = 1000, landed = 0;
-    Play(3, 120, "120 -\n", [&](int) {
-        fastestUp = std::min(fastestUp, playerList[0].YVelocity);
-        highest = std::min(highest, Py());
-        landed += playerList[0].gravity == 0;
-        return true;
-    });
-    // Thrown at 8 pixels per frame from the spring's top (y 178, 14 pixels
-    // over the floor): about 8 * 8 / (2 * 0.22) = 146 pixels up.
-    EXPECT_LE(fastestUp, -0x70000);
-    EXPECT_LT(highest, 178 - 120);
-    EXPECT_EQ(0, landed) << "the spring lets the player land on it";
+    // Thrown from the spring's top (its top at y 178, so the player's centre
+    // at 162) at 8 pixels per frame, or 10 with property 1; each frame after
+    // that gravity (0x3800) is taken off the speed before the player moves,
+    // so it rises by v - g, v - 2g, ... while that is above 0: 142 or 223
+    // pixels.
+    const struct {
+        int act, speed, rise;
+    } cases[] = {{3, 0x80000, 142}, {13, 0xA0000, 223}};
+    for (const auto &c : cases) {
+        int fastestUp = 0, highest = 1000, landed = 0;
+        Play(c.act, 120, "120 -\n", [&](int) {
+            fastestUp = std::min(fastestUp, playerList[0].YVelocity);
+            highest = std::min(highest, Py());
+            landed += playerList[0].gravity == 0;
+            return true;
+        });
+        EXPECT_EQ(-c.speed, fastestUp) << "act " << c.act;
+        EXPECT_NEAR(162 - c.rise, highest, 1) << "act " << c.act;
+        EXPECT_EQ(0, landed) << "act " << c.act << ": the spring lets the player land on it";
+    }
 }
 
 TEST_F(Cookbook, TheCrawlerPatrolsItsFloorAndHurtsFromTheSide)
@@ -445,18 +456,30 @@ TEST_F(Cookbook, TheCrawlerPatrolsItsFloorAndHurtsFromTheSide)
     EXPECT_TRUE(Find(CRAWLER) != nullptr && Find(CRAWLER)->state == 0) << "the crawler is still walking";
 }
 
-TEST_F(Cookbook, TheCrawlerIsDefeatedFromAbove)
+TEST_F(Cookbook, TheCrawlerIsDefeatedFromAboveOrByARoll)
 {
-    const int score = Global("Score"), lives = Global("Lives");
-    int bounced = 0;
-    Play(5, 120, "120 -\n", [&](int) {
-        bounced = std::min(bounced, playerList[0].YVelocity);
-        return true;
-    });
-    EXPECT_EQ(nullptr, Find(CRAWLER)) << "the crawler was not defeated";
-    EXPECT_EQ(score + 100, Global("Score"));
-    EXPECT_EQ(lives, Global("Lives"));
-    EXPECT_LE(bounced, -0x30000) << "the player did not bounce off it";
+    // Act 5: the player drops onto it; act 12: it runs and rolls into it.
+    const struct {
+        int act;
+        const char *replay;
+        bool bounces;
+    } cases[] = {{5, "120 -\n", true}, {12, "80 RIGHT\n1 RIGHT+DOWN\n119 DOWN\n", false}};
+    for (const auto &c : cases) {
+        const int score = Global("Score"), lives = Global("Lives");
+        int bounced = 0, rolled = 0;
+        Play(c.act, 200, c.replay, [&](int) {
+            bounced = std::min(bounced, playerList[0].YVelocity);
+            rolled += playerList[0].state == 2;
+            return true;
+        });
+        EXPECT_EQ(nullptr, Find(CRAWLER)) << "act " << c.act << ": the crawler was not defeated";
+        EXPECT_EQ(score + 100, Global("Score")) << "act " << c.act;
+        EXPECT_EQ(lives, Global("Lives")) << "act " << c.act;
+        if (c.bounces)
+            EXPECT_LE(bounced, -0x30000) << "the player did not bounce off it";
+        else
+            EXPECT_GT(rolled, 0) << "the player never rolled";
+    }
 }
 
 TEST_F(Cookbook, TheMovingPlatformCarriesThePlayer)
