@@ -2,8 +2,8 @@
 #define KESTAL_TOOLS_SCRIPTREFERENCEROWS_HPP
 
 // The rows the script reference is written from: one per variable, function,
-// built-in alias and subroutine header, in the compiler's order, with the
-// facts a creator needs that the compiler's name tables do not hold.
+// built-in alias and subroutine header, in the compiler's order, expanded
+// from the language's table with the facts a creator needs.
 
 namespace tool {
 
