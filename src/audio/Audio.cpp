@@ -488,6 +488,9 @@ void ReleaseAudioDevice()
     StopMusic();
     ReleaseStageSfx();
     ReleaseGlobalSfx();
+    // Whatever slot an effect was loaded into, counted by the lists or not,
+    // it must not outlive the mixer it was made for.
+    for (int i = SFX_COUNT - 1; i >= 0; --i) FreeSfxSlot(&sfxList[i]);
     for (int t = 0; t < TRACK_COUNT; ++t) FreeTrackData(&musicTracks[t]);
     if (audioEnabled)
         PlatformMixCloseAudio();
