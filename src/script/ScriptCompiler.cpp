@@ -581,6 +581,20 @@ bool IsSubHeader(const char *text)
     return false;
 }
 
+// A switch line was compiled: read its body ahead for the case range from
+// here, and come back to the line after it, undoing the line if the read
+// finds the body unusable.
+void BeginSwitchReadAhead(int undoDataPos, int undoJumpPos, int undoStackPos)
+{
+    switchReturnPos = (int)GetFilePosition();
+    switchReturnLine = lineNo;
+    switchUndoDataPos = undoDataPos;
+    switchUndoJumpPos = undoJumpPos;
+    switchUndoStackPos = undoStackPos;
+    switchDepth = 0;
+    parseMode = PARSEMODE_SWITCHREAD;
+}
+
 // A block opener written as a plain call, say IfEqual(J,a,b), is what the
 // rewriting of an if, while or switch statement produces. It compiles as
 // that statement when its first operand is the literal block index the
@@ -612,13 +626,7 @@ bool OpenPlainCallBlock(int opcode, const char *args, int undoDataPos, int undoJ
         jumpTableData[jumpTableDataPos++] = -0x10000;
         jumpTableData[jumpTableDataPos++] = -1;
         jumpTableData[jumpTableDataPos++] = 0;
-        switchReturnPos = (int)GetFilePosition();
-        switchReturnLine = lineNo;
-        switchUndoDataPos = undoDataPos;
-        switchUndoJumpPos = undoJumpPos;
-        switchUndoStackPos = undoStackPos;
-        switchDepth = 0;
-        parseMode = PARSEMODE_SWITCHREAD;
+        BeginSwitchReadAhead(undoDataPos, undoJumpPos, undoStackPos);
     }
     else {
         bool isIf = family == SCRIPTFUNC_IF;
@@ -1051,13 +1059,7 @@ void ParseFunctionLine(char *text)
     if (BeginsWith(text, "switch")) {
         if (!ConvertSwitchStatement(text))
             return;
-        switchReturnPos = (int)GetFilePosition();
-        switchReturnLine = lineNo;
-        switchUndoDataPos = undoDataPos;
-        switchUndoJumpPos = undoJumpPos;
-        switchUndoStackPos = undoStackPos;
-        switchDepth = 0;
-        parseMode = PARSEMODE_SWITCHREAD;
+        BeginSwitchReadAhead(undoDataPos, undoJumpPos, undoStackPos);
     }
     ConvertArithmaticSyntax(text);
     int opcode = -1;
