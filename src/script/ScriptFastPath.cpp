@@ -113,7 +113,9 @@ template <int K> inline void Wr(const FastOperand &o, char *ent, int v)
 // guarantees the tail jump in every build, so sanitizer and fuzz builds run
 // the same dispatch as the release build; elsewhere only an optimised build
 // without sanitizers chains, so the stack never depends on the optimiser.
-#if defined(__clang__) && defined(__has_cpp_attribute)
+// WebAssembly has tail calls only as an extension browsers need not have,
+// so the browser build chains as an optimised build does.
+#if defined(__clang__) && defined(__has_cpp_attribute) && !defined(__wasm__)
 #if __has_cpp_attribute(clang::musttail)
 #define KESTAL_SCRIPT_MUSTTAIL [[clang::musttail]]
 #endif
