@@ -275,7 +275,11 @@ TEST(DevCommand, RefusesASourceThatDoesNotBuildAndLeavesNoScratchFolder)
     r = kt::Run("KESTAL_TOOL=" + kt::Quote(tmp + "/no-builder") + " TMPDIR=" + kt::Quote(tmp) + " " + kKestal +
                 " --dev " + kt::Quote(good) + " --headless --frames 10");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("cannot run " + tmp + "/no-builder"), std::string::npos) << r.err;
+    // Spawning reports the missing program itself, except under an emulator,
+    // where the child it made ends with the shell's "not found" status.
+    EXPECT_TRUE(r.err.find("cannot run " + tmp + "/no-builder") != std::string::npos ||
+                r.err.find("the builder ended with code 127") != std::string::npos)
+        << r.err;
     EXPECT_TRUE(kt::ListDir(tmp).empty());
 }
 
