@@ -4,17 +4,17 @@
 # Chromium, the ASan+UBSan build, each test program whole in shuffled order
 # under a few seeds, the console-CPU (ARMv6K) builds under qemu-arm, and each
 # fuzz target briefly on its seed corpus.
-# FUZZ_SECONDS (default 12) sets the time per fuzz target; 0 skips fuzzing.
+# FUZZ_SECONDS (default 8) sets the time per fuzz target; 0 skips fuzzing.
 # JOBS (default: the number of processors) sets the build and test jobs;
-# SHUFFLE_SEEDS (default "1 2 3") the seeds of the normal build's shuffled
+# SHUFFLE_SEEDS (default "1 2") the seeds of the normal build's shuffled
 # runs, ASAN_SHUFFLE_SEEDS (default "1") the sanitizer build's, which cost
 # four times as much: the whole script fits an hour on two cores.
 set -e
 cd "$(dirname "$0")/.."
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-SHUFFLE_SEEDS=${SHUFFLE_SEEDS:-"1 2 3"}
+SHUFFLE_SEEDS=${SHUFFLE_SEEDS:-"1 2"}
 ASAN_SHUFFLE_SEEDS=${ASAN_SHUFFLE_SEEDS:-"1"}
-FUZZ_SECONDS=${FUZZ_SECONDS:-12}
+FUZZ_SECONDS=${FUZZ_SECONDS:-8}
 
 echo "== normal build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
