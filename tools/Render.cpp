@@ -74,12 +74,8 @@ struct ScopedFolder {
 
 std::string Absolute(const std::string &path)
 {
-    char *resolved = realpath(path.c_str(), nullptr);
-    if (!resolved)
-        return path;
-    std::string out = resolved;
-    free(resolved);
-    return out;
+    char resolved[4096];
+    return PlatformResolvePath(path.c_str(), resolved, (int)sizeof(resolved)) ? std::string(resolved) : path;
 }
 
 // The stage lists' entries named by folder and act, in the lists' order.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "3ds/3ds_func.hpp"
+#include "3ds/Platform.hpp"
 #include "engine/KestalEngine.hpp"
 #include "engine/Mods.hpp"
 #include "host/DevSession.hpp"
@@ -75,12 +76,8 @@ bool IsDirectory(const std::string &path)
 
 std::string Absolute(const std::string &path)
 {
-    char *resolved = realpath(path.c_str(), nullptr);
-    if (!resolved)
-        return path;
-    std::string out = resolved;
-    free(resolved);
-    return out;
+    char resolved[4096];
+    return PlatformResolvePath(path.c_str(), resolved, (int)sizeof(resolved)) ? std::string(resolved) : path;
 }
 
 // kestal-tool is looked for beside kestal, then on the PATH.
