@@ -52,7 +52,9 @@ test('keys start the game and run the player right', { timeout: 120000 }, async 
     await page.addInitScript(AUDIO_RECORDER);
     await page.addInitScript(FAKE_GAMEPAD);
     await page.goto(`${server.url}/?trace=1`);
-    await page.waitFor('window.kestal.trace && kestal.trace.length > 30 || kestal.error', 30000, 'the title screen');
+    // The title fades in for 32 frames and takes START only after that; a
+    // tap before then is rightly ignored, so wait well past the fade.
+    await page.waitFor('window.kestal.trace && kestal.trace.length > 60 || kestal.error', 30000, 'the title screen');
     assert.equal(await page.evaluate('kestal.error'), null);
     assert.equal((await page.evaluate(LAST_TRACE)).list, 0, 'the game starts on the title (list 0)');
     // The title's music has been asked for, but nothing sounds before a key.
