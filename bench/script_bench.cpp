@@ -1,6 +1,7 @@
-// The script interpreter against Lua 5.4 on the same two workloads, each
-// written once per language: a tight arithmetic loop, and an object update
-// over 1,000 entities for 1,000 frames. Also the compile time of a
+// The script interpreter against Lua 5.4 on the same three workloads, each
+// written once per language: a tight arithmetic loop, a loop of three
+// built-in calls, and an object update over 1,000 entities for 1,000
+// frames. Also the compile time of a
 // 10,000-line script, and of switches nested deeper than any real script
 // (the compiler's cost must stay linear in the length whatever the nesting).
 
@@ -48,6 +49,47 @@ const char kLoopLua[] = "local i, s = 0, 0\n"
                         "  i = i + 1\n"
                         "end\n"
                         "return s\n";
+
+// Three library calls a pass: two table look-ups and a blend of their results.
+const char kBuiltinLoopScript[] = "sub ObjectMain\n"
+                                  "  TempValue0=0\n"
+                                  "  TempValue4=96\n"
+                                  "  while TempValue0<1000000\n"
+                                  "    Sin(TempValue1,TempValue0)\n"
+                                  "    Cos(TempValue2,TempValue0)\n"
+                                  "    Interpolate(TempValue3,TempValue1,TempValue2,TempValue4)\n"
+                                  "    TempValue0++\n"
+                                  "  loop\n"
+                                  "endsub\n";
+
+// The same library in Lua: the engine's sine and cosine are look-ups in a
+// 512-entry table, the blend a weighted sum over 256.
+const char kBuiltinLoopLua[] = "local sinTable, cosTable = {}, {}\n"
+                               "for a = 0, 511 do\n"
+                               "  sinTable[a] = math.floor(math.sin(a * math.pi / 256) * 512)\n"
+                               "  cosTable[a] = math.floor(math.cos(a * math.pi / 256) * 512)\n"
+                               "end\n"
+                               "local function sin512(a)\n"
+                               "  if a < 0 then a = 512 - a end\n"
+                               "  return sinTable[a & 511]\n"
+                               "end\n"
+                               "local function cos512(a)\n"
+                               "  if a < 0 then a = 512 - a end\n"
+                               "  return cosTable[a & 511]\n"
+                               "end\n"
+                               "local function interpolate(from, to, t)\n"
+                               "  return (from * (256 - t) + to * t) // 256\n"
+                               "end\n"
+                               "return function()\n"
+                               "  local i, s, c, m, t = 0, 0, 0, 0, 96\n"
+                               "  while i < 1000000 do\n"
+                               "    s = sin512(i)\n"
+                               "    c = cos512(i)\n"
+                               "    m = interpolate(s, c, t)\n"
+                               "    i = i + 1\n"
+                               "  end\n"
+                               "  return m\n"
+                               "end\n";
 
 // Value0/1: velocity, Value2: angle, Value3: oscillation, Value4: bounces.
 const char kUpdateScript[] = "sub ObjectMain\n"
@@ -201,6 +243,46 @@ void BM_LuaLoop(benchmark::State &state)
     lua_close(L);
 }
 
+void BM_ScriptBuiltinLoop(benchmark::State &state)
+{
+    CalculateTrigAngles();
+    if (!CompileText(kBuiltinLoopScript)) {
+        state.SkipWithError("compile failed");
+        return;
+    }
+    objectLoop = 32;
+    const ScriptPtr sub = objectScriptList[2].subMain;
+    const int savedBudget = scriptCallBudget;
+    scriptCallBudget = 0x7FFFFFFF;
+    for (auto _ : state) {
+        ProcessScript(sub.scriptCodePtr, sub.jumpTablePtr, SUB_MAIN);
+        benchmark::DoNotOptimize(scriptEng.tempValue[3]);
+    }
+    scriptCallBudget = savedBudget;
+    if (scriptEng.tempValue[0] != kLoopCount)
+        state.SkipWithError("loop did not run to its end");
+}
+
+void BM_LuaBuiltinLoop(benchmark::State &state)
+{
+    lua_State *L = luaL_newstate();
+    luaL_openlibs(L);
+    if (luaL_loadstring(L, kBuiltinLoopLua) != LUA_OK) {
+        state.SkipWithError(lua_tostring(L, -1));
+        lua_close(L);
+        return;
+    }
+    lua_call(L, 0, 1); // the tables; returns the loop
+    int loop = luaL_ref(L, LUA_REGISTRYINDEX);
+    for (auto _ : state) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, loop);
+        lua_call(L, 0, 1);
+        benchmark::DoNotOptimize(lua_tointeger(L, -1));
+        lua_pop(L, 1);
+    }
+    lua_close(L);
+}
+
 void BM_ScriptObjectUpdate(benchmark::State &state)
 {
     CalculateTrigAngles();
@@ -299,6 +381,8 @@ void BM_CompileNestedSwitches(benchmark::State &state)
 
 BENCHMARK(BM_ScriptLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptBuiltinLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LuaBuiltinLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptObjectUpdate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaObjectUpdate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Compile10000Lines)->Unit(benchmark::kMillisecond);

@@ -452,6 +452,87 @@ TEST_F(ScriptInterpreterTest, BuiltinWriteBackFollowsOperandOrder)
     }
 }
 
+// Built-ins and checks on every kind of operand give the same state on the
+// translated path as on the plain interpreter: entity fields whole or cut to
+// a byte or a pixel, the player's fields, indexed operands whose index an
+// earlier store in the same call changes, the same place named twice, and
+// routines that change memory themselves. Each case starts from the same
+// state on both paths, with the random generator reset.
+TEST_F(ScriptInterpreterTest, BuiltinsAndChecksAgreeOnBothPaths)
+{
+    const char *const cases[] = {
+        "Rand(TempValue0,100)\nRand(TempValue1,TempValue0)\nRand(Object.Value0,7)\nRand(TempValue2,TempValue2)",
+        "Sin(Object.Value0,Object.Value1)\nCos(Object.Value2,Object.Value0)\nSin256(TempValue3,-300)",
+        "Cos256(Object.Direction,Object.Frame)\nSin(Object.State,Object.State)\nSin(Object.Frame,128)",
+        "Sin(Object.iXPos,128)\nCos(TempValue0,Object.iYPos)\nSin(Object.iYPos,Object.iYPos)",
+        // Storing an unchanged whole-pixel operand back drops the fraction.
+        "Interpolate(TempValue0,Object.iXPos,0,0)\nInterpolate(Object.Value3,Object.XPos,Object.YPos,Object.Value1)",
+        "Sin(Player.XVelocity,Player.Speed)\nInterpolateXY(Player.XPos,Player.YPos,1,2,3,4,Player.Speed)",
+        // The second store's entity is the one ArrayPos0 names after the first.
+        "ArrayPos0=33\nInterpolateXY(ArrayPos0,Object.Value1[ArrayPos0],40,0,0,0,256)",
+        "ArrayPos1=1\nSinChange(Object.Value0[+ArrayPos1],Object.Value1[-1],2,Object.Value2,TempValue1)\n"
+        "CosChange(Object.Value4[33],256,1,0,0)",
+        // Stores nothing back: the routine's own changes to the type and the
+        // property value stay.
+        "ResetObjectEntity(32,Object.PropertyValue,Object.Type,Object.XPos,Object.YPos)\nTempValue0=Object.Type",
+        "CreateTempObject(2,5,Object.XPos,Object.YPos)\nCreateTempObject(2,6,0,0)",
+        "CheckGreater(Player.XPos,Object.iXPos)\nTempValue0=CheckResult\nCheckEqual(3,3)\nTempValue1=CheckResult\n"
+        "CheckLower(Object.Value0[+1],TempValue2)\nTempValue2=CheckResult\nCheckNotEqual(Object.Frame,TempValue4)",
+    };
+    struct State {
+        std::vector<Entity> entities;
+        Player player;
+        int temps[8], arrayPos[3], check;
+    };
+    auto seed = [&] {
+        memset(&scriptEng, 0, sizeof(scriptEng));
+        memset(playerList, 0, sizeof(playerList));
+        memset(objectEntityList, 0, sizeof(objectEntityList));
+        for (int i = 30; i < 42; ++i) {
+            Entity &e = objectEntityList[i];
+            e.type = 2;
+            e.XPos = 0x12345 * i;
+            e.YPos = -0x2468A * i;
+            e.frame = (uint8_t)(100 + i);
+            e.state = (uint8_t)i;
+            e.propertyValue = (uint8_t)(i + 1);
+            for (int v = 0; v < 8; ++v) e.values[v] = 9 + 17 * v - i;
+        }
+        playerList[0].XPos = 0x48000;
+        playerList[0].YPos = -0x30000;
+        playerList[0].speed = 96;
+        for (int t = 0; t < 8; ++t) scriptEng.tempValue[t] = 3 * t - 5;
+        ResetRandom();
+    };
+    auto snapshot = [&] {
+        State s;
+        s.entities.assign(objectEntityList, objectEntityList + ENTITY_COUNT);
+        s.player = playerList[0];
+        memcpy(s.temps, scriptEng.tempValue, sizeof(s.temps));
+        memcpy(s.arrayPos, scriptEng.arrayPosition, sizeof(s.arrayPos));
+        s.check = scriptEng.checkResult;
+        return s;
+    };
+    for (const char *body : cases) {
+        SCOPED_TRACE(body);
+        kt::CompileFresh("sub ObjectMain\n" + std::string(body) + "\nendsub\n");
+        const ScriptPtr &main = objectScriptList[2].subMain;
+        ASSERT_EQ(main.scriptCodePtr, 0) << "does not compile";
+        seed();
+        ProcessScript(main.scriptCodePtr, main.jumpTablePtr, SUB_MAIN);
+        const State fast = snapshot();
+        seed();
+        ProcessScriptReference(main.scriptCodePtr, main.jumpTablePtr, SUB_MAIN);
+        const State plain = snapshot();
+        for (int t = 0; t < 8; ++t) EXPECT_EQ(fast.temps[t], plain.temps[t]) << "TempValue" << t;
+        for (int a = 0; a < 3; ++a) EXPECT_EQ(fast.arrayPos[a], plain.arrayPos[a]) << "ArrayPos" << a;
+        EXPECT_EQ(fast.check, plain.check);
+        EXPECT_EQ(memcmp(&fast.player, &plain.player, sizeof(Player)), 0) << "the player differs";
+        for (int i = 0; i < ENTITY_COUNT; ++i)
+            EXPECT_EQ(memcmp(&fast.entities[i], &plain.entities[i], sizeof(Entity)), 0) << "entity " << i << " differs";
+    }
+}
+
 // Temporary objects go to the slot in ArrayPos2 when it is blank; otherwise
 // to the next one, and the last slot wraps to the first temporary slot even
 // when that one is taken.

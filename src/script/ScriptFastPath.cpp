@@ -8,11 +8,16 @@
 // constants, control flow becomes direct jumps to operations (the block
 // structure is static, so no run-time block stack is needed), and the
 // common assignment and comparison shapes get handlers specialised for
-// their operand kinds. Everything with side effects beyond plain memory —
-// built-ins, indexed operands, variables with conversion or write rules —
-// runs through the plain interpreter's instruction routine, so the two
-// paths give the same results. A subroutine the translator cannot vouch
-// for runs entirely on the plain interpreter.
+// their operand kinds. A built-in call keeps its operands decoded too: it
+// loads them, runs the same library routine the plain interpreter runs, and
+// stores every variable operand back in order, as the plain interpreter
+// does; the pure trigonometric ones get handlers of their own. Operands
+// with side effects beyond plain memory — indexed operands, variables with
+// conversion or write rules — are read and written through the plain
+// interpreter's operand routines, and instructions with string operands run
+// through its instruction routine, so the two paths give the same results.
+// A subroutine the translator cannot vouch for runs entirely on the plain
+// interpreter.
 //
 // The translations live in fixed pools and are dropped whenever the stores
 // change (ClearScriptData, ParseScriptFile).
@@ -21,8 +26,10 @@
 #include <string.h>
 
 #include "engine/GameConfig.hpp"
+#include "engine/Math.hpp"
 #include "objects/Object.hpp"
 #include "script/Script.hpp"
+#include "script/ScriptBuiltins.hpp"
 #include "script/ScriptInternal.hpp"
 #include "stage/Scene.hpp"
 
@@ -30,7 +37,7 @@ namespace {
 
 enum OperandKinds { OPK_CONST = 0, OPK_MEM = 1, OPK_ENT32 = 2, OPK_ENT8 = 3, OPK_OTHER = 4, OPK_STRING = 5 };
 
-enum CompareFlavours { FLAVOUR_IF = 0, FLAVOUR_WHILE = 1, FLAVOUR_LOOP = 2 };
+enum CompareFlavours { FLAVOUR_IF = 0, FLAVOUR_WHILE = 1, FLAVOUR_LOOP = 2, FLAVOUR_CHECK = 3 };
 
 struct FastOp;
 typedef const FastOp *(*FastHandler)(const FastOp *op, char *ent);
@@ -42,12 +49,23 @@ struct FastOperand {
     int k;
 };
 
+// A built-in's operand: where it lives and how to reach it.
+struct FastArg {
+    FastOperand o;
+    int kind;
+};
+
+// A plain instruction keeps its bytecode in code; a built-in call its
+// opcode in lo and its operands in args[0..count).
 struct FastOp {
     FastHandler run;
     const FastOp *jump;
     FastOperand x;
     FastOperand y;
-    const int *code;
+    union {
+        const int *code;
+        const FastArg *args;
+    };
     const FastOp *const *table;
     int lo;
     int count;
@@ -55,12 +73,15 @@ struct FastOp {
 
 const int FASTOP_POOL = 0x10000;
 const int FASTTABLE_POOL = JUMPTABLE_COUNT;
+const int FASTARG_POOL = 0x8000;
 const int TOUCHED_MAX = 0x1000;
 
 FastOp ops[FASTOP_POOL];
 int opCount = 0;
 const FastOp *tables[FASTTABLE_POOL];
 int tableCount = 0;
+FastArg args[FASTARG_POOL];
+int argCount = 0;
 
 // Per code position: 0 not translated yet, -1 plain interpreter, n > 0 the
 // translation starts at ops[n - 1]; with the jump-table base it was made for.
@@ -104,6 +125,30 @@ template <int K> inline void Wr(const FastOperand &o, char *ent, int v)
         memcpy(ent + o.k, &v, sizeof(v));
     else if (K == OPK_ENT8)
         ent[o.k] = (char)(uint8_t)v;
+    else if (K == OPK_OTHER)
+        WriteScriptOperand(o.p, v);
+}
+
+inline int ReadArg(const FastArg &a, char *ent)
+{
+    switch (a.kind) {
+        case OPK_CONST: return Rd<OPK_CONST>(a.o, ent);
+        case OPK_MEM: return Rd<OPK_MEM>(a.o, ent);
+        case OPK_ENT32: return Rd<OPK_ENT32>(a.o, ent);
+        case OPK_ENT8: return Rd<OPK_ENT8>(a.o, ent);
+        default: return Rd<OPK_OTHER>(a.o, ent);
+    }
+}
+
+inline void WriteArg(const FastArg &a, char *ent, int v)
+{
+    switch (a.kind) {
+        case OPK_MEM: Wr<OPK_MEM>(a.o, ent, v); break;
+        case OPK_ENT32: Wr<OPK_ENT32>(a.o, ent, v); break;
+        case OPK_ENT8: Wr<OPK_ENT8>(a.o, ent, v); break;
+        case OPK_OTHER: Wr<OPK_OTHER>(a.o, ent, v); break;
+        default: break; // a constant is not stored
+    }
 }
 
 // --- handlers ----------------------------------------------------------------
@@ -161,6 +206,10 @@ template <int F, int CMP, int BK, int CK> const FastOp *CompareOp(const FastOp *
         }
     }
     bool result = ScriptCompare<CMP>(Rd<BK>(op->x, ent), Rd<CK>(op->y, ent));
+    if (F == FLAVOUR_CHECK) {
+        scriptEng.checkResult = result;
+        KESTAL_SCRIPT_NEXT(op, ent);
+    }
     if (F == FLAVOUR_IF)
         return result ? op + 1 : op->jump;
     if (F == FLAVOUR_WHILE)
@@ -182,6 +231,41 @@ const FastOp *PlainOp(const FastOp *op, char *ent)
 {
     RunPlainInstruction(op->code, currentSub);
     return op + 1;
+}
+
+// The plain interpreter's cycle for a built-in, minus the decoding: every
+// operand is loaded in order, the library routine runs on them, and every
+// variable operand is stored back in order (a routine may have changed the
+// memory an operand names; storing it back is what the plain path does).
+template <bool WRITE_BACK> const FastOp *BuiltinOp(const FastOp *op, char *ent)
+{
+    int *const operands = scriptEng.operands;
+    const FastArg *const a = op->args;
+    const int count = op->count;
+    for (int i = 0; i < count; ++i) operands[i] = ReadArg(a[i], ent);
+    ExecuteBuiltin(op->lo, currentSub);
+    if (WRITE_BACK) {
+        for (int i = 0; i < count; ++i) WriteArg(a[i], ent, operands[i]);
+    }
+    return op + 1;
+}
+
+template <int OPCODE> inline int Trig(int angle)
+{
+    switch (OPCODE) {
+        case FUNC_SIN: return sin512(angle);
+        case FUNC_COS: return cos512(angle);
+        case FUNC_SIN256: return sin256(angle);
+        default: return cos256(angle); // FUNC_COS256
+    }
+}
+
+// Sin(a, angle) and its kin on operands in two different places: storing
+// the unchanged angle back changes nothing, so only the result is stored.
+template <int OPCODE, int DK, int SK> const FastOp *TrigOp(const FastOp *op, char *ent)
+{
+    Wr<DK>(op->x, ent, Trig<OPCODE>(Rd<SK>(op->y, ent)));
+    KESTAL_SCRIPT_NEXT(op, ent);
 }
 
 // --- handler selection ---------------------------------------------------------
@@ -272,7 +356,40 @@ FastHandler PickCompare(int flavour, int cmp, int bk, int ck)
     switch (flavour) {
         case FLAVOUR_IF: return PickCompareCmp<FLAVOUR_IF>(cmp, bk, ck);
         case FLAVOUR_WHILE: return PickCompareCmp<FLAVOUR_WHILE>(cmp, bk, ck);
+        case FLAVOUR_CHECK: return PickCompareCmp<FLAVOUR_CHECK>(cmp, bk, ck);
         default: return PickCompareCmp<FLAVOUR_LOOP>(cmp, bk, ck);
+    }
+}
+
+template <int OPCODE, int DK> FastHandler PickTrigSource(int sk)
+{
+    switch (sk) {
+        case OPK_CONST: return &TrigOp<OPCODE, DK, OPK_CONST>;
+        case OPK_MEM: return &TrigOp<OPCODE, DK, OPK_MEM>;
+        case OPK_ENT32: return &TrigOp<OPCODE, DK, OPK_ENT32>;
+        default: return &TrigOp<OPCODE, DK, OPK_ENT8>;
+    }
+}
+
+template <int OPCODE> FastHandler PickTrigKinds(int dk, int sk)
+{
+    switch (dk) {
+        case OPK_MEM: return PickTrigSource<OPCODE, OPK_MEM>(sk);
+        case OPK_ENT32: return PickTrigSource<OPCODE, OPK_ENT32>(sk);
+        default: return PickTrigSource<OPCODE, OPK_ENT8>(sk);
+    }
+}
+
+// The handler of its own for a trigonometric built-in, or null for the
+// other built-ins.
+FastHandler PickTrig(int opcode, int dk, int sk)
+{
+    switch (opcode) {
+        case FUNC_SIN: return PickTrigKinds<FUNC_SIN>(dk, sk);
+        case FUNC_COS: return PickTrigKinds<FUNC_COS>(dk, sk);
+        case FUNC_SIN256: return PickTrigKinds<FUNC_SIN256>(dk, sk);
+        case FUNC_COS256: return PickTrigKinds<FUNC_COS256>(dk, sk);
+        default: return nullptr;
     }
 }
 
@@ -434,6 +551,7 @@ int Translate(int codePtr, int jumpPtr)
     }
     const int firstOp = opCount;
     const int firstTable = tableCount;
+    const int firstArg = argCount;
     int fixupCount = 0;
     int depth = 0;
     int pos = codePtr;
@@ -442,6 +560,7 @@ int Translate(int codePtr, int jumpPtr)
     auto fail = [&]() {
         opCount = firstOp;
         tableCount = firstTable;
+        argCount = firstArg;
         return -1;
     };
     auto slot = [&](int index) { return jumpTableData[index]; };
@@ -566,6 +685,40 @@ int Translate(int codePtr, int jumpPtr)
             // behind; only the plain interpreter reproduces that.
             return fail();
         }
+        else if (scriptFunctionFacts[opcode].family == SCRIPTFUNC_CHECK) {
+            op.run = PickCompare(FLAVOUR_CHECK, scriptFunctionFacts[opcode].compare, kind[0], kind[1]);
+            op.x = operand[0];
+            op.y = operand[1];
+        }
+        else if (scriptFunctionFacts[opcode].family == SCRIPTFUNC_BUILTIN && !hasString) {
+            FastHandler trig = operandCount == 2 && allPlain && kind[0] != OPK_CONST
+                                   ? PickTrig(opcode, kind[0], kind[1])
+                                   : nullptr;
+            if (trig && SameLocation(kind[0], operand[0], kind[1], operand[1])) {
+                // The angle stored back over its own sine: nothing changes.
+                emit = false;
+            }
+            else if (trig) {
+                op.run = trig;
+                op.x = operand[0];
+                op.y = operand[1];
+            }
+            else if (argCount + operandCount <= FASTARG_POOL) {
+                op.run = scriptWritesBack[opcode] ? &BuiltinOp<true> : &BuiltinOp<false>;
+                op.lo = opcode;
+                op.count = operandCount;
+                op.args = &args[argCount];
+                for (int i = 0; i < operandCount; ++i) {
+                    args[argCount].o = operand[i];
+                    args[argCount].kind = kind[i];
+                    ++argCount;
+                }
+            }
+            else {
+                op.run = &PlainOp;
+                op.code = &scriptData[pos];
+            }
+        }
         else if (scriptFunctionFacts[opcode].family == SCRIPTFUNC_ARITH && allPlain && kind[0] != OPK_CONST) {
             bool binary = operandCount == 2; // the unary ones take only a
             if (binary && SameLocation(kind[0], operand[0], kind[1], operand[1])) {
@@ -625,6 +778,7 @@ void InvalidateScriptTranslations()
     touchedOverflow = false;
     opCount = 0;
     tableCount = 0;
+    argCount = 0;
 }
 
 void ProcessScriptTranslated(int scriptCodePtr, int jumpTablePtr, uint8_t scriptSub)

@@ -61,6 +61,9 @@ template <int CMP> inline bool ScriptCompare(int b, int c)
 #define KESTAL_SCRIPT_PLAIN_CASE(opcode, ID, name, family, compare, ...) KESTAL_SCRIPT_PLAIN_CASE_##family(ID, compare)
 // Value of the constant or variable operand whose type word is at p.
 int ReadScriptOperand(const int *p);
+// Stores value into the variable operand whose type word is at p, as the
+// write-back step does (a constant is left alone).
+void WriteScriptOperand(const int *p, int value);
 // Decodes, executes and writes back one instruction that is not control
 // flow; returns the position after it.
 const int *RunPlainInstruction(const int *ip, uint8_t scriptSub);

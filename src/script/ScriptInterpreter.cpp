@@ -320,6 +320,14 @@ int ReadScriptOperand(const int *p)
     return ReadVariable(*p, index);
 }
 
+void WriteScriptOperand(const int *p, int value)
+{
+    if (*p++ != SCRIPTVAR_VAR)
+        return;
+    int index = ResolveIndex(p);
+    WriteVariable(*p, index, value);
+}
+
 int scriptCallBudget = SCRIPT_CALL_BUDGET;
 int scriptBudgetLeft = SCRIPT_CALL_BUDGET;
 bool scriptBudgetExhausted = false;
