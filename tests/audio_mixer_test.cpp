@@ -8,9 +8,13 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <SDL2/SDL.h>
+
 #include "Pack.hpp"
 #include "audio/Audio.hpp"
 #include "data/Reader.hpp"
+#include "3ds/Platform.hpp"
+#include "host/Host.hpp"
 #include "host/HostAudio.hpp"
 #include "support/MixerPull.hpp"
 #include "support/ScriptSupport.hpp"
@@ -514,6 +518,51 @@ TEST_F(AudioMixerTest, ScriptsPlayStageEffectsAfterTheGlobalOnes)
     from = mix.Advance(0.3);
     EXPECT_TRUE(Silent(mix.Peak(from, mix.Size())));
     ClearScriptData();
+}
+
+// Headless with no driver asked for, the engine's start-up opens no device
+// (no audio subsystem even), yet sound is on: effects and music the engine's
+// own checks accept count as loaded and play calls succeed, so the game runs
+// as it would with sound; a damaged effect is still refused.
+TEST_F(AudioMixerTest, HeadlessRunsOnTheSilentMixer)
+{
+    kt::WriteFile(dir + "/Data/SoundFX/Sub/Chime.ogg", std::vector<uint8_t>{ 'O', 'g', 'g' });
+    host::Configure(host::Options());
+    PlatformInitAudio();
+    ASSERT_EQ(InitAudioPlayback(), 1);
+    EXPECT_TRUE(audioEnabled);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    EXPECT_TRUE(sfxList[0].loaded);
+    EXPECT_FALSE(sfxList[1].loaded);
+    PlaySfx(0, true);
+    StopSfx(0);
+    SetMusicTrack((char *)"Tune.ogg", 0, true);
+    EXPECT_TRUE(PlayMusic(0));
+    EXPECT_EQ(musicStatus.load(), MUSIC_PLAYING);
+    StopMusic();
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+}
+
+// A window run whose sound library cannot be loaded goes on without sound,
+// saying so once; so does a test's driver.
+TEST_F(AudioMixerTest, AMissingMixerLibraryTurnsSoundOff)
+{
+    host::SetSdlLibraryNames(nullptr, "libkestal-no-such-mixer.so");
+    host::Options window;
+    window.headless = false;
+    host::Configure(window);
+    testing::internal::CaptureStderr();
+    PlatformInitAudio();
+    EXPECT_EQ(InitAudioPlayback(), 1);
+    const bool started = host::StartAudioDriver("dummy");
+    std::string err = testing::internal::GetCapturedStderr();
+    host::SetSdlLibraryNames(nullptr, nullptr);
+    host::Configure(host::Options());
+    EXPECT_FALSE(audioEnabled);
+    EXPECT_EQ(globalSFXCount, 0);
+    EXPECT_FALSE(started);
+    EXPECT_NE(err.find("kestal: sound is off: cannot load libkestal-no-such-mixer.so"), std::string::npos) << err;
+    EXPECT_NE(err.find("kestal: no sound: cannot load libkestal-no-such-mixer.so"), std::string::npos) << err;
 }
 
 // No audio device: start-up goes on, every audio call is a silent no-op.

@@ -9,12 +9,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "3ds/3ds_func.hpp"
 #include "3ds/Console.hpp"
 #include "engine/KestalEngine.hpp"
 #include "engine/Userdata.hpp"
 #include "host/ButtonLatch.hpp"
 #include "host/DesktopSettings.hpp"
+#include "host/Host.hpp"
 #include "host/Screenshots.hpp"
 #include "host/StepPacer.hpp"
 #include "host/Window.hpp"
@@ -394,6 +397,30 @@ TEST_F(DesktopSettingsTest, DamagedOrMissingFilesGiveDefaultsAndAreLeftAlone)
 } // namespace
 
 namespace {
+
+// Without SDL's library a window run goes on headless, as it does without a
+// display, saying why in one line.
+TEST(WindowFallback, AMissingSdlLibraryRunsHeadlessSayingWhy)
+{
+    host::SetSdlLibraryNames("libkestal-no-such-sdl.so", nullptr);
+    host::Options o;
+    o.headless = false;
+    o.frames = 3;
+    host::Configure(o);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    testing::internal::CaptureStderr();
+    gfxInitDefault();
+    const bool fellBack = host::FellBackToHeadless(), headless = host::GetOptions().headless;
+    gfxExit();
+    const std::string err = testing::internal::GetCapturedStderr();
+    host::SetSdlLibraryNames(nullptr, nullptr);
+    host::Configure(host::Options());
+    EXPECT_TRUE(fellBack);
+    EXPECT_TRUE(headless);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("cannot load libkestal-no-such-sdl.so"), std::string::npos) << err;
+    EXPECT_NE(err.find("running headless for 3 steps"), std::string::npos) << err;
+}
 
 // A controller plugged in while the game runs drives the buttons (through
 // the settings' remapping), and unplugging it while a button is held lets

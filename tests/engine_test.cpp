@@ -13,6 +13,7 @@
 #include "data/Reader.hpp"
 #include "engine/KestalEngine.hpp"
 #include "host/Host.hpp"
+#include "host/HostAudio.hpp"
 #include "input/Input.hpp"
 #include "render/Drawing.hpp"
 #include "support/TestSupport.hpp"
@@ -99,13 +100,15 @@ TEST_F(EngineRunTest, PackGameBootsIntoTheStage)
     EXPECT_EQ(presented, 3);
 }
 
-// kestal ends its process right after a headless run, so the run leaves the
-// silent dummy device for the process's end (closing it waits for it to
-// drain); every other run closes it, and a run after one that left it open
-// closes both. Settings are written either way.
+// A headless run with a driver started (as a test does to listen) that ends
+// its process right after leaves the silent dummy device for the process's
+// end (closing it waits for it to drain); every other run closes it, and a
+// run after one that left it open closes both. Settings are written either
+// way.
 TEST_F(EngineRunTest, OnlyARunThatEndsTheProcessLeavesTheDummyDeviceOpen)
 {
     MakeLooseGame();
+    ASSERT_TRUE(host::StartAudioDriver("dummy"));
     struct Case {
         bool processEndsAfterRun;
         bool leftOpen;
@@ -131,6 +134,7 @@ TEST_F(EngineRunTest, OnlyARunThatEndsTheProcessLeavesTheDummyDeviceOpen)
         EXPECT_EQ(deviceOpen(), c.leftOpen);
         EXPECT_TRUE(kt::FileExists(dir + "/settings.ini"));
     }
+    host::StopAudioDriver();
 }
 
 // What keeps a game from starting is said on stderr, and the program body

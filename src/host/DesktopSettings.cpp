@@ -17,6 +17,7 @@
 #include "3ds/Console.hpp"
 #include "3ds/Platform.hpp"
 #include "engine/Ini.hpp"
+#include "host/SdlLibrary.hpp"
 
 namespace host {
 
@@ -49,6 +50,18 @@ const char kPauseComment[] = "; Pauses the game while its window is minimised or
 // one of its files.
 const size_t kMaxFileBytes = 1 << 20;
 
+// Whether SDL's name tables are at hand (set by each entry point below).
+bool haveNames = false;
+
+void LoadNames()
+{
+    std::string why;
+    haveNames = LoadSdl(&why);
+    static bool told = false;
+    if (!haveNames && !told && (told = true))
+        fprintf(stderr, "kestal: settings: %s; keys are read and written as numbers\n", why.c_str());
+}
+
 bool AllDigits(const char *s)
 {
     if (!*s)
@@ -67,14 +80,14 @@ int ParseScancode(const char *text)
     // "nothing set" here, not the digit key of that name.
     if (strcmp(text, "0") == 0)
         return 0;
-    SDL_Scancode s = SDL_GetScancodeFromName(text);
+    SDL_Scancode s = haveNames ? SDL_GetScancodeFromName(text) : SDL_SCANCODE_UNKNOWN;
     if (s != SDL_SCANCODE_UNKNOWN)
         return s;
     if (AllDigits(text) && strlen(text) < 5) {
         int n = atoi(text);
         if (n == 0)
             return 0;
-        if (n < SDL_NUM_SCANCODES && SDL_GetScancodeName((SDL_Scancode)n)[0])
+        if (n < SDL_NUM_SCANCODES && (!haveNames || SDL_GetScancodeName((SDL_Scancode)n)[0]))
             return n;
     }
     return -1;
@@ -82,7 +95,8 @@ int ParseScancode(const char *text)
 
 int ParseButton(const char *text)
 {
-    SDL_GameControllerButton b = SDL_GameControllerGetButtonFromString(text);
+    SDL_GameControllerButton b =
+        haveNames ? SDL_GameControllerGetButtonFromString(text) : SDL_CONTROLLER_BUTTON_INVALID;
     if (b != SDL_CONTROLLER_BUTTON_INVALID)
         return b;
     if (AllDigits(text) && strlen(text) < 3) {
@@ -96,10 +110,12 @@ int ParseButton(const char *text)
     return -1;
 }
 
-const char *ScancodeName(int s) { return SDL_GetScancodeName((SDL_Scancode)s); }
+const char *ScancodeName(int s) { return haveNames ? SDL_GetScancodeName((SDL_Scancode)s) : ""; }
 
 const char *ButtonName(int b)
 {
+    if (!haveNames)
+        return "";
     const char *name = SDL_GameControllerGetStringForButton((SDL_GameControllerButton)b);
     return name ? name : "";
 }
@@ -194,41 +210,64 @@ DesktopSettings DefaultDesktopSettings()
     return s;
 }
 
-DesktopSettings ReadDesktopSettings(const std::string &path)
+DesktopSettingsText ReadDesktopSettingsText(const std::string &path)
 {
-    DesktopSettings s = DefaultDesktopSettings();
+    DesktopSettingsText t;
     FILE *probe = fopen(path.c_str(), "rb");
     if (!probe)
-        return s;
+        return t;
     fclose(probe);
     IniParser ini(path.c_str());
     char value[256];
     for (int i = 0; i < kLogicalButtons; ++i) {
-        if (ini.GetString(kKeyboardSection, kButtons[i].key, value)) {
+        if ((t.hasKey[i] = ini.GetString(kKeyboardSection, kButtons[i].key, value) != 0))
+            t.keys[i] = value;
+        if ((t.hasButton[i] = ini.GetString(kControllerSection, kButtons[i].key, value) != 0))
+            t.buttons[i] = value;
+    }
+    bool pause = true;
+    if ((t.hasPause = ini.GetBool(kWindowSection, kPauseKey, &pause) != 0))
+        t.pauseOnFocusLoss = pause;
+    return t;
+}
+
+DesktopSettings ResolveDesktopSettings(const DesktopSettingsText &t)
+{
+    LoadNames();
+    DesktopSettings s = DefaultDesktopSettings();
+    for (int i = 0; i < kLogicalButtons; ++i) {
+        if (t.hasKey[i]) {
+            const char *value = t.keys[i].c_str();
             int code = ParseScancode(value);
             if (code > 0)
                 s.keys[i] = code;
             else if (code < 0)
                 fprintf(stderr, "kestal: settings: [%s] %s=%s is no key SDL knows; using %s\n", kKeyboardSection,
-                        kButtons[i].key, value, ScancodeName(s.keys[i]));
+                        kButtons[i].key, value, KeyText(s.keys[i]).c_str());
         }
-        if (ini.GetString(kControllerSection, kButtons[i].key, value)) {
+        if (t.hasButton[i]) {
+            const char *value = t.buttons[i].c_str();
             int button = ParseButton(value);
             if (button >= 0)
                 s.buttons[i] = button;
             else if (button == -1)
                 fprintf(stderr, "kestal: settings: [%s] %s=%s is no controller button SDL knows; using %s\n",
-                        kControllerSection, kButtons[i].key, value, ButtonName(s.buttons[i]));
+                        kControllerSection, kButtons[i].key, value, ButtonText(s.buttons[i]).c_str());
         }
     }
-    bool pause = true;
-    if (ini.GetBool(kWindowSection, kPauseKey, &pause))
-        s.pauseOnFocusLoss = pause;
+    if (t.hasPause)
+        s.pauseOnFocusLoss = t.pauseOnFocusLoss;
     return s;
+}
+
+DesktopSettings ReadDesktopSettings(const std::string &path)
+{
+    return ResolveDesktopSettings(ReadDesktopSettingsText(path));
 }
 
 bool WriteDesktopSettings(const std::string &path, const DesktopSettings &settings)
 {
+    LoadNames();
     std::string text;
     if (!ReadWhole(path, &text)) {
         fprintf(stderr, "kestal: cannot read '%s' to store the key bindings\n", path.c_str());

@@ -30,13 +30,29 @@ DesktopSettings DefaultDesktopSettings();
 const char *LogicalButtonKey(int i);
 uint32_t LogicalButtonConsoleBits(int i);
 
-// Reads the desktop keys from the settings file at `path`; a missing file or
-// key keeps the default, an unknown name keeps it too and says so on stderr.
+// The desktop's keys as the file states them, before SDL has made sense of
+// the names (reading needs no SDL; a headless run resolves them at its end).
+struct DesktopSettingsText {
+    bool hasKey[kLogicalButtons] = {};
+    std::string keys[kLogicalButtons];
+    bool hasButton[kLogicalButtons] = {};
+    std::string buttons[kLogicalButtons];
+    bool hasPause = false;
+    bool pauseOnFocusLoss = true;
+};
+DesktopSettingsText ReadDesktopSettingsText(const std::string &path);
+// Turns the names into SDL's codes (loading SDL for its name tables): a
+// missing key keeps the default, an unknown name keeps it too and says so
+// on stderr. Without SDL only numbers are understood, said in one line.
+DesktopSettings ResolveDesktopSettings(const DesktopSettingsText &text);
+
+// Reads the desktop keys from the settings file at `path` (the two above).
 DesktopSettings ReadDesktopSettings(const std::string &path);
 
 // Puts the desktop keys into the settings file the engine has just written:
-// names in the two binding sections, the pause key in [Window]. False (and
-// one line on stderr) when the file cannot be read or rewritten.
+// names in the two binding sections (numbers without SDL), the pause key in
+// [Window]. False (and one line on stderr) when the file cannot be read or
+// rewritten.
 bool WriteDesktopSettings(const std::string &path, const DesktopSettings &settings);
 
 } // namespace host

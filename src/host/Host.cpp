@@ -21,6 +21,7 @@
 #include "host/Replay.hpp"
 #include "host/Screen.hpp"
 #include "host/Screenshots.hpp"
+#include "host/SdlLibrary.hpp"
 #include "host/StepPacer.hpp"
 #include "host/Window.hpp"
 
@@ -62,6 +63,11 @@ bool fellBack = false;
 bool windowFailed = false;
 bool desktopSettingsRead = false;
 DesktopSettings desktopSettings;
+// Headless, the keys are only carried through to the file at the end; their
+// names are SDL's, so they are made sense of then, and SDL is loaded only
+// then (never before the first frame).
+bool desktopTextRead = false;
+DesktopSettingsText desktopText;
 long nextScreenshot = -1;
 StepPacer pacer;
 bool audioPausedByHost = false;
@@ -115,7 +121,13 @@ void ReadDesktopSettingsOnce()
         return;
     char path[600];
     GetSettingsPath(path, (int)sizeof(path));
-    desktopSettings = ReadDesktopSettings(path);
+    if (!desktopTextRead) {
+        desktopText = ReadDesktopSettingsText(path);
+        desktopTextRead = true;
+    }
+    if (options.headless)
+        return;
+    desktopSettings = ResolveDesktopSettings(desktopText);
     desktopSettingsRead = true;
 }
 
@@ -272,7 +284,7 @@ using namespace host;
 void gfxInitDefault()
 {
     ScreenReset();
-    displayUp = windowTried = windowFailed = desktopSettingsRead = false;
+    displayUp = windowTried = windowFailed = fellBack = desktopSettingsRead = desktopTextRead = false;
     nextScreenshot = -1;
     pacer = StepPacer();
     const char *report = getenv("KESTAL_REPORT_FIRST_FRAME");
@@ -309,14 +321,18 @@ void gfxExit()
     displayUp = false;
     // A device left open for the process's end would be closed (and drained)
     // by SDL's shutdown; the process ending does that at no cost.
-    if (!AudioDeviceLeftOpen()) {
+    if (SdlLoaded() && !AudioDeviceLeftOpen()) {
         if (lost)
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            host::SDL_QuitSubSystem(SDL_INIT_AUDIO);
         else
-            SDL_Quit();
+            host::SDL_Quit();
     }
     // The engine's settings writer has run by now; the desktop's keys go
     // back into its file.
+    if (desktopTextRead && !desktopSettingsRead) {
+        desktopSettings = ResolveDesktopSettings(desktopText);
+        desktopSettingsRead = true;
+    }
     if (desktopSettingsRead) {
         char path[600];
         GetSettingsPath(path, (int)sizeof(path));
@@ -426,12 +442,20 @@ void PlatformInitAudio()
 {
     // Only SDL's dummy device plays nothing that could be cut short.
     SetLeaveDeviceOpenAtClose(options.headless && options.processEndsAfterRun);
-    if (options.headless)
+    if (options.headless && !AudioDriverStarted())
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-    SDL_InitSubSystem(SDL_INIT_AUDIO);
+    ChooseMixer(!options.headless);
 }
 
-uint32_t PlatformGetTicks() { return testTicks ? testTicks() : SDL_GetTicks(); }
+uint32_t PlatformGetTicks()
+{
+    if (testTicks)
+        return testTicks();
+    // Milliseconds since the first call, on the monotonic clock (the engine
+    // only ever subtracts two readings).
+    static const int64_t origin = NowNs();
+    return (uint32_t)((NowNs() - origin) / 1000000);
+}
 
 void PlatformDelay(uint32_t ms)
 {
@@ -441,5 +465,5 @@ void PlatformDelay(uint32_t ms)
     }
     if (options.uncapped || WindowPaced())
         return;
-    SDL_Delay(ms);
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }

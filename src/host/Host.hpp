@@ -86,6 +86,11 @@ bool WindowFailed();
 // uncapped or not.
 void SetTimeSource(std::function<uint32_t()> ticks, std::function<void(uint32_t)> delay);
 
+// The file names SDL2 and SDL2_mixer are loaded from (nullptr: their usual
+// sonames), for tests of a missing library; what was loaded before is
+// forgotten, so the next load opens these (host/SdlLibrary.hpp).
+void SetSdlLibraryNames(const char *sdl, const char *mixer);
+
 // Writes the whole top screen as it is shown (400 x 240) to a PNG file.
 bool WriteScreenPNG(const std::string &path);
 

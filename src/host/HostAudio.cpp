@@ -8,8 +8,10 @@
 #include <stdlib.h>
 
 #include <new>
+#include <string>
 
 #include "3ds/Platform.hpp"
+#include "host/SdlLibrary.hpp"
 
 // The engine sees SDL's objects only as opaque handles: streams and chunks
 // are SDL's own objects cast, music carries the stream it plays from.
@@ -19,6 +21,7 @@ static Mix_Chunk *Chunk(PlatformChunk *c) { return reinterpret_cast<Mix_Chunk *>
 // The mixer's own stream ownership is not to be relied on: some of its
 // failure paths close a stream they were given and then close it again,
 // others forget it. So it never owns one; we close each stream exactly once.
+// Music of the silent mixer has neither.
 struct PlatformMusic {
     Mix_Music *music;
     SDL_RWops *stream;
@@ -40,6 +43,22 @@ const float kCeiling = 31000.0f;
 const float kReleaseSeconds = 0.1f;
 
 int musicVolume = MIX_MAX_VOLUME; // as the engine set it
+// Which mixer the engine's calls reach. A run without an audio device (the
+// headless one, unless a test started a driver) gets the silent mixer: it
+// loads no library, accepts every sound the engine's own checks let
+// through, and plays nothing; so a headless start never waits for SDL.
+enum class Mixer { Silent, Sdl, Off };
+Mixer chosen = Mixer::Silent;
+// The mixer the device was opened with (the engine's calls between opening
+// and closing all go there).
+bool sdlOpen = false;
+bool driverStarted = false;
+std::string offReason;
+// The silent mixer's handles: stand-ins that only have to be told apart
+// from SDL's objects and from null.
+char silentStream, silentChunk;
+PlatformStream *SilentStream() { return reinterpret_cast<PlatformStream *>(&silentStream); }
+PlatformChunk *SilentChunk() { return reinterpret_cast<PlatformChunk *>(&silentChunk); }
 bool leaveDeviceOpen = false;
 bool deviceLeftOpen = false;
 float limiterGain = 1.0f;
@@ -69,101 +88,129 @@ bool PlatformMixOpenAudio(int frequency, uint16_t format, int channels, int chun
     // A device an earlier run left open (only a test runs twice in one
     // process) is closed first, or the mixer would count this open on top.
     if (deviceLeftOpen) {
-        Mix_CloseAudio();
+        host::Mix_CloseAudio();
         deviceLeftOpen = false;
     }
-    if (Mix_OpenAudio(frequency, format, channels, chunkSize) != 0)
+    sdlOpen = false;
+    musicVolume = MIX_MAX_VOLUME;
+    if (chosen == Mixer::Off)
         return false;
+    if (chosen == Mixer::Silent)
+        return true;
+    if (host::Mix_OpenAudio(frequency, format, channels, chunkSize) != 0)
+        return false;
+    sdlOpen = true;
     int rate = 0, outChannels = 0;
     Uint16 outFormat = 0;
-    Mix_QuerySpec(&rate, &outFormat, &outChannels);
+    host::Mix_QuerySpec(&rate, &outFormat, &outChannels);
     musicVolume = MIX_MAX_VOLUME;
     // The limiter knows the one layout the engine asks for; anything else
     // plays as SDL mixes it.
     if (outFormat == AUDIO_S16SYS && outChannels == 2 && rate > 0) {
-        Mix_MasterVolume(kHeadroomVolume);
-        Mix_VolumeMusic(musicVolume * kHeadroomVolume / MIX_MAX_VOLUME);
+        host::Mix_MasterVolume(kHeadroomVolume);
+        host::Mix_VolumeMusic(musicVolume * kHeadroomVolume / MIX_MAX_VOLUME);
         limiterGain = 1.0f;
         limiterRelease = 1.0f - expf(-1.0f / (kReleaseSeconds * (float)rate));
-        Mix_SetPostMix(LimitMix, nullptr);
+        host::Mix_SetPostMix(LimitMix, nullptr);
     }
     else {
-        Mix_MasterVolume(MIX_MAX_VOLUME);
-        Mix_SetPostMix(nullptr, nullptr);
+        host::Mix_MasterVolume(MIX_MAX_VOLUME);
+        host::Mix_SetPostMix(nullptr, nullptr);
     }
     return true;
 }
 
 void PlatformMixCloseAudio()
 {
-    Mix_SetPostMix(nullptr, nullptr);
+    if (!sdlOpen)
+        return;
+    sdlOpen = false;
+    host::Mix_SetPostMix(nullptr, nullptr);
     if (leaveDeviceOpen) {
         // Nothing is left to mix: the device plays silence until the process
         // ends.
-        Mix_HaltChannel(-1);
-        Mix_HaltMusic();
-        Mix_HookMusicFinished(nullptr);
+        host::Mix_HaltChannel(-1);
+        host::Mix_HaltMusic();
+        host::Mix_HookMusicFinished(nullptr);
         deviceLeftOpen = true;
         return;
     }
-    Mix_CloseAudio();
+    host::Mix_CloseAudio();
 }
 
-const char *PlatformGetError() { return SDL_GetError(); }
+const char *PlatformGetError()
+{
+    if (chosen == Mixer::Off)
+        return offReason.c_str();
+    return host::SdlLoaded() ? host::SDL_GetError() : "";
+}
 
 PlatformStream *PlatformRWFromMem(void *mem, int size)
 {
-    return reinterpret_cast<PlatformStream *>(SDL_RWFromMem(mem, size));
+    if (!sdlOpen)
+        return mem && size >= 0 ? SilentStream() : nullptr;
+    return reinterpret_cast<PlatformStream *>(host::SDL_RWFromMem(mem, size));
 }
 
 PlatformChunk *PlatformMixLoadWAV_RW(PlatformStream *stream, int freeStream)
 {
     if (!stream)
         return nullptr;
-    Mix_Chunk *chunk = Mix_LoadWAV_RW(RW(stream), 0);
+    if (stream == SilentStream())
+        return SilentChunk();
+    Mix_Chunk *chunk = host::Mix_LoadWAV_RW(RW(stream), 0);
     if (freeStream)
-        SDL_RWclose(RW(stream));
+        host::SDL_RWclose(RW(stream));
     return reinterpret_cast<PlatformChunk *>(chunk);
 }
 
 void PlatformMixFreeChunk(PlatformChunk *chunk)
 {
-    if (chunk)
-        Mix_FreeChunk(Chunk(chunk));
+    if (chunk && chunk != SilentChunk())
+        host::Mix_FreeChunk(Chunk(chunk));
 }
 
 long long PlatformMixChunkBytes(const PlatformChunk *chunk)
 {
+    if (chunk == SilentChunk())
+        return -1;
     return chunk ? (long long)reinterpret_cast<const Mix_Chunk *>(chunk)->alen : 0;
 }
 
-int PlatformMixAllocateChannels(int count) { return Mix_AllocateChannels(count); }
+int PlatformMixAllocateChannels(int count) { return sdlOpen ? host::Mix_AllocateChannels(count) : count; }
 
 int PlatformMixPlayChannelTimed(int channel, PlatformChunk *chunk, int loops, int ticks)
 {
     if (!chunk)
         return -1;
-    return Mix_PlayChannelTimed(channel, Chunk(chunk), loops, ticks);
+    if (chunk == SilentChunk() || !sdlOpen)
+        return channel < 0 ? 0 : channel;
+    return host::Mix_PlayChannelTimed(channel, Chunk(chunk), loops, ticks);
 }
 
-int PlatformMixSetPanning(int channel, uint8_t left, uint8_t right) { return Mix_SetPanning(channel, left, right); }
+int PlatformMixSetPanning(int channel, uint8_t left, uint8_t right)
+{
+    return sdlOpen ? host::Mix_SetPanning(channel, left, right) : 1;
+}
 
-int PlatformMixVolume(int channel, int volume) { return Mix_Volume(channel, volume); }
+int PlatformMixVolume(int channel, int volume) { return sdlOpen ? host::Mix_Volume(channel, volume) : 0; }
 
-int PlatformMixHaltChannel(int channel) { return Mix_HaltChannel(channel); }
+int PlatformMixHaltChannel(int channel) { return sdlOpen ? host::Mix_HaltChannel(channel) : 0; }
 
-int PlatformMixPlaying(int channel) { return Mix_Playing(channel); }
+int PlatformMixPlaying(int channel) { return sdlOpen ? host::Mix_Playing(channel) : 0; }
 
 PlatformMusic *PlatformMixLoadMUS_RW(PlatformStream *stream)
 {
     if (!stream)
         return nullptr;
-    Mix_Music *music = Mix_LoadMUSType_RW(RW(stream), MUS_NONE, 0);
+    if (stream == SilentStream())
+        return new (std::nothrow) PlatformMusic{ nullptr, nullptr };
+    Mix_Music *music = host::Mix_LoadMUSType_RW(RW(stream), MUS_NONE, 0);
     PlatformMusic *handle = music ? new (std::nothrow) PlatformMusic{ music, RW(stream) } : nullptr;
     if (!handle) {
         if (music)
-            Mix_FreeMusic(music);
-        SDL_RWclose(RW(stream));
+            host::Mix_FreeMusic(music);
+        host::SDL_RWclose(RW(stream));
     }
     return handle;
 }
@@ -172,8 +219,10 @@ void PlatformMixFreeMusic(PlatformMusic *music)
 {
     if (!music)
         return;
-    Mix_FreeMusic(music->music);
-    SDL_RWclose(music->stream);
+    if (music->music) {
+        host::Mix_FreeMusic(music->music);
+        host::SDL_RWclose(music->stream);
+    }
     delete music;
 }
 
@@ -181,28 +230,52 @@ int PlatformMixPlayMusic(PlatformMusic *music, int loops)
 {
     if (!music)
         return -1;
-    return Mix_PlayMusic(music->music, loops);
+    if (!music->music || !sdlOpen)
+        return 0;
+    return host::Mix_PlayMusic(music->music, loops);
 }
 
-int PlatformMixHaltMusic() { return Mix_HaltMusic(); }
-void PlatformMixPauseMusic() { Mix_PauseMusic(); }
-void PlatformMixResumeMusic() { Mix_ResumeMusic(); }
+int PlatformMixHaltMusic() { return sdlOpen ? host::Mix_HaltMusic() : 0; }
+void PlatformMixPauseMusic()
+{
+    if (sdlOpen)
+        host::Mix_PauseMusic();
+}
+void PlatformMixResumeMusic()
+{
+    if (sdlOpen)
+        host::Mix_ResumeMusic();
+}
 int PlatformMixVolumeMusic(int volume)
 {
     int previous = musicVolume;
     if (volume >= 0) {
         musicVolume = volume > MIX_MAX_VOLUME ? MIX_MAX_VOLUME : volume;
-        int master = Mix_MasterVolume(-1);
-        Mix_VolumeMusic(musicVolume * master / MIX_MAX_VOLUME);
+        if (!sdlOpen)
+            return previous;
+        int master = host::Mix_MasterVolume(-1);
+        host::Mix_VolumeMusic(musicVolume * master / MIX_MAX_VOLUME);
     }
     return previous;
 }
-void PlatformMixHookMusicFinished(void (*hook)()) { Mix_HookMusicFinished(hook); }
+// The silent mixer's music never ends, so its hook never runs.
+void PlatformMixHookMusicFinished(void (*hook)())
+{
+    if (sdlOpen)
+        host::Mix_HookMusicFinished(hook);
+}
 
 namespace host {
 
 bool StartAudioDriver(const char *driver, const char *diskFile, int writeDelayMs)
 {
+    std::string why;
+    if (!LoadSdlMixer(&why)) {
+        fprintf(stderr, "kestal: no sound: %s\n", why.c_str());
+        return false;
+    }
+    driverStarted = true;
+    chosen = Mixer::Sdl;
     setenv("SDL_AUDIODRIVER", driver, 1);
     if (diskFile) {
         setenv("SDL_DISKAUDIOFILE", diskFile, 1);
@@ -213,13 +286,40 @@ bool StartAudioDriver(const char *driver, const char *diskFile, int writeDelayMs
     return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 
-void StopAudioDriver() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
+void StopAudioDriver()
+{
+    if (driverStarted && SdlLoaded())
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    driverStarted = false;
+    chosen = Mixer::Silent;
+}
+
+bool AudioDriverStarted() { return driverStarted; }
+
+void ChooseMixer(bool device)
+{
+    offReason.clear();
+    if (!device && !driverStarted) {
+        chosen = Mixer::Silent;
+        return;
+    }
+    if (!LoadSdlMixer(&offReason)) {
+        fprintf(stderr, "kestal: sound is off: %s\n", offReason.c_str());
+        chosen = Mixer::Off;
+        return;
+    }
+    chosen = Mixer::Sdl;
+    SDL_InitSubSystem(SDL_INIT_AUDIO);
+}
+
 
 void SetLeaveDeviceOpenAtClose(bool leave) { leaveDeviceOpen = leave; }
 bool AudioDeviceLeftOpen() { return deviceLeftOpen; }
 
 bool PauseAllAudio()
 {
+    if (!sdlOpen)
+        return false;
     int frequency = 0, channels = 0;
     Uint16 format = 0;
     if (!Mix_QuerySpec(&frequency, &format, &channels))
@@ -233,6 +333,8 @@ bool PauseAllAudio()
 
 void ResumeAllAudio(bool music)
 {
+    if (!sdlOpen)
+        return;
     int frequency = 0, channels = 0;
     Uint16 format = 0;
     if (!Mix_QuerySpec(&frequency, &format, &channels))

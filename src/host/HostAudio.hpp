@@ -2,7 +2,8 @@
 #define KESTAL_HOST_AUDIO_HPP
 
 // The desktop's mixer: the Platform* mixer operations of src/3ds/Platform.hpp
-// forwarded to SDL2_mixer (HostAudio.cpp).
+// forwarded to SDL2_mixer, or to a silent mixer where no device is wanted
+// (HostAudio.cpp).
 
 namespace host {
 
@@ -13,6 +14,14 @@ namespace host {
 bool StartAudioDriver(const char *driver, const char *diskFile = nullptr, int writeDelayMs = 150);
 // Shuts SDL's audio subsystem down again (after ReleaseAudioDevice).
 void StopAudioDriver();
+bool AudioDriverStarted();
+
+// Picks the mixer the engine's start-up opens: SDL2_mixer on SDL's audio
+// subsystem when the run has an audio device (a window) or a test started a
+// driver, loading the libraries then; otherwise the silent mixer, which
+// needs no library. When the libraries cannot be loaded sound is off, said
+// in one line.
+void ChooseMixer(bool device);
 
 // Set by the host before a run: whether closing the mixer leaves the device
 // open (see Options::processEndsAfterRun). True after such a close, for

@@ -15,9 +15,8 @@
 #include "host/ButtonLatch.hpp"
 #include "host/WindowLayout.hpp"
 
-#if KESTAL_HAVE_X11
-#include <X11/Xlib.h>
-#endif
+#include "host/SdlLibrary.hpp"
+#include "host/X11Library.hpp"
 
 namespace host {
 
@@ -113,6 +112,8 @@ void OnXIOExit(Display *, void *) {}
 
 void WatchX11()
 {
+    if (!LoadX11())
+        return;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
@@ -395,6 +396,8 @@ void KeyEvent(const SDL_KeyboardEvent &k, void (*screenshot)())
 
 bool WindowConnect(std::string *why)
 {
+    if (!LoadSdl(why))
+        return false;
     // Ctrl+C and SIGTERM are the host's to handle, not SDL's.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
