@@ -3,8 +3,9 @@
 
 // The desktop implementation of the console library contract (see
 // src/3ds/Console.hpp) and its controls. Two back ends: an SDL2 window
-// (Window.cpp) and a headless one (no window, SDL's dummy drivers). Defaults
-// are headless and uncapped, which is what tests want.
+// (Window.cpp) and a headless one (no window, the silent mixer, and no SDL
+// loaded before the last frame). Defaults are headless and uncapped, which
+// is what tests want.
 
 #include <stdint.h>
 
