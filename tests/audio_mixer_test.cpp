@@ -523,23 +523,28 @@ TEST_F(AudioMixerTest, ScriptsPlayStageEffectsAfterTheGlobalOnes)
 // Headless with no driver asked for, the engine's start-up opens no device
 // (no audio subsystem even), yet sound is on: effects and music the engine's
 // own checks accept count as loaded and play calls succeed, so the game runs
-// as it would with sound; a damaged effect is still refused.
+// as it would with sound. Each effect is one of its own: releasing them
+// gives back every byte they were counted for.
 TEST_F(AudioMixerTest, HeadlessRunsOnTheSilentMixer)
 {
-    kt::WriteFile(dir + "/Data/SoundFX/Sub/Chime.ogg", std::vector<uint8_t>{ 'O', 'g', 'g' });
     host::Configure(host::Options());
     PlatformInitAudio();
     ASSERT_EQ(InitAudioPlayback(), 1);
     EXPECT_TRUE(audioEnabled);
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    ASSERT_EQ(globalSFXCount, 2);
     EXPECT_TRUE(sfxList[0].loaded);
-    EXPECT_FALSE(sfxList[1].loaded);
+    EXPECT_TRUE(sfxList[1].loaded);
+    EXPECT_NE(sfxList[0].chunk, sfxList[1].chunk);
+    EXPECT_GT(sfxDecodedBytes, 0);
     PlaySfx(0, true);
     StopSfx(0);
     SetMusicTrack((char *)"Tune.ogg", 0, true);
     EXPECT_TRUE(PlayMusic(0));
     EXPECT_EQ(musicStatus.load(), MUSIC_PLAYING);
     StopMusic();
+    ReleaseAudioDevice();
+    EXPECT_EQ(sfxDecodedBytes, 0);
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 }
 

@@ -9,6 +9,7 @@
 
 #include <new>
 #include <string>
+#include <unordered_set>
 
 #include "3ds/Platform.hpp"
 #include "host/SdlLibrary.hpp"
@@ -54,11 +55,17 @@ Mixer chosen = Mixer::Silent;
 bool sdlOpen = false;
 bool driverStarted = false;
 std::string offReason;
-// The silent mixer's handles: stand-ins that only have to be told apart
-// from SDL's objects and from null.
-char silentStream, silentChunk;
+// The silent mixer's handles. Its stream only has to be told apart from
+// SDL's and from null; each of its chunks is an object of its own, as the
+// engine tells effects apart by their chunks (one freed must not free or
+// uncount another).
+char silentStream;
 PlatformStream *SilentStream() { return reinterpret_cast<PlatformStream *>(&silentStream); }
-PlatformChunk *SilentChunk() { return reinterpret_cast<PlatformChunk *>(&silentChunk); }
+struct SilentChunk {
+    char unused;
+};
+std::unordered_set<const PlatformChunk *> silentChunks;
+bool IsSilent(const PlatformChunk *chunk) { return silentChunks.count(chunk) != 0; }
 bool leaveDeviceOpen = false;
 bool deviceLeftOpen = false;
 float limiterGain = 1.0f;
@@ -156,8 +163,12 @@ PlatformChunk *PlatformMixLoadWAV_RW(PlatformStream *stream, int freeStream)
 {
     if (!stream)
         return nullptr;
-    if (stream == SilentStream())
-        return SilentChunk();
+    if (stream == SilentStream()) {
+        PlatformChunk *chunk = reinterpret_cast<PlatformChunk *>(new (std::nothrow) SilentChunk());
+        if (chunk)
+            silentChunks.insert(chunk);
+        return chunk;
+    }
     Mix_Chunk *chunk = host::Mix_LoadWAV_RW(RW(stream), 0);
     if (freeStream)
         host::SDL_RWclose(RW(stream));
@@ -166,13 +177,19 @@ PlatformChunk *PlatformMixLoadWAV_RW(PlatformStream *stream, int freeStream)
 
 void PlatformMixFreeChunk(PlatformChunk *chunk)
 {
-    if (chunk && chunk != SilentChunk())
-        host::Mix_FreeChunk(Chunk(chunk));
+    if (!chunk)
+        return;
+    if (IsSilent(chunk)) {
+        silentChunks.erase(chunk);
+        delete reinterpret_cast<SilentChunk *>(chunk);
+        return;
+    }
+    host::Mix_FreeChunk(Chunk(chunk));
 }
 
 long long PlatformMixChunkBytes(const PlatformChunk *chunk)
 {
-    if (chunk == SilentChunk())
+    if (IsSilent(chunk))
         return -1;
     return chunk ? (long long)reinterpret_cast<const Mix_Chunk *>(chunk)->alen : 0;
 }
@@ -183,7 +200,7 @@ int PlatformMixPlayChannelTimed(int channel, PlatformChunk *chunk, int loops, in
 {
     if (!chunk)
         return -1;
-    if (chunk == SilentChunk() || !sdlOpen)
+    if (IsSilent(chunk) || !sdlOpen)
         return channel < 0 ? 0 : channel;
     return host::Mix_PlayChannelTimed(channel, Chunk(chunk), loops, ticks);
 }
