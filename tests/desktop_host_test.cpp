@@ -418,7 +418,7 @@ TEST(WindowFallback, AMissingSdlLibraryRunsHeadlessSayingWhy)
     EXPECT_TRUE(fellBack);
     EXPECT_TRUE(headless);
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_NE(err.find("cannot load libkestal-no-such-sdl.so"), std::string::npos) << err;
+    EXPECT_NE(err.find("kestal: no window (cannot load libkestal-no-such-sdl.so"), std::string::npos) << err;
     EXPECT_NE(err.find("running headless for 3 steps"), std::string::npos) << err;
 }
 

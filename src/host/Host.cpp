@@ -77,13 +77,14 @@ bool reportFirstFrame = false;
 
 void OnSignal(int) { signalled = true; }
 
-// Without a display the game still runs, paced, for a bounded time, so a
-// first run on a server or in a container shows that it works.
+// Without a display (or without SDL to open a window on it) the game still
+// runs, paced, for a bounded time, so a first run on a server or in a
+// container shows that it works.
 const long kFallbackSteps = 600;
 
-void FallBackToHeadless(const std::string &why)
+void FallBackToHeadless(const char *what, const std::string &why)
 {
-    fprintf(stderr, "kestal: no display available (%s); running headless for %ld steps\n", why.c_str(),
+    fprintf(stderr, "kestal: %s (%s); running headless for %ld steps\n", what, why.c_str(),
             options.frames > 0 ? options.frames : kFallbackSteps);
     fellBack = true;
     options.headless = true;
@@ -303,12 +304,16 @@ void gfxInitDefault()
     const char *display = getenv("DISPLAY");
     const char *wayland = getenv("WAYLAND_DISPLAY");
     if ((!driver || !*driver) && (!display || !*display) && (!wayland || !*wayland)) {
-        FallBackToHeadless("DISPLAY is not set");
+        FallBackToHeadless("no display available", "DISPLAY is not set");
         return;
     }
     std::string why;
+    if (!LoadSdl(&why)) {
+        FallBackToHeadless("no window", why);
+        return;
+    }
     if (!WindowConnect(&why)) {
-        FallBackToHeadless(why);
+        FallBackToHeadless("no display available", why);
         return;
     }
     displayUp = true;
