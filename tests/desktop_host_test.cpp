@@ -394,6 +394,31 @@ TEST_F(DesktopSettingsTest, DamagedOrMissingFilesGiveDefaultsAndAreLeftAlone)
     EXPECT_EQ(kt::ReadText(path).size(), huge.size());
 }
 
+// Without SDL's names a run understands only numbers, says so once, and
+// writes every binding back as the file had it, so bindings by name outlive
+// a run on a machine without SDL; those it lacks it writes as numbers.
+TEST_F(DesktopSettingsTest, WithoutSdlBindingsAreKeptAsTheFileHadThem)
+{
+    kt::WriteFile(path, "[Keyboard 1]\nUp=W\nDown=81\n[Controller 1]\nA=y\n");
+    host::SetSdlLibraryNames("libkestal-no-such-sdl.so", nullptr);
+    testing::internal::CaptureStderr();
+    const host::DesktopSettingsText asRead = host::ReadDesktopSettingsText(path);
+    const host::DesktopSettings s = host::ResolveDesktopSettings(asRead);
+    // What the engine's writer leaves: its numbers for every binding.
+    kt::WriteFile(path, "[Keyboard 1]\nUp=0\nDown=81\nLeft=0\n[Controller 1]\nA=0\n");
+    const bool written = host::WriteDesktopSettings(path, s, &asRead);
+    const std::string err = testing::internal::GetCapturedStderr();
+    host::SetSdlLibraryNames(nullptr, nullptr);
+    EXPECT_EQ(s.keys[1], 81);
+    EXPECT_EQ(s.keys[0], host::DefaultDesktopSettings().keys[0]);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(kt::ReadText(path), "[Keyboard 1]\nUp=W\nDown=81\nLeft=80\n[Controller 1]\nA=y\n[Window]\n"
+                                  "; Pauses the game while its window is minimised or in the background\n"
+                                  "PauseOnFocusLoss=true\n");
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("cannot load libkestal-no-such-sdl.so"), std::string::npos) << err;
+}
+
 } // namespace
 
 namespace {

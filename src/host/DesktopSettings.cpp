@@ -241,7 +241,7 @@ DesktopSettings ResolveDesktopSettings(const DesktopSettingsText &t)
             int code = ParseScancode(value);
             if (code > 0)
                 s.keys[i] = code;
-            else if (code < 0)
+            else if (code < 0 && haveNames)
                 fprintf(stderr, "kestal: settings: [%s] %s=%s is no key SDL knows; using %s\n", kKeyboardSection,
                         kButtons[i].key, value, KeyText(s.keys[i]).c_str());
         }
@@ -250,7 +250,7 @@ DesktopSettings ResolveDesktopSettings(const DesktopSettingsText &t)
             int button = ParseButton(value);
             if (button >= 0)
                 s.buttons[i] = button;
-            else if (button == -1)
+            else if (button == -1 && haveNames)
                 fprintf(stderr, "kestal: settings: [%s] %s=%s is no controller button SDL knows; using %s\n",
                         kControllerSection, kButtons[i].key, value, ButtonText(s.buttons[i]).c_str());
         }
@@ -265,7 +265,7 @@ DesktopSettings ReadDesktopSettings(const std::string &path)
     return ResolveDesktopSettings(ReadDesktopSettingsText(path));
 }
 
-bool WriteDesktopSettings(const std::string &path, const DesktopSettings &settings)
+bool WriteDesktopSettings(const std::string &path, const DesktopSettings &settings, const DesktopSettingsText *asRead)
 {
     LoadNames();
     std::string text;
@@ -317,10 +317,12 @@ bool WriteDesktopSettings(const std::string &path, const DesktopSettings &settin
                     for (int b = 0; b < kLogicalButtons; ++b) {
                         if (key != kButtons[b].key)
                             continue;
+                        const bool keepKey = !haveNames && asRead && asRead->hasKey[b];
+                        const bool keepButton = !haveNames && asRead && asRead->hasButton[b];
                         if (section == kKeyboardSection)
-                            value = KeyText(settings.keys[b]);
+                            value = keepKey ? asRead->keys[b] : KeyText(settings.keys[b]);
                         else if (section == kControllerSection)
-                            value = ButtonText(settings.buttons[b]);
+                            value = keepButton ? asRead->buttons[b] : ButtonText(settings.buttons[b]);
                     }
                 }
                 if (!value.empty())

@@ -50,10 +50,12 @@ DesktopSettings ResolveDesktopSettings(const DesktopSettingsText &text);
 DesktopSettings ReadDesktopSettings(const std::string &path);
 
 // Puts the desktop keys into the settings file the engine has just written:
-// names in the two binding sections (numbers without SDL), the pause key in
-// [Window]. False (and one line on stderr) when the file cannot be read or
-// rewritten.
-bool WriteDesktopSettings(const std::string &path, const DesktopSettings &settings);
+// names in the two binding sections, the pause key in [Window]. Without SDL
+// a binding is written as `asRead` states it (a name it could not make sense
+// of outlives the run), else as a number. False (and one line on stderr)
+// when the file cannot be read or rewritten.
+bool WriteDesktopSettings(const std::string &path, const DesktopSettings &settings,
+                          const DesktopSettingsText *asRead = nullptr);
 
 } // namespace host
 

@@ -341,7 +341,7 @@ void gfxExit()
     if (desktopSettingsRead) {
         char path[600];
         GetSettingsPath(path, (int)sizeof(path));
-        WriteDesktopSettings(path, desktopSettings);
+        WriteDesktopSettings(path, desktopSettings, desktopTextRead ? &desktopText : nullptr);
     }
 }
 
