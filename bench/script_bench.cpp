@@ -203,9 +203,12 @@ void ResetEntities()
     }
 }
 
-void BM_ScriptLoop(benchmark::State &state)
+// Runs a script whose ObjectMain loops kLoopCount times (counting in
+// TempValue0), once per iteration; TempValue<result> is its answer.
+void RunScriptLoop(benchmark::State &state, const char *text, int result)
 {
-    if (!CompileText(kLoopScript)) {
+    CalculateTrigAngles();
+    if (!CompileText(text)) {
         state.SkipWithError("compile failed");
         return;
     }
@@ -217,25 +220,29 @@ void BM_ScriptLoop(benchmark::State &state)
     scriptCallBudget = 0x7FFFFFFF;
     for (auto _ : state) {
         ProcessScript(sub.scriptCodePtr, sub.jumpTablePtr, SUB_MAIN);
-        benchmark::DoNotOptimize(scriptEng.tempValue[1]);
+        benchmark::DoNotOptimize(scriptEng.tempValue[result]);
     }
     scriptCallBudget = savedBudget;
     if (scriptEng.tempValue[0] != kLoopCount)
         state.SkipWithError("loop did not run to its end");
 }
 
-void BM_LuaLoop(benchmark::State &state)
+// Runs a Lua chunk once per iteration. A chunk with setUp first builds what
+// it needs and returns the function to run instead.
+void RunLuaLoop(benchmark::State &state, const char *text, bool setUp)
 {
     lua_State *L = luaL_newstate();
     luaL_openlibs(L);
-    if (luaL_loadstring(L, kLoopLua) != LUA_OK) {
+    if (luaL_loadstring(L, text) != LUA_OK) {
         state.SkipWithError(lua_tostring(L, -1));
         lua_close(L);
         return;
     }
-    int chunk = luaL_ref(L, LUA_REGISTRYINDEX);
+    if (setUp)
+        lua_call(L, 0, 1);
+    int run = luaL_ref(L, LUA_REGISTRYINDEX);
     for (auto _ : state) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, chunk);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, run);
         lua_call(L, 0, 1);
         benchmark::DoNotOptimize(lua_tointeger(L, -1));
         lua_pop(L, 1);
@@ -243,45 +250,10 @@ void BM_LuaLoop(benchmark::State &state)
     lua_close(L);
 }
 
-void BM_ScriptBuiltinLoop(benchmark::State &state)
-{
-    CalculateTrigAngles();
-    if (!CompileText(kBuiltinLoopScript)) {
-        state.SkipWithError("compile failed");
-        return;
-    }
-    objectLoop = 32;
-    const ScriptPtr sub = objectScriptList[2].subMain;
-    const int savedBudget = scriptCallBudget;
-    scriptCallBudget = 0x7FFFFFFF;
-    for (auto _ : state) {
-        ProcessScript(sub.scriptCodePtr, sub.jumpTablePtr, SUB_MAIN);
-        benchmark::DoNotOptimize(scriptEng.tempValue[3]);
-    }
-    scriptCallBudget = savedBudget;
-    if (scriptEng.tempValue[0] != kLoopCount)
-        state.SkipWithError("loop did not run to its end");
-}
-
-void BM_LuaBuiltinLoop(benchmark::State &state)
-{
-    lua_State *L = luaL_newstate();
-    luaL_openlibs(L);
-    if (luaL_loadstring(L, kBuiltinLoopLua) != LUA_OK) {
-        state.SkipWithError(lua_tostring(L, -1));
-        lua_close(L);
-        return;
-    }
-    lua_call(L, 0, 1); // the tables; returns the loop
-    int loop = luaL_ref(L, LUA_REGISTRYINDEX);
-    for (auto _ : state) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, loop);
-        lua_call(L, 0, 1);
-        benchmark::DoNotOptimize(lua_tointeger(L, -1));
-        lua_pop(L, 1);
-    }
-    lua_close(L);
-}
+void BM_ScriptLoop(benchmark::State &state) { RunScriptLoop(state, kLoopScript, 1); }
+void BM_LuaLoop(benchmark::State &state) { RunLuaLoop(state, kLoopLua, false); }
+void BM_ScriptBuiltinLoop(benchmark::State &state) { RunScriptLoop(state, kBuiltinLoopScript, 3); }
+void BM_LuaBuiltinLoop(benchmark::State &state) { RunLuaLoop(state, kBuiltinLoopLua, true); }
 
 void BM_ScriptObjectUpdate(benchmark::State &state)
 {

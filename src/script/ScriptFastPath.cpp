@@ -181,9 +181,32 @@ inline void WriteArg(const FastArg &a, char *ent, int v)
 #define KESTAL_SCRIPT_NEXT(op, ent) return (op) + 1
 #endif
 
-template <int OP, int DK, int SK> const FastOp *ArithOp(const FastOp *op, char *ent)
+template <int OPCODE> inline int Trig(int angle)
 {
-    Wr<DK>(op->x, ent, ScriptArithmetic<OP>(Rd<DK>(op->x, ent), Rd<SK>(op->y, ent)));
+    switch (OPCODE) {
+        case FUNC_SIN: return sin512(angle);
+        case FUNC_COS: return cos512(angle);
+        case FUNC_SIN256: return sin256(angle);
+        default: return cos256(angle); // FUNC_COS256
+    }
+}
+
+// What a store of two operands leaves in its first: the arithmetic, or a
+// trigonometric built-in of the second. Sin(a, angle) and its kin store the
+// unchanged angle back too, which changes nothing when the two operands are
+// in different places (the translation sees to that), so only the result
+// is stored.
+template <int OP> inline int StoreResult(int a, int b)
+{
+    if constexpr (OP == FUNC_SIN || OP == FUNC_COS || OP == FUNC_SIN256 || OP == FUNC_COS256)
+        return Trig<OP>(b);
+    else
+        return ScriptArithmetic<OP>(a, b);
+}
+
+template <int OP, int DK, int SK> const FastOp *StoreOp(const FastOp *op, char *ent)
+{
+    Wr<DK>(op->x, ent, StoreResult<OP>(Rd<DK>(op->x, ent), Rd<SK>(op->y, ent)));
     KESTAL_SCRIPT_NEXT(op, ent);
 }
 
@@ -250,42 +273,24 @@ template <bool WRITE_BACK> const FastOp *BuiltinOp(const FastOp *op, char *ent)
     return op + 1;
 }
 
-template <int OPCODE> inline int Trig(int angle)
-{
-    switch (OPCODE) {
-        case FUNC_SIN: return sin512(angle);
-        case FUNC_COS: return cos512(angle);
-        case FUNC_SIN256: return sin256(angle);
-        default: return cos256(angle); // FUNC_COS256
-    }
-}
-
-// Sin(a, angle) and its kin on operands in two different places: storing
-// the unchanged angle back changes nothing, so only the result is stored.
-template <int OPCODE, int DK, int SK> const FastOp *TrigOp(const FastOp *op, char *ent)
-{
-    Wr<DK>(op->x, ent, Trig<OPCODE>(Rd<SK>(op->y, ent)));
-    KESTAL_SCRIPT_NEXT(op, ent);
-}
-
 // --- handler selection ---------------------------------------------------------
 
-template <int OP, int DK> FastHandler PickArithSource(int sk)
+template <int OP, int DK> FastHandler PickStoreSource(int sk)
 {
     switch (sk) {
-        case OPK_CONST: return &ArithOp<OP, DK, OPK_CONST>;
-        case OPK_MEM: return &ArithOp<OP, DK, OPK_MEM>;
-        case OPK_ENT32: return &ArithOp<OP, DK, OPK_ENT32>;
-        default: return &ArithOp<OP, DK, OPK_ENT8>;
+        case OPK_CONST: return &StoreOp<OP, DK, OPK_CONST>;
+        case OPK_MEM: return &StoreOp<OP, DK, OPK_MEM>;
+        case OPK_ENT32: return &StoreOp<OP, DK, OPK_ENT32>;
+        default: return &StoreOp<OP, DK, OPK_ENT8>;
     }
 }
 
-template <int OP> FastHandler PickArithKinds(int dk, int sk)
+template <int OP> FastHandler PickStoreKinds(int dk, int sk)
 {
     switch (dk) {
-        case OPK_MEM: return PickArithSource<OP, OPK_MEM>(sk);
-        case OPK_ENT32: return PickArithSource<OP, OPK_ENT32>(sk);
-        default: return PickArithSource<OP, OPK_ENT8>(sk);
+        case OPK_MEM: return PickStoreSource<OP, OPK_MEM>(sk);
+        case OPK_ENT32: return PickStoreSource<OP, OPK_ENT32>(sk);
+        default: return PickStoreSource<OP, OPK_ENT8>(sk);
     }
 }
 
@@ -301,16 +306,16 @@ template <int OP> FastHandler PickUnaryKind(int dk)
 FastHandler PickArith(int opcode, int dk, int sk)
 {
     switch (opcode) {
-        case FUNC_EQUAL: return PickArithKinds<FUNC_EQUAL>(dk, sk);
-        case FUNC_ADD: return PickArithKinds<FUNC_ADD>(dk, sk);
-        case FUNC_SUB: return PickArithKinds<FUNC_SUB>(dk, sk);
-        case FUNC_MUL: return PickArithKinds<FUNC_MUL>(dk, sk);
-        case FUNC_DIV: return PickArithKinds<FUNC_DIV>(dk, sk);
-        case FUNC_SHR: return PickArithKinds<FUNC_SHR>(dk, sk);
-        case FUNC_SHL: return PickArithKinds<FUNC_SHL>(dk, sk);
-        case FUNC_AND: return PickArithKinds<FUNC_AND>(dk, sk);
-        case FUNC_OR: return PickArithKinds<FUNC_OR>(dk, sk);
-        case FUNC_XOR: return PickArithKinds<FUNC_XOR>(dk, sk);
+        case FUNC_EQUAL: return PickStoreKinds<FUNC_EQUAL>(dk, sk);
+        case FUNC_ADD: return PickStoreKinds<FUNC_ADD>(dk, sk);
+        case FUNC_SUB: return PickStoreKinds<FUNC_SUB>(dk, sk);
+        case FUNC_MUL: return PickStoreKinds<FUNC_MUL>(dk, sk);
+        case FUNC_DIV: return PickStoreKinds<FUNC_DIV>(dk, sk);
+        case FUNC_SHR: return PickStoreKinds<FUNC_SHR>(dk, sk);
+        case FUNC_SHL: return PickStoreKinds<FUNC_SHL>(dk, sk);
+        case FUNC_AND: return PickStoreKinds<FUNC_AND>(dk, sk);
+        case FUNC_OR: return PickStoreKinds<FUNC_OR>(dk, sk);
+        case FUNC_XOR: return PickStoreKinds<FUNC_XOR>(dk, sk);
         case FUNC_INC: return PickUnaryKind<FUNC_INC>(dk);
         case FUNC_DEC: return PickUnaryKind<FUNC_DEC>(dk);
         case FUNC_NOT: return PickUnaryKind<FUNC_NOT>(dk);
@@ -361,34 +366,15 @@ FastHandler PickCompare(int flavour, int cmp, int bk, int ck)
     }
 }
 
-template <int OPCODE, int DK> FastHandler PickTrigSource(int sk)
-{
-    switch (sk) {
-        case OPK_CONST: return &TrigOp<OPCODE, DK, OPK_CONST>;
-        case OPK_MEM: return &TrigOp<OPCODE, DK, OPK_MEM>;
-        case OPK_ENT32: return &TrigOp<OPCODE, DK, OPK_ENT32>;
-        default: return &TrigOp<OPCODE, DK, OPK_ENT8>;
-    }
-}
-
-template <int OPCODE> FastHandler PickTrigKinds(int dk, int sk)
-{
-    switch (dk) {
-        case OPK_MEM: return PickTrigSource<OPCODE, OPK_MEM>(sk);
-        case OPK_ENT32: return PickTrigSource<OPCODE, OPK_ENT32>(sk);
-        default: return PickTrigSource<OPCODE, OPK_ENT8>(sk);
-    }
-}
-
 // The handler of its own for a trigonometric built-in, or null for the
 // other built-ins.
 FastHandler PickTrig(int opcode, int dk, int sk)
 {
     switch (opcode) {
-        case FUNC_SIN: return PickTrigKinds<FUNC_SIN>(dk, sk);
-        case FUNC_COS: return PickTrigKinds<FUNC_COS>(dk, sk);
-        case FUNC_SIN256: return PickTrigKinds<FUNC_SIN256>(dk, sk);
-        case FUNC_COS256: return PickTrigKinds<FUNC_COS256>(dk, sk);
+        case FUNC_SIN: return PickStoreKinds<FUNC_SIN>(dk, sk);
+        case FUNC_COS: return PickStoreKinds<FUNC_COS>(dk, sk);
+        case FUNC_SIN256: return PickStoreKinds<FUNC_SIN256>(dk, sk);
+        case FUNC_COS256: return PickStoreKinds<FUNC_COS256>(dk, sk);
         default: return nullptr;
     }
 }
