@@ -29,6 +29,26 @@ const char *Check(const std::vector<uint8_t> &b, SoundFileInfo *info)
     return CheckSoundFile(b.data(), (int)b.size(), info);
 }
 
+// One kind of damage done to a good file, and the words its refusal names.
+struct Damage {
+    const char *what;
+    void (*damage)(std::vector<uint8_t> &);
+    const char *reason;
+};
+
+template <size_t N> void ExpectEachRefused(const std::vector<uint8_t> &good, const Damage (&rows)[N])
+{
+    for (const Damage &row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<uint8_t> b = good;
+        row.damage(b);
+        SoundFileInfo info;
+        const char *why = Check(b, &info);
+        ASSERT_NE(why, nullptr);
+        EXPECT_NE(strstr(why, row.reason), nullptr) << why;
+    }
+}
+
 TEST(SoundFile, FixturesPassWithTheirHeaders)
 {
     // Both hold 0.25 s of 22050 Hz mono: 5512 frames (the WAV's data chunk
@@ -59,11 +79,7 @@ TEST(SoundFile, DamagedWavHeadersAreRefused)
 {
     const std::vector<uint8_t> wav = kt::ReadFile(kFixtures + "Beep.wav");
     ASSERT_EQ(wav.size(), 44u + 11024u);
-    struct Row {
-        const char *what;
-        void (*damage)(std::vector<uint8_t> &);
-        const char *reason;
-    } rows[] = {
+    const Damage rows[] = {
         { "no channels", [](std::vector<uint8_t> &b) { Put16(b, 22, 0); }, "channel count" },
         { "six channels", [](std::vector<uint8_t> &b) { Put16(b, 22, 6); }, "channel count" },
         { "rate 0", [](std::vector<uint8_t> &b) { Put32(b, 24, 0); }, "sample rate" },
@@ -82,15 +98,7 @@ TEST(SoundFile, DamagedWavHeadersAreRefused)
         { "not RIFF", [](std::vector<uint8_t> &b) { b[0] = 'X'; }, "neither" },
         { "empty", [](std::vector<uint8_t> &b) { b.clear(); }, "too short" },
     };
-    for (const Row &row : rows) {
-        SCOPED_TRACE(row.what);
-        std::vector<uint8_t> b = wav;
-        row.damage(b);
-        SoundFileInfo info;
-        const char *why = Check(b, &info);
-        ASSERT_NE(why, nullptr);
-        EXPECT_NE(strstr(why, row.reason), nullptr) << why;
-    }
+    ExpectEachRefused(wav, rows);
 }
 
 TEST(SoundFile, DamagedOggStreamsAreRefused)
@@ -98,11 +106,7 @@ TEST(SoundFile, DamagedOggStreamsAreRefused)
     const std::vector<uint8_t> ogg = kt::ReadFile(kFixtures + "Chime.ogg");
     // The identification header's fields, in the first page's only packet.
     const size_t id = 28;
-    struct Row {
-        const char *what;
-        void (*damage)(std::vector<uint8_t> &);
-        const char *reason;
-    } rows[] = {
+    const Damage rows[] = {
         { "a bit flipped in the sound", [](std::vector<uint8_t> &b) { b[b.size() - 20] ^= 4; }, "checksum" },
         { "cut in half", [](std::vector<uint8_t> &b) { b.resize(b.size() / 2); }, "past the end" },
         { "bytes appended", [](std::vector<uint8_t> &b) { b.insert(b.end(), 40, 0x55); }, "damaged Ogg page" },
@@ -146,15 +150,7 @@ TEST(SoundFile, DamagedOggStreamsAreRefused)
           "damaged Ogg page" },
     };
     ASSERT_EQ(ogg[26], 1); // one segment on the first page, the 30-byte header
-    for (const Row &row : rows) {
-        SCOPED_TRACE(row.what);
-        std::vector<uint8_t> b = ogg;
-        row.damage(b);
-        SoundFileInfo info;
-        const char *why = Check(b, &info);
-        ASSERT_NE(why, nullptr);
-        EXPECT_NE(strstr(why, row.reason), nullptr) << why;
-    }
+    ExpectEachRefused(ogg, rows);
 }
 
 } // namespace
