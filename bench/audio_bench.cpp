@@ -120,7 +120,7 @@ Game &TheGame()
 
 void UseSource(bool packed)
 {
-    Engine.usingBinFile = Engine.forceFolder = Engine.usingDataFileStore = false;
+    UseLooseFiles();
     if (packed)
         CheckBinFile(TheGame().pack.c_str());
 }

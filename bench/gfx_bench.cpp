@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "3ds/3ds_func.hpp"
 #include "3ds/Console.hpp"
+#include "3ds/Log.hpp"
 #include "data/Reader.hpp"
 #include "engine/KestalEngine.hpp"
 #include "engine/Math.hpp"
 #include "gfx/SpriteSheets.hpp"
 #include "render/Drawing.hpp"
-#include "render/Palette.hpp"
 #include "render/Sprites.hpp"
+#include "world/Palette.hpp"
 
 namespace {
 
@@ -87,7 +87,7 @@ const std::string &SheetGif()
 
 void OursGif(benchmark::State &state, const std::string &path)
 {
-    Engine.usingBinFile = Engine.forceFolder = Engine.usingDataFileStore = false;
+    UseLooseFiles();
     for (auto _ : state) {
         ClearGraphicsData();
         LoadGIFFile(path.c_str(), 0);
@@ -174,7 +174,7 @@ void GiflibOnce(const std::string &path)
 // median ratio and the corpus size.
 void BM_GifCorpusMedianRatio(benchmark::State &state)
 {
-    Engine.usingBinFile = Engine.forceFolder = Engine.usingDataFileStore = false;
+    UseLooseFiles();
     const std::vector<std::string> files = CorpusGifs();
     if (files.empty()) {
         state.SkipWithError("no corpus files");

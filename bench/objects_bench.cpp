@@ -18,8 +18,9 @@
 #include "objects/Player.hpp"
 #include "render/Drawing.hpp"
 #include "script/Script.hpp"
-#include "stage/Scene.hpp"
+#include "stage/ObjectPass.hpp"
 #include "support/StageBuilder.hpp"
+#include "world/CameraState.hpp"
 
 namespace {
 
@@ -113,7 +114,7 @@ void ProcessObjectsThousand(benchmark::State &state)
     FILE *f = fopen(path.c_str(), "w");
     fputs(kMainScript, f);
     fclose(f);
-    Engine.usingBinFile = Engine.forceFolder = Engine.usingDataFileStore = false;
+    UseLooseFiles();
     ClearScriptData();
     ParseScriptFilePath(path.c_str(), 5);
     unlink(path.c_str());

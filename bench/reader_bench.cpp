@@ -190,7 +190,7 @@ void PackLookup(benchmark::State &state, int which)
     const int files = (int)state.range(0);
     const int folders = (int)state.range(1);
     const std::string pack = LookupPack(files, folders);
-    Engine.usingBinFile = Engine.forceFolder = Engine.usingDataFileStore = false;
+    UseLooseFiles();
     modCount = 0;
     CheckBinFile(pack.c_str());
     std::string path = LookupPath(files, folders, which == 0 ? 0 : files - 1);
@@ -230,7 +230,7 @@ void BM_PackOpen(benchmark::State &state)
     const int folders = (int)state.range(1);
     const std::string pack = LookupPack(files, folders);
     for (auto _ : state) {
-        Engine.usingBinFile = Engine.forceFolder = Engine.usingDataFileStore = false;
+        UseLooseFiles();
         benchmark::DoNotOptimize(CheckBinFile(pack.c_str()));
     }
 }

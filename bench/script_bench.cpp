@@ -183,7 +183,7 @@ bool CompileText(const std::string &text)
     fwrite(text.data(), 1, text.size(), f);
     fclose(f);
     CloseFile();
-    Engine.usingBinFile = Engine.forceFolder = Engine.usingDataFileStore = false;
+    UseLooseFiles();
     ClearScriptData();
     ParseScriptFilePath(path.c_str(), 2);
     return objectScriptList[2].subMain.scriptCodePtr != SCRIPTCODE_EMPTY;
@@ -310,7 +310,7 @@ void CompileFileLoop(benchmark::State &state, const std::string &text, const cha
     fclose(f);
     for (auto _ : state) {
         CloseFile();
-        Engine.usingBinFile = Engine.forceFolder = Engine.usingDataFileStore = false;
+        UseLooseFiles();
         ClearScriptData();
         ParseScriptFilePath(path.c_str(), 2);
         benchmark::DoNotOptimize(scriptDataPos);

@@ -11,7 +11,10 @@
 #include "objects/Object.hpp"
 #include "render/Drawing.hpp"
 #include "render/TileRenderer.hpp"
-#include "stage/Scene.hpp"
+#include "stage/StageLoop.hpp"
+#include "world/CameraState.hpp"
+#include "world/StageLayers.hpp"
+#include "world/StageState.hpp"
 
 namespace {
 

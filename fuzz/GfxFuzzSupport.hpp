@@ -48,7 +48,7 @@ inline void DrawSheet(int sheet)
 // Loads `name` (already written) twice through AddGraphicsFile.
 inline void LoadTwiceAndDraw(const char *name)
 {
-    Engine.usingBinFile = Engine.forceFolder = Engine.usingDataFileStore = false;
+    UseLooseFiles();
     ClearGraphicsData();
     int a = AddGraphicsFile(name);
     DrawSheet(a);

@@ -12,6 +12,7 @@
 #include "FuzzSupport.hpp"
 #include "audio/Audio.hpp"
 #include "audio/SoundFile.hpp"
+#include "data/Reader.hpp"
 #include "engine/KestalEngine.hpp"
 #include "host/HostAudio.hpp"
 
@@ -29,7 +30,7 @@ inline bool SoundFuzzReady()
         InitAudioPlayback();
         return audioEnabled;
     }();
-    Engine.usingBinFile = Engine.forceFolder = Engine.usingDataFileStore = false;
+    UseLooseFiles();
     return ready;
 }
 

@@ -9,12 +9,15 @@
 #include <sys/stat.h>
 
 #include "FuzzSupport.hpp"
+#include "data/Reader.hpp"
 #include "engine/GameConfig.hpp"
 #include "engine/KestalEngine.hpp"
 #include "objects/Object.hpp"
 #include "render/Drawing.hpp"
 #include "render/TileRenderer.hpp"
-#include "stage/Scene.hpp"
+#include "stage/StageLoop.hpp"
+#include "world/CameraState.hpp"
+#include "world/StageState.hpp"
 
 inline bool StageFuzzReady()
 {
@@ -25,7 +28,7 @@ inline bool StageFuzzReady()
         mkdir((d + "/Data/Stages/Fuzz").c_str(), 0777);
         if (chdir(d.c_str()) != 0)
             return false;
-        Engine.usingBinFile = Engine.forceFolder = Engine.usingDataFileStore = false;
+        UseLooseFiles();
         SetScreenSize(400, 240);
         if (!InitRenderDevice())
             return false;

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!ready)
         return 0;
     FuzzWriteFile("Data/Animations/Fuzz.ani", data, size);
-    Engine.usingBinFile = Engine.forceFolder = Engine.usingDataFileStore = false;
+    UseLooseFiles();
     LoadPlayerAnimation("Fuzz.ani", size & 1);
     return 0;
 }

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!ready)
         return 0;
     FuzzWriteFile(kGameConfigPath, data, size);
-    Engine.usingBinFile = Engine.forceFolder = Engine.usingDataFileStore = false;
+    UseLooseFiles();
     Engine.LoadGameConfig(kGameConfigPath);
 
     GameConfigReader reader = {};

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!ready)
         return 0;
     FuzzWriteFile("Data/Game/GameConfig.bin", data, size);
-    Engine.usingBinFile = Engine.forceFolder = Engine.usingDataFileStore = false;
+    UseLooseFiles();
     ReleaseGlobalSfx();
     LoadGlobalSfx();
     for (int i = 0; i < globalSFXCount; ++i) PlaySfx(i, false);

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "3ds/3ds_func.hpp"
+#include "3ds/Log.hpp"
 #include "FuzzSupport.hpp"
 #include "engine/Ini.hpp"
 #include "engine/KestalEngine.hpp"
-#include "engine/Userdata.hpp"
+#include "game/Settings.hpp"
 
 namespace {
 

@@ -1,12 +1,13 @@
 // A video file on arbitrary bytes: the header loader, then every frame.
 #include "GfxFuzzSupport.hpp"
+#include "data/Reader.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (!GfxFuzzReady())
         return 0;
     FuzzWriteFile("Data/Sprites/f.kzv", data, size);
-    Engine.usingBinFile = Engine.forceFolder = Engine.usingDataFileStore = false;
+    UseLooseFiles();
     for (int start : { 0, GFXDATA_MAX - 300 }) {
         ClearGraphicsData();
         gfxDataPosition = start;

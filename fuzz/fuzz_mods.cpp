@@ -22,12 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "3ds/3ds_func.hpp"
+#include "3ds/Log.hpp"
 #include "FuzzSupport.hpp"
 #include "data/Reader.hpp"
 #include "engine/KestalEngine.hpp"
 #include "engine/Mods.hpp"
-#include "engine/Userdata.hpp"
 
 namespace {
 
@@ -175,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     mkdir(mods.c_str(), 0755);
     Build(mods, data, size);
     snprintf(basePath, sizeof(basePath), "%s/", home.c_str());
-    Engine.usingBinFile = Engine.forceFolder = Engine.usingDataFileStore = false;
+    UseLooseFiles();
 
     ClearModRequests();
     RequestModForRun("Good");

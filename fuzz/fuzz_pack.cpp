@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     std::string pack = FuzzDir() + "/Data.bin";
     FuzzWriteFile(pack, data, size);
-    Engine.usingBinFile = Engine.forceFolder = Engine.usingDataFileStore = false;
+    UseLooseFiles();
     if (!CheckBinFile(pack.c_str()))
         return 0;
 

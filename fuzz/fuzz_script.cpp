@@ -10,20 +10,21 @@
 #include <string.h>
 
 #include "FuzzSupport.hpp"
+#include "audio/Audio.hpp"
 #include "data/Reader.hpp"
 #include "engine/GameConfig.hpp"
 #include "engine/KestalEngine.hpp"
 #include "engine/Math.hpp"
+#include "input/Input.hpp"
+#include "menu/Text.hpp"
 #include "objects/Animation.hpp"
 #include "objects/Object.hpp"
 #include "objects/Player.hpp"
 #include "render/Drawing.hpp"
 #include "script/Script.hpp"
 #include "script/ScriptInternal.hpp"
-#include "audio/Audio.hpp"
-#include "input/Input.hpp"
-#include "menu/Text.hpp"
-#include "stage/Scene.hpp"
+#include "world/CameraState.hpp"
+#include "world/StageState.hpp"
 
 namespace {
 
@@ -140,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!ready)
         return 0;
     FuzzWriteFile("script.txt", data, size);
-    Engine.usingBinFile = Engine.forceFolder = Engine.usingDataFileStore = false;
+    UseLooseFiles();
     // Small enough that a loop that never ends costs little, large enough
     // for every loop the compiler's tests write to finish.
     scriptCallBudget = 1 << 14;

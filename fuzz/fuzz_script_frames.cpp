@@ -11,8 +11,8 @@
 
 #include <vector>
 
-#include "FuzzSupport.hpp"
 #include "3ds/Console.hpp"
+#include "FuzzSupport.hpp"
 #include "audio/Audio.hpp"
 #include "data/Reader.hpp"
 #include "engine/GameConfig.hpp"
@@ -26,12 +26,16 @@
 #include "objects/Object.hpp"
 #include "objects/Player.hpp"
 #include "render/Drawing.hpp"
-#include "render/Palette.hpp"
 #include "render/TileRenderer.hpp"
 #include "script/Script.hpp"
 #include "script/ScriptInternal.hpp"
-#include "stage/Scene.hpp"
+#include "stage/ObjectPass.hpp"
+#include "stage/StageLoop.hpp"
 #include "support/StageBuilder.hpp"
+#include "world/CameraState.hpp"
+#include "world/Palette.hpp"
+#include "world/StageLayers.hpp"
+#include "world/StageState.hpp"
 
 namespace {
 
@@ -104,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }();
     if (!ready)
         return 0;
-    Engine.usingBinFile = Engine.forceFolder = Engine.usingDataFileStore = false;
+    UseLooseFiles();
     FuzzWriteFile("script.txt", data, size);
 
     // Loops that never end would each take the whole budget every frame; a

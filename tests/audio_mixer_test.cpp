@@ -10,10 +10,10 @@
 
 #include <SDL2/SDL.h>
 
+#include "3ds/Platform.hpp"
 #include "Pack.hpp"
 #include "audio/Audio.hpp"
 #include "data/Reader.hpp"
-#include "3ds/Platform.hpp"
 #include "host/Host.hpp"
 #include "host/HostAudio.hpp"
 #include "support/MixerPull.hpp"
@@ -87,7 +87,7 @@ protected:
 
     void SetUp() override
     {
-        kt::ResetReader();
+        UseLooseFiles();
         globalSFXCount = stageSFXCount = 0;
         bgmVolume = sfxVolume = masterVolume = 100;
         trackID = -1;
@@ -110,7 +110,7 @@ protected:
         if (driverUp)
             host::StopAudioDriver();
         kt::SetMixerPulling(false);
-        kt::ResetReader();
+        UseLooseFiles();
         ASSERT_EQ(chdir(oldCwd), 0);
     }
 

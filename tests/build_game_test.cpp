@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "3ds/3ds_func.hpp"
+#include "3ds/Log.hpp"
 #include "Build.hpp"
 #include "data/Reader.hpp"
 #include "engine/GameConfig.hpp"
@@ -18,9 +18,11 @@
 #include "objects/Animation.hpp"
 #include "objects/Object.hpp"
 #include "objects/Player.hpp"
-#include "render/Palette.hpp"
-#include "stage/Scene.hpp"
+#include "stage/StageFiles.hpp"
 #include "support/TestSupport.hpp"
+#include "world/Palette.hpp"
+#include "world/StageLayers.hpp"
+#include "world/StageState.hpp"
 
 namespace {
 
@@ -45,7 +47,7 @@ protected:
         built = r.files;
         ASSERT_TRUE(getcwd(oldCwd, sizeof(oldCwd)));
         ASSERT_EQ(0, chdir(out.c_str()));
-        kt::ResetReader();
+        UseLooseFiles();
         snprintf(basePath, sizeof(basePath), "%s/", out.c_str());
         engineDebugMode = true;
         ResetCurrentStageFolder();

@@ -9,8 +9,8 @@
 #include "objects/Object.hpp"
 #include "objects/Player.hpp"
 #include "script/Script.hpp"
-#include "stage/Scene.hpp"
 #include "support/StageBuilder.hpp"
+#include "world/StageLayers.hpp"
 
 namespace {
 

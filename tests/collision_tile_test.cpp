@@ -10,8 +10,8 @@
 #include "engine/Math.hpp"
 #include "objects/Animation.hpp"
 #include "objects/Player.hpp"
-#include "stage/Scene.hpp"
 #include "support/StageBuilder.hpp"
+#include "world/StageLayers.hpp"
 
 namespace {
 

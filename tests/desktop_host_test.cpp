@@ -11,10 +11,10 @@
 
 #include <algorithm>
 
-#include "3ds/3ds_func.hpp"
 #include "3ds/Console.hpp"
+#include "3ds/Log.hpp"
 #include "engine/KestalEngine.hpp"
-#include "engine/Userdata.hpp"
+#include "game/Settings.hpp"
 #include "host/ButtonLatch.hpp"
 #include "host/DesktopSettings.hpp"
 #include "host/Host.hpp"

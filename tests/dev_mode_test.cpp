@@ -16,18 +16,21 @@
 
 #include <nlohmann/json.hpp>
 
-#include "3ds/3ds_func.hpp"
+#include "3ds/Log.hpp"
 #include "audio/Audio.hpp"
 #include "data/Reader.hpp"
 #include "engine/KestalEngine.hpp"
+#include "game/MainLoop.hpp"
 #include "host/DevBuild.hpp"
 #include "host/DevSession.hpp"
 #include "host/Host.hpp"
 #include "host/SourceWatcher.hpp"
 #include "objects/Player.hpp"
 #include "render/Drawing.hpp"
-#include "stage/Scene.hpp"
+#include "stage/StageFiles.hpp"
 #include "support/TestSupport.hpp"
+#include "world/CameraState.hpp"
+#include "world/StageState.hpp"
 
 namespace fs = std::filesystem;
 
@@ -87,7 +90,7 @@ protected:
         ResetCurrentStageFolder();
         host::Reset();
         host::ClearReplay();
-        kt::ResetReader();
+        UseLooseFiles();
     }
     void TearDown() override
     {
@@ -95,7 +98,7 @@ protected:
         host::SetLoopHook(nullptr);
         host::Configure(host::Options());
         host::DevEnd();
-        kt::ResetReader();
+        UseLooseFiles();
         memcpy(basePath, oldBase, sizeof(basePath));
         ASSERT_EQ(0, chdir(oldCwd));
     }

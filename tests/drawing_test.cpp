@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "3ds/3ds_func.hpp"
+#include "3ds/Log.hpp"
 #include "engine/KestalEngine.hpp"
 #include "engine/Math.hpp"
 #include "gfx/SpriteSheets.hpp"
@@ -15,9 +15,9 @@
 #include "host/Png.hpp"
 #include "menu/Text.hpp"
 #include "render/Drawing.hpp"
-#include "render/Palette.hpp"
 #include "render/Sprites.hpp"
 #include "support/TestSupport.hpp"
+#include "world/Palette.hpp"
 
 namespace {
 

@@ -8,10 +8,11 @@
 
 #include <SDL2/SDL_mixer.h>
 
-#include "3ds/3ds_func.hpp"
+#include "3ds/Log.hpp"
 #include "Pack.hpp"
 #include "data/Reader.hpp"
 #include "engine/KestalEngine.hpp"
+#include "game/MainLoop.hpp"
 #include "host/Host.hpp"
 #include "host/HostAudio.hpp"
 #include "input/Input.hpp"
@@ -49,7 +50,7 @@ protected:
         host::SetScanHook(nullptr);
         host::SetTimeSource(nullptr, nullptr);
         host::Configure(host::Options());
-        kt::ResetReader();
+        UseLooseFiles();
         memcpy(basePath, oldBase, sizeof(basePath));
     }
 
@@ -95,7 +96,7 @@ TEST_F(EngineRunTest, PackGameBootsIntoTheStage)
     kt::WriteFile(dir + "/Data.bin", PackOf(dir));
     ASSERT_EQ(system(("rm -rf " + kt::Quote(dir + "/Data")).c_str()), 0);
     EXPECT_EQ(RunFrames(3), 0);
-    EXPECT_TRUE(Engine.usingBinFile);
+    EXPECT_TRUE(usingBinFile);
     EXPECT_EQ(Engine.gameMode, ENGINE_MAINGAME);
     EXPECT_EQ(presented, 3);
 }
@@ -217,7 +218,7 @@ TEST_F(EngineRunTest, AFolderNamedLikeThePackLeavesTheLooseFilesInUse)
     testing::internal::CaptureStderr();
     EXPECT_EQ(RunFrames(3), 0);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(Engine.usingBinFile);
+    EXPECT_FALSE(usingBinFile);
     EXPECT_EQ(Engine.gameMode, ENGINE_SYSMENU);
     EXPECT_EQ(presented, 3);
     EXPECT_NE(err.find("Data.bin' is not a regular file"), std::string::npos) << err;

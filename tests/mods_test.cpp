@@ -12,12 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "3ds/Log.hpp"
 #include "Pack.hpp"
-#include "3ds/3ds_func.hpp"
 #include "data/Reader.hpp"
 #include "engine/KestalEngine.hpp"
 #include "engine/Mods.hpp"
-#include "engine/Userdata.hpp"
 #include "support/TestSupport.hpp"
 
 namespace {

@@ -11,9 +11,10 @@
 #include "objects/Player.hpp"
 #include "render/Drawing.hpp"
 #include "script/Script.hpp"
-#include "stage/Scene.hpp"
+#include "stage/ObjectPass.hpp"
 #include "support/ScriptSupport.hpp"
 #include "support/StageBuilder.hpp"
+#include "world/CameraState.hpp"
 
 namespace {
 

@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "3ds/3ds_func.hpp"
+#include "3ds/Log.hpp"
+#include "data/Reader.hpp"
 #include "engine/KestalEngine.hpp"
 #include "host/Host.hpp"
 #include "render/Drawing.hpp"
-#include "render/Palette.hpp"
 #include "support/TestSupport.hpp"
+#include "world/Palette.hpp"
 
 namespace {
 
@@ -18,7 +19,7 @@ class Palettes : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        kt::ResetReader();
+        UseLooseFiles();
         memset(palette8, 0, sizeof(palette8));
         memset(palette16, 0, sizeof(palette16));
         memset(palette32, 0, sizeof(palette32));
@@ -27,7 +28,7 @@ protected:
         fadeMode = 0;
         waterDrawPos = 240;
     }
-    void TearDown() override { kt::ResetReader(); }
+    void TearDown() override { UseLooseFiles(); }
 };
 
 void ExpectEntry(int i, int r, int g, int b)

@@ -298,7 +298,7 @@ TEST_F(ReaderTest, DamagedPacksFindNothingOrCutAndNeverHang)
     }
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        kt::ResetReader();
+        UseLooseFiles();
         UsePack(c.pack);
         FileInfo info;
         const bool found = LoadFile("Data/Game/GameConfig.bin", &info);

@@ -16,8 +16,8 @@
 #include "Render.hpp"
 #include "collision/CollisionTiles.hpp"
 #include "objects/Object.hpp"
-#include "stage/Scene.hpp"
 #include "support/TestSupport.hpp"
+#include "world/StageLayers.hpp"
 
 namespace fs = std::filesystem;
 

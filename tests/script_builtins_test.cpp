@@ -13,8 +13,9 @@
 #include "render/Drawing.hpp"
 #include "render/Sprites.hpp"
 #include "script/Script.hpp"
-#include "stage/Scene.hpp"
 #include "support/ScriptSupport.hpp"
+#include "world/CameraState.hpp"
+#include "world/StageState.hpp"
 
 namespace {
 

@@ -346,7 +346,7 @@ TEST_F(ScriptCompilerTest, PackAndLooseFilesCompileAlike)
     ASSERT_EQ(chdir(dir.c_str()), 0);
 
     kt::WriteFile(dir + "/Data/Scripts/Test.txt", text);
-    kt::ResetReader();
+    UseLooseFiles();
     ClearScriptData();
     ParseScriptFile("Test.txt", 2);
     const Words looseCode = kt::CodeWords(0, scriptDataPos);
@@ -365,7 +365,7 @@ TEST_F(ScriptCompilerTest, PackAndLooseFilesCompileAlike)
     EXPECT_EQ(kt::CodeWords(0, scriptDataPos), looseCode);
     EXPECT_EQ(kt::JumpWords(0, jumpTableDataPos), looseJump);
 
-    kt::ResetReader();
+    UseLooseFiles();
     ASSERT_EQ(chdir(oldCwd), 0);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "3ds/Log.hpp"
 #include "audio/Audio.hpp"
 #include "engine/GameConfig.hpp"
 #include "engine/Math.hpp"
@@ -14,11 +15,10 @@
 #include "objects/Object.hpp"
 #include "objects/Player.hpp"
 #include "render/Drawing.hpp"
-#include "3ds/3ds_func.hpp"
 #include "script/Script.hpp"
 #include "script/ScriptInternal.hpp"
-#include "stage/Scene.hpp"
 #include "support/ScriptSupport.hpp"
+#include "world/CameraState.hpp"
 
 namespace {
 

@@ -6,18 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "data/Reader.hpp"
 #include "engine/GameConfig.hpp"
+#include "engine/Math.hpp"
 #include "input/Input.hpp"
 #include "menu/Text.hpp"
-#include "engine/Math.hpp"
 #include "objects/Animation.hpp"
 #include "objects/Object.hpp"
 #include "objects/Player.hpp"
 #include "script/Script.hpp"
 #include "script/ScriptInternal.hpp"
-#include "stage/Scene.hpp"
 #include "support/ScriptSupport.hpp"
 #include "support/TestSupport.hpp"
+#include "world/CameraState.hpp"
+#include "world/StageState.hpp"
 
 namespace {
 
@@ -112,7 +114,7 @@ TEST_F(ScriptRegressionTest, FuzzCorpusRunsCleanly)
     for (const std::string &f : files) {
         SCOPED_TRACE(f);
         ClearScriptData();
-        kt::ResetReader();
+        UseLooseFiles();
         ParseScriptFilePath(f.c_str(), 0);
         EXPECT_EQ(scriptData[SCRIPTDATA_COUNT - 1], 0);
         RunAll();
@@ -129,7 +131,7 @@ TEST_F(ScriptRegressionTest, BothInterpreterPathsAgree)
     for (const std::string &f : files) {
         SCOPED_TRACE(f);
         ClearScriptData();
-        kt::ResetReader();
+        UseLooseFiles();
         ParseScriptFilePath(f.c_str(), 0);
         const ScriptPtr subs[] = { objectScriptList[0].subStartup, objectScriptList[0].subMain,
                                    objectScriptList[0].subDraw,

@@ -17,7 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "3ds/3ds_func.hpp"
+#include "3ds/Log.hpp"
 #include "audio/Audio.hpp"
 #include "data/Reader.hpp"
 #include "engine/GameConfig.hpp"
@@ -31,9 +31,11 @@
 #include "objects/Object.hpp"
 #include "objects/Player.hpp"
 #include "render/Drawing.hpp"
-#include "render/Palette.hpp"
-#include "stage/Scene.hpp"
+#include "stage/StageFiles.hpp"
+#include "stage/StageLoop.hpp"
 #include "support/TestSupport.hpp"
+#include "world/Palette.hpp"
+#include "world/StageState.hpp"
 
 namespace {
 
@@ -331,7 +333,7 @@ protected:
     {
         ASSERT_TRUE(getcwd(oldCwd, sizeof(oldCwd)));
         ASSERT_EQ(0, chdir(game->out.c_str()));
-        kt::ResetReader();
+        UseLooseFiles();
         snprintf(basePath, sizeof(basePath), "%s/", game->out.c_str());
         SetScreenSize(400, 240);
         if (!Engine.pixelBuffer) {

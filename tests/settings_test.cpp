@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <functional>
 
-#include "3ds/3ds_func.hpp"
+#include "3ds/Log.hpp"
 #include "audio/Audio.hpp"
 #include "engine/Ini.hpp"
 #include "engine/KestalEngine.hpp"
-#include "engine/Userdata.hpp"
+#include "game/Settings.hpp"
 #include "render/Drawing.hpp"
 #include "support/TestSupport.hpp"
 

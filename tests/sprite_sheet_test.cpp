@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "3ds/3ds_func.hpp"
+#include "3ds/Log.hpp"
+#include "Pack.hpp"
 #include "data/Reader.hpp"
 #include "gfx/SpriteSheets.hpp"
-#include "Pack.hpp"
 #include "support/GifWriter.hpp"
 #include "support/ReferenceGif.hpp"
 #include "support/TestSupport.hpp"
@@ -24,7 +24,7 @@ class SheetStore : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        kt::ResetReader();
+        UseLooseFiles();
         ClearGraphicsData();
         memset(gfxSurface, 0, sizeof(gfxSurface));
         memset(graphicData, 0, sizeof(graphicData));
@@ -38,7 +38,7 @@ protected:
     }
     void TearDown() override
     {
-        kt::ResetReader();
+        UseLooseFiles();
         forceDebugLog = false;
         EXPECT_EQ(chdir(oldCwd.c_str()), 0);
     }

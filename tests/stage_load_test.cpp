@@ -3,17 +3,21 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "3ds/3ds_func.hpp"
+#include "3ds/Log.hpp"
+#include "data/Reader.hpp"
 #include "engine/GameConfig.hpp"
 #include "engine/KestalEngine.hpp"
 #include "objects/Animation.hpp"
 #include "objects/Object.hpp"
 #include "objects/Player.hpp"
-#include "render/Palette.hpp"
 #include "script/Script.hpp"
-#include "stage/Scene.hpp"
+#include "stage/StageFiles.hpp"
 #include "support/StageFiles.hpp"
 #include "support/TestSupport.hpp"
+#include "world/CameraState.hpp"
+#include "world/Palette.hpp"
+#include "world/StageLayers.hpp"
+#include "world/StageState.hpp"
 
 namespace {
 
@@ -28,7 +32,7 @@ protected:
         dir = kt::MakeTempDir();
         ASSERT_TRUE(getcwd(oldCwd, sizeof(oldCwd)));
         ASSERT_EQ(0, chdir(dir.c_str()));
-        kt::ResetReader();
+        UseLooseFiles();
         snprintf(basePath, sizeof(basePath), "%s/", dir.c_str());
         engineDebugMode = true;
         memset(stageList, 0, sizeof(stageList));

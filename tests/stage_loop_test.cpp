@@ -9,8 +9,13 @@
 #include "objects/Object.hpp"
 #include "objects/Player.hpp"
 #include "render/Drawing.hpp"
-#include "render/Palette.hpp"
-#include "stage/Scene.hpp"
+#include "stage/Camera.hpp"
+#include "stage/StageFiles.hpp"
+#include "stage/StageLoop.hpp"
+#include "world/CameraState.hpp"
+#include "world/Palette.hpp"
+#include "world/StageLayers.hpp"
+#include "world/StageState.hpp"
 
 namespace {
 

@@ -11,11 +11,14 @@
 #include "engine/KestalEngine.hpp"
 #include "objects/Object.hpp"
 #include "render/Drawing.hpp"
-#include "render/Palette.hpp"
 #include "render/TileRenderer.hpp"
 #include "script/Script.hpp"
-#include "stage/Scene.hpp"
+#include "stage/StageLoop.hpp"
 #include "support/TestSupport.hpp"
+#include "world/CameraState.hpp"
+#include "world/Palette.hpp"
+#include "world/StageLayers.hpp"
+#include "world/StageState.hpp"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "Pack.hpp"
-#include "3ds/3ds_func.hpp"
 #include "3ds/Console.hpp"
+#include "3ds/Log.hpp"
+#include "Pack.hpp"
 #include "audio/Audio.hpp"
 #include "data/Reader.hpp"
 #include "engine/GameConfig.hpp"
@@ -28,11 +28,12 @@
 #include "menu/Text.hpp"
 #include "objects/Animation.hpp"
 #include "render/Drawing.hpp"
-#include "render/Palette.hpp"
-#include "stage/Scene.hpp"
 #include "support/GifWriter.hpp"
 #include "support/StageFiles.hpp"
 #include "support/TestSupport.hpp"
+#include "world/Palette.hpp"
+#include "world/StageLayers.hpp"
+#include "world/StageState.hpp"
 
 namespace {
 
@@ -233,9 +234,9 @@ protected:
         dir = WriteMenuGame();
         ASSERT_TRUE(getcwd(oldCwd, sizeof(oldCwd)));
         ASSERT_EQ(0, chdir(dir.c_str()));
-        kt::ResetReader();
+        UseLooseFiles();
         snprintf(basePath, sizeof(basePath), "%s/", dir.c_str());
-        Engine.usingBinFile = false;
+        usingBinFile = false;
         Engine.running = true;
         modCount = 0;
         // The stage selection as a fresh start leaves it: entering the
@@ -344,7 +345,7 @@ TEST_F(SystemMenu, DataPackBootsIntoTheFirstStageWithoutAMenu)
     ASSERT_TRUE(tool::BuildPack(files, &pack, &error)) << error;
     kt::WriteFile(dir + "/Data.bin", pack);
     ASSERT_TRUE(CheckBinFile((dir + "/Data.bin").c_str()));
-    ASSERT_TRUE(Engine.usingBinFile);
+    ASSERT_TRUE(usingBinFile);
 
     StrCopy(playerScriptList[1].scriptPath, "Stale.txt");
     gameMenu[0].rowCount = 0;
@@ -352,7 +353,7 @@ TEST_F(SystemMenu, DataPackBootsIntoTheFirstStageWithoutAMenu)
     activeStageList = 2;
     stageListPosition = 1;
     InitSystemMenu();
-    kt::ResetReader();
+    UseLooseFiles();
     EXPECT_EQ(ENGINE_MAINGAME, Engine.gameMode);
     EXPECT_EQ(STAGEMODE_LOAD, stageMode);
     EXPECT_EQ(0, activeStageList);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "data/Reader.hpp"
 #include "engine/KestalEngine.hpp"
 #include "gfx/SpriteSheets.hpp"
 #include "menu/Text.hpp"
@@ -95,7 +96,7 @@ TEST_F(TextMenus, ConfigListsFillRowsInFileOrder)
     char cwd[1024];
     ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
     ASSERT_EQ(chdir(dir.c_str()), 0);
-    kt::ResetReader();
+    UseLooseFiles();
 
     LoadConfigListText(&menu, 0);
     ASSERT_EQ(menu.rowCount, 2);
@@ -114,7 +115,7 @@ TEST_F(TextMenus, ConfigListsFillRowsInFileOrder)
     EXPECT_EQ(menu.rowCount, 0);
 
     ASSERT_EQ(chdir(cwd), 0);
-    kt::ResetReader();
+    UseLooseFiles();
     LoadConfigListText(&menu, 0);
     EXPECT_EQ(menu.rowCount, 0);
 }

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "3ds/3ds_func.hpp"
+#include "3ds/Log.hpp"
 #include "data/Reader.hpp"
 #include "gfx/SpriteSheets.hpp"
 #include "gfx/Video.hpp"
-#include "render/Palette.hpp"
 #include "support/GifWriter.hpp"
 #include "support/TestSupport.hpp"
+#include "world/Palette.hpp"
 
 namespace {
 
@@ -51,7 +51,7 @@ class Video : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        kt::ResetReader();
+        UseLooseFiles();
         ClearGraphicsData();
         videoPlaying = false;
         memset(palette8, 0, sizeof(palette8));
@@ -63,7 +63,7 @@ protected:
     }
     void TearDown() override
     {
-        kt::ResetReader();
+        UseLooseFiles();
         videoPlaying = false;
         EXPECT_EQ(chdir(oldCwd.c_str()), 0);
     }

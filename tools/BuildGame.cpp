@@ -14,10 +14,10 @@
 #include <sstream>
 
 #include "BuildInternal.hpp"
-#include "menu/SystemMenu.hpp"
-#include "render/Palette.hpp"
 #include "NearestName.hpp"
 #include "ScriptTool.hpp"
+#include "menu/SystemMenu.hpp"
+#include "world/Palette.hpp"
 
 namespace fs = std::filesystem;
 

@@ -17,7 +17,7 @@
 #include "engine/GameConfig.hpp"
 #include "objects/Animation.hpp"
 #include "objects/Object.hpp"
-#include "stage/Scene.hpp"
+#include "world/StageLayers.hpp"
 
 namespace tool {
 namespace build {

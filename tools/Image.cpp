@@ -1,3 +1,5 @@
+// kestal-tool image decode: a host image file through the engine's own
+// sheet loaders, written out as palette indices.
 #include "Image.hpp"
 
 #include <stdio.h>
@@ -15,9 +17,7 @@ bool DecodeImage(const std::string &path, int *width, int *height, std::vector<u
                  std::string *error)
 {
     // Host paths are read as loose files.
-    Engine.usingBinFile = false;
-    Engine.usingDataFileStore = false;
-    Engine.forceFolder = false;
+    UseLooseFiles();
     ClearGraphicsData();
 
     struct stat st;

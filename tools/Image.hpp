@@ -1,6 +1,9 @@
 #ifndef KESTAL_TOOLS_IMAGE_HPP
 #define KESTAL_TOOLS_IMAGE_HPP
 
+// kestal-tool image decode: a host image through the engine's own sheet
+// loaders, into palette indices.
+
 #include <stdint.h>
 
 #include <string>

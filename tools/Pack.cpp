@@ -1,3 +1,5 @@
+// kestal-tool pack: creating a data pack from a Data/ tree, listing one,
+// and extracting one safely under a folder.
 #include "Pack.hpp"
 
 #include <ctype.h>

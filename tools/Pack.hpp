@@ -1,6 +1,9 @@
 #ifndef KESTAL_TOOLS_PACK_HPP
 #define KESTAL_TOOLS_PACK_HPP
 
+// Data packs for kestal-tool: the files of a pack, and creating, listing
+// and extracting packs.
+
 #include <stdint.h>
 
 #include <string>

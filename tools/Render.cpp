@@ -22,9 +22,13 @@
 #include "objects/Animation.hpp"
 #include "objects/Object.hpp"
 #include "render/Drawing.hpp"
-#include "render/Palette.hpp"
 #include "render/TileRenderer.hpp"
-#include "stage/Scene.hpp"
+#include "stage/StageFiles.hpp"
+#include "stage/StageLoop.hpp"
+#include "world/CameraState.hpp"
+#include "world/Palette.hpp"
+#include "world/StageLayers.hpp"
+#include "world/StageState.hpp"
 
 namespace tool {
 namespace {
@@ -300,12 +304,12 @@ bool RenderAct(const std::string &game, const std::string &folder, const std::st
         return false;
     }
     modCount = 0;
-    Engine.usingBinFile = Engine.usingDataFileStore = Engine.forceFolder = false;
+    UseLooseFiles();
     if (packKind == PLATFORM_ENTRY_FILE) {
         char problem[160] = "";
         if (!CheckBinFile(pack.c_str()) || !CheckPackTables(pack.c_str(), problem, (int)sizeof(problem))) {
             *error = pack + ": the data pack cannot be read" + (problem[0] ? std::string(": ") + problem : "");
-            Engine.usingBinFile = Engine.usingDataFileStore = false;
+            usingBinFile = usingDataFileStore = false;
             return false;
         }
     }

@@ -22,16 +22,6 @@ namespace tool {
 
 namespace {
 
-// Host paths are opened as they are: no pack, no mods.
-void UseLooseFiles()
-{
-    CloseFile();
-    Engine.usingBinFile = false;
-    Engine.usingDataFileStore = false;
-    Engine.forceFolder = false;
-    modCount = 0;
-}
-
 std::vector<ScriptDiagnostic> *collected = nullptr;
 std::string collectingFile;
 

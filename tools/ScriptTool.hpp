@@ -1,6 +1,8 @@
 #ifndef KESTAL_TOOLS_SCRIPTTOOL_HPP
 #define KESTAL_TOOLS_SCRIPTTOOL_HPP
 
+// kestal-tool script: check, dump and the game-aware check.
+
 #include <string>
 #include <vector>
 

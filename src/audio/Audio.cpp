@@ -1,9 +1,11 @@
+// Sound-effect slots and music tracks: loading them from the game's files,
+// checking each before the mixer sees it, and playing them through the mixer.
 #include "audio/Audio.hpp"
 
 #include <stdlib.h>
 #include <string.h>
 
-#include "3ds/3ds_func.hpp"
+#include "3ds/Log.hpp"
 #include "audio/SoundFile.hpp"
 #include "data/Reader.hpp"
 #include "engine/GameConfig.hpp"

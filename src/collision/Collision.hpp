@@ -1,15 +1,11 @@
 #ifndef KESTAL_COLLISION_HPP
 #define KESTAL_COLLISION_HPP
 
+// Collision: the player against the stage's tiles (its probes, surfaces
+// and the four modes) and the object collision functions scripts call.
+
 #include "objects/Animation.hpp"
 #include "objects/Player.hpp"
-
-enum CollisionModes {
-    CMODE_FLOOR = 0,
-    CMODE_LWALL = 1,
-    CMODE_ROOF = 2,
-    CMODE_RWALL = 3,
-};
 
 enum CollisionSides {
     CSIDE_FLOOR = 0,

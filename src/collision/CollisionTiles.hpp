@@ -4,7 +4,7 @@
 // Layer 0 lookups shared by the player and object collision code.
 
 #include "engine/Wrap.hpp"
-#include "stage/Scene.hpp"
+#include "world/StageLayers.hpp"
 
 // Whole pixels to 16.16; a wild script-set value wraps as on the console.
 static inline int ToFixed(int pixels) { return WrapShl(pixels, 16); }

@@ -1,9 +1,11 @@
+// The collision functions scripts call: an object's floor probes, and the
+// touch, box and platform tests of the players against an object's box.
 #include "collision/Collision.hpp"
 
 #include "collision/CollisionTiles.hpp"
 #include "engine/Wrap.hpp"
 #include "objects/Object.hpp"
-#include "script/Script.hpp"
+#include "world/ScriptRegisters.hpp"
 
 // Boxes, offsets and positions all come from scripts, so every sum and
 // difference of them wraps as on the console.

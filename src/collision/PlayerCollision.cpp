@@ -1,12 +1,14 @@
+// The player against the stage's tiles: probes traced through the air, or
+// gripping the surface along the ground in one of four modes.
 #include "collision/Collision.hpp"
 
 #include <string.h>
 
-#include "3ds/3ds_func.hpp"
+#include "3ds/Log.hpp"
 #include "collision/CollisionTiles.hpp"
 #include "engine/Math.hpp"
 #include "objects/Animation.hpp"
-#include "script/Script.hpp"
+#include "world/ScriptRegisters.hpp"
 
 CollisionSensor sensors[6];
 int collisionLeft = 0;

@@ -6,7 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "3ds/3ds_func.hpp"
+#include "3ds/Log.hpp"
 #include "data/Reader.hpp"
 
 namespace {

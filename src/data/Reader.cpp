@@ -1,12 +1,13 @@
+// The one reader of game files: the data pack (its index and its
+// complemented bytes) or loose files, a mod's files in front, one cursor.
 #include "data/Reader.hpp"
 
 #include <limits.h>
 #include <string.h>
 
-#include "3ds/3ds_func.hpp"
+#include "3ds/Log.hpp"
 #include "3ds/Platform.hpp"
 #include "data/PackIndex.hpp"
-#include "engine/KestalEngine.hpp"
 
 ModInfo modList[MOD_LIST_SIZE];
 int modCount = 0;
@@ -38,7 +39,12 @@ bool LoadWithoutMods(const char *filePath, FileInfo *fileInfo)
     return loaded;
 }
 
-static inline bool PackMode() { return Engine.usingBinFile && !Engine.forceFolder; }
+bool usingBinFile = false;
+bool usingDataFileStore = false;
+bool forceFolder = false;
+
+
+static inline bool PackMode() { return usingBinFile && !forceFolder; }
 
 // Host file size, or -1 when it cannot be told or is too big for the reader's
 // 32-bit positions.
@@ -69,8 +75,8 @@ static void FillFileBuffer()
 
 bool CheckBinFile(const char *filePath)
 {
-    Engine.usingBinFile = false;
-    Engine.usingDataFileStore = false;
+    usingBinFile = false;
+    usingDataFileStore = false;
     cFileHandle = nullptr;
     ClearPackIndex();
     // A folder or device of that name is no pack; the Data folder stays usable.
@@ -82,7 +88,7 @@ bool CheckBinFile(const char *filePath)
     FILE *f = fopen(filePath, "rb");
     bool ok = false;
     if (f) {
-        Engine.usingBinFile = true;
+        usingBinFile = true;
         StrCopyCut(binFileName, filePath, (int)sizeof(binFileName));
         // The directory is read once, here; look-ups then use its index.
         const int size = HostFileSize(f);
@@ -97,7 +103,7 @@ bool CheckBinFile(const char *filePath)
 
 void ReindexPack()
 {
-    if (!Engine.usingBinFile)
+    if (!usingBinFile)
         return;
     // A file open now keeps reading the old pack through its own handle;
     // the index is read from a handle of its own.
@@ -196,7 +202,7 @@ static bool WalkPackDirectory(const char *directory, const char *name, long long
                               long long *foundSize)
 {
     char stringBuffer[256];
-    Engine.usingBinFile = false;
+    usingBinFile = false;
 
     readPos = 0;
     readSize = 0;
@@ -255,7 +261,7 @@ static bool WalkPackDirectory(const char *directory, const char *name, long long
         }
     }
 
-    Engine.usingBinFile = true;
+    usingBinFile = true;
     *foundStart = dataStart;
     *foundSize = dataSize;
     return found;
@@ -323,10 +329,10 @@ bool LoadFile(const char *filePath, FileInfo *fileInfo)
     char filePathBuf[256];
     StrCopyCut(filePathBuf, filePath, (int)sizeof(filePathBuf));
 
-    if (Engine.forceFolder)
-        Engine.usingBinFile = Engine.usingDataFileStore;
-    Engine.usingDataFileStore = Engine.usingBinFile;
-    Engine.forceFolder = false;
+    if (forceFolder)
+        usingBinFile = usingDataFileStore;
+    usingDataFileStore = usingBinFile;
+    forceFolder = false;
     isModdedFile = 0;
     fileInfo->isMod = 0;
 
@@ -339,8 +345,8 @@ bool LoadFile(const char *filePath, FileInfo *fileInfo)
             auto it = modList[m].fileMap.find(pathLower);
             if (it != modList[m].fileMap.end()) {
                 StrCopyCut(filePathBuf, it->second.c_str(), (int)sizeof(filePathBuf));
-                Engine.forceFolder = true;
-                Engine.usingBinFile = false;
+                forceFolder = true;
+                usingBinFile = false;
                 fileInfo->isMod = 1;
                 isModdedFile = 1;
                 break;
@@ -471,11 +477,11 @@ void GetFileInfo(FileInfo *fileInfo)
 
 void SetFileInfo(FileInfo *fileInfo)
 {
-    Engine.forceFolder = false;
+    forceFolder = false;
     if (fileInfo->isMod)
-        Engine.forceFolder = true;
+        forceFolder = true;
     else
-        Engine.usingBinFile = Engine.usingDataFileStore;
+        usingBinFile = usingDataFileStore;
     isModdedFile = fileInfo->isMod;
 
     if (cFileHandle)
@@ -595,4 +601,11 @@ bool CheckPackTables(const char *path, char *problem, int capacity)
     }
     fclose(scan.f);
     return good;
+}
+
+void UseLooseFiles()
+{
+    CloseFile();
+    usingBinFile = usingDataFileStore = forceFolder = false;
+    modCount = 0;
 }

@@ -1,6 +1,9 @@
 #ifndef KESTAL_READER_HPP
 #define KESTAL_READER_HPP
 
+// The one reader of game files: opening by logical path from the data pack,
+// a mod or a loose file, one buffered cursor, and the string helpers.
+
 #include <ctype.h>
 #include <stddef.h>
 #include <stdint.h>
@@ -71,6 +74,16 @@ extern bool readPastEnd;
 // than ask the index built when the pack opened. The two must agree; tests
 // compare them.
 extern bool packLookupWalks;
+
+// The reader's mode. usingBinFile: files come from the data pack CheckBinFile
+// opened; forceFolder: for the file being read, a mod's loose file stands in
+// for the pack (usingDataFileStore keeps the pack's mode meanwhile).
+extern bool usingBinFile;
+extern bool usingDataFileStore;
+extern bool forceFolder;
+// Closes the open file and reads loose files from here on, with no pack and
+// no mods: the tools, tests and fuzzers that read host files start here.
+void UseLooseFiles();
 
 bool CheckBinFile(const char *filePath);
 // Reads the directory of the pack CheckBinFile opened again, for a pack that

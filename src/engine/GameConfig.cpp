@@ -4,7 +4,7 @@
 // live with what they load and hand their hooks to ReadGameConfig.
 #include "engine/GameConfig.hpp"
 
-#include "3ds/3ds_func.hpp"
+#include "3ds/Log.hpp"
 #include "data/Reader.hpp"
 #include "engine/KestalEngine.hpp"
 

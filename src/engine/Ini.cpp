@@ -1,10 +1,12 @@
+// The INI parser: reading a file's sections and entries into a
+// fixed-capacity table, typed get and set, and writing it whole.
 #include "engine/Ini.hpp"
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "3ds/3ds_func.hpp"
+#include "3ds/Log.hpp"
 #include "3ds/Platform.hpp"
 #include "data/Reader.hpp"
 

@@ -1,6 +1,9 @@
 #ifndef KESTAL_INI_HPP
 #define KESTAL_INI_HPP
 
+// The INI parser the settings and the mod files go through: a fixed table
+// of entries, typed getters and setters, and a safe whole-file write.
+
 #include <stdint.h>
 
 #define INI_ITEM_COUNT 128

@@ -1,10 +1,13 @@
 #ifndef KESTAL_ENGINE_HPP
 #define KESTAL_ENGINE_HPP
 
+// The engine object: its run state, engine state (gameMode), colour mode,
+// frame rate, the game's texts, the frame buffer and the settings it keeps.
+
 #include <stdint.h>
 
 // engineDebugMode, the settings' switch for the log, lives with the log.
-#include "3ds/3ds_func.hpp"
+#include "3ds/Log.hpp"
 
 typedef uint8_t byte;
 typedef uint16_t ushort;
@@ -20,10 +23,6 @@ enum KestalStates {
 class KestalEngine
 {
 public:
-    bool usingBinFile = false;
-    bool usingDataFileStore = false;
-    bool forceFolder = false;
-
     char dataFile[128] = {};
 
     bool initialised = false;
@@ -61,11 +60,5 @@ public:
 };
 
 extern KestalEngine Engine;
-
-bool processEvents();
-
-// The program's body: the console's main(), argument-free. Hosts call it
-// after preparing the platform.
-int EngineMain();
 
 #endif

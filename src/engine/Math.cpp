@@ -1,3 +1,5 @@
+// The trigonometry tables, computed once at start-up, and the scripts'
+// random generator.
 #include "engine/Math.hpp"
 
 #include <math.h>

@@ -1,6 +1,9 @@
 #ifndef KESTAL_MATH_HPP
 #define KESTAL_MATH_HPP
 
+// Trigonometry: 512- and 256-step sine and cosine tables and their folding
+// of negative angles; the scripts' random generator.
+
 #include "engine/Wrap.hpp"
 
 extern int sinVal512[512];

@@ -7,9 +7,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "3ds/3ds_func.hpp"
+#include "3ds/Log.hpp"
 #include "3ds/Platform.hpp"
-#include "engine/Userdata.hpp"
 
 // A path the reader can open, and one character more, so that a longer one
 // is seen for what it is rather than cut. The folder scan keeps two per

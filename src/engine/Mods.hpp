@@ -21,6 +21,11 @@
 #define MOD_INI_SIZE_MAX 16384
 #define MOD_CONFIG_SIZE_MAX 65536
 
+// Finds the mods in <home>/mods/ and reads which are active (start-up);
+// writes which are active back to modconfig.ini (exit).
+void initMods();
+void saveMods();
+
 // Whether <home>/mods/<folder>/ is a mod initMods would list. When it is
 // not, why says so in a few words ("it has no mod.ini").
 bool CheckModFolder(const char *folder, char *why, int capacity);

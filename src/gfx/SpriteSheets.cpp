@@ -5,7 +5,7 @@
 
 #include <string.h>
 
-#include "3ds/3ds_func.hpp"
+#include "3ds/Log.hpp"
 #include "data/Reader.hpp"
 #include "gfx/Video.hpp"
 

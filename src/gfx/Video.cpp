@@ -1,9 +1,11 @@
+// Video playback: a KZV file's frames decoded one by one into a sprite
+// sheet, each with its palette.
 #include "gfx/Video.hpp"
 
-#include "3ds/3ds_func.hpp"
+#include "3ds/Log.hpp"
 #include "data/Reader.hpp"
 #include "gfx/SpriteSheets.hpp"
-#include "render/Palette.hpp"
+#include "world/Palette.hpp"
 
 bool videoPlaying = false;
 int videoFrameCount = 0;

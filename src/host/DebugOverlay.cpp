@@ -11,7 +11,9 @@
 #include "objects/Animation.hpp"
 #include "objects/Object.hpp"
 #include "render/Drawing.hpp"
-#include "stage/Scene.hpp"
+#include "world/CameraState.hpp"
+#include "world/StageLayers.hpp"
+#include "world/StageState.hpp"
 
 namespace host {
 namespace {

@@ -22,7 +22,8 @@
 #include "objects/Object.hpp"
 #include "objects/Player.hpp"
 #include "render/Drawing.hpp"
-#include "stage/Scene.hpp"
+#include "stage/StageLoop.hpp"
+#include "world/StageState.hpp"
 
 namespace host {
 namespace {

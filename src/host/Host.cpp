@@ -1,3 +1,5 @@
+// The desktop host's side of the console contract: the screens, the
+// vertical blank, the buttons, the clock and the headless back end.
 #include "host/Host.hpp"
 
 #include <SDL2/SDL.h>
@@ -14,7 +16,7 @@
 #include "3ds/Console.hpp"
 #include "3ds/Platform.hpp"
 #include "engine/KestalEngine.hpp"
-#include "engine/Userdata.hpp"
+#include "game/Settings.hpp"
 #include "host/DesktopSettings.hpp"
 #include "host/HostAudio.hpp"
 #include "host/Png.hpp"

@@ -1,3 +1,5 @@
+// The mixer behind the console contract on a desktop: SDL2_mixer with its
+// limiter for a window run, or the silent mixer for a headless one.
 #include "host/HostAudio.hpp"
 
 #include <SDL2/SDL.h>

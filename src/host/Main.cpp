@@ -10,15 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "3ds/3ds_func.hpp"
+#include "3ds/Log.hpp"
 #include "3ds/Platform.hpp"
 #include "engine/KestalEngine.hpp"
 #include "engine/Mods.hpp"
+#include "game/MainLoop.hpp"
 #include "host/DevSession.hpp"
 #include "host/Host.hpp"
 #include "host/Replay.hpp"
 #include "render/Drawing.hpp"
-#include "stage/Scene.hpp"
+#include "stage/StageLoop.hpp"
 
 #ifndef KESTAL_VERSION
 #define KESTAL_VERSION "0.1.0"

@@ -1,3 +1,5 @@
+// PNG files through libpng: writing RGB pixels for screenshots and
+// renders, reading them back for tests.
 #include "host/Png.hpp"
 
 #include <png.h>

@@ -1,6 +1,9 @@
 #ifndef KESTAL_HOST_PNG_HPP
 #define KESTAL_HOST_PNG_HPP
 
+// PNG files through libpng: writing RGB pixels (screenshots, renders) and
+// reading them back.
+
 #include <stdint.h>
 
 #include <string>

@@ -1,3 +1,5 @@
+// Input replay files (read and written), frame hashes, trace lines and the
+// output files a run names.
 #include "host/Replay.hpp"
 
 #include <errno.h>

@@ -1,3 +1,5 @@
+// The buttons: the console's scan, and its held and newly pressed words
+// mapped to the eight logical buttons.
 #include "input/Input.hpp"
 
 #include "3ds/Console.hpp"

@@ -1,6 +1,9 @@
 #ifndef KESTAL_INPUT_HPP
 #define KESTAL_INPUT_HPP
 
+// The eight logical buttons, held (keyDown) and newly pressed (keyPress),
+// from the console's button words.
+
 #include <stdint.h>
 
 struct InputData {

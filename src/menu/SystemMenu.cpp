@@ -7,21 +7,21 @@
 
 #include <ctype.h>
 
-#include "3ds/3ds_func.hpp"
+#include "3ds/Log.hpp"
 #include "audio/Audio.hpp"
 #include "data/Reader.hpp"
 #include "engine/GameConfig.hpp"
 #include "engine/KestalEngine.hpp"
 #include "engine/Mods.hpp"
-#include "engine/Userdata.hpp"
 #include "gfx/SpriteSheets.hpp"
 #include "input/Input.hpp"
 #include "menu/Text.hpp"
 #include "objects/Animation.hpp"
 #include "render/Drawing.hpp"
-#include "render/Palette.hpp"
 #include "render/Sprites.hpp"
-#include "stage/Scene.hpp"
+#include "world/CameraState.hpp"
+#include "world/Palette.hpp"
+#include "world/StageState.hpp"
 
 const char kSystemFontPath[] = "Data/Game/SystemText.gif";
 
@@ -182,7 +182,7 @@ void InitSystemMenu()
     ReleaseStageSfx();
     fadeMode = 0;
 
-    if (Engine.usingBinFile) {
+    if (usingBinFile) {
         ClearGraphicsData();
         for (int p = 0; p < PLAYER_COUNT; ++p) playerScriptList[p].scriptPath[0] = 0;
         LoadPalette(kMasterPalettePath, 0, PALETTE_SIZE);

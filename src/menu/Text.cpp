@@ -1,8 +1,12 @@
+// Text menus: rows of glyphs built from texts and the game configuration's
+// stage lists, and their drawing with the system font.
 #include "menu/Text.hpp"
 
-#include "3ds/3ds_func.hpp"
+#include "3ds/Log.hpp"
 #include "data/Reader.hpp"
 #include "engine/GameConfig.hpp"
+#include "engine/Wrap.hpp"
+#include "render/Sprites.hpp"
 
 TextMenu gameMenu[2];
 int textMenuSurfaceNo = 0;
@@ -99,4 +103,67 @@ void LoadConfigListText(TextMenu *menu, int listNo)
     reader.player = AddPlayerRow;
     reader.stage = AddStageRow;
     ReadGameConfig(kGameConfigPath, reader);
+}
+
+// Draws a row's glyphs from the font sheet at the given highlight column;
+// the row's last glyph uses lastHighlight instead.
+static void DrawTextRow(TextMenu *menu, int rowID, int XPos, int YPos, int textHighlight, int lastHighlight)
+{
+    if (rowID < 0 || rowID >= TEXTENTRY_MAX)
+        return;
+    int pos = menu->entryStart[rowID];
+    int size = menu->entrySize[rowID];
+    for (int i = 0; i < size; ++i, ++pos) {
+        if (pos < 0 || pos >= TEXTDATA_MAX)
+            break;
+        byte c = (byte)menu->textData[pos];
+        if (c)
+            DrawSprite(XPos, YPos, 8, 8, i == size - 1 ? lastHighlight : textHighlight, (c - 1) * 8, textMenuSurfaceNo);
+        XPos = WrapAdd(XPos, 8);
+    }
+}
+
+void DrawTextMenuEntry(TextMenu *menu, int rowID, int XPos, int YPos, int textHighlight)
+{
+    DrawTextRow(menu, rowID, XPos, YPos, textHighlight, textHighlight);
+}
+
+void DrawStageTextEntry(TextMenu *menu, int rowID, int XPos, int YPos, int textHighlight)
+{
+    DrawTextRow(menu, rowID, XPos, YPos, textHighlight, 0);
+}
+
+void DrawTextMenu(TextMenu *menu, int XPos, int YPos)
+{
+    if (menu->selectionCount == 3) {
+        menu->selection2 = 255;
+        for (int i = 0; i <= menu->selection1 && i < TEXTENTRY_MAX; ++i) {
+            if (menu->entryHighlight[i] == 1)
+                menu->selection2 = (byte)i;
+        }
+    }
+    int rows = menu->rowCount < TEXTENTRY_MAX ? menu->rowCount : TEXTENTRY_MAX;
+    for (int i = 0; i < rows; ++i) {
+        // A script places menus anywhere; positions wrap as on the console.
+        int y = WrapAdd(YPos, 8 * i);
+        int x;
+        switch (menu->alignment) {
+            case 0: x = XPos; break;
+            case 1: x = WrapSub(XPos, menu->entrySize[i] * 8); break;
+            case 2: x = WrapSub(XPos, (menu->entrySize[i] >> 1) * 8); break;
+            default: return;
+        }
+        switch (menu->selectionCount) {
+            case 1: DrawTextMenuEntry(menu, i, x, y, i == menu->selection1 ? 8 : 0); break;
+            case 2:
+                DrawTextMenuEntry(menu, i, x, y, (i == menu->selection1 || i == menu->selection2) ? 8 : 0);
+                break;
+            case 3:
+                DrawTextMenuEntry(menu, i, x, y, i == menu->selection1 ? 8 : 0);
+                if (i == menu->selection2 && i != menu->selection1)
+                    DrawStageTextEntry(menu, i, x, y, 8);
+                break;
+            default: return;
+        }
+    }
 }

@@ -1,6 +1,8 @@
+// Player characters: loading an animation file (sheets, animations,
+// frames, hitboxes), advancing a player's animation and drawing its frame.
 #include "objects/Animation.hpp"
 
-#include "3ds/3ds_func.hpp"
+#include "3ds/Log.hpp"
 #include "data/Reader.hpp"
 #include "engine/GameConfig.hpp"
 #include "engine/Wrap.hpp"

@@ -1,6 +1,9 @@
 #ifndef KESTAL_ANIMATION_HPP
 #define KESTAL_ANIMATION_HPP
 
+// Player characters' animation data (sheets, animations, frames,
+// hitboxes), the scripts' own sprite frames, and the player's animation.
+
 #include <stdint.h>
 
 #include "objects/Player.hpp"

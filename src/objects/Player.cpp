@@ -1,20 +1,12 @@
+// Player control and movement physics: the buttons into the player's
+// intents, ground, air and rolling movement, gravity, jumps, free movement.
 #include "objects/Player.hpp"
 
-#include "collision/Collision.hpp"
 #include "engine/Math.hpp"
 #include "engine/Wrap.hpp"
 #include "input/Input.hpp"
 #include "objects/Animation.hpp"
 
-Player playerList[PLAYER_COUNT];
-int activePlayer = 0;
-
-uint16_t upBuffer = 0;
-uint16_t downBuffer = 0;
-uint16_t leftBuffer = 0;
-uint16_t rightBuffer = 0;
-uint16_t jumpPressBuffer = 0;
-uint16_t jumpHoldBuffer = 0;
 
 static inline uint16_t PushHistory(uint16_t buffer, uint8_t flag)
 {

@@ -1,11 +1,13 @@
+// The frame buffer: its size and the screen's derived positions,
+// clearing, and converting a finished frame through the palette to show.
 #include "render/Drawing.hpp"
 
 #include <stdlib.h>
 #include <string.h>
 
-#include "3ds/3ds_func.hpp"
+#include "3ds/Log.hpp"
 #include "engine/KestalEngine.hpp"
-#include "render/Palette.hpp"
+#include "world/Palette.hpp"
 
 int SCREEN_CENTERX = 160;
 int SCREEN_SCROLL_LEFT = 152;

@@ -1,10 +1,13 @@
 #ifndef KESTAL_DRAWING_HPP
 #define KESTAL_DRAWING_HPP
 
+// The frame buffer and presentation: the frame's size and the positions
+// derived from it, clearing, presenting, and the last frame for tests.
+
 #include <stdint.h>
 
 // SCREEN_XSIZE, the frame's width, lives with the copy to the screen.
-#include "3ds/3ds_func.hpp"
+#include "3ds/Screen.hpp"
 
 extern int SCREEN_CENTERX;
 extern int SCREEN_SCROLL_LEFT;

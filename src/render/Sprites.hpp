@@ -1,13 +1,12 @@
 #ifndef KESTAL_SPRITES_HPP
 #define KESTAL_SPRITES_HPP
 
-// The sprite drawing primitives (plain, blended, scaled, tinted, rotated) and
-// the text menu drawing, into the frame buffer of render/Drawing. Loading
-// sheets is gfx/SpriteSheets'; the stage's frame is composed in stage/StageFrame.
+// The sprite drawing primitives (plain, blended, scaled, tinted, rotated),
+// into the frame buffer of render/Drawing. Loading sheets is
+// gfx/SpriteSheets'; text menus are drawn by menu/Text with these; the stage's
+// frame is composed in stage/StageFrame.
 
 #include <stdint.h>
-
-struct TextMenu;
 
 void DrawSprite(int XPos, int YPos, int width, int height, int sprX, int sprY, int sheetID);
 void DrawBlendedSprite(int XPos, int YPos, int width, int height, int sprX, int sprY, int sheetID);
@@ -18,9 +17,5 @@ void DrawScaledTintMask(int direction, int XPos, int YPos, int pivotX, int pivot
 void DrawSpriteRotated(int direction, int XPos, int YPos, int pivotX, int pivotY, int sprX, int sprY, int width,
                        int height, int rotation, int sheetID);
 void DrawTintRectangle(int XPos, int YPos, int width, int height, uint8_t tintID);
-
-void DrawTextMenu(TextMenu *menu, int XPos, int YPos);
-void DrawTextMenuEntry(TextMenu *menu, int rowID, int XPos, int YPos, int textHighlight);
-void DrawStageTextEntry(TextMenu *menu, int rowID, int XPos, int YPos, int textHighlight);
 
 #endif

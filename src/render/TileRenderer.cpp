@@ -3,14 +3,15 @@
 
 #include "render/TileRenderer.hpp"
 
+#include <stddef.h>
 #include <string.h>
 
 #include "engine/KestalEngine.hpp"
 #include "engine/Wrap.hpp"
-#include "objects/Object.hpp"
 #include "render/Drawing.hpp"
-#include "render/Palette.hpp"
-#include "stage/Scene.hpp"
+#include "world/CameraState.hpp"
+#include "world/Palette.hpp"
+#include "world/StageLayers.hpp"
 
 int lastXSize = -1;
 int lastYSize = -1;

@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "script/ScriptLanguage.hpp"
+#include "world/ScriptRegisters.hpp"
 
 struct SpriteFrame;
 
@@ -38,13 +39,6 @@ struct ObjectScript {
     ScriptPtr subDraw;
     ScriptPtr subStartup;
     SpriteFrame *frameStartPtr;
-};
-
-struct ScriptEngine {
-    int operands[10];
-    int tempValue[8];
-    int arrayPosition[3];
-    int checkResult;
 };
 
 struct AliasInfo {
@@ -103,8 +97,6 @@ extern int jumpTablePos;
 extern char scriptText[SCRIPT_LINE_SIZE];
 extern AliasInfo aliases[ALIAS_COUNT];
 extern int aliasCount;
-
-extern ScriptEngine scriptEng;
 
 void ClearScriptData();
 // Compiles "Data/Scripts/" + scriptName into the stores.

@@ -4,8 +4,8 @@
 
 #include <stdlib.h>
 
+#include "3ds/Log.hpp"
 #include "audio/Audio.hpp"
-#include "3ds/3ds_func.hpp"
 #include "collision/Collision.hpp"
 #include "engine/GameConfig.hpp"
 #include "engine/Math.hpp"
@@ -17,11 +17,13 @@
 #include "objects/Object.hpp"
 #include "objects/Player.hpp"
 #include "render/Drawing.hpp"
-#include "render/Palette.hpp"
 #include "render/Sprites.hpp"
 #include "script/Script.hpp"
 #include "script/ScriptBuiltins.hpp"
-#include "stage/Scene.hpp"
+#include "world/CameraState.hpp"
+#include "world/Palette.hpp"
+#include "world/StageLayers.hpp"
+#include "world/StageState.hpp"
 
 // The scripts' names for the engine's own constants are the engine's values.
 static_assert(ScriptAliasValue("INK_NONE") == INK_NONE && ScriptAliasValue("INK_BLEND") == INK_BLEND &&

@@ -13,7 +13,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "3ds/3ds_func.hpp"
+#include "3ds/Log.hpp"
 #include "data/Reader.hpp"
 #include "engine/GameConfig.hpp"
 #include "objects/Animation.hpp"

@@ -31,7 +31,8 @@
 #include "script/Script.hpp"
 #include "script/ScriptBuiltins.hpp"
 #include "script/ScriptInternal.hpp"
-#include "stage/Scene.hpp"
+#include "world/CameraState.hpp"
+#include "world/StageState.hpp"
 
 namespace {
 

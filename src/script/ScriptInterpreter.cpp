@@ -15,7 +15,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "3ds/3ds_func.hpp"
+#include "3ds/Log.hpp"
 #include "audio/Audio.hpp"
 #include "engine/GameConfig.hpp"
 #include "input/Input.hpp"
@@ -27,7 +27,8 @@
 #include "script/Script.hpp"
 #include "script/ScriptBuiltins.hpp"
 #include "script/ScriptInternal.hpp"
-#include "stage/Scene.hpp"
+#include "world/CameraState.hpp"
+#include "world/StageState.hpp"
 
 namespace {
 

@@ -25,6 +25,5 @@ AliasInfo aliases[ALIAS_COUNT] = {
 };
 int aliasCount = ALIAS_BUILTIN_COUNT;
 
-ScriptEngine scriptEng;
 ScriptDiagnosticFn scriptDiagnostic = nullptr;
 ScriptLineFn scriptLineCompiled = nullptr;

@@ -1,3 +1,4 @@
+// FindStringToken: the compiler's search for a token in a line.
 #include "script/String.hpp"
 
 int FindStringToken(const char *string, const char *token, char stopID)

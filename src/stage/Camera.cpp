@@ -8,7 +8,7 @@
 #include "engine/Wrap.hpp"
 #include "objects/Animation.hpp"
 #include "render/Drawing.hpp"
-#include "stage/Scene.hpp"
+#include "world/CameraState.hpp"
 
 static inline int WholeX(const Player *player) { return (int16_t)(player->XPos >> 16); }
 static inline int WholeY(const Player *player) { return (int16_t)(player->YPos >> 16); }

@@ -4,15 +4,20 @@
 
 #include <string.h>
 
-#include "3ds/3ds_func.hpp"
+#include "3ds/Log.hpp"
+#include "audio/Audio.hpp"
 #include "engine/GameConfig.hpp"
+#include "gfx/SpriteSheets.hpp"
 #include "objects/Animation.hpp"
 #include "objects/Object.hpp"
 #include "objects/Player.hpp"
-#include "render/Palette.hpp"
-#include "gfx/SpriteSheets.hpp"
 #include "script/Script.hpp"
-#include "stage/Scene.hpp"
+#include "stage/ObjectPass.hpp"
+#include "stage/StageLoop.hpp"
+#include "world/CameraState.hpp"
+#include "world/Palette.hpp"
+#include "world/StageLayers.hpp"
+#include "world/StageState.hpp"
 
 #define STAGE_PATH_SIZE 64
 
@@ -453,4 +458,161 @@ void LoadStageGIFFile(int stageID)
         ReadGifPictureData(width, height, interlaced, tilesetGFXData, 0);
     CloseFile();
     KeyTileSheet();
+}
+
+bool CheckCurrentStageFolder(int stage)
+{
+    return strcmp(currentStageFolder, stageList[activeStageList][stage].folder) == 0;
+}
+
+void ResetCurrentStageFolder() { currentStageFolder[0] = 0; }
+
+void ResetBackgroundSettings()
+{
+    for (int i = 0; i < LAYER_COUNT; ++i) stageLayouts[i].scrollPos = 0;
+    memset(hParallax.scrollPos, 0, sizeof(hParallax.scrollPos));
+    memset(vParallax.scrollPos, 0, sizeof(vParallax.scrollPos));
+}
+
+// Compiles the next script named in the open file (length byte, then the
+// name) as object type *scriptID, keeping the file's cursor across the
+// compiler's own reads.
+// A length-prefixed name of StageConfig.bin (at most 255 characters, so the
+// buffer always holds it).
+static void ReadStageConfigString(char *dest)
+{
+    byte len = 0;
+    FileRead(&len, 1);
+    FileRead(dest, len);
+    dest[len] = 0;
+}
+
+// Compiles a listed script as the next object type; the open file's cursor is
+// kept across the compile.
+static void CompileListedScript(const char *name, int *scriptID)
+{
+    if (*scriptID >= OBJECT_COUNT) {
+        printLog("Script '%s' skipped: no object type left", name);
+        return;
+    }
+    FileInfo saved;
+    GetFileInfo(&saved);
+    CloseFile();
+    ParseScriptFile(name, *scriptID);
+    ++*scriptID;
+    SetFileInfo(&saved);
+}
+
+static void CompileGlobalScript(void *user, int index, const ConfigString &path)
+{
+    CompileListedScript(path.text, (int *)user);
+}
+
+void LoadStageFiles()
+{
+    StopAllSfx();
+    if (activeStageList < 0 || activeStageList >= STAGELIST_MAX || stageListPosition < 0 ||
+        stageListPosition >= STAGELIST_ENTRIES) {
+        printLog("No stage %d in list %d", stageListPosition, activeStageList);
+        return;
+    }
+    SceneInfo &entry = stageList[activeStageList][stageListPosition];
+    FileInfo info;
+
+    if (CheckCurrentStageFolder(stageListPosition)) {
+        printLog("Reloading Scene %s - %s", stageListNames[activeStageList], entry.name);
+    }
+    else {
+        StrCopyCut(currentStageFolder, entry.folder, (int)sizeof(currentStageFolder));
+        printLog("Loading Scene %s - %s", stageListNames[activeStageList], entry.name);
+
+        ReleaseStageSfx();
+        stageSFXCount = 0;
+
+        LoadPalette(kMasterPalettePath, 0, PALETTE_SIZE);
+        ClearScriptData();
+        for (int id = 15; id >= 0; --id) RemoveGraphicsFile("", id);
+
+        byte loadGlobals = 0;
+        if (LoadStageFile("StageConfig.bin", stageListPosition, &info)) {
+            FileRead(&loadGlobals, 1);
+            CloseFile();
+        }
+
+        int scriptID = 2;
+        if (loadGlobals) {
+            GameConfigReader reader = {};
+            reader.user = &scriptID;
+            reader.lastSection = GAMECONFIG_SCRIPTS;
+            reader.script = CompileGlobalScript;
+            ReadGameConfig(kGameConfigPath, reader);
+        }
+
+        if (LoadStageFile("StageConfig.bin", stageListPosition, &info)) {
+            byte ignored = 0;
+            FileRead(&ignored, 1);
+            for (int i = 96; i < 128; ++i) {
+                byte rgb[3];
+                FileRead(rgb, 3);
+                SetPaletteEntry((byte)i, rgb[0], rgb[1], rgb[2]);
+            }
+            byte count = 0;
+            FileRead(&count, 1);
+            for (int i = 0; i < count; ++i) {
+                char name[256];
+                ReadStageConfigString(name);
+                CompileListedScript(name, &scriptID);
+            }
+
+            byte sfxCount = 0;
+            FileRead(&sfxCount, 1);
+            // Stage effects follow the global ones; slots end at 255, and
+            // wrapping round would overwrite the global effects.
+            int room = SFX_COUNT - globalSFXCount;
+            if (room < 0)
+                room = 0;
+            if (sfxCount > room) {
+                printLog("StageConfig: %d sound effects, only %d slots left after the global ones", sfxCount, room);
+                sfxCount = (byte)room;
+            }
+            stageSFXCount = sfxCount;
+            for (int i = 0; i < sfxCount; ++i) {
+                char name[256];
+                ReadStageConfigString(name);
+                FileInfo saved;
+                GetFileInfo(&saved);
+                CloseFile();
+                LoadSfx(name, (byte)(globalSFXCount + i));
+                SetFileInfo(&saved);
+            }
+            CloseFile();
+        }
+
+        for (int p = 0; p < PLAYER_COUNT; ++p) {
+            if (playerScriptList[p].scriptPath[0])
+                ParseScriptFile(playerScriptList[p].scriptPath, p);
+        }
+
+        if (LoadStageFile("16x16Tiles.gif", stageListPosition, &info)) {
+            CloseFile();
+            LoadStageGIFFile(stageListPosition);
+        }
+        else {
+            LoadStageGFXFile(stageListPosition);
+        }
+        LoadStageCollisions();
+        LoadStageBackground();
+    }
+
+    LoadStageChunks();
+    for (int track = 0; track < 16; ++track) SetMusicTrack((char *)"", (byte)track, false);
+
+    memset(objectEntityList, 0, sizeof(objectEntityList));
+    for (int i = 0; i < ENTITY_COUNT; ++i) {
+        objectEntityList[i].drawOrder = 3;
+        objectEntityList[i].scale = 512;
+    }
+    LoadActLayout();
+    ProcessStartupObjects();
+    PlaceCameraOnPlayer();
 }

@@ -1,12 +1,15 @@
 // The stage's frame: the seven draw lists of objects and the four tile-layer
 // slots, composed bottom to top. How a layer or a sprite is drawn is the
 // renderer's (render/TileRenderer, render/Sprites); what is drawn when is here.
-#include "stage/Scene.hpp"
+#include "stage/StageLoop.hpp"
+#include "world/CameraState.hpp"
+#include "world/StageLayers.hpp"
+#include "world/StageState.hpp"
 
-#include "objects/Object.hpp"
 #include "render/Drawing.hpp"
-#include "render/Palette.hpp"
 #include "render/TileRenderer.hpp"
+#include "stage/ObjectPass.hpp"
+#include "world/Palette.hpp"
 
 static void DrawLayerSlot(int slot)
 {

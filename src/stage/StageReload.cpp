@@ -10,7 +10,10 @@
 #include "gfx/SpriteSheets.hpp"
 #include "objects/Animation.hpp"
 #include "objects/Object.hpp"
-#include "stage/Scene.hpp"
+#include "stage/StageFiles.hpp"
+#include "stage/StageLoop.hpp"
+#include "world/StageLayers.hpp"
+#include "world/StageState.hpp"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "3ds/Console.hpp"
 #include "3ds/Platform.hpp"
 #include "engine/KestalEngine.hpp"
+#include "game/MainLoop.hpp"
 
 #include <stddef.h>
 

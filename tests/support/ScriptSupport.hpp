@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "data/Reader.hpp"
 #include "objects/Object.hpp"
 #include "script/Script.hpp"
 #include "support/TestSupport.hpp"
@@ -19,7 +20,7 @@ inline std::string CompileScriptText(const std::string &text, int scriptID = 2)
 {
     std::string path = MakeTempDir() + "/script.txt";
     WriteFile(path, text);
-    ResetReader();
+    UseLooseFiles();
     ParseScriptFilePath(path.c_str(), scriptID);
     return path;
 }

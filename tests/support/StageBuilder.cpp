@@ -7,7 +7,7 @@
 
 #include "objects/Animation.hpp"
 #include "objects/Player.hpp"
-#include "stage/Scene.hpp"
+#include "world/StageLayers.hpp"
 
 namespace kt {
 

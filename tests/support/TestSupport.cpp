@@ -147,18 +147,9 @@ void WriteGameConfig(const std::string &gameDir, const GameConfigSpec &spec)
     WriteFile(gameDir + "/Data/Game/GameConfig.bin", BuildGameConfig(spec));
 }
 
-void ResetReader()
-{
-    CloseFile();
-    Engine.usingBinFile = false;
-    Engine.usingDataFileStore = false;
-    Engine.forceFolder = false;
-    modCount = 0;
-}
-
 ScopedGameDir::ScopedGameDir()
 {
-    ResetReader();
+    UseLooseFiles();
     dir_ = MakeTempDir();
     char cwd[4096];
     if (!getcwd(cwd, sizeof(cwd)) || chdir(dir_.c_str()) != 0)
@@ -168,7 +159,7 @@ ScopedGameDir::ScopedGameDir()
 
 ScopedGameDir::~ScopedGameDir()
 {
-    ResetReader();
+    UseLooseFiles();
     if (chdir(oldCwd_.c_str()) != 0) {
     }
 }

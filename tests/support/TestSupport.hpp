@@ -48,9 +48,6 @@ std::vector<uint8_t> BuildGameConfig(const GameConfigSpec &spec);
 // Writes <dir>/Data/Game/GameConfig.bin.
 void WriteGameConfig(const std::string &gameDir, const GameConfigSpec &spec);
 
-// Puts the reader back into loose-file mode with nothing open.
-void ResetReader();
-
 // A fresh folder that is the working directory while this object lives (the
 // engine reads loose Data/ files relative to it), with the reader reset when
 // it starts and ends. Fixtures hold one as a member.

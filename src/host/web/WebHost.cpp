@@ -14,7 +14,7 @@
 #include "host/Replay.hpp"
 #include "host/Screen.hpp"
 #include "render/Drawing.hpp"
-#include "stage/Scene.hpp"
+#include "stage/StageLoop.hpp"
 
 namespace web {
 namespace {

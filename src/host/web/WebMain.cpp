@@ -13,10 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "3ds/3ds_func.hpp"
+#include "3ds/Log.hpp"
 #include "audio/Audio.hpp"
 #include "engine/KestalEngine.hpp"
-#include "engine/Userdata.hpp"
+#include "game/MainLoop.hpp"
+#include "game/Settings.hpp"
 #include "host/Replay.hpp"
 #include "host/web/WebHost.hpp"
 

@@ -1,4 +1,6 @@
-#include "render/Palette.hpp"
+// The palettes: entries in three colour forms, the water and fade sets,
+// loading a palette file, fades, rotation, blend and tint tables.
+#include "world/Palette.hpp"
 
 #include <string.h>
 

@@ -1,20 +1,28 @@
+// The engine's life: start-up (KestalEngine::Init), the main loop that runs
+// the system menu or the stage each logic step (KestalEngine::Run) and the
+// console's program body around them (EngineMain).
+#include "game/MainLoop.hpp"
+
 #include "engine/KestalEngine.hpp"
 
 #include <stdio.h>
 #include <string.h>
 
-#include "3ds/3ds_func.hpp"
+#include "3ds/Log.hpp"
 #include "3ds/Platform.hpp"
+#include "3ds/Screen.hpp"
 #include "audio/Audio.hpp"
 #include "data/Reader.hpp"
 #include "engine/GameConfig.hpp"
 #include "engine/Math.hpp"
-#include "engine/Userdata.hpp"
+#include "engine/Mods.hpp"
+#include "game/Settings.hpp"
 #include "input/Input.hpp"
 #include "menu/SystemMenu.hpp"
 #include "render/Drawing.hpp"
 #include "script/Script.hpp"
-#include "stage/Scene.hpp"
+#include "stage/StageFiles.hpp"
+#include "stage/StageLoop.hpp"
 
 KestalEngine Engine;
 

@@ -1,8 +1,9 @@
-#include "engine/Userdata.hpp"
+// Reading and writing settings.ini: every key, its default and its range.
+#include "game/Settings.hpp"
 
 #include <stdio.h>
 
-#include "3ds/3ds_func.hpp"
+#include "3ds/Log.hpp"
 #include "3ds/Platform.hpp"
 #include "audio/Audio.hpp"
 #include "data/Reader.hpp"

@@ -1,6 +1,9 @@
 #ifndef KESTAL_PALETTE_HPP
 #define KESTAL_PALETTE_HPP
 
+// The palettes: 256 entries in 8-, 16- and 32-bit form, their water (W),
+// fade (F) and water-fade (WF) sets, the blend and tint tables.
+
 #include <stdint.h>
 
 typedef uint8_t byte;
