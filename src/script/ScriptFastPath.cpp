@@ -781,7 +781,7 @@ void ProcessScriptTranslated(int scriptCodePtr, int jumpTablePtr, uint8_t script
             touchedOverflow = true;
     }
     if (state < 0 || subJumpBase[scriptCodePtr] != jumpTablePtr) {
-        ProcessScriptReference(scriptCodePtr, jumpTablePtr, scriptSub);
+        ProcessScriptPlain(scriptCodePtr, jumpTablePtr, scriptSub);
         return;
     }
 

@@ -68,7 +68,9 @@ void WriteScriptOperand(const int *p, int value);
 // flow; returns the position after it.
 const int *RunPlainInstruction(const int *ip, uint8_t scriptSub);
 void BeginScriptCall();
-void ProcessScriptReference(int scriptCodePtr, int jumpTablePtr, uint8_t scriptSub);
+// Runs the call on the plain interpreter, over the bytecode as it stands:
+// what the fast path must give the same results as.
+void ProcessScriptPlain(int scriptCodePtr, int jumpTablePtr, uint8_t scriptSub);
 // Runs the call on the fast path, translating the subroutine on its first
 // call, or on the plain interpreter when it has no translation. The
 // positions and objectLoop must be in range.

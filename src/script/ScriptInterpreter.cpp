@@ -377,9 +377,10 @@ const int *RunPlainInstruction(const int *ip, uint8_t scriptSub)
     return ip;
 }
 
-// The plain interpreter over the bytecode itself; the fast path falls back
-// to it for subroutines it does not translate.
-void ProcessScriptReference(int scriptCodePtr, int jumpTablePtr, uint8_t scriptSub)
+// The plain interpreter: it runs the bytecode itself, instruction by
+// instruction. The fast path falls back to it for subroutines it does not
+// translate, and the tests and fuzzers check the fast path against it.
+void ProcessScriptPlain(int scriptCodePtr, int jumpTablePtr, uint8_t scriptSub)
 {
     BeginScriptCall();
     const int *const code = &scriptData[scriptCodePtr];
@@ -452,8 +453,7 @@ void ProcessScript(int scriptCodePtr, int jumpTablePtr, uint8_t scriptSub)
 {
     if ((unsigned)scriptCodePtr >= (unsigned)SCRIPTDATA_COUNT || (unsigned)jumpTablePtr >= (unsigned)JUMPTABLE_COUNT ||
         (unsigned)objectLoop >= (unsigned)ENTITY_COUNT || scriptStringAsNumber) {
-        ProcessScriptReference(scriptCodePtr & (SCRIPTDATA_COUNT - 1), jumpTablePtr & (JUMPTABLE_COUNT - 1),
-                               scriptSub);
+        ProcessScriptPlain(scriptCodePtr & (SCRIPTDATA_COUNT - 1), jumpTablePtr & (JUMPTABLE_COUNT - 1), scriptSub);
         return;
     }
     ProcessScriptTranslated(scriptCodePtr, jumpTablePtr, scriptSub);
