@@ -85,6 +85,31 @@ TEST_F(ScriptCompilerTest, StatementsEncodeAsTheRewriteChainDefines)
     for (const Case &c : cases) EXPECT_EQ(Statement(c.line), c.words) << c.line;
 }
 
+// The string operand's helpers read back what they wrote, bytes above 0x7F
+// and quotes included, at every length across a word boundary; after the
+// text comes the closing quote, then zeros to the end of the last word.
+TEST(ScriptStringOperand, DecodesToTheTextItEncodes)
+{
+    const std::string text = "A\xE9 b\"\x80.gifxyz";
+    for (int length = 0; length <= (int)text.size(); ++length) {
+        SCOPED_TRACE(length);
+        int words[16];
+        memset(words, 0x55, sizeof(words));
+        const int n = EncodeScriptString(words, text.data(), length);
+        EXPECT_EQ(n, 3 + length / 4); // type, length, then four bytes a word with the quote
+        EXPECT_EQ(words[0], SCRIPTVAR_STRCONST);
+        EXPECT_EQ(words[1], length);
+        EXPECT_EQ(n, ScriptStringOperandWords(length));
+        char out[32];
+        memset(out, '?', sizeof(out));
+        EXPECT_EQ(DecodeScriptString(words + 1, out), words + n);
+        EXPECT_EQ(std::string(out), text.substr(0, (size_t)length));
+        EXPECT_EQ(ScriptStringByte(words + 2, length), '"');
+        for (int c = length + 1; c < (n - 2) * 4; ++c) EXPECT_EQ(ScriptStringByte(words + 2, c), 0) << c;
+        EXPECT_EQ(words[n], 0x55555555) << "written past the operand";
+    }
+}
+
 TEST_F(ScriptCompilerTest, SubHeaderSpellings)
 {
     kt::CompileScriptText("sub ObjectMain\nendsub\nSUBOBJECTDRAW\nendsub\nsub ObjectStartup\nendsub\n"

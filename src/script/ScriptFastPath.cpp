@@ -449,7 +449,7 @@ int ClassifyOperand(int pos, int end, FastOperand *out, int *kind)
             int length = p[1];
             if (length < 0 || length >= SCRIPT_LINE_SIZE)
                 return 0;
-            int words = 2 + (length >> 2) + 1;
+            int words = ScriptStringOperandWords(length);
             *kind = OPK_STRING;
             return pos + words <= end ? words : 0;
         }

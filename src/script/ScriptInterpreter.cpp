@@ -281,14 +281,7 @@ static const int *DecodeOperands(const int *ip, int operandCount)
                 break;
             }
             case SCRIPTVAR_INTCONST: operands[i] = *ip++; break;
-            case SCRIPTVAR_STRCONST: {
-                int length = *ip++;
-                for (int c = 0; c < length; ++c)
-                    scriptText[c] = (char)((unsigned)ip[c >> 2] >> (24 - 8 * (c & 3)));
-                scriptText[length] = 0;
-                ip += (length >> 2) + 1;
-                break;
-            }
+            case SCRIPTVAR_STRCONST: ip = DecodeScriptString(ip, scriptText); break;
             default: break;
         }
     }
@@ -305,7 +298,7 @@ static void WriteBack(const int *p, int operandCount)
                 break;
             }
             case SCRIPTVAR_INTCONST: ++p; break;
-            case SCRIPTVAR_STRCONST: p += (*p >> 2) + 2; break;
+            case SCRIPTVAR_STRCONST: p += 1 + ScriptStringWords(*p); break;
             default: break;
         }
     }
