@@ -147,7 +147,7 @@ std::string ScriptReferenceMarkdown()
     md += "| `Name(a, b, ...)` | a call of a function below |\n";
     // The compiler's operator tokens: the arithmetic ones first, each the
     // function of opcode Equal + its place, then the comparisons.
-    const int arithTokens = FUNC_XOR - FUNC_EQUAL + 1;
+    const int arithTokens = SCRIPT_ARITH_TOKEN_COUNT;
     const int tokens = (int)(sizeof(scriptEvaluationTokens) / sizeof(scriptEvaluationTokens[0]));
     for (int k = 0; k < arithTokens; ++k) {
         const FunctionInfo &f = functions[FUNC_EQUAL + k];

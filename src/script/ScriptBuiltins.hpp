@@ -9,8 +9,9 @@
 #include "engine/Math.hpp"
 #include "script/ScriptLanguage.hpp"
 
-// Runs built-in opcode 37-93 on the decoded scriptEng.operands (and
-// scriptText for a string operand). Write-back is the interpreter's.
+// Runs the built-in of that opcode (SCRIPT_BUILTIN_FIRST to
+// SCRIPT_BUILTIN_LAST) on the decoded scriptEng.operands (and scriptText for
+// a string operand). Write-back is the interpreter's.
 void ExecuteBuiltin(int opcode, uint8_t scriptSub);
 
 // The trigonometric built-ins, each a(*), angle: a = the table's entry for

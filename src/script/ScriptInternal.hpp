@@ -16,7 +16,7 @@ int ScriptDivide(int a, int b);
 // at 32 bits; shift counts are taken modulo 32, as the hardware does.
 template <int OP> inline int ScriptArithmetic(int a, int b)
 {
-    static_assert(OP >= FUNC_EQUAL && OP <= FUNC_FLIPSIGN, "not an arithmetic opcode");
+    static_assert(OP >= SCRIPT_ARITH_FIRST && OP <= SCRIPT_ARITH_LAST, "not an arithmetic opcode");
     switch (OP) {
         case FUNC_EQUAL: return b;
         case FUNC_ADD: return (int)((unsigned)a + (unsigned)b);

@@ -382,7 +382,7 @@ void ProcessScriptPlain(int scriptCodePtr, int jumpTablePtr, uint8_t scriptSub)
 
     for (;;) {
         const int opcode = *ip;
-        if (opcode > FUNC_ENDSWITCH || (opcode >= FUNC_EQUAL && opcode <= FUNC_CHECKNOTEQUAL)) {
+        if (opcode >= SCRIPT_BUILTIN_FIRST || (opcode >= SCRIPT_ARITH_FIRST && opcode <= SCRIPT_CHECK_LAST)) {
             ip = RunPlainInstruction(ip, scriptSub);
             continue;
         }

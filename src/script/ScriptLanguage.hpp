@@ -712,6 +712,16 @@ KESTAL_SCRIPT_VARIABLES(KESTAL_SCRIPT_VAR_NUMBER)
 KESTAL_SCRIPT_FUNCTIONS(KESTAL_SCRIPT_FUNC_NUMBER)
 #undef KESTAL_SCRIPT_FUNC_NUMBER
 
+// The families' opcode ranges, named by the rows that begin and end them;
+// the interpreter's dispatch tells the families apart by them (checked at
+// the end of this file). The built-ins run from Rand to the last row.
+const int SCRIPT_ARITH_FIRST = FUNC_EQUAL;
+const int SCRIPT_ARITH_LAST = FUNC_FLIPSIGN;
+const int SCRIPT_CHECK_FIRST = FUNC_CHECKEQUAL;
+const int SCRIPT_CHECK_LAST = FUNC_CHECKNOTEQUAL;
+const int SCRIPT_BUILTIN_FIRST = FUNC_RAND;
+const int SCRIPT_BUILTIN_LAST = FUNC_MAX_CNT - 1;
+
 enum ScriptSubs {
 #define KESTAL_SCRIPT_SUB_ENUM(SUB_ID, number, name, description) SUB_ID = number,
     KESTAL_SCRIPT_SUBS(KESTAL_SCRIPT_SUB_ENUM)
@@ -908,24 +918,28 @@ static_assert(ScriptRowsDescribed(), "a row of the language has no description")
 
 // The interpreter's dispatch tells the families apart by opcode range: End
 // is 0, the arithmetic and the checks follow it, the control flow follows
-// them, and every opcode after endswitch is a library call.
+// them, and every opcode from the first built-in on is a library call.
 constexpr bool ScriptFamiliesInRanges()
 {
     for (int op = 0; op < FUNC_MAX_CNT; ++op) {
         const int family = scriptFunctionFacts[op].family;
-        const bool expected = op == FUNC_END                                      ? family == SCRIPTFUNC_END
-                              : op <= FUNC_FLIPSIGN                               ? family == SCRIPTFUNC_ARITH
-                              : op <= FUNC_CHECKNOTEQUAL                          ? family == SCRIPTFUNC_CHECK
-                              : op > FUNC_ENDSWITCH                               ? family == SCRIPTFUNC_BUILTIN
-                              : op >= FUNC_IFEQUAL && op <= FUNC_IFNOTEQUAL       ? family == SCRIPTFUNC_IF
-                              : op >= FUNC_WEQUAL && op <= FUNC_WNOTEQUAL         ? family == SCRIPTFUNC_WHILE
-                              : op == FUNC_SWITCH                                 ? family == SCRIPTFUNC_SWITCH
-                                                                                  : family == SCRIPTFUNC_CLOSE;
+        const bool expected =
+            op == FUNC_END                                          ? family == SCRIPTFUNC_END
+            : op >= SCRIPT_ARITH_FIRST && op <= SCRIPT_ARITH_LAST   ? family == SCRIPTFUNC_ARITH
+            : op >= SCRIPT_CHECK_FIRST && op <= SCRIPT_CHECK_LAST   ? family == SCRIPTFUNC_CHECK
+            : op >= SCRIPT_BUILTIN_FIRST                            ? family == SCRIPTFUNC_BUILTIN
+            : op >= FUNC_IFEQUAL && op <= FUNC_IFNOTEQUAL           ? family == SCRIPTFUNC_IF
+            : op >= FUNC_WEQUAL && op <= FUNC_WNOTEQUAL             ? family == SCRIPTFUNC_WHILE
+            : op == FUNC_SWITCH                                     ? family == SCRIPTFUNC_SWITCH
+                                                                    : family == SCRIPTFUNC_CLOSE;
         if (!expected)
             return false;
     }
     return true;
 }
 static_assert(ScriptFamiliesInRanges(), "a function row is out of its family's opcode range");
+static_assert(SCRIPT_ARITH_FIRST == FUNC_END + 1 && SCRIPT_CHECK_FIRST == SCRIPT_ARITH_LAST + 1 &&
+                  SCRIPT_BUILTIN_FIRST == FUNC_ENDSWITCH + 1,
+              "the families follow each other without a gap");
 
 #endif
