@@ -27,8 +27,10 @@ const ReferenceFunction kFunctions[] = {
 
 const ReferenceAlias kAliases[] = {
 #define KESTAL_REFERENCE_ALIAS(name, value, description) { name, value, description },
-    KESTAL_SCRIPT_ALIASES(KESTAL_REFERENCE_ALIAS)
+#define KESTAL_REFERENCE_AGAIN(name) { name, scriptBuiltinAliases[ScriptAliasRow(name)].value, "the same as above" },
+    KESTAL_SCRIPT_ALIASES(KESTAL_REFERENCE_ALIAS, KESTAL_REFERENCE_AGAIN)
 #undef KESTAL_REFERENCE_ALIAS
+#undef KESTAL_REFERENCE_AGAIN
 };
 
 const ReferenceSub kSubs[] = {

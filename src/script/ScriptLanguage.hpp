@@ -578,10 +578,17 @@
 
 // ---------------------------------------------------------------------------
 // Built-in aliases: names every script may use for these numbers. A script's
-// own #alias lines follow them in the alias table.
+// own #alias lines follow them in the alias table, which holds the built-in
+// ones in the order of these lines.
 //
-// A("name", "value", "description")
-#define KESTAL_SCRIPT_ALIASES(A)                                                                                     \
+// A("name", "value", "description")   an alias, one row for each name
+// AGAIN("name")                       the alias table holds that row's alias
+//                                     once more in this slot: the slot changes
+//                                     no name's meaning (the row's own slot
+//                                     has already replaced the name), but it
+//                                     is taken from the slots a file's own
+//                                     aliases have (ALIAS_COUNT - ALIAS_BUILTIN_COUNT)
+#define KESTAL_SCRIPT_ALIASES(A, AGAIN)                                                                              \
     A("true", "1",                                                                                                   \
       "1")                                                                                                           \
     A("false", "0",                                                                                                  \
@@ -616,12 +623,9 @@
       "Object.InkEffect: blended through the blend table")                                                           \
     A("INK_TINT", "2",                                                                                               \
       "Object.InkEffect: tinted through tint table 0")                                                               \
-    A("FX_SCALE", "0",                                                                                               \
-      "the same as above")                                                                                           \
-    A("FX_ROTATE", "1",                                                                                              \
-      "the same as above")                                                                                           \
-    A("FX_INK", "2",                                                                                                 \
-      "the same as above")                                                                                           \
+    AGAIN("FX_SCALE")                                                                                                \
+    AGAIN("FX_ROTATE")                                                                                               \
+    AGAIN("FX_INK")                                                                                                  \
     A("FX_TINT", "3",                                                                                                \
       "DrawSpriteFX effect: tinted when Object.InkEffect is INK_TINT, else scaled")                                  \
     A("FLIP_NONE", "0",                                                                                              \
@@ -734,7 +738,8 @@ KESTAL_SCRIPT_SUBS(KESTAL_SCRIPT_SUB_NUMBER)
 #define KESTAL_SCRIPT_COUNT_ROW(...) +1
 const int SCRIPT_SUB_COUNT = 0 KESTAL_SCRIPT_SUBS(KESTAL_SCRIPT_COUNT_ROW);
 const int SCRIPT_ARITH_TOKEN_COUNT = 0 KESTAL_SCRIPT_OPERATORS(KESTAL_SCRIPT_COUNT_ROW);
-const int ALIAS_BUILTIN_COUNT = 0 KESTAL_SCRIPT_ALIASES(KESTAL_SCRIPT_COUNT_ROW);
+// Slots of the alias table the built-in aliases take.
+const int ALIAS_BUILTIN_COUNT = 0 KESTAL_SCRIPT_ALIASES(KESTAL_SCRIPT_COUNT_ROW, KESTAL_SCRIPT_COUNT_ROW);
 #undef KESTAL_SCRIPT_COUNT_ROW
 
 // Names of the subroutine kinds, and the stripped header lines that open
@@ -757,8 +762,8 @@ static_assert(SUB_MAIN == 0 && SUB_PLAYERINTERACTION == 1 && SUB_DRAW == 2 && SU
               "object subroutines first");
 const int SCRIPT_OBJECT_SUB_COUNT = SUB_PLAYERMAIN;
 
-// The built-in aliases at compile time, so that engine code can take a
-// constant's value from its row: ScriptAliasValue("FX_INK") is 2.
+// The built-in aliases at compile time, a row each, so that engine code can
+// take a constant's value from its row: ScriptAliasValue("FX_INK") is 2.
 struct ScriptBuiltinAlias {
     const char *name;
     const char *value;
@@ -766,28 +771,81 @@ struct ScriptBuiltinAlias {
 };
 inline constexpr ScriptBuiltinAlias scriptBuiltinAliases[] = {
 #define KESTAL_SCRIPT_ALIAS_ROW(name, value, description) { name, value, description },
-    KESTAL_SCRIPT_ALIASES(KESTAL_SCRIPT_ALIAS_ROW)
+#define KESTAL_SCRIPT_ALIAS_AGAIN(name)
+    KESTAL_SCRIPT_ALIASES(KESTAL_SCRIPT_ALIAS_ROW, KESTAL_SCRIPT_ALIAS_AGAIN)
 #undef KESTAL_SCRIPT_ALIAS_ROW
+#undef KESTAL_SCRIPT_ALIAS_AGAIN
 };
+const int SCRIPT_ALIAS_ROW_COUNT = (int)(sizeof(scriptBuiltinAliases) / sizeof(scriptBuiltinAliases[0]));
 constexpr bool ScriptSameText(const char *a, const char *b)
 {
     int i = 0;
     while (a[i] && a[i] == b[i]) ++i;
     return a[i] == b[i];
 }
-// The value of the first built-in alias of that name (a decimal number), or
-// -1 when there is none.
-constexpr int ScriptAliasValue(const char *name)
+// The row of the built-in alias of that name, or -1 when there is none.
+constexpr int ScriptAliasRow(const char *name)
 {
-    for (const ScriptBuiltinAlias &alias : scriptBuiltinAliases) {
-        if (!ScriptSameText(alias.name, name))
-            continue;
-        int value = 0;
-        for (int i = 0; alias.value[i]; ++i) value = value * 10 + (alias.value[i] - '0');
-        return value;
+    for (int row = 0; row < SCRIPT_ALIAS_ROW_COUNT; ++row) {
+        if (ScriptSameText(scriptBuiltinAliases[row].name, name))
+            return row;
     }
     return -1;
 }
+// The value of the built-in alias of that name (a decimal number), or -1
+// when there is none.
+constexpr int ScriptAliasValue(const char *name)
+{
+    const int row = ScriptAliasRow(name);
+    if (row < 0)
+        return -1;
+    const char *digits = scriptBuiltinAliases[row].value;
+    int value = 0;
+    for (int i = 0; digits[i]; ++i) value = value * 10 + (digits[i] - '0');
+    return value;
+}
+// The alias table's built-in slots in order, by the row each holds.
+inline constexpr int scriptBuiltinAliasSlots[ALIAS_BUILTIN_COUNT] = {
+#define KESTAL_SCRIPT_ALIAS_SLOT(name, ...) ScriptAliasRow(name),
+#define KESTAL_SCRIPT_ALIAS_AGAIN(name) ScriptAliasRow(name),
+    KESTAL_SCRIPT_ALIASES(KESTAL_SCRIPT_ALIAS_SLOT, KESTAL_SCRIPT_ALIAS_AGAIN)
+#undef KESTAL_SCRIPT_ALIAS_SLOT
+#undef KESTAL_SCRIPT_ALIAS_AGAIN
+};
+// Whether the slot holds its row's alias again, after the row's own slot.
+constexpr bool ScriptAliasSlotRepeats(int slot)
+{
+    for (int earlier = 0; earlier < slot; ++earlier) {
+        if (scriptBuiltinAliasSlots[earlier] == scriptBuiltinAliasSlots[slot])
+            return true;
+    }
+    return false;
+}
+// A name has one row (letter case aside, as the compiler finds names); an
+// AGAIN names a row above it.
+constexpr bool ScriptAliasRowsOnce()
+{
+    auto same = [](const char *a, const char *b) {
+        int i = 0;
+        while (a[i] && b[i] && (a[i] | 0x20) == (b[i] | 0x20)) ++i;
+        return a[i] == b[i];
+    };
+    for (int a = 0; a < SCRIPT_ALIAS_ROW_COUNT; ++a) {
+        for (int b = 0; b < a; ++b) {
+            if (same(scriptBuiltinAliases[a].name, scriptBuiltinAliases[b].name))
+                return false;
+        }
+    }
+    int next = 0; // the next row whose own slot is due
+    for (int slot = 0; slot < ALIAS_BUILTIN_COUNT; ++slot) {
+        const int row = scriptBuiltinAliasSlots[slot];
+        if (row < 0 || row > next)
+            return false;
+        next += row == next;
+    }
+    return next == SCRIPT_ALIAS_ROW_COUNT;
+}
+static_assert(ScriptAliasRowsOnce(), "a built-in alias is named twice, or AGAIN names no row above it");
 
 // Operand count of an operand list: its comma-separated names.
 constexpr int ScriptOperandCount(const char *operands)
