@@ -755,6 +755,12 @@ inline constexpr const char *scriptSubHeaders[SCRIPT_SUB_COUNT] = {
     KESTAL_SCRIPT_SUBS(KESTAL_SCRIPT_SUB_HEADER)
 #undef KESTAL_SCRIPT_SUB_HEADER
 };
+// When each kind runs, for the tools that describe the language.
+inline constexpr const char *scriptSubDescriptions[SCRIPT_SUB_COUNT] = {
+#define KESTAL_SCRIPT_SUB_DESCRIPTION(SUB_ID, number, name, description) description,
+    KESTAL_SCRIPT_SUBS(KESTAL_SCRIPT_SUB_DESCRIPTION)
+#undef KESTAL_SCRIPT_SUB_DESCRIPTION
+};
 // The object subroutine kinds come first, in the order of ObjectScript's
 // entries.
 static_assert(SUB_MAIN == 0 && SUB_PLAYERINTERACTION == 1 && SUB_DRAW == 2 && SUB_SETUP == 3 &&
