@@ -476,6 +476,31 @@ TEST_F(ScriptCompilerTest, EveryNameOfTheLanguageCompilesToItsOwnNumber)
     }
 }
 
+// Every built-in alias compiles to its number, those the alias table holds
+// twice (FX_SCALE, FX_ROTATE, FX_INK) included, and the table has no
+// alias this list does not know.
+TEST_F(ScriptCompilerTest, EveryBuiltinAliasCompilesToItsValue)
+{
+    struct Case {
+        const char *name;
+        int value;
+    };
+    const Case cases[] = {
+        { "true", 1 }, { "false", 0 }, { "FX_SCALE", 0 }, { "FX_ROTATE", 1 }, { "FX_INK", 2 }, { "FX_TINT", 3 },
+        { "PRESENTATION_STAGE", 0 }, { "REGULAR_STAGE", 1 }, { "BONUS_STAGE", 2 }, { "SPECIAL_STAGE", 3 },
+        { "MENU_1", 0 }, { "MENU_2", 1 }, { "C_TOUCH", 0 }, { "C_BOX", 1 }, { "C_PLATFORM", 2 },
+        { "INK_NONE", 0 }, { "INK_BLEND", 1 }, { "INK_TINT", 2 },
+        { "FLIP_NONE", 0 }, { "FLIP_X", 1 }, { "FLIP_Y", 2 }, { "FLIP_XY", 3 },
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Statement(std::string("TempValue0=") + c.name), (Words{ 1, 1, 0, 22, 2, c.value })) << c.name;
+    for (int a = 0; a < ALIAS_BUILTIN_COUNT; ++a) {
+        bool known = false;
+        for (const Case &c : cases) known = known || strcmp(c.name, aliases[a].name) == 0;
+        EXPECT_TRUE(known) << aliases[a].name;
+    }
+}
+
 TEST_F(ScriptCompilerTest, ClearScriptDataResetsEntriesButNotFrameCounts)
 {
     kt::CompileFresh("sub ObjectMain\nTempValue0=1\nendsub\nsub PlayerMain\nendsub\n");
