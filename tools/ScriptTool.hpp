@@ -1,3 +1,6 @@
+// kestal-tool script: compiling scripts as a stage load does, reporting what
+// the compiler drops or misreads (check), printing the stores (dump), and the
+// compiled calls for the builder's reference checks.
 #ifndef KESTAL_TOOLS_SCRIPTTOOL_HPP
 #define KESTAL_TOOLS_SCRIPTTOOL_HPP
 

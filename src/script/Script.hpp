@@ -1,6 +1,6 @@
-// The script subsystem's interface: the compiled stores, the interpreter's
-// registers and the calls that compile and run scripts. The language itself
-// (variables, functions, aliases) is defined in ScriptLanguage.hpp.
+// The script subsystem's interface: the compiled stores and how operands are
+// laid out in their code, the interpreter's registers and the calls that
+// compile and run scripts. The language itself is in ScriptLanguage.hpp.
 #ifndef KESTAL_SCRIPT_HPP
 #define KESTAL_SCRIPT_HPP
 

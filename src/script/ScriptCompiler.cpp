@@ -1,7 +1,9 @@
-// Script compiler: reads a script file a byte at a time, rewrites each line
-// into the form Name(op,op,...) and encodes it into scriptData, with the
-// jump tables of if/while/switch blocks in jumpTableData. The names it
-// knows come from the language table (ScriptLanguage.hpp); it runs no code.
+// The script compiler: reads a script file, rewrites each line into the form
+// Name(op,op,...) and encodes it into scriptData, with the jump tables of
+// if/while/switch blocks in jumpTableData.
+//
+// It reads the file a byte at a time; the names it knows come from the
+// language table (ScriptLanguage.hpp). It runs no code.
 //
 // The compiler is the only producer of bytecode, so it is where malformed
 // scripts are stopped: every jump-table slot it leaves behind points inside

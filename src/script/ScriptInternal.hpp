@@ -1,10 +1,10 @@
+// What the interpreter's two paths (the plain interpreter and the
+// translated fast path) and the compiler share: what an opcode computes,
+// defined once for both paths, their entry points and the call budget.
 #ifndef KESTAL_SCRIPT_INTERNAL_HPP
 #define KESTAL_SCRIPT_INTERNAL_HPP
 
-// Shared between the interpreter's two paths (the plain one over the
-// bytecode and the translated fast path) and the compiler: what an opcode
-// computes, defined once for both paths, and the call budget. Not for use
-// outside src/script and its tests.
+// Not for use outside src/script and its tests.
 
 #include <stdint.h>
 

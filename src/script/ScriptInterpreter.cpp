@@ -1,7 +1,8 @@
-// The script interpreter: ProcessScript, the entry of every subroutine call,
-// the plain fetch-decode-execute-write-back cycle over the bytecode, and the
-// variables' reads and writes generated from the language table. The
-// translated fast path is in ScriptFastPath.cpp, the library calls in
+// The script interpreter: ProcessScript, the entry of every subroutine call;
+// the plain interpreter's fetch-decode-execute-write-back cycle; the
+// variables' reads and writes, generated from the language table.
+//
+// The translated fast path is in ScriptFastPath.cpp, the library calls in
 // ScriptBuiltins.cpp.
 //
 // The code comes only from the compiler, which guarantees that opcodes,

@@ -1,9 +1,10 @@
 // The script language defined once: every variable, built-in function,
 // operator, comparison, built-in alias and subroutine header, as X-macro
-// rows with what a game creator needs to know about each. The enums, name
-// tables, operand counts, write-back flags, the interpreter's variable reads
-// and writes and the fast path's direct stores are all generated from these
-// rows; this file holds no code that runs.
+// rows with what a game creator needs to know about each.
+//
+// The enums, name tables, operand counts, write-back flags, the
+// interpreter's variable reads and writes and the fast path's direct stores
+// are all generated from these rows; this file holds no code that runs.
 #ifndef KESTAL_SCRIPT_LANGUAGE_HPP
 #define KESTAL_SCRIPT_LANGUAGE_HPP
 

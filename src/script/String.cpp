@@ -1,3 +1,6 @@
+// The token search the script compiler splits lines with (String.hpp):
+// a plain scan, case-sensitive, that never reads past either string's end.
+
 #include "script/String.hpp"
 
 int FindStringToken(const char *string, const char *token, char stopID)
