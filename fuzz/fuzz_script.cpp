@@ -98,7 +98,7 @@ struct Snapshot {
     bool Same(const Snapshot &o) const { return memcmp(this, &o, offsetof(Snapshot, operands)) == 0; }
 };
 
-Snapshot before, afterReference, afterFast;
+Snapshot before, afterPlain, afterFast;
 
 void RunSub(int codePtr, int jumpPtr, uint8_t sub)
 {
@@ -106,21 +106,21 @@ void RunSub(int codePtr, int jumpPtr, uint8_t sub)
         return;
     before.Take();
     ResetRandom();
-    ProcessScriptReference(codePtr, jumpPtr, sub);
-    const bool referenceStopped = scriptBudgetExhausted;
-    afterReference.Take();
+    ProcessScriptPlain(codePtr, jumpPtr, sub);
+    const bool plainStopped = scriptBudgetExhausted;
+    afterPlain.Take();
     before.Restore();
     ResetRandom();
     ProcessScript(codePtr, jumpPtr, sub);
     const bool fastStopped = scriptBudgetExhausted;
     afterFast.Take();
-    if (referenceStopped != fastStopped) {
+    if (plainStopped != fastStopped) {
         fprintf(stderr, "interpreter paths differ: sub at %d (kind %d) ran out of its budget on the %s path only\n",
-                codePtr, sub, referenceStopped ? "plain" : "translated");
+                codePtr, sub, plainStopped ? "plain" : "translated");
         abort();
     }
-    if (!afterReference.Same(afterFast)) {
-        const unsigned char *a = reinterpret_cast<const unsigned char *>(&afterReference);
+    if (!afterPlain.Same(afterFast)) {
+        const unsigned char *a = reinterpret_cast<const unsigned char *>(&afterPlain);
         const unsigned char *b = reinterpret_cast<const unsigned char *>(&afterFast);
         size_t at = 0;
         while (a[at] == b[at]) ++at;

@@ -85,6 +85,31 @@ TEST_F(ScriptCompilerTest, StatementsEncodeAsTheRewriteChainDefines)
     for (const Case &c : cases) EXPECT_EQ(Statement(c.line), c.words) << c.line;
 }
 
+// The string operand's helpers read back what they wrote, bytes above 0x7F
+// and quotes included, at every length across a word boundary; after the
+// text comes the closing quote, then zeros to the end of the last word.
+TEST(ScriptStringOperand, DecodesToTheTextItEncodes)
+{
+    const std::string text = "A\xE9 b\"\x80.gifxyz";
+    for (int length = 0; length <= (int)text.size(); ++length) {
+        SCOPED_TRACE(length);
+        int words[16];
+        memset(words, 0x55, sizeof(words));
+        const int n = EncodeScriptString(words, text.data(), length);
+        EXPECT_EQ(n, 3 + length / 4); // type, length, then four bytes a word with the quote
+        EXPECT_EQ(words[0], SCRIPTVAR_STRCONST);
+        EXPECT_EQ(words[1], length);
+        EXPECT_EQ(n, ScriptStringOperandWords(length));
+        char out[32];
+        memset(out, '?', sizeof(out));
+        EXPECT_EQ(DecodeScriptString(words + 1, out), words + n);
+        EXPECT_EQ(std::string(out), text.substr(0, (size_t)length));
+        EXPECT_EQ(ScriptStringByte(words + 2, length), '"');
+        for (int c = length + 1; c < (n - 2) * 4; ++c) EXPECT_EQ(ScriptStringByte(words + 2, c), 0) << c;
+        EXPECT_EQ(words[n], 0x55555555) << "written past the operand";
+    }
+}
+
 TEST_F(ScriptCompilerTest, SubHeaderSpellings)
 {
     kt::CompileScriptText("sub ObjectMain\nendsub\nSUBOBJECTDRAW\nendsub\nsub ObjectStartup\nendsub\n"
@@ -448,6 +473,31 @@ TEST_F(ScriptCompilerTest, EveryNameOfTheLanguageCompilesToItsOwnNumber)
             continue; // only their statements (or a matching block) emit them
         EXPECT_EQ(scriptData[0], f) << call;
         EXPECT_EQ(scriptDataPos, 2 + 2 * functions[f].opcodeSize) << call;
+    }
+}
+
+// Every built-in alias compiles to its number, those the alias table holds
+// twice (FX_SCALE, FX_ROTATE, FX_INK) included, and the table has no
+// alias this list does not know.
+TEST_F(ScriptCompilerTest, EveryBuiltinAliasCompilesToItsValue)
+{
+    struct Case {
+        const char *name;
+        int value;
+    };
+    const Case cases[] = {
+        { "true", 1 }, { "false", 0 }, { "FX_SCALE", 0 }, { "FX_ROTATE", 1 }, { "FX_INK", 2 }, { "FX_TINT", 3 },
+        { "PRESENTATION_STAGE", 0 }, { "REGULAR_STAGE", 1 }, { "BONUS_STAGE", 2 }, { "SPECIAL_STAGE", 3 },
+        { "MENU_1", 0 }, { "MENU_2", 1 }, { "C_TOUCH", 0 }, { "C_BOX", 1 }, { "C_PLATFORM", 2 },
+        { "INK_NONE", 0 }, { "INK_BLEND", 1 }, { "INK_TINT", 2 },
+        { "FLIP_NONE", 0 }, { "FLIP_X", 1 }, { "FLIP_Y", 2 }, { "FLIP_XY", 3 },
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Statement(std::string("TempValue0=") + c.name), (Words{ 1, 1, 0, 22, 2, c.value })) << c.name;
+    for (int a = 0; a < ALIAS_BUILTIN_COUNT; ++a) {
+        bool known = false;
+        for (const Case &c : cases) known = known || strcmp(c.name, aliases[a].name) == 0;
+        EXPECT_TRUE(known) << aliases[a].name;
     }
 }
 

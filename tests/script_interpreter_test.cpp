@@ -191,7 +191,7 @@ TEST_F(ScriptInterpreterTest, PlainPathArithmeticComparisonsAndConversions)
             kt::CompileFresh("sub ObjectMain\n" + std::string(c.script) + "\nendsub\n");
             const ScriptPtr &main = objectScriptList[2].subMain;
             if (path)
-                ProcessScriptReference(main.scriptCodePtr, main.jumpTablePtr, SUB_MAIN);
+                ProcessScriptPlain(main.scriptCodePtr, main.jumpTablePtr, SUB_MAIN);
             else
                 ProcessScript(main.scriptCodePtr, main.jumpTablePtr, SUB_MAIN);
             EXPECT_EQ(temp[0], c.result);
@@ -522,7 +522,7 @@ TEST_F(ScriptInterpreterTest, BuiltinsAndChecksAgreeOnBothPaths)
         ProcessScript(main.scriptCodePtr, main.jumpTablePtr, SUB_MAIN);
         const State fast = snapshot();
         seed();
-        ProcessScriptReference(main.scriptCodePtr, main.jumpTablePtr, SUB_MAIN);
+        ProcessScriptPlain(main.scriptCodePtr, main.jumpTablePtr, SUB_MAIN);
         const State plain = snapshot();
         for (int t = 0; t < 8; ++t) EXPECT_EQ(fast.temps[t], plain.temps[t]) << "TempValue" << t;
         for (int a = 0; a < 3; ++a) EXPECT_EQ(fast.arrayPos[a], plain.arrayPos[a]) << "ArrayPos" << a;
@@ -587,7 +587,7 @@ TEST_F(ScriptInterpreterTest, EndlessLoopEndsAtItsBudgetAtTheSamePassOnBothPaths
             if (path == 0)
                 ProcessScript(main.scriptCodePtr, main.jumpTablePtr, SUB_MAIN);
             else
-                ProcessScriptReference(main.scriptCodePtr, main.jumpTablePtr, SUB_MAIN);
+                ProcessScriptPlain(main.scriptCodePtr, main.jumpTablePtr, SUB_MAIN);
             EXPECT_TRUE(scriptBudgetExhausted) << path;
             EXPECT_EQ(*c.counter, passes * c.step) << path;
         }

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "ScriptReference.hpp"
-#include "ScriptReferenceRows.hpp"
 #include "script/Script.hpp"
 #include "support/TestSupport.hpp"
 
@@ -41,8 +40,8 @@ TEST(ScriptReference, EveryNameTheCompilerKnowsIsInIt)
 TEST(ScriptReference, ItsSubroutineHeadersAreTheCompilers)
 {
     std::string script;
-    for (int s = 0; s < tool::kSubRows; ++s) {
-        const std::string name = tool::kSubs[s].name;
+    for (int s = 0; s < SCRIPT_SUB_COUNT; ++s) {
+        const std::string name = scriptSubNames[s];
         script += "sub " + name + (name == "PlayerState" ? "7" : "") + "\nTempValue0=1\nendsub\n";
     }
     const std::string dir = kt::MakeTempDir();
@@ -55,7 +54,7 @@ TEST(ScriptReference, ItsSubroutineHeadersAreTheCompilers)
     EXPECT_NE(r.out.find("type 0 main 0 0 interaction 7 0 draw 14 0 startup 21 0\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("player 0 main 28 0\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("player 0 state 7 35 0\n"), std::string::npos) << r.out;
-    EXPECT_EQ(tool::kSubRows, 6);
+    EXPECT_EQ(SCRIPT_SUB_COUNT, 6);
 }
 
 } // namespace

@@ -127,7 +127,7 @@ TEST_F(ScriptRegressionTest, BothInterpreterPathsAgree)
 {
     const std::vector<std::string> files = CorpusFiles();
     ASSERT_FALSE(files.empty());
-    static Entity reference[ENTITY_COUNT];
+    static Entity plain[ENTITY_COUNT];
     for (const std::string &f : files) {
         SCOPED_TRACE(f);
         ClearScriptData();
@@ -141,31 +141,31 @@ TEST_F(ScriptRegressionTest, BothInterpreterPathsAgree)
             if (scriptData[sub.scriptCodePtr] <= 0)
                 continue;
             ResetWorld();
-            ProcessScriptReference(sub.scriptCodePtr, sub.jumpTablePtr, SUB_MAIN);
-            memcpy(reference, objectEntityList, sizeof(reference));
-            ScriptEngine referenceEng = scriptEng;
-            static Player referencePlayers[PLAYER_COUNT];
-            memcpy(referencePlayers, playerList, sizeof(referencePlayers));
-            static int referenceGlobals[GLOBALVAR_COUNT];
-            memcpy(referenceGlobals, globalVariables, sizeof(referenceGlobals));
-            const int referenceBounds[] = { xBoundary1, newXBoundary1, yBoundary2, newYBoundary2, xScrollOffset,
-                                            stageSeconds, cameraStyle };
+            ProcessScriptPlain(sub.scriptCodePtr, sub.jumpTablePtr, SUB_MAIN);
+            memcpy(plain, objectEntityList, sizeof(plain));
+            ScriptEngine plainEng = scriptEng;
+            static Player plainPlayers[PLAYER_COUNT];
+            memcpy(plainPlayers, playerList, sizeof(plainPlayers));
+            static int plainGlobals[GLOBALVAR_COUNT];
+            memcpy(plainGlobals, globalVariables, sizeof(plainGlobals));
+            const int plainBounds[] = { xBoundary1, newXBoundary1, yBoundary2, newYBoundary2, xScrollOffset,
+                                        stageSeconds, cameraStyle };
             ResetWorld();
             ProcessScript(sub.scriptCodePtr, sub.jumpTablePtr, SUB_MAIN);
             for (int i = 0; i < ENTITY_COUNT; ++i) {
-                if (memcmp(&reference[i], &objectEntityList[i], sizeof(Entity)))
-                    ADD_FAILURE() << "entity " << i << " XPos " << reference[i].XPos << "/" << objectEntityList[i].XPos
-                                  << " v0 " << reference[i].values[0] << "/" << objectEntityList[i].values[0]
-                                  << " v1 " << reference[i].values[1] << "/" << objectEntityList[i].values[1]
-                                  << " state " << (int)reference[i].state << "/" << (int)objectEntityList[i].state;
+                if (memcmp(&plain[i], &objectEntityList[i], sizeof(Entity)))
+                    ADD_FAILURE() << "entity " << i << " XPos " << plain[i].XPos << "/" << objectEntityList[i].XPos
+                                  << " v0 " << plain[i].values[0] << "/" << objectEntityList[i].values[0]
+                                  << " v1 " << plain[i].values[1] << "/" << objectEntityList[i].values[1]
+                                  << " state " << (int)plain[i].state << "/" << (int)objectEntityList[i].state;
             }
-            EXPECT_EQ(0, memcmp(referenceEng.tempValue, scriptEng.tempValue, sizeof(scriptEng.tempValue)));
-            EXPECT_EQ(referenceEng.checkResult, scriptEng.checkResult);
-            EXPECT_EQ(0, memcmp(referencePlayers, playerList, sizeof(referencePlayers)));
-            EXPECT_EQ(0, memcmp(referenceGlobals, globalVariables, sizeof(referenceGlobals)));
+            EXPECT_EQ(0, memcmp(plainEng.tempValue, scriptEng.tempValue, sizeof(scriptEng.tempValue)));
+            EXPECT_EQ(plainEng.checkResult, scriptEng.checkResult);
+            EXPECT_EQ(0, memcmp(plainPlayers, playerList, sizeof(plainPlayers)));
+            EXPECT_EQ(0, memcmp(plainGlobals, globalVariables, sizeof(plainGlobals)));
             const int bounds[] = { xBoundary1, newXBoundary1, yBoundary2, newYBoundary2, xScrollOffset,
                                    stageSeconds, cameraStyle };
-            EXPECT_EQ(0, memcmp(referenceBounds, bounds, sizeof(bounds)));
+            EXPECT_EQ(0, memcmp(plainBounds, bounds, sizeof(bounds)));
             memset(objectEntityList, 0, sizeof(objectEntityList));
         }
     }

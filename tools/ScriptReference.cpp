@@ -1,12 +1,11 @@
-// kestal-tool script reference: the language reference as Markdown, from the
-// compiler's name tables (names, operand counts, aliases, operator tokens)
-// and the description rows beside them.
+// kestal-tool script reference: the language reference as Markdown, read
+// from the language's table (ScriptLanguage.hpp: each row's facts, units and
+// description) and the compiler's name tables generated from it.
 
 #include "ScriptReference.hpp"
 
 #include <string.h>
 
-#include "ScriptReferenceRows.hpp"
 #include "script/Script.hpp"
 
 namespace tool {
@@ -23,100 +22,87 @@ std::string Cell(const std::string &text)
 
 std::string Code(const std::string &text) { return "`" + text + "`"; }
 
-const char *KindText(ReferenceKind kind)
+const char *KindText(int kind)
 {
     switch (kind) {
-        case REF_INT: return "integer; read and written as it is";
-        case REF_BYTE: return "0-255; a write keeps the low 8 bits";
-        case REF_SBYTE: return "-128-127; a write keeps the low 8 bits";
-        case REF_FLAG: return "0 or 1; a write stores 1 for any non-zero value";
-        case REF_WHOLE: return "whole pixels of a 16.16 field; a write clears the fraction";
-        case REF_READONLY: return "read-only: writes are ignored";
-        case REF_COMPUTED: return "read-only, computed when read: writes are ignored";
-        case REF_SPECIAL: return "writing does more than store (see its description)";
+        case SCRIPTVAR_KIND_INT: return "integer; read and written as it is";
+        case SCRIPTVAR_KIND_BYTE: return "0-255; a write keeps the low 8 bits";
+        case SCRIPTVAR_KIND_SBYTE: return "-128-127; a write keeps the low 8 bits";
+        case SCRIPTVAR_KIND_FLAG: return "0 or 1; a write stores 1 for any non-zero value";
+        case SCRIPTVAR_KIND_WHOLE: return "whole pixels of a 16.16 field; a write clears the fraction";
+        case SCRIPTVAR_KIND_READONLY: return "read-only: writes are ignored";
+        case SCRIPTVAR_KIND_COMPUTED: return "read-only, computed when read: writes are ignored";
+        case SCRIPTVAR_KIND_SPECIAL: return "writing does more than store (see its description)";
     }
     return "";
 }
 
-const char *WhereText(ReferenceWhere where)
+const char *WhereText(int where)
 {
     switch (where) {
-        case REF_OBJ: return "object";
-        case REF_PLR: return "player";
-        case REF_ENG: return "engine";
+        case SCRIPTVAR_WHERE_OBJ: return "object";
+        case SCRIPTVAR_WHERE_PLR: return "player";
+        case SCRIPTVAR_WHERE_ENG: return "engine";
     }
     return "";
 }
 
-const char *IndexText(const ReferenceVariable &v)
+const char *IndexText(int index)
 {
-    switch (v.index) {
-        case REF_INDEX_ENTITY: return "slot";
-        case REF_INDEX_ARRAY: return "array";
-        case REF_INDEX_NONE: return "-";
+    switch (index) {
+        case SCRIPTVAR_INDEX_ENTITY: return "slot";
+        case SCRIPTVAR_INDEX_ARRAY: return "array";
+        case SCRIPTVAR_INDEX_NONE: return "-";
     }
     return "";
 }
 
 // The operands as a call shows them.
-std::string Signature(const ReferenceFunction &f) { return std::string(f.name) + "(" + f.operands + ")"; }
-
-int OperandCount(const char *operands)
+std::string Signature(int opcode)
 {
-    if (!operands[0])
-        return 0;
-    int n = 1;
-    for (const char *p = operands; *p; ++p) n += *p == ',';
-    return n;
+    return std::string(functions[opcode].name) + "(" + scriptFunctionFacts[opcode].operands + ")";
 }
 
-const char *FamilyHeading(ReferenceFamily family)
+const char *FamilyHeading(int family)
 {
     switch (family) {
-        case REF_FAMILY_END: return "End";
-        case REF_FAMILY_ARITH: return "Arithmetic";
-        case REF_FAMILY_CHECK: return "Comparisons into CheckResult";
-        case REF_FAMILY_IF: return "What if statements become";
-        case REF_FAMILY_WHILE: return "What while statements become";
-        case REF_FAMILY_SWITCH: return "What switch statements become";
-        case REF_FAMILY_CLOSE: return "Block ends";
-        case REF_FAMILY_BUILTIN: return "Built-in functions";
+        case SCRIPTFUNC_END: return "End";
+        case SCRIPTFUNC_ARITH: return "Arithmetic";
+        case SCRIPTFUNC_CHECK: return "Comparisons into CheckResult";
+        case SCRIPTFUNC_IF: return "What if statements become";
+        case SCRIPTFUNC_WHILE: return "What while statements become";
+        case SCRIPTFUNC_SWITCH: return "What switch statements become";
+        case SCRIPTFUNC_CLOSE: return "Block ends";
+        case SCRIPTFUNC_BUILTIN: return "Built-in functions";
     }
     return "";
 }
+
+// The row of the alias in built-in slot a of the alias table.
+const ScriptBuiltinAlias &SlotAlias(int a) { return scriptBuiltinAliases[scriptBuiltinAliasSlots[a]]; }
 
 } // namespace
 
 std::vector<std::string> ScriptReferenceProblems()
 {
     std::vector<std::string> out;
-    if (kVariableRows != VAR_MAX_CNT)
-        out.push_back("variables: " + std::to_string(kVariableRows) + " rows for " + std::to_string(VAR_MAX_CNT) +
-                      " variables");
-    for (int v = 0; v < kVariableRows && v < VAR_MAX_CNT; ++v)
-        if (kVariables[v].number != v || strcmp(kVariables[v].name, variableNames[v]) != 0)
-            out.push_back("variable " + std::to_string(v) + ": the row says " + kVariables[v].name +
+    for (int v = 0; v < VAR_MAX_CNT; ++v)
+        if (strcmp(scriptVariableFacts[v].name, variableNames[v]) != 0)
+            out.push_back("variable " + std::to_string(v) + ": the row says " + scriptVariableFacts[v].name +
                           ", the compiler " + variableNames[v]);
-    if (kFunctionRows != FUNC_MAX_CNT)
-        out.push_back("functions: " + std::to_string(kFunctionRows) + " rows for " + std::to_string(FUNC_MAX_CNT) +
-                      " functions");
-    for (int f = 0; f < kFunctionRows && f < FUNC_MAX_CNT; ++f) {
-        const ReferenceFunction &r = kFunctions[f];
-        if (r.opcode != f || strcmp(r.name, functions[f].name) != 0)
-            out.push_back("function " + std::to_string(f) + ": the row says " + r.name + ", the compiler " +
-                          functions[f].name);
-        else if (OperandCount(r.operands) != functions[f].opcodeSize)
-            out.push_back(std::string("function ") + r.name + ": the row names " +
-                          std::to_string(OperandCount(r.operands)) + " operands, the compiler reads " +
+    for (int f = 0; f < FUNC_MAX_CNT; ++f) {
+        const int operands = ScriptOperandCount(scriptFunctionFacts[f].operands);
+        if (operands != functions[f].opcodeSize)
+            out.push_back(std::string("function ") + functions[f].name + ": the row names " +
+                          std::to_string(operands) + " operands, the compiler reads " +
                           std::to_string(functions[f].opcodeSize));
     }
-    if (kAliasRows != ALIAS_BUILTIN_COUNT)
-        out.push_back("aliases: " + std::to_string(kAliasRows) + " rows for " + std::to_string(ALIAS_BUILTIN_COUNT) +
-                      " built-in aliases");
-    for (int a = 0; a < kAliasRows && a < ALIAS_BUILTIN_COUNT; ++a)
-        if (strcmp(kAliases[a].name, aliases[a].name) != 0 || strcmp(kAliases[a].value, aliases[a].value) != 0)
-            out.push_back("alias " + std::to_string(a) + ": the row says " + kAliases[a].name + " = " +
-                          kAliases[a].value + ", the compiler " + aliases[a].name + " = " + aliases[a].value);
+    for (int a = 0; a < ALIAS_BUILTIN_COUNT; ++a) {
+        const ScriptBuiltinAlias &alias = SlotAlias(a);
+        if (strcmp(alias.name, aliases[a].name) != 0 || strcmp(alias.value, aliases[a].value) != 0)
+            out.push_back("alias " + std::to_string(a) + ": the row says " + alias.name + " = " + alias.value +
+                          ", the compiler " + aliases[a].name + " = " + aliases[a].value);
+    }
     return out;
 }
 
@@ -132,11 +118,11 @@ std::string ScriptReferenceMarkdown()
     md += "## Subroutines\n\n";
     md += "A subroutine runs from a line `sub Name` to `endsub`.\n\n";
     md += "| header | runs |\n|---|---|\n";
-    for (int s = 0; s < kSubRows; ++s) {
-        std::string header = std::string("sub ") + kSubs[s].name;
-        if (!strcmp(kSubs[s].name, "PlayerState"))
+    for (int s = 0; s < SCRIPT_SUB_COUNT; ++s) {
+        std::string header = std::string("sub ") + scriptSubNames[s];
+        if (s == SUB_PLAYERSTATE)
             header += "N";
-        md += "| " + Code(header) + " | " + Cell(kSubs[s].description) + " |\n";
+        md += "| " + Code(header) + " | " + Cell(scriptSubDescriptions[s]) + " |\n";
     }
 
     md += "\n## Statements\n\n";
@@ -147,7 +133,7 @@ std::string ScriptReferenceMarkdown()
     md += "| `Name(a, b, ...)` | a call of a function below |\n";
     // The compiler's operator tokens: the arithmetic ones first, each the
     // function of opcode Equal + its place, then the comparisons.
-    const int arithTokens = FUNC_XOR - FUNC_EQUAL + 1;
+    const int arithTokens = SCRIPT_ARITH_TOKEN_COUNT;
     const int tokens = (int)(sizeof(scriptEvaluationTokens) / sizeof(scriptEvaluationTokens[0]));
     for (int k = 0; k < arithTokens; ++k) {
         const FunctionInfo &f = functions[FUNC_EQUAL + k];
@@ -175,10 +161,10 @@ std::string ScriptReferenceMarkdown()
           "last temporary object). The index column says what an index means: \"slot\" picks the object slot, "
           "\"array\" is the variable's own array index (which must be given), \"-\" an index is ignored.\n\n";
     md += "| # | name | of | values | reads and writes | index | description |\n|---|---|---|---|---|---|---|\n";
-    for (int v = 0; v < kVariableRows; ++v) {
-        const ReferenceVariable &r = kVariables[v];
-        md += "| " + std::to_string(r.number) + " | " + Code(r.name) + " | " + WhereText(r.where) + " | " +
-              Cell(r.units) + " | " + KindText(r.kind) + " | " + IndexText(r) + " | " + Cell(r.description) + " |\n";
+    for (int v = 0; v < VAR_MAX_CNT; ++v) {
+        const ScriptVariableFacts &r = scriptVariableFacts[v];
+        md += "| " + std::to_string(v) + " | " + Code(r.name) + " | " + WhereText(r.where) + " | " + Cell(r.units) +
+              " | " + KindText(r.kind) + " | " + IndexText(r.index) + " | " + Cell(r.description) + " |\n";
     }
     md += "\nThe game's global variables (`game.json`'s `variables`) are used by their names, which stand for "
           "`Global[n]`, n being the variable's place in the list.\n";
@@ -187,23 +173,23 @@ std::string ScriptReferenceMarkdown()
     md += "Operands marked `*` receive the result: put a variable there. A function marked \"writes back\" then "
           "stores every variable operand again; the others leave their operands as they were. `\"name\"` is a "
           "string; `#block` is the block's jump-table index, which the statement writes itself.\n";
-    ReferenceFamily family = REF_FAMILY_END;
-    bool first = true;
-    for (int f = 0; f < kFunctionRows; ++f) {
-        const ReferenceFunction &r = kFunctions[f];
-        if (first || r.family != family) {
+    for (int f = 0; f < FUNC_MAX_CNT; ++f) {
+        const ScriptFunctionFacts &r = scriptFunctionFacts[f];
+        if (f == 0 || r.family != scriptFunctionFacts[f - 1].family)
             md += std::string("\n### ") + FamilyHeading(r.family) + "\n\n| opcode | call | writes back | does |\n|---|---|---|---|\n";
-            family = r.family;
-            first = false;
-        }
-        md += "| " + std::to_string(r.opcode) + " | " + Code(Signature(r)) + " | " + (r.writesBack ? "yes" : "no") +
-              " | " + Cell(r.description) + " |\n";
+        md += "| " + std::to_string(f) + " | " + Code(Signature(f)) + " | " + (r.writesBack ? "yes" : "no") + " | " +
+              Cell(r.description) + " |\n";
     }
 
     md += "\n## Built-in aliases\n\n";
     md += "| name | value | meaning |\n|---|---|---|\n";
-    for (int a = 0; a < kAliasRows; ++a)
-        md += "| " + Code(kAliases[a].name) + " | " + kAliases[a].value + " | " + Cell(kAliases[a].description) + " |\n";
+    // A slot that holds an alias again is listed where it stands, as the
+    // compiler meets it.
+    for (int a = 0; a < ALIAS_BUILTIN_COUNT; ++a) {
+        const ScriptBuiltinAlias &alias = SlotAlias(a);
+        const char *meaning = ScriptAliasSlotRepeats(a) ? "the same as above" : alias.description;
+        md += "| " + Code(alias.name) + " | " + alias.value + " | " + Cell(meaning) + " |\n";
+    }
     return md;
 }
 

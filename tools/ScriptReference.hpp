@@ -1,10 +1,8 @@
-#ifndef KESTAL_TOOLS_SCRIPTREFERENCE_HPP
-#define KESTAL_TOOLS_SCRIPTREFERENCE_HPP
-
 // The script language reference, `kestal-tool script reference`: every
 // subroutine header, statement form, variable, function and built-in alias,
-// generated as Markdown from the compiler's own name tables and the
-// descriptions kept with them.
+// as Markdown read from the language's table (ScriptLanguage.hpp).
+#ifndef KESTAL_TOOLS_SCRIPTREFERENCE_HPP
+#define KESTAL_TOOLS_SCRIPTREFERENCE_HPP
 
 #include <string>
 #include <vector>
@@ -13,9 +11,9 @@ namespace tool {
 
 std::string ScriptReferenceMarkdown();
 
-// Where the descriptions and the compiler's tables disagree (a name, an
-// operand count, an alias value, a row missing): one line each; empty when
-// they agree.
+// Where the table's rows and the compiler's tables built from them disagree
+// (a variable's name, a function's operand count, an alias slot's name or
+// value): one line each; empty when they agree.
 std::vector<std::string> ScriptReferenceProblems();
 
 } // namespace tool

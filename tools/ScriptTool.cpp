@@ -136,9 +136,9 @@ void DecodeCalls(int from, int to, const std::vector<int> &lines, std::vector<Sc
                 op.value = p < to ? scriptData[p++] : 0;
             } else if (op.kind == SCRIPTVAR_STRCONST) {
                 const int length = p < to ? scriptData[p++] : 0;
-                for (int c = 0; c < length && p + (c >> 2) < to; ++c)
-                    op.text += (char)((unsigned)scriptData[p + (c >> 2)] >> (24 - 8 * (c & 3)));
-                p += (length >> 2) + 1;
+                for (int c = 0; c < length && p + ScriptStringWordOf(c) < to; ++c)
+                    op.text += ScriptStringByte(&scriptData[p], c);
+                p += ScriptStringWords(length);
             }
             call.operands.push_back(op);
         }

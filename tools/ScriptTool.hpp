@@ -1,7 +1,8 @@
+// kestal-tool script: compiling scripts as a stage load does, reporting what
+// the compiler drops or misreads (check), printing the stores (dump), and the
+// compiled calls for the builder's reference checks.
 #ifndef KESTAL_TOOLS_SCRIPTTOOL_HPP
 #define KESTAL_TOOLS_SCRIPTTOOL_HPP
-
-// kestal-tool script: check, dump and the game-aware check.
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
-// The script subsystem's interface: the compiled stores, the interpreter's
-// registers and the calls that compile and run scripts. The language itself
-// (variables, functions, aliases) is defined in ScriptLanguage.hpp.
+// The script subsystem's interface: the compiled stores and how operands are
+// laid out in their code, the interpreter's registers and the calls that
+// compile and run scripts. The language itself is in ScriptLanguage.hpp.
 #ifndef KESTAL_SCRIPT_HPP
 #define KESTAL_SCRIPT_HPP
 
@@ -77,6 +77,47 @@ enum ScriptVarArrTypes {
     VARARR_ENTNOPLUS1 = 2,
     VARARR_ENTNOMINUS1 = 3,
 };
+
+// A string constant operand in the code: SCRIPTVAR_STRCONST, its length in
+// bytes, then its bytes packed four to a word, the first in the word's top
+// byte, with a '"' after the last: ScriptStringWords(length) words. The
+// compiler, both interpreter paths and the tools go through these helpers.
+constexpr int ScriptStringWords(int length) { return (length >> 2) + 1; }
+// The type and length words before the packed bytes, and the whole
+// operand's words.
+const int SCRIPT_STRING_HEAD_WORDS = 2;
+constexpr int ScriptStringOperandWords(int length) { return SCRIPT_STRING_HEAD_WORDS + ScriptStringWords(length); }
+// The packed word that holds byte c, and the byte's shift within it.
+constexpr int ScriptStringWordOf(int c) { return c >> 2; }
+constexpr int ScriptStringShift(int c) { return 24 - 8 * (c & 3); }
+// Byte c of the packed bytes that start at packed.
+inline char ScriptStringByte(const int *packed, int c)
+{
+    return (char)((unsigned)packed[ScriptStringWordOf(c)] >> ScriptStringShift(c));
+}
+// Writes the operand for text[0..length) at out; returns its words.
+inline int EncodeScriptString(int *out, const char *text, int length)
+{
+    out[0] = SCRIPTVAR_STRCONST;
+    out[1] = length;
+    int *const packed = out + SCRIPT_STRING_HEAD_WORDS;
+    const int words = ScriptStringWords(length);
+    for (int w = 0; w < words; ++w) packed[w] = 0;
+    for (int c = 0; c <= length; ++c) {
+        const uint8_t ch = c < length ? (uint8_t)text[c] : (uint8_t)'"';
+        packed[ScriptStringWordOf(c)] |= (int)((uint32_t)ch << ScriptStringShift(c));
+    }
+    return ScriptStringOperandWords(length);
+}
+// Unpacks the operand whose length word is at p into text (length + 1
+// bytes, the last a 0); returns the position after the operand.
+inline const int *DecodeScriptString(const int *p, char *text)
+{
+    const int length = *p++;
+    for (int c = 0; c < length; ++c) text[c] = ScriptStringByte(p, c);
+    text[length] = 0;
+    return p + ScriptStringWords(length);
+}
 
 // Tables of the language.
 extern const FunctionInfo functions[FUNC_MAX_CNT];

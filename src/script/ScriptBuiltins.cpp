@@ -226,15 +226,16 @@ void ExecuteBuiltin(int opcode, uint8_t scriptSub)
             op[0] = n ? NextRandom() % n : 0;
             break;
         }
-        case FUNC_SIN: op[0] = sin512(op[1]); break;
-        case FUNC_COS: op[0] = cos512(op[1]); break;
-        case FUNC_SIN256: op[0] = sin256(op[1]); break;
-        case FUNC_COS256: op[0] = cos256(op[1]); break;
+#define KESTAL_SCRIPT_TRIG_BUILTIN(ID, table)                                                                         \
+    case FUNC_##ID: op[0] = ScriptTrig<FUNC_##ID>(op[1]); break;
+        KESTAL_SCRIPT_TRIG(KESTAL_SCRIPT_TRIG_BUILTIN)
+#undef KESTAL_SCRIPT_TRIG_BUILTIN
+        // SinChange and CosChange read the tables of Sin and Cos.
         case FUNC_SINCHANGE:
-            op[0] = WrapSub(WrapAdd(op[3], sin512(op[1]) >> (op[2] & 31)), op[4]);
+            op[0] = WrapSub(WrapAdd(op[3], ScriptTrig<FUNC_SIN>(op[1]) >> (op[2] & 31)), op[4]);
             break;
         case FUNC_COSCHANGE:
-            op[0] = WrapSub(WrapAdd(op[3], cos512(op[1]) >> (op[2] & 31)), op[4]);
+            op[0] = WrapSub(WrapAdd(op[3], ScriptTrig<FUNC_COS>(op[1]) >> (op[2] & 31)), op[4]);
             break;
         case FUNC_ATAN2: break;
         case FUNC_INTERPOLATE: op[0] = Interpolate(op[1], op[2], op[3]); break;

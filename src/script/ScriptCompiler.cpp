@@ -1,7 +1,9 @@
-// Script compiler: reads a script file a byte at a time, rewrites each line
-// into the form Name(op,op,...) and encodes it into scriptData, with the
-// jump tables of if/while/switch blocks in jumpTableData. The names it
-// knows come from the language table (ScriptLanguage.hpp); it runs no code.
+// The script compiler: reads a script file, rewrites each line into the form
+// Name(op,op,...) and encodes it into scriptData, with the jump tables of
+// if/while/switch blocks in jumpTableData.
+//
+// It reads the file a byte at a time; the names it knows come from the
+// language table (ScriptLanguage.hpp). It runs no code.
 //
 // The compiler is the only producer of bytecode, so it is where malformed
 // scripts are stopped: every jump-table slot it leaves behind points inside
@@ -490,15 +492,7 @@ int EncodeOperand(const char *rawText, int *out)
         int L = closed ? len - 2 : len - 1;
         if (!closed && !lineStringCut)
             Diag(SCRIPTDIAG_ERROR, "string %s has no closing quote", name);
-        out[0] = SCRIPTVAR_STRCONST;
-        out[1] = L;
-        int words = L / 4 + 1;
-        for (int w = 0; w < words; ++w) out[2 + w] = 0;
-        for (int c = 0; c <= L; ++c) {
-            uint8_t ch = c < L ? (uint8_t)name[1 + c] : (uint8_t)'"';
-            out[2 + c / 4] |= (int)((uint32_t)ch << (24 - 8 * (c % 4)));
-        }
-        return 2 + words;
+        return EncodeScriptString(out, name + 1, L);
     }
 
     int n = 0;

@@ -26,7 +26,6 @@
 #include <string.h>
 
 #include "engine/GameConfig.hpp"
-#include "engine/Math.hpp"
 #include "objects/Object.hpp"
 #include "script/Script.hpp"
 #include "script/ScriptBuiltins.hpp"
@@ -182,16 +181,6 @@ inline void WriteArg(const FastArg &a, char *ent, int v)
 #define KESTAL_SCRIPT_NEXT(op, ent) return (op) + 1
 #endif
 
-template <int OPCODE> inline int Trig(int angle)
-{
-    switch (OPCODE) {
-        case FUNC_SIN: return sin512(angle);
-        case FUNC_COS: return cos512(angle);
-        case FUNC_SIN256: return sin256(angle);
-        default: return cos256(angle); // FUNC_COS256
-    }
-}
-
 // What a store of two operands leaves in its first: the arithmetic, or a
 // trigonometric built-in of the second. Sin(a, angle) and its kin store the
 // unchanged angle back too, which changes nothing when the two operands are
@@ -199,8 +188,8 @@ template <int OPCODE> inline int Trig(int angle)
 // is stored.
 template <int OP> inline int StoreResult(int a, int b)
 {
-    if constexpr (OP == FUNC_SIN || OP == FUNC_COS || OP == FUNC_SIN256 || OP == FUNC_COS256)
-        return Trig<OP>(b);
+    if constexpr (ScriptIsTrig(OP))
+        return ScriptTrig<OP>(b);
     else
         return ScriptArithmetic<OP>(a, b);
 }
@@ -372,10 +361,10 @@ FastHandler PickCompare(int flavour, int cmp, int bk, int ck)
 FastHandler PickTrig(int opcode, int dk, int sk)
 {
     switch (opcode) {
-        case FUNC_SIN: return PickStoreKinds<FUNC_SIN>(dk, sk);
-        case FUNC_COS: return PickStoreKinds<FUNC_COS>(dk, sk);
-        case FUNC_SIN256: return PickStoreKinds<FUNC_SIN256>(dk, sk);
-        case FUNC_COS256: return PickStoreKinds<FUNC_COS256>(dk, sk);
+#define KESTAL_SCRIPT_PICK_TRIG(ID, table)                                                                            \
+    case FUNC_##ID: return PickStoreKinds<FUNC_##ID>(dk, sk);
+        KESTAL_SCRIPT_TRIG(KESTAL_SCRIPT_PICK_TRIG)
+#undef KESTAL_SCRIPT_PICK_TRIG
         default: return nullptr;
     }
 }
@@ -461,7 +450,7 @@ int ClassifyOperand(int pos, int end, FastOperand *out, int *kind)
             int length = p[1];
             if (length < 0 || length >= SCRIPT_LINE_SIZE)
                 return 0;
-            int words = 2 + (length >> 2) + 1;
+            int words = ScriptStringOperandWords(length);
             *kind = OPK_STRING;
             return pos + words <= end ? words : 0;
         }
@@ -782,7 +771,7 @@ void ProcessScriptTranslated(int scriptCodePtr, int jumpTablePtr, uint8_t script
             touchedOverflow = true;
     }
     if (state < 0 || subJumpBase[scriptCodePtr] != jumpTablePtr) {
-        ProcessScriptReference(scriptCodePtr, jumpTablePtr, scriptSub);
+        ProcessScriptPlain(scriptCodePtr, jumpTablePtr, scriptSub);
         return;
     }
 

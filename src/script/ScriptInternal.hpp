@@ -1,10 +1,10 @@
+// What the interpreter's two paths (the plain interpreter and the
+// translated fast path) and the compiler share: what an opcode computes,
+// defined once for both paths, their entry points and the call budget.
 #ifndef KESTAL_SCRIPT_INTERNAL_HPP
 #define KESTAL_SCRIPT_INTERNAL_HPP
 
-// Shared between the interpreter's two paths (the plain one over the
-// bytecode and the translated fast path) and the compiler: what an opcode
-// computes, defined once for both paths, and the call budget. Not for use
-// outside src/script and its tests.
+// Not for use outside src/script and its tests.
 
 #include <stdint.h>
 
@@ -16,7 +16,7 @@ int ScriptDivide(int a, int b);
 // at 32 bits; shift counts are taken modulo 32, as the hardware does.
 template <int OP> inline int ScriptArithmetic(int a, int b)
 {
-    static_assert(OP >= FUNC_EQUAL && OP <= FUNC_FLIPSIGN, "not an arithmetic opcode");
+    static_assert(OP >= SCRIPT_ARITH_FIRST && OP <= SCRIPT_ARITH_LAST, "not an arithmetic opcode");
     switch (OP) {
         case FUNC_EQUAL: return b;
         case FUNC_ADD: return (int)((unsigned)a + (unsigned)b);
@@ -68,7 +68,9 @@ void WriteScriptOperand(const int *p, int value);
 // flow; returns the position after it.
 const int *RunPlainInstruction(const int *ip, uint8_t scriptSub);
 void BeginScriptCall();
-void ProcessScriptReference(int scriptCodePtr, int jumpTablePtr, uint8_t scriptSub);
+// Runs the call on the plain interpreter, over the bytecode as it stands:
+// what the fast path must give the same results as.
+void ProcessScriptPlain(int scriptCodePtr, int jumpTablePtr, uint8_t scriptSub);
 // Runs the call on the fast path, translating the subroutine on its first
 // call, or on the plain interpreter when it has no translation. The
 // positions and objectLoop must be in range.

@@ -1,7 +1,8 @@
-// The script interpreter: ProcessScript, the entry of every subroutine call,
-// the plain fetch-decode-execute-write-back cycle over the bytecode, and the
-// variables' reads and writes generated from the language table. The
-// translated fast path is in ScriptFastPath.cpp, the library calls in
+// The script interpreter: ProcessScript, the entry of every subroutine call;
+// the plain interpreter's fetch-decode-execute-write-back cycle; the
+// variables' reads and writes, generated from the language table.
+//
+// The translated fast path is in ScriptFastPath.cpp, the library calls in
 // ScriptBuiltins.cpp.
 //
 // The code comes only from the compiler, which guarantees that opcodes,
@@ -282,14 +283,7 @@ static const int *DecodeOperands(const int *ip, int operandCount)
                 break;
             }
             case SCRIPTVAR_INTCONST: operands[i] = *ip++; break;
-            case SCRIPTVAR_STRCONST: {
-                int length = *ip++;
-                for (int c = 0; c < length; ++c)
-                    scriptText[c] = (char)((unsigned)ip[c >> 2] >> (24 - 8 * (c & 3)));
-                scriptText[length] = 0;
-                ip += (length >> 2) + 1;
-                break;
-            }
+            case SCRIPTVAR_STRCONST: ip = DecodeScriptString(ip, scriptText); break;
             default: break;
         }
     }
@@ -306,7 +300,7 @@ static void WriteBack(const int *p, int operandCount)
                 break;
             }
             case SCRIPTVAR_INTCONST: ++p; break;
-            case SCRIPTVAR_STRCONST: p += (*p >> 2) + 2; break;
+            case SCRIPTVAR_STRCONST: p += 1 + ScriptStringWords(*p); break;
             default: break;
         }
     }
@@ -378,9 +372,10 @@ const int *RunPlainInstruction(const int *ip, uint8_t scriptSub)
     return ip;
 }
 
-// The plain interpreter over the bytecode itself; the fast path falls back
-// to it for subroutines it does not translate.
-void ProcessScriptReference(int scriptCodePtr, int jumpTablePtr, uint8_t scriptSub)
+// The plain interpreter: it runs the bytecode itself, instruction by
+// instruction. The fast path falls back to it for subroutines it does not
+// translate, and the tests and fuzzers check the fast path against it.
+void ProcessScriptPlain(int scriptCodePtr, int jumpTablePtr, uint8_t scriptSub)
 {
     BeginScriptCall();
     const int *const code = &scriptData[scriptCodePtr];
@@ -389,7 +384,7 @@ void ProcessScriptReference(int scriptCodePtr, int jumpTablePtr, uint8_t scriptS
 
     for (;;) {
         const int opcode = *ip;
-        if (opcode > FUNC_ENDSWITCH || (opcode >= FUNC_EQUAL && opcode <= FUNC_CHECKNOTEQUAL)) {
+        if (opcode >= SCRIPT_BUILTIN_FIRST || (opcode >= SCRIPT_ARITH_FIRST && opcode <= SCRIPT_CHECK_LAST)) {
             ip = RunPlainInstruction(ip, scriptSub);
             continue;
         }
@@ -453,8 +448,7 @@ void ProcessScript(int scriptCodePtr, int jumpTablePtr, uint8_t scriptSub)
 {
     if ((unsigned)scriptCodePtr >= (unsigned)SCRIPTDATA_COUNT || (unsigned)jumpTablePtr >= (unsigned)JUMPTABLE_COUNT ||
         (unsigned)objectLoop >= (unsigned)ENTITY_COUNT || scriptStringAsNumber) {
-        ProcessScriptReference(scriptCodePtr & (SCRIPTDATA_COUNT - 1), jumpTablePtr & (JUMPTABLE_COUNT - 1),
-                               scriptSub);
+        ProcessScriptPlain(scriptCodePtr & (SCRIPTDATA_COUNT - 1), jumpTablePtr & (JUMPTABLE_COUNT - 1), scriptSub);
         return;
     }
     ProcessScriptTranslated(scriptCodePtr, jumpTablePtr, scriptSub);

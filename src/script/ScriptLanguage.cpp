@@ -1,7 +1,6 @@
-// The language's name tables as the compiler and the tools look names up:
-// functions with their operand counts, variables, operator tokens. All of it
-// is generated from the rows of ScriptLanguage.hpp; nothing is written here
-// by hand.
+// The language's name tables as the compiler and the tools look names up
+// (functions with their operand counts, variables, operator tokens), all
+// generated from the rows of ScriptLanguage.hpp: nothing here is by hand.
 
 #include "script/Script.hpp"
 

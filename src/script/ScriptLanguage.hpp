@@ -1,9 +1,10 @@
 // The script language defined once: every variable, built-in function,
 // operator, comparison, built-in alias and subroutine header, as X-macro
-// rows with what a game creator needs to know about each. The enums, name
-// tables, operand counts, write-back flags, the interpreter's variable reads
-// and writes and the fast path's direct stores are all generated from these
-// rows; this file holds no code that runs.
+// rows with what a game creator needs to know about each.
+//
+// The enums, name tables, operand counts, write-back flags, the
+// interpreter's variable reads and writes and the fast path's direct stores
+// are all generated from these rows; this file holds no code that runs.
 #ifndef KESTAL_SCRIPT_LANGUAGE_HPP
 #define KESTAL_SCRIPT_LANGUAGE_HPP
 
@@ -578,10 +579,17 @@
 
 // ---------------------------------------------------------------------------
 // Built-in aliases: names every script may use for these numbers. A script's
-// own #alias lines follow them in the alias table.
+// own #alias lines follow them in the alias table, which holds the built-in
+// ones in the order of these lines.
 //
-// A("name", "value", "description")
-#define KESTAL_SCRIPT_ALIASES(A)                                                                                     \
+// A("name", "value", "description")   an alias, one row for each name
+// AGAIN("name")                       the alias table holds that row's alias
+//                                     once more in this slot: the slot changes
+//                                     no name's meaning (the row's own slot
+//                                     has already replaced the name), but it
+//                                     is taken from the slots a file's own
+//                                     aliases have (ALIAS_COUNT - ALIAS_BUILTIN_COUNT)
+#define KESTAL_SCRIPT_ALIASES(A, AGAIN)                                                                              \
     A("true", "1",                                                                                                   \
       "1")                                                                                                           \
     A("false", "0",                                                                                                  \
@@ -616,12 +624,9 @@
       "Object.InkEffect: blended through the blend table")                                                           \
     A("INK_TINT", "2",                                                                                               \
       "Object.InkEffect: tinted through tint table 0")                                                               \
-    A("FX_SCALE", "0",                                                                                               \
-      "the same as above")                                                                                           \
-    A("FX_ROTATE", "1",                                                                                              \
-      "the same as above")                                                                                           \
-    A("FX_INK", "2",                                                                                                 \
-      "the same as above")                                                                                           \
+    AGAIN("FX_SCALE")                                                                                                \
+    AGAIN("FX_ROTATE")                                                                                               \
+    AGAIN("FX_INK")                                                                                                  \
     A("FX_TINT", "3",                                                                                                \
       "DrawSpriteFX effect: tinted when Object.InkEffect is INK_TINT, else scaled")                                  \
     A("FLIP_NONE", "0",                                                                                              \
@@ -712,6 +717,16 @@ KESTAL_SCRIPT_VARIABLES(KESTAL_SCRIPT_VAR_NUMBER)
 KESTAL_SCRIPT_FUNCTIONS(KESTAL_SCRIPT_FUNC_NUMBER)
 #undef KESTAL_SCRIPT_FUNC_NUMBER
 
+// The families' opcode ranges, named by the rows that begin and end them;
+// the interpreter's dispatch tells the families apart by them (checked at
+// the end of this file). The built-ins run from Rand to the last row.
+const int SCRIPT_ARITH_FIRST = FUNC_EQUAL;
+const int SCRIPT_ARITH_LAST = FUNC_FLIPSIGN;
+const int SCRIPT_CHECK_FIRST = FUNC_CHECKEQUAL;
+const int SCRIPT_CHECK_LAST = FUNC_CHECKNOTEQUAL;
+const int SCRIPT_BUILTIN_FIRST = FUNC_RAND;
+const int SCRIPT_BUILTIN_LAST = FUNC_MAX_CNT - 1;
+
 enum ScriptSubs {
 #define KESTAL_SCRIPT_SUB_ENUM(SUB_ID, number, name, description) SUB_ID = number,
     KESTAL_SCRIPT_SUBS(KESTAL_SCRIPT_SUB_ENUM)
@@ -724,7 +739,8 @@ KESTAL_SCRIPT_SUBS(KESTAL_SCRIPT_SUB_NUMBER)
 #define KESTAL_SCRIPT_COUNT_ROW(...) +1
 const int SCRIPT_SUB_COUNT = 0 KESTAL_SCRIPT_SUBS(KESTAL_SCRIPT_COUNT_ROW);
 const int SCRIPT_ARITH_TOKEN_COUNT = 0 KESTAL_SCRIPT_OPERATORS(KESTAL_SCRIPT_COUNT_ROW);
-const int ALIAS_BUILTIN_COUNT = 0 KESTAL_SCRIPT_ALIASES(KESTAL_SCRIPT_COUNT_ROW);
+// Slots of the alias table the built-in aliases take.
+const int ALIAS_BUILTIN_COUNT = 0 KESTAL_SCRIPT_ALIASES(KESTAL_SCRIPT_COUNT_ROW, KESTAL_SCRIPT_COUNT_ROW);
 #undef KESTAL_SCRIPT_COUNT_ROW
 
 // Names of the subroutine kinds, and the stripped header lines that open
@@ -740,6 +756,12 @@ inline constexpr const char *scriptSubHeaders[SCRIPT_SUB_COUNT] = {
     KESTAL_SCRIPT_SUBS(KESTAL_SCRIPT_SUB_HEADER)
 #undef KESTAL_SCRIPT_SUB_HEADER
 };
+// When each kind runs, for the tools that describe the language.
+inline constexpr const char *scriptSubDescriptions[SCRIPT_SUB_COUNT] = {
+#define KESTAL_SCRIPT_SUB_DESCRIPTION(SUB_ID, number, name, description) description,
+    KESTAL_SCRIPT_SUBS(KESTAL_SCRIPT_SUB_DESCRIPTION)
+#undef KESTAL_SCRIPT_SUB_DESCRIPTION
+};
 // The object subroutine kinds come first, in the order of ObjectScript's
 // entries.
 static_assert(SUB_MAIN == 0 && SUB_PLAYERINTERACTION == 1 && SUB_DRAW == 2 && SUB_SETUP == 3 &&
@@ -747,8 +769,8 @@ static_assert(SUB_MAIN == 0 && SUB_PLAYERINTERACTION == 1 && SUB_DRAW == 2 && SU
               "object subroutines first");
 const int SCRIPT_OBJECT_SUB_COUNT = SUB_PLAYERMAIN;
 
-// The built-in aliases at compile time, so that engine code can take a
-// constant's value from its row: ScriptAliasValue("FX_INK") is 2.
+// The built-in aliases at compile time, a row each, so that engine code can
+// take a constant's value from its row: ScriptAliasValue("FX_INK") is 2.
 struct ScriptBuiltinAlias {
     const char *name;
     const char *value;
@@ -756,28 +778,81 @@ struct ScriptBuiltinAlias {
 };
 inline constexpr ScriptBuiltinAlias scriptBuiltinAliases[] = {
 #define KESTAL_SCRIPT_ALIAS_ROW(name, value, description) { name, value, description },
-    KESTAL_SCRIPT_ALIASES(KESTAL_SCRIPT_ALIAS_ROW)
+#define KESTAL_SCRIPT_ALIAS_AGAIN(name)
+    KESTAL_SCRIPT_ALIASES(KESTAL_SCRIPT_ALIAS_ROW, KESTAL_SCRIPT_ALIAS_AGAIN)
 #undef KESTAL_SCRIPT_ALIAS_ROW
+#undef KESTAL_SCRIPT_ALIAS_AGAIN
 };
+const int SCRIPT_ALIAS_ROW_COUNT = (int)(sizeof(scriptBuiltinAliases) / sizeof(scriptBuiltinAliases[0]));
 constexpr bool ScriptSameText(const char *a, const char *b)
 {
     int i = 0;
     while (a[i] && a[i] == b[i]) ++i;
     return a[i] == b[i];
 }
-// The value of the first built-in alias of that name (a decimal number), or
-// -1 when there is none.
-constexpr int ScriptAliasValue(const char *name)
+// The row of the built-in alias of that name, or -1 when there is none.
+constexpr int ScriptAliasRow(const char *name)
 {
-    for (const ScriptBuiltinAlias &alias : scriptBuiltinAliases) {
-        if (!ScriptSameText(alias.name, name))
-            continue;
-        int value = 0;
-        for (int i = 0; alias.value[i]; ++i) value = value * 10 + (alias.value[i] - '0');
-        return value;
+    for (int row = 0; row < SCRIPT_ALIAS_ROW_COUNT; ++row) {
+        if (ScriptSameText(scriptBuiltinAliases[row].name, name))
+            return row;
     }
     return -1;
 }
+// The value of the built-in alias of that name (a decimal number), or -1
+// when there is none.
+constexpr int ScriptAliasValue(const char *name)
+{
+    const int row = ScriptAliasRow(name);
+    if (row < 0)
+        return -1;
+    const char *digits = scriptBuiltinAliases[row].value;
+    int value = 0;
+    for (int i = 0; digits[i]; ++i) value = value * 10 + (digits[i] - '0');
+    return value;
+}
+// The alias table's built-in slots in order, by the row each holds.
+inline constexpr int scriptBuiltinAliasSlots[ALIAS_BUILTIN_COUNT] = {
+#define KESTAL_SCRIPT_ALIAS_SLOT(name, ...) ScriptAliasRow(name),
+#define KESTAL_SCRIPT_ALIAS_AGAIN(name) ScriptAliasRow(name),
+    KESTAL_SCRIPT_ALIASES(KESTAL_SCRIPT_ALIAS_SLOT, KESTAL_SCRIPT_ALIAS_AGAIN)
+#undef KESTAL_SCRIPT_ALIAS_SLOT
+#undef KESTAL_SCRIPT_ALIAS_AGAIN
+};
+// Whether the slot holds its row's alias again, after the row's own slot.
+constexpr bool ScriptAliasSlotRepeats(int slot)
+{
+    for (int earlier = 0; earlier < slot; ++earlier) {
+        if (scriptBuiltinAliasSlots[earlier] == scriptBuiltinAliasSlots[slot])
+            return true;
+    }
+    return false;
+}
+// A name has one row (letter case aside, as the compiler finds names); an
+// AGAIN names a row above it.
+constexpr bool ScriptAliasRowsOnce()
+{
+    auto same = [](const char *a, const char *b) {
+        int i = 0;
+        while (a[i] && b[i] && (a[i] | 0x20) == (b[i] | 0x20)) ++i;
+        return a[i] == b[i];
+    };
+    for (int a = 0; a < SCRIPT_ALIAS_ROW_COUNT; ++a) {
+        for (int b = 0; b < a; ++b) {
+            if (same(scriptBuiltinAliases[a].name, scriptBuiltinAliases[b].name))
+                return false;
+        }
+    }
+    int next = 0; // the next row whose own slot is due
+    for (int slot = 0; slot < ALIAS_BUILTIN_COUNT; ++slot) {
+        const int row = scriptBuiltinAliasSlots[slot];
+        if (row < 0 || row > next)
+            return false;
+        next += row == next;
+    }
+    return next == SCRIPT_ALIAS_ROW_COUNT;
+}
+static_assert(ScriptAliasRowsOnce(), "a built-in alias is named twice, or AGAIN names no row above it");
 
 // Operand count of an operand list: its comma-separated names.
 constexpr int ScriptOperandCount(const char *operands)
@@ -908,24 +983,28 @@ static_assert(ScriptRowsDescribed(), "a row of the language has no description")
 
 // The interpreter's dispatch tells the families apart by opcode range: End
 // is 0, the arithmetic and the checks follow it, the control flow follows
-// them, and every opcode after endswitch is a library call.
+// them, and every opcode from the first built-in on is a library call.
 constexpr bool ScriptFamiliesInRanges()
 {
     for (int op = 0; op < FUNC_MAX_CNT; ++op) {
         const int family = scriptFunctionFacts[op].family;
-        const bool expected = op == FUNC_END                                      ? family == SCRIPTFUNC_END
-                              : op <= FUNC_FLIPSIGN                               ? family == SCRIPTFUNC_ARITH
-                              : op <= FUNC_CHECKNOTEQUAL                          ? family == SCRIPTFUNC_CHECK
-                              : op > FUNC_ENDSWITCH                               ? family == SCRIPTFUNC_BUILTIN
-                              : op >= FUNC_IFEQUAL && op <= FUNC_IFNOTEQUAL       ? family == SCRIPTFUNC_IF
-                              : op >= FUNC_WEQUAL && op <= FUNC_WNOTEQUAL         ? family == SCRIPTFUNC_WHILE
-                              : op == FUNC_SWITCH                                 ? family == SCRIPTFUNC_SWITCH
-                                                                                  : family == SCRIPTFUNC_CLOSE;
+        const bool expected =
+            op == FUNC_END                                          ? family == SCRIPTFUNC_END
+            : op >= SCRIPT_ARITH_FIRST && op <= SCRIPT_ARITH_LAST   ? family == SCRIPTFUNC_ARITH
+            : op >= SCRIPT_CHECK_FIRST && op <= SCRIPT_CHECK_LAST   ? family == SCRIPTFUNC_CHECK
+            : op >= SCRIPT_BUILTIN_FIRST                            ? family == SCRIPTFUNC_BUILTIN
+            : op >= FUNC_IFEQUAL && op <= FUNC_IFNOTEQUAL           ? family == SCRIPTFUNC_IF
+            : op >= FUNC_WEQUAL && op <= FUNC_WNOTEQUAL             ? family == SCRIPTFUNC_WHILE
+            : op == FUNC_SWITCH                                     ? family == SCRIPTFUNC_SWITCH
+                                                                    : family == SCRIPTFUNC_CLOSE;
         if (!expected)
             return false;
     }
     return true;
 }
 static_assert(ScriptFamiliesInRanges(), "a function row is out of its family's opcode range");
+static_assert(SCRIPT_ARITH_FIRST == FUNC_END + 1 && SCRIPT_CHECK_FIRST == SCRIPT_ARITH_LAST + 1 &&
+                  SCRIPT_BUILTIN_FIRST == FUNC_ENDSWITCH + 1,
+              "the families follow each other without a gap");
 
 #endif

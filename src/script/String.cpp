@@ -1,4 +1,6 @@
-// FindStringToken: the compiler's search for a token in a line.
+// The token search the script compiler splits lines with (String.hpp):
+// a plain scan, case-sensitive, that never reads past either string's end.
+
 #include "script/String.hpp"
 
 int FindStringToken(const char *string, const char *token, char stopID)

@@ -1,3 +1,5 @@
+// The token search the script compiler splits lines with: where a token
+// occurs in a line of script text.
 #ifndef KESTAL_SCRIPT_STRING_HPP
 #define KESTAL_SCRIPT_STRING_HPP
 
