@@ -49,9 +49,7 @@ void FindLWallPosition(Player *player, CollisionSensor *sensor, int startX);
 void FindRoofPosition(Player *player, CollisionSensor *sensor, int startY);
 void FindRWallPosition(Player *player, CollisionSensor *sensor, int startX);
 
-void FloorCollision(Player *player, CollisionSensor *sensor);
 void LWallCollision(Player *player, CollisionSensor *sensor);
-void RoofCollision(Player *player, CollisionSensor *sensor);
 void RWallCollision(Player *player, CollisionSensor *sensor);
 
 // Objects: results go to scriptEng.checkResult.

@@ -245,9 +245,7 @@ static void TraceProbe(int kind, Player *player, CollisionSensor *sensor)
     }
 }
 
-void FloorCollision(Player *player, CollisionSensor *sensor) { TraceProbe(PROBE_FLOOR, player, sensor); }
 void LWallCollision(Player *player, CollisionSensor *sensor) { TraceProbe(PROBE_LWALL, player, sensor); }
-void RoofCollision(Player *player, CollisionSensor *sensor) { TraceProbe(PROBE_ROOF, player, sensor); }
 void RWallCollision(Player *player, CollisionSensor *sensor) { TraceProbe(PROBE_RWALL, player, sensor); }
 
 // Moves the pair of sensors that have not hit yet one step on and probes
