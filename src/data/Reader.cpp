@@ -1,5 +1,10 @@
 // The one reader of game files: the data pack (its index and its
 // complemented bytes) or loose files, a mod's files in front, one cursor.
+// The design (the cursor, the save and restore, the three sources and the
+// mode flags) is told at the top of Reader.hpp. Here: the directory walk
+// reads the pack's plain headers through FileRead, so it clears
+// usingBinFile while it runs; and a position inside the buffered block
+// moves the cursor without a host seek (SeekHost).
 #include "data/Reader.hpp"
 
 #include <limits.h>

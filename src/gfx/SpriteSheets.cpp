@@ -450,15 +450,6 @@ struct GifCodeReader {
     }
 };
 
-int ReadGifCode()
-{
-    GifCodeReader r;
-    r.Load(gifDecoder);
-    int code = r.NextCode(gifDecoder);
-    r.Store(gifDecoder);
-    return code;
-}
-
 // First pixel of a code's string. Walks stop on codes outside the table, which
 // only a damaged stream produces; the caller then sees NO_SUCH_CODE.
 static inline int GetPrefixChar(const uint *prefix, int code, int clearCode)

@@ -1,5 +1,6 @@
 // The palettes: entries in three colour forms, the water and fade sets,
-// loading a palette file, fades, rotation, blend and tint tables.
+// loading a palette file, fades, rotation, blend and tint tables (the sets,
+// their suffixes and who writes which: Palette.hpp).
 #include "world/Palette.hpp"
 
 #include <string.h>
