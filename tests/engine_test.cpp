@@ -101,6 +101,26 @@ TEST_F(EngineRunTest, PackGameBootsIntoTheStage)
     EXPECT_EQ(presented, 3);
 }
 
+// A mod in front of the pack's game configuration: the reader then reads
+// that one file as a loose file, and the engine must still know it plays a
+// pack when it decides to boot (a game with no global sound effects opens no
+// other file in between).
+TEST_F(EngineRunTest, APackGameWhoseConfigurationAModReplacesStillBootsIntoTheStage)
+{
+    kt::GameConfigSpec spec;
+    spec.lists[0] = { { "Title", "1", "TITLE", 0 } };
+    kt::WriteGameConfig(dir, spec);
+    kt::WriteFile(dir + "/Data.bin", PackOf(dir));
+    spec.windowText = "Modded";
+    kt::WriteGameConfig(dir + "/mods/M", spec);
+    kt::WriteFile(dir + "/mods/M/mod.ini", std::string("[Mod]\nName=M\n"));
+    kt::WriteFile(dir + "/mods/modconfig.ini", std::string("[Mods]\nM=true\n"));
+    ASSERT_EQ(system(("rm -rf " + kt::Quote(dir + "/Data")).c_str()), 0);
+    EXPECT_EQ(RunFrames(3), 0);
+    EXPECT_STREQ(Engine.gameWindowText, "Modded");
+    EXPECT_EQ(Engine.gameMode, ENGINE_MAINGAME);
+}
+
 // A headless run with a driver started (as a test does to listen) that ends
 // its process right after leaves the silent dummy device for the process's
 // end (closing it waits for it to drain); every other run closes it, and a

@@ -129,6 +129,9 @@ extern bool forceFolder;
 // Closes the open file and reads loose files from here on, with no pack and
 // no mods: the tools, tests and fuzzers that read host files start here.
 void UseLooseFiles();
+// Whether the game is played from the data pack: true even while the file
+// just read was a mod's (usingBinFile is false for that one file).
+inline bool UsingDataPack() { return forceFolder ? usingDataFileStore : usingBinFile; }
 
 bool CheckBinFile(const char *filePath);
 // Reads the directory of the pack CheckBinFile opened again, for a pack that

@@ -52,14 +52,14 @@ void KestalEngine::Init()
 
     char problem[300];
     char packProblem[120] = "";
-    if (usingBinFile && !CheckPackTables(binFileName, packProblem, (int)sizeof(packProblem))) {
+    if (UsingDataPack() && !CheckPackTables(binFileName, packProblem, (int)sizeof(packProblem))) {
         snprintf(problem, sizeof(problem), "the data pack '%s' is damaged: %s", binFileName, packProblem);
         StartStepOk(false, problem);
         return;
     }
     bool configLoaded = LoadGameConfig(kGameConfigPath);
     if (!configLoaded) {
-        if (usingBinFile)
+        if (UsingDataPack())
             snprintf(problem, sizeof(problem), "the data pack '%s' holds no %s", binFileName, kGameConfigPath);
         else
             snprintf(problem, sizeof(problem), "there is no data pack '%s' and %s cannot be read", path,
@@ -72,7 +72,7 @@ void KestalEngine::Init()
         return;
     // With a pack the game boots straight into the first presentation stage.
     snprintf(problem, sizeof(problem), "%s lists no presentation stage to boot into", kGameConfigPath);
-    if (!StartStepOk(!usingBinFile || stageListCount[STAGELIST_PRESENTATION] > 0, problem))
+    if (!StartStepOk(!UsingDataPack() || stageListCount[STAGELIST_PRESENTATION] > 0, problem))
         return;
     if (StartStepOk(InitRenderDevice() != 0, "no memory for the frame buffer")) {
         if (InitAudioPlayback()) {

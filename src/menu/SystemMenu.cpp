@@ -182,7 +182,7 @@ void InitSystemMenu()
     ReleaseStageSfx();
     fadeMode = 0;
 
-    if (usingBinFile) {
+    if (UsingDataPack()) {
         ClearGraphicsData();
         for (int p = 0; p < PLAYER_COUNT; ++p) playerScriptList[p].scriptPath[0] = 0;
         LoadPalette(kMasterPalettePath, 0, PALETTE_SIZE);
