@@ -18,7 +18,8 @@
 #define DATA_MUSIC DATA_ROOT "Music/"           // music tracks
 #define DATA_STAGES DATA_ROOT "Stages/"         // one folder per stage folder
 
-// The folder a game's files lie in, as a name in a host folder.
+// The same for code: kDataRootName is the tree's own name in a game's folder,
+// the others are prefixes of logical paths.
 constexpr char kDataRootName[] = DATA_ROOT_NAME;
 constexpr char kDataRoot[] = DATA_ROOT;
 constexpr char kDataGame[] = DATA_GAME;
