@@ -23,8 +23,6 @@
 #include "world/Palette.hpp"
 #include "world/StageState.hpp"
 
-const char kSystemFontPath[] = "Data/Game/SystemText.gif";
-
 // Rows of the stage-list screen that name a list. The screen shows the lists
 // in the game configuration's order (kStageListOfFileList), which puts the
 // special list (index 3) above the bonus list (index 2).

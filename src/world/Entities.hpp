@@ -42,24 +42,23 @@
 
 #include <stdint.h>
 
+#include "formats/ObjectTypes.hpp"
+#include "formats/Screen.hpp"
+
 // The slot ranges above; OBJECT_COUNT counts the object types (the scripts'
 // table), DRAWLAYER_COUNT the draw lists.
 #define ENTITY_COUNT (0x400 + 0x20 + 0x80)
 #define ACTENTITY_START 0x20
 #define TEMPENTITY_START (ENTITY_COUNT - 0x80)
-#define OBJECT_COUNT 0x100
+// Every object type a file can name.
+#define OBJECT_COUNT kObjectTypeCount
 #define DRAWLAYER_COUNT 7
 
 // Activity window around the screen; the right edge follows the screen width
 // (OBJECT_BORDER_X2 lives with the screen size in render/Drawing).
 #define OBJECT_BORDER_X1 0x80
 #define OBJECT_BORDER_Y1 0x100
-#define OBJECT_BORDER_Y2 (240 + 0x100)
-
-enum ObjectTypes {
-    OBJ_TYPE_BLANKOBJECT = 0,
-    OBJ_TYPE_PLAYER = 1,
-};
+#define OBJECT_BORDER_Y2 (SCREEN_YSIZE + 0x100)
 
 enum ObjectPriorities {
     PRIORITY_BOUNDS = 0,

@@ -43,6 +43,8 @@
 
 #include <stdint.h>
 
+#include "formats/PaletteFile.hpp"
+
 typedef uint8_t byte;
 typedef uint16_t ushort;
 typedef uint32_t uint;
@@ -54,7 +56,7 @@ struct Colour {
     byte a;
 };
 
-#define PALETTE_SIZE 256
+#define PALETTE_SIZE kPaletteEntries
 
 extern Colour palette8[PALETTE_SIZE];
 extern ushort palette16[PALETTE_SIZE];
@@ -82,8 +84,6 @@ inline ushort PackRGB565(byte r, byte g, byte b) { return (ushort)(((r >> 3) << 
 inline uint PackRGB888(byte r, byte g, byte b) { return 0xFF000000u | ((uint)r << 16) | ((uint)g << 8) | b; }
 
 void SetPaletteEntry(byte index, byte r, byte g, byte b);
-// The palette every stage folder and the system menu start from.
-extern const char kMasterPalettePath[];
 
 void LoadPalette(const char *filePath, int startIndex, int endIndex);
 void SetFade(byte r, byte g, byte b, ushort a, int start, int end);
