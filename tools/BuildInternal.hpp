@@ -46,7 +46,9 @@ using Json = nlohmann::ordered_json;
 // Engine limits the builder enforces, from the engine's own definitions.
 constexpr int kMaxChunks = CHUNK_COUNT;
 constexpr int kMaxTiles = TILE_COUNT;   // tile 0 is the builder's blank tile
-constexpr int kMaxLayerChunks = LAYER_GRID_SIDE; // per side
+// Per side: the act and background files store a layer's size in chunks in
+// one byte.
+constexpr int kMaxLayerChunks = kMaxActSide;
 constexpr int kMaxObjects = ENTITY_COUNT - ACTENTITY_START;
 constexpr int kMaxBackgroundLayers = LAYER_COUNT - 1; // layer 0 is the act's foreground
 // A draw slot naming this layer draws nothing: the first number past them.
