@@ -15,9 +15,9 @@
 #include "engine/KestalEngine.hpp"
 #include "engine/Mods.hpp"
 #include "game/MainLoop.hpp"
-#include "host/DevSession.hpp"
-#include "host/Host.hpp"
-#include "host/Replay.hpp"
+#include "host/dev/DevSession.hpp"
+#include "host/desktop/Host.hpp"
+#include "host/common/Replay.hpp"
 #include "render/Drawing.hpp"
 #include "stage/StageLoop.hpp"
 

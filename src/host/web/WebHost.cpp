@@ -11,8 +11,8 @@
 
 #include "3ds/Console.hpp"
 #include "3ds/Platform.hpp"
-#include "host/Replay.hpp"
-#include "host/Screen.hpp"
+#include "host/common/Replay.hpp"
+#include "host/common/Screen.hpp"
 #include "render/Drawing.hpp"
 #include "stage/StageLoop.hpp"
 

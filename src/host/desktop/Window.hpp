@@ -11,8 +11,8 @@
 #include <string>
 
 #include "3ds/Console.hpp"
-#include "host/Canvas.hpp"
-#include "host/DesktopSettings.hpp"
+#include "host/common/Canvas.hpp"
+#include "host/desktop/DesktopSettings.hpp"
 
 namespace host {
 

@@ -1,6 +1,6 @@
 // Input replay files (read and written), frame hashes, trace lines and the
 // output files a run names.
-#include "host/Replay.hpp"
+#include "host/common/Replay.hpp"
 
 #include <errno.h>
 #include <stdio.h>

@@ -1,6 +1,6 @@
 // Screenshot numbering in the home folder (see Screenshots.hpp).
 
-#include "host/Screenshots.hpp"
+#include "host/common/Screenshots.hpp"
 
 #include <dirent.h>
 #include <errno.h>

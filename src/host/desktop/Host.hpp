@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "host/Canvas.hpp"
-#include "host/Screen.hpp"
-#include "host/Replay.hpp"
+#include "host/common/Canvas.hpp"
+#include "host/common/Screen.hpp"
+#include "host/common/Replay.hpp"
 
 namespace host {
 

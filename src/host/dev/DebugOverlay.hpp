@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "host/Canvas.hpp"
+#include "host/common/Canvas.hpp"
 
 namespace host {
 

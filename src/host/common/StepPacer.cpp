@@ -1,6 +1,6 @@
 // The accumulator behind the window's frame pacing (see StepPacer.hpp).
 
-#include "host/StepPacer.hpp"
+#include "host/common/StepPacer.hpp"
 
 namespace host {
 

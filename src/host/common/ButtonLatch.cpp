@@ -1,6 +1,6 @@
 // Latching presses between logic steps (see ButtonLatch.hpp).
 
-#include "host/ButtonLatch.hpp"
+#include "host/common/ButtonLatch.hpp"
 
 namespace host {
 

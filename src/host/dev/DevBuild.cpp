@@ -1,6 +1,6 @@
 // The game builder run as a child process for kestal --dev.
 
-#include "host/DevBuild.hpp"
+#include "host/dev/DevBuild.hpp"
 
 #include <errno.h>
 #include <fcntl.h>

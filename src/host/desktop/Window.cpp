@@ -2,7 +2,7 @@
 // factors, keyboard and game controllers into the button latch, full screen,
 // focus, and surviving the loss of the window or the display.
 
-#include "host/Window.hpp"
+#include "host/desktop/Window.hpp"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
@@ -12,11 +12,11 @@
 #include <fstream>
 #include <vector>
 
-#include "host/ButtonLatch.hpp"
-#include "host/WindowLayout.hpp"
+#include "host/common/ButtonLatch.hpp"
+#include "host/common/WindowLayout.hpp"
 
-#include "host/SdlLibrary.hpp"
-#include "host/X11Library.hpp"
+#include "host/desktop/SdlLibrary.hpp"
+#include "host/desktop/X11Library.hpp"
 
 namespace host {
 

@@ -1,6 +1,6 @@
 // The desktop host's side of the console contract: the screens, the
 // vertical blank, the buttons, the clock and the headless back end.
-#include "host/Host.hpp"
+#include "host/desktop/Host.hpp"
 
 #include <SDL2/SDL.h>
 #include <signal.h>
@@ -17,15 +17,15 @@
 #include "3ds/Platform.hpp"
 #include "engine/KestalEngine.hpp"
 #include "game/Settings.hpp"
-#include "host/DesktopSettings.hpp"
-#include "host/HostAudio.hpp"
-#include "host/Png.hpp"
-#include "host/Replay.hpp"
-#include "host/Screen.hpp"
-#include "host/Screenshots.hpp"
-#include "host/SdlLibrary.hpp"
-#include "host/StepPacer.hpp"
-#include "host/Window.hpp"
+#include "host/desktop/DesktopSettings.hpp"
+#include "host/desktop/HostAudio.hpp"
+#include "host/common/Png.hpp"
+#include "host/common/Replay.hpp"
+#include "host/common/Screen.hpp"
+#include "host/common/Screenshots.hpp"
+#include "host/desktop/SdlLibrary.hpp"
+#include "host/common/StepPacer.hpp"
+#include "host/desktop/Window.hpp"
 
 namespace host {
 namespace {

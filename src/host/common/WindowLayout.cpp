@@ -1,6 +1,6 @@
 // Whole-factor scaling of the picture (see WindowLayout.hpp).
 
-#include "host/WindowLayout.hpp"
+#include "host/common/WindowLayout.hpp"
 
 namespace host {
 

@@ -1,10 +1,10 @@
 // Loading SDL2, SDL2_mixer and Xlib at run time and filling the host's
 // pointers to their functions (see SdlLibrary.hpp, X11Library.hpp).
 
-#include "host/SdlLibrary.hpp"
+#include "host/desktop/SdlLibrary.hpp"
 
-#include "host/Host.hpp"
-#include "host/X11Library.hpp"
+#include "host/desktop/Host.hpp"
+#include "host/desktop/X11Library.hpp"
 
 #include <dlfcn.h>
 
