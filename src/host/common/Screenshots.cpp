@@ -1,4 +1,5 @@
-// Screenshot numbering in the home folder (see Screenshots.hpp).
+// Screenshot numbering in the home folder: the highest number already
+// there, and the next free name claimed by creating it (see Screenshots.hpp).
 
 #include "host/common/Screenshots.hpp"
 

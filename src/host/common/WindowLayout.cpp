@@ -1,4 +1,5 @@
-// Whole-factor scaling of the picture (see WindowLayout.hpp).
+// Whole-factor scaling of the picture: the largest factor that fits and the
+// centred rectangle it fills (see WindowLayout.hpp).
 
 #include "host/common/WindowLayout.hpp"
 

@@ -4,8 +4,9 @@
 // The desktop's own part of settings.ini: which key and which controller
 // button drive each of the eight logical buttons ([Keyboard 1] and
 // [Controller 1], by SDL's names for scancodes and controller buttons), and
-// whether the game pauses while its window is in the background. The
-// engine's writer stores the two sections as numbers and knows nothing of
+// whether the game pauses while its window is in the background.
+//
+// The engine's writer stores the two sections as numbers and knows nothing of
 // the pause key, so after it has rewritten the file these are put back.
 
 #include <stdint.h>

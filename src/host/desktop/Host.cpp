@@ -247,7 +247,6 @@ void SetFunctionKeyHook(std::function<void(int)> hook)
     functionKeyHook = std::move(hook);
     WindowSetFunctionKeys(functionKeyHook ? OnFunctionKey : nullptr);
 }
-double LastStepMs() { return lastStepMs; }
 void SetPresentHook(std::function<void(long)> hook) { presentHook = std::move(hook); }
 
 long StepCount() { return steps; }
@@ -269,7 +268,6 @@ void SetTimeSource(std::function<uint32_t()> ticks, std::function<void(uint32_t)
     testTicks = std::move(ticks);
     testDelay = std::move(delay);
 }
-bool QuitRequested() { return quit || signalled; }
 
 bool WriteScreenPNG(const std::string &path)
 {

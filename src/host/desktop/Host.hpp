@@ -2,10 +2,12 @@
 #define KESTAL_HOST_HPP
 
 // The desktop implementation of the console library contract (see
-// src/3ds/Console.hpp) and its controls. Two back ends: an SDL2 window
-// (Window.cpp) and a headless one (no window, the silent mixer, and no SDL
-// loaded before the last frame). Defaults are headless and uncapped, which
-// is what tests want.
+// src/3ds/Console.hpp and src/3ds/Platform.hpp): the run's options, its
+// hooks and the window's opening.
+//
+// Two back ends: an SDL2 window (Window.cpp) and a headless one (no window,
+// the silent mixer, and no SDL loaded before the last frame). Defaults are
+// headless and uncapped, which is what tests want.
 
 #include <stdint.h>
 
@@ -61,8 +63,6 @@ void SetOverlaySource(std::function<const Canvas *(double stepMs)> source);
 void SetRepresentHook(std::function<bool()> hook);
 // The window's F1 to F5 go here (n = 1 to 5) instead of anywhere else.
 void SetFunctionKeyHook(std::function<void(int n)> hook);
-// How long the last logic step took, from its button scan to its frame.
-double LastStepMs();
 
 // Logic steps so far (one per hidScanInput).
 long StepCount();
@@ -71,7 +71,6 @@ long StepCount();
 void Reset();
 // Makes aptMainLoop() return false from now on.
 void RequestQuit();
-bool QuitRequested();
 // True when a window was asked for but no display could be opened, so the run
 // went on headless.
 bool FellBackToHeadless();

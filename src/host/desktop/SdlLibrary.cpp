@@ -115,7 +115,6 @@ bool LoadSdlMixer(std::string *why)
 }
 
 bool SdlLoaded() { return sdlLoaded; }
-bool SdlMixerLoaded() { return mixerLoaded; }
 
 #if KESTAL_HAVE_X11
 bool LoadX11()
@@ -134,8 +133,6 @@ bool LoadX11()
     x11Loaded = true;
     return true;
 }
-
-bool X11Loaded() { return x11Loaded; }
 #endif
 
 #undef KESTAL_FIND

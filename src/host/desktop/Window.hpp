@@ -2,9 +2,10 @@
 #define KESTAL_HOST_WINDOW_HPP
 
 // The desktop window on SDL2's video, keyboard and game-controller APIs:
-// what Host.cpp calls when it is not headless. Everything that does not need
-// a window (pacing, the button latch, screenshots, bindings) lives in files
-// of its own.
+// what Host.cpp calls when it is not headless.
+//
+// Everything that does not need a window (pacing, the button latch,
+// screenshots) lives in src/host/common/, the bindings in DesktopSettings.
 
 #include <stdint.h>
 

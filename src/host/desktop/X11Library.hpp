@@ -30,7 +30,6 @@ KESTAL_X11_FUNCTIONS(KESTAL_DECLARE_LOADED)
 
 // False (and the window does without) when Xlib cannot be loaded.
 bool LoadX11();
-bool X11Loaded();
 
 } // namespace host
 

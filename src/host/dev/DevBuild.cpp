@@ -1,4 +1,5 @@
-// The game builder run as a child process for kestal --dev.
+// The game builder run as a child process for kestal --dev: started with
+// its error output on a pipe, read without blocking, waited for or stopped.
 
 #include "host/dev/DevBuild.hpp"
 

@@ -275,6 +275,5 @@ bool DevWantsRepresent() { return !scratch.empty() && Engine.masterPaused; }
 const std::vector<std::string> &DevLastRefusals() { return refusals; }
 int DevBuildCount() { return builds; }
 int DevReloadCount() { return reloads; }
-bool DevOverlayOn() { return overlayOn; }
 
 } // namespace host

@@ -1,7 +1,6 @@
 // The console library contract in a browser page: the top screen drawn on the
 // page's canvas, buttons from the page's keyboard and gamepads (or a replay),
-// and the engine's frame loop suspended once per frame so the browser can
-// paint and run its events.
+// the engine's loop suspended once per frame for the browser's turn.
 
 #include "host/web/WebHost.hpp"
 
