@@ -10,7 +10,7 @@ set(KESTAL_WEB_DIR ${CMAKE_CURRENT_LIST_DIR})
 file(GLOB KESTAL_WEB_SOURCES CONFIGURE_DEPENDS ${KESTAL_WEB_DIR}/*.cpp)
 # The window-independent host pieces the browser shares with the desktop
 # (the rest of src/host/common/ needs libpng, which the web build has not).
-set(KESTAL_WEB_SHARED_SOURCES Replay.cpp Screen.cpp HostFolders.cpp HostFiles.cpp)
+set(KESTAL_WEB_SHARED_SOURCES Replay.cpp PrintableText.cpp Screen.cpp HostFolders.cpp HostFiles.cpp)
 list(TRANSFORM KESTAL_WEB_SHARED_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/src/host/common/)
 add_executable(kestal_web ${KESTAL_WEB_SOURCES} ${KESTAL_WEB_SHARED_SOURCES})
 set_target_properties(kestal_web PROPERTIES OUTPUT_NAME kestal SUFFIX ".js"
