@@ -5,8 +5,6 @@
 // KestalEngine::Run (declared with the engine object) are defined beside
 // these.
 
-bool processEvents();
-
 // The program's body: the console's main(), argument-free. Hosts call it
 // after preparing the platform.
 int EngineMain();

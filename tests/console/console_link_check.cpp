@@ -28,6 +28,7 @@ u32 hidKeysHeld() { return 0; }
 u32 hidKeysDown() { return 0; }
 
 void PlatformInitAudio() {}
+bool PlatformPacesLoop() { return false; }
 uint32_t PlatformGetTicks() { return 0; }
 void PlatformDelay(uint32_t) {}
 bool PlatformMixOpenAudio(int, uint16_t, int, int) { return false; }

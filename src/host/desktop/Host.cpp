@@ -101,9 +101,17 @@ int64_t NowNs()
         .count();
 }
 
-// The window's own pacing replaces the engine's sleep and the vertical
-// blank: a fixed step that catches up after late frames.
+// The host paces the loop (the engine's never sleeps, see
+// PlatformPacesLoop): a capped window by a fixed step that catches up after
+// late frames, an uncapped run or a headless one not at all.
 bool WindowPaced() { return WindowIsOpen() && !options.uncapped; }
+
+// The logic steps a second the window's pacing keeps (the settings hold the
+// rate to 1-1000 already).
+void RestartPacing()
+{
+    pacer.Start(NowNs(), Engine.refreshRate > 0 && Engine.refreshRate <= 1000 ? Engine.refreshRate : 60);
+}
 
 void TakeF12Screenshot()
 {
@@ -191,13 +199,14 @@ void WaitWhileInBackground()
     ResumeAllAudio(audioPausedByHost);
     audioPausedByHost = false;
     if (pacer.Started())
-        pacer.Start(NowNs(), Engine.refreshRate);
+        RestartPacing();
 }
 
+// Waits until the next logic step is due.
 void PaceStep()
 {
     if (!pacer.Started())
-        pacer.Start(NowNs(), Engine.refreshRate > 0 && Engine.refreshRate <= 1000 ? Engine.refreshRate : 60);
+        RestartPacing();
     int64_t wait = pacer.WaitNs(NowNs());
     if (wait > 0)
         std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
@@ -398,7 +407,7 @@ bool aptMainLoop()
     PumpEvents();
     WaitWhileInBackground();
     if (loopHook && loopHook() && pacer.Started())
-        pacer.Start(NowNs(), Engine.refreshRate > 0 && Engine.refreshRate <= 1000 ? Engine.refreshRate : 60);
+        RestartPacing();
     if (representHook && WindowIsOpen() && representHook())
         WindowPresent(ScreenFrontBuffer(), ScreenFormat(), CurrentOverlay());
     if (quit || signalled || WindowQuitRequested())
@@ -441,7 +450,7 @@ void hidScanInput()
 u32 hidKeysHeld() { return held; }
 u32 hidKeysDown() { return down; }
 
-// ---- SDL subset ----
+// ---- pacing and the SDL subset ----
 
 void PlatformInitAudio()
 {
@@ -451,6 +460,11 @@ void PlatformInitAudio()
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     ChooseMixer(!options.headless);
 }
+
+// The desktop paces in aptMainLoop (PaceStep), or not at all when uncapped.
+// Only a test's time source hands the pacing to the engine's loop, to check
+// the console's arithmetic on the test's clock.
+bool PlatformPacesLoop() { return !testTicks; }
 
 uint32_t PlatformGetTicks()
 {
@@ -468,7 +482,5 @@ void PlatformDelay(uint32_t ms)
         testDelay(ms);
         return;
     }
-    if (options.uncapped || WindowPaced())
-        return;
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }

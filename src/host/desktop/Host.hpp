@@ -80,10 +80,10 @@ bool WindowFailed();
 // The frame last presented and the whole screen upright: ReadPresentedFrame
 // and ReadPresentedScreenRGB in host/Screen.hpp.
 
-// Replaces the tick counter and the sleep the engine paces itself with (for
-// tests that check the pacing arithmetic). Pass empty functions to go back to
-// SDL's. With a time source set, every sleep the engine asks for is reported,
-// uncapped or not.
+// Hands the pacing to the engine's loop, as on the console, on this tick
+// counter and sleep (for tests that check the loop's arithmetic): every sleep
+// the loop asks for goes to `delay`, uncapped or not. Empty functions give the
+// pacing back to the host.
 void SetTimeSource(std::function<uint32_t()> ticks, std::function<void(uint32_t)> delay);
 
 // The file names SDL2 and SDL2_mixer are loaded from (nullptr: their usual

@@ -181,15 +181,18 @@ void hidScanInput()
 u32 hidKeysHeld() { return held; }
 u32 hidKeysDown() { return down; }
 
-// ---- the SDL subset: time ----
+// ---- pacing and the SDL subset's clock ----
 
 void PlatformInitAudio() {}
+
+// Uncapped, aptMainLoop only gives the browser its turn now and then;
+// otherwise the engine's loop sleeps out each frame as on the console.
+bool PlatformPacesLoop() { return options.uncapped; }
 
 uint32_t PlatformGetTicks() { return (uint32_t)(uint64_t)emscripten_get_now(); }
 
 void PlatformDelay(uint32_t ms)
 {
-    if (options.uncapped || ms == 0)
-        return;
-    kestal_js_sleep((int)ms);
+    if (ms > 0)
+        kestal_js_sleep((int)ms);
 }
