@@ -137,13 +137,22 @@ void KestalEngine::Run()
     saveMods();
 }
 
-int EngineMain()
+void EngineStartUp()
 {
     _3ds_init();
     Engine.Init();
     _3ds_setColorDepth(Engine.colourMode);
+}
+
+int EngineRunToEnd()
+{
     Engine.Run();
     _3ds_exit();
-    // The console ignores it; a desktop host makes it the exit status.
     return Engine.initialised ? 0 : 1;
+}
+
+int EngineMain()
+{
+    EngineStartUp();
+    return EngineRunToEnd();
 }

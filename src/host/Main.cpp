@@ -351,7 +351,9 @@ int main(int argc, char **argv)
         });
     }
 
-    const int status = EngineMain();
+    EngineStartUp();
+    host::OpenWindow();
+    const int status = EngineRunToEnd();
 
     if (host::FellBackToHeadless() && host::StepCount() > 0) {
         std::string shot = homeAbs + "/kestal-headless.png";

@@ -58,7 +58,7 @@ bool quit = false;
 std::atomic<bool> signalled(false);
 
 // A display was reached: the window opens once the engine has read its
-// settings (the first screen-format call), as it needs their window keys.
+// settings and the game's title (OpenWindow), as it needs them.
 bool displayUp = false;
 bool windowTried = false;
 bool fellBack = false;
@@ -142,14 +142,21 @@ void ReadDesktopSettingsOnce()
     desktopSettingsRead = true;
 }
 
-// The engine keeps the window keys for its settings writer; they follow the
-// window so that the file holds its last state.
-void NoteWindowState()
+// The settings file keeps the window's last size and full-screen state. The
+// window holds them while it is open; the engine's writer, at its shutdown,
+// still had the values read at start-up, so when the window has changed
+// since, the file is written again with the window's.
+void KeepWindowStateInSettings()
 {
     if (!WindowIsOpen())
         return;
-    Engine.windowScale = WindowScaleForSettings();
-    Engine.startFullScreen = WindowFullScreen();
+    const int scale = WindowScaleForSettings();
+    const bool fullScreen = WindowFullScreen();
+    if (scale == Engine.windowScale && fullScreen == Engine.startFullScreen)
+        return;
+    Engine.windowScale = scale;
+    Engine.startFullScreen = fullScreen;
+    writeSettings();
 }
 
 void OpenWindowOnce()
@@ -157,7 +164,6 @@ void OpenWindowOnce()
     if (!displayUp || windowTried)
         return;
     windowTried = true;
-    ReadDesktopSettingsOnce();
     WindowRequest r;
     r.scale = options.scale > 0 ? options.scale : Engine.windowScale;
     r.fullscreen = options.fullscreen || Engine.startFullScreen;
@@ -172,7 +178,6 @@ void OpenWindowOnce()
     }
     WindowSetEscapeOpensMenu(Engine.devMenu);
     WindowSetFunctionKeys(functionKeyHook ? OnFunctionKey : nullptr);
-    NoteWindowState();
 }
 
 const Canvas *CurrentOverlay() { return overlaySource ? overlaySource(lastStepMs) : nullptr; }
@@ -182,7 +187,6 @@ void PumpEvents()
     if (!displayUp)
         return;
     WindowPumpEvents(TakeF12Screenshot);
-    NoteWindowState();
 }
 
 // While the window is minimised or in the background the game stands still,
@@ -269,6 +273,12 @@ void Reset()
 }
 
 void RequestQuit() { quit = true; }
+
+void OpenWindow()
+{
+    ReadDesktopSettingsOnce();
+    OpenWindowOnce();
+}
 bool FellBackToHeadless() { return fellBack; }
 bool WindowFailed() { return windowFailed; }
 
@@ -330,6 +340,7 @@ void gfxInitDefault()
 
 void gfxExit()
 {
+    KeepWindowStateInSettings();
     const bool lost = WindowDisplayLost();
     WindowClose();
     displayUp = false;
@@ -358,8 +369,6 @@ void gfxSetScreenFormat(gfxScreen_t screen, GSPGPU_FramebufferFormat format)
 {
     if (screen == GFX_TOP)
         ScreenSetFormat(format);
-    ReadDesktopSettingsOnce();
-    OpenWindowOnce();
 }
 
 u8 *gfxGetFramebuffer(gfxScreen_t screen, gfx3dSide_t, u16 *width, u16 *height)
@@ -380,7 +389,6 @@ void gfxSwapBuffers()
     // The engine rewrites every column it uses each frame, so the new back
     // buffer's older picture never shows.
     ScreenSwap();
-    OpenWindowOnce();
     if (stepStartNs)
         lastStepMs = (double)(NowNs() - stepStartNs) / 1e6;
     if (WindowIsOpen() && (!WindowPaced() || pacer.ShowFrame(NowNs())))

@@ -38,6 +38,13 @@ struct Options {
 void Configure(const Options &options);
 const Options &GetOptions();
 
+// Between the two halves of the program's body (EngineStartUp and
+// EngineRunToEnd in game/MainLoop.hpp), when the engine has read its settings
+// and the game's title: reads the desktop's keys of the settings file and,
+// when gfxInitDefault reached a display, opens the window. Headless it only
+// reads the keys (to carry them through to the file at exit).
+void OpenWindow();
+
 // Buttons for logic step n (1-based) come from held[n - 1] (or from the
 // runs in order); past the end no button is held. Replaces keyboard and
 // joystick input.
