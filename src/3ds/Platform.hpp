@@ -35,6 +35,22 @@ uint32_t PlatformGetTicks();
 // SDL_Delay: sleep for ms milliseconds.
 void PlatformDelay(uint32_t ms);
 
+// ---- What the player asks beyond the buttons ----
+//
+// A desktop's keyboard can ask for what the console's buttons cannot: the
+// system menu, or the end of the program (its Escape key, by the settings'
+// DevMenu). The host notes it in its button scan (hidScanInput) and hands it
+// over once, right after that scan; ProcessInput reports it and the main
+// loop acts on it. The console's buttons ask for nothing.
+enum PlatformRequests {
+    PLATFORM_REQUEST_NONE = 0,
+    PLATFORM_REQUEST_MENU = 1, // back to the system menu
+    PLATFORM_REQUEST_QUIT = 2, // end the program, after the step in progress
+};
+// What the last hidScanInput was asked, a PlatformRequests value; a second
+// call for the same scan answers PLATFORM_REQUEST_NONE.
+int PlatformTakeRequest();
+
 // SDL_mixer, under names of our own (src/host/desktop/HostAudio.cpp).
 // Streams, chunks and music are opaque handles owned by the mixer side.
 struct PlatformStream;

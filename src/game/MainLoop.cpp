@@ -112,7 +112,15 @@ void KestalEngine::Run()
             SleepOutFramePeriod(&frameStart, refreshRate);
 
         for (int s = 0; s < gameSpeed; ++s) {
-            ProcessInput();
+            // The scan runs every step, paused or not. What a host's keys ask
+            // beyond the buttons is acted on here: the system menu through
+            // the state that re-enters it, before this step is dispatched;
+            // the end after this step's frame, as the system menu's QUIT.
+            const int request = ProcessInput();
+            if (request == PLATFORM_REQUEST_MENU && gameMode != ENGINE_EXITGAME)
+                gameMode = ENGINE_INITSYSMENU;
+            else if (request == PLATFORM_REQUEST_QUIT)
+                running = false;
             if (!masterPaused || frameStep) {
                 switch (gameMode) {
                     case ENGINE_SYSMENU: ProcessSystemMenu(); break;

@@ -41,7 +41,10 @@ extern InputData keyDown;
 extern InputData keyPress;
 extern InputButton inputDevice[INPUT_MAX];
 
-void ProcessInput();
+// Scans the console's buttons once; returns what the scan was asked beyond
+// the buttons (a PlatformRequests value of 3ds/Platform.hpp), for the main
+// loop to act on.
+int ProcessInput();
 void CheckKeyDown(InputData *input, uint8_t flags);
 void CheckKeyPress(InputData *input, uint8_t flags);
 void CheckAgainstP(InputData *input, uint8_t flags, uint32_t p);

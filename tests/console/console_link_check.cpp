@@ -26,6 +26,7 @@ bool aptMainLoop() { return false; }
 void hidScanInput() {}
 u32 hidKeysHeld() { return 0; }
 u32 hidKeysDown() { return 0; }
+int PlatformTakeRequest() { return PLATFORM_REQUEST_NONE; }
 
 void PlatformInitAudio() {}
 bool PlatformPacesLoop() { return false; }

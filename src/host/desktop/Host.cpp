@@ -54,6 +54,8 @@ long steps = 0;
 uint32_t held = 0;
 uint32_t prevHeld = 0;
 uint32_t down = 0;
+// What the last scan's keys asked beyond the buttons, until it is taken.
+int scanRequest = PLATFORM_REQUEST_NONE;
 bool quit = false;
 std::atomic<bool> signalled(false);
 
@@ -196,7 +198,7 @@ void WaitWhileInBackground()
     if (!WindowWantsPause())
         return;
     audioPausedByHost = PauseAllAudio();
-    while (WindowWantsPause() && !WindowQuitRequested() && !signalled) {
+    while (WindowWantsPause() && !WindowQuitRequested() && !WindowHasRequest() && !signalled) {
         WindowWaitEvent(100);
         PumpEvents();
     }
@@ -252,6 +254,7 @@ void ClearReplay()
 }
 
 void SetScanHook(std::function<void(long, uint32_t)> hook) { scanHook = std::move(hook); }
+void SetScanRequest(int request) { scanRequest = request; }
 void SetLoopHook(std::function<bool()> hook) { loopHook = std::move(hook); }
 void SetOverlaySource(std::function<const Canvas *(double)> source) { overlaySource = std::move(source); }
 void SetRepresentHook(std::function<bool()> hook) { representHook = std::move(hook); }
@@ -268,6 +271,7 @@ void Reset()
 {
     steps = 0;
     held = prevHeld = down = 0;
+    scanRequest = PLATFORM_REQUEST_NONE;
     quit = false;
     signalled = false;
 }
@@ -447,16 +451,20 @@ void hidScanInput()
     prevHeld = held;
     held = now;
     down = pressed;
-    // Escape with DevMenu on: back to the system menu, through the engine's
-    // own state for re-entering it, before this step is dispatched.
-    if (WindowTakeMenuRequest() && Engine.gameMode != ENGINE_EXITGAME)
-        Engine.gameMode = ENGINE_INITSYSMENU;
+    scanRequest = displayUp ? WindowTakeRequest() : PLATFORM_REQUEST_NONE;
     if (scanHook)
         scanHook(steps, held);
 }
 
 u32 hidKeysHeld() { return held; }
 u32 hidKeysDown() { return down; }
+
+int PlatformTakeRequest()
+{
+    const int r = scanRequest;
+    scanRequest = PLATFORM_REQUEST_NONE;
+    return r;
+}
 
 // ---- pacing and the SDL subset ----
 

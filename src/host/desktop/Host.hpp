@@ -54,6 +54,10 @@ void ClearReplay();
 
 // Called after each scan with the step number and the held word.
 void SetScanHook(std::function<void(long step, uint32_t held)> hook);
+// Makes the scan in progress ask for `request` (a PlatformRequests value of
+// 3ds/Platform.hpp) as the window's Escape key does: for tests, from the
+// scan hook.
+void SetScanRequest(int request);
 // Called after each buffer swap with the step in which the frame was presented.
 void SetPresentHook(std::function<void(long step)> hook);
 

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <vector>
 
+#include "3ds/Platform.hpp"
 #include "host/common/ButtonLatch.hpp"
 #include "host/common/WindowLayout.hpp"
 
@@ -28,7 +29,7 @@ SDL_Texture *texture = nullptr;
 Uint32 textureFormat = 0;
 bool connected = false;
 bool quit = false;
-bool menuRequest = false;
+int request = PLATFORM_REQUEST_NONE;
 bool escapeOpensMenu = false;
 void (*functionKeys)(int) = nullptr;
 bool focused = true;
@@ -376,10 +377,7 @@ void KeyEvent(const SDL_KeyboardEvent &k, void (*screenshot)())
             return;
         }
         if (s == SDL_SCANCODE_ESCAPE && !bits) {
-            if (escapeOpensMenu)
-                menuRequest = true;
-            else
-                quit = true;
+            request = escapeOpensMenu ? PLATFORM_REQUEST_MENU : PLATFORM_REQUEST_QUIT;
             return;
         }
     }
@@ -407,7 +405,8 @@ bool WindowConnect(std::string *why)
     }
     BuildColourTables();
     connected = true;
-    quit = menuRequest = false;
+    quit = false;
+    request = PLATFORM_REQUEST_NONE;
     focused = true;
     minimised = false;
     return true;
@@ -651,12 +650,14 @@ void WindowWaitEvent(int timeoutMs)
 
 bool WindowQuitRequested() { return quit; }
 
-bool WindowTakeMenuRequest()
+int WindowTakeRequest()
 {
-    bool r = menuRequest;
-    menuRequest = false;
+    const int r = request;
+    request = PLATFORM_REQUEST_NONE;
     return r;
 }
+
+bool WindowHasRequest() { return request != PLATFORM_REQUEST_NONE; }
 
 bool WindowWantsPause() { return window && bindings.pauseOnFocusLoss && (minimised || !focused); }
 

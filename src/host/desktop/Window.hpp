@@ -48,10 +48,13 @@ void WindowPumpEvents(void (*screenshot)());
 void WindowSetFunctionKeys(void (*hook)(int n));
 // Blocks until an event arrives or timeoutMs pass.
 void WindowWaitEvent(int timeoutMs);
-// The window was closed, Escape pressed, or the display went away.
+// The window was closed or destroyed, or the display went away.
 bool WindowQuitRequested();
-// Escape with the settings' DevMenu on: the player asks for the system menu.
-bool WindowTakeMenuRequest();
+// What the keys asked since the last call, a PlatformRequests value
+// (3ds/Platform.hpp): Escape asks for the system menu when the settings'
+// DevMenu is on, else for the end. WindowHasRequest looks without taking it.
+int WindowTakeRequest();
+bool WindowHasRequest();
 // The window is minimised or in the background and the settings say pause.
 bool WindowWantsPause();
 
@@ -62,7 +65,7 @@ void WindowScanButtons(uint32_t *held, uint32_t *down);
 // windowed size and whether it is full screen.
 int WindowScaleForSettings();
 bool WindowFullScreen();
-// Whether Escape opens the system menu instead of quitting.
+// Whether Escape asks for the system menu instead of the end.
 void WindowSetEscapeOpensMenu(bool on);
 
 } // namespace host

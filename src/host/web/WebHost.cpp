@@ -181,6 +181,9 @@ void hidScanInput()
 u32 hidKeysHeld() { return held; }
 u32 hidKeysDown() { return down; }
 
+// The page's keys drive only the buttons.
+int PlatformTakeRequest() { return PLATFORM_REQUEST_NONE; }
+
 // ---- pacing and the SDL subset's clock ----
 
 void PlatformInitAudio() {}
