@@ -7,7 +7,7 @@
 
 InputData keyDown;
 InputData keyPress;
-InputButton inputDevice[INPUT_MAX];
+InputButton inputDevice[INPUT_DEVICE_ENTRIES];
 
 int ProcessInput()
 {
