@@ -16,12 +16,12 @@
 #include "engine/KestalEngine.hpp"
 #include "game/Settings.hpp"
 #include "host/common/ButtonLatch.hpp"
-#include "host/desktop/DesktopSettings.hpp"
-#include "host/desktop/Host.hpp"
 #include "host/common/Screenshots.hpp"
 #include "host/common/StepPacer.hpp"
-#include "host/desktop/Window.hpp"
 #include "host/common/WindowLayout.hpp"
+#include "host/desktop/DesktopSettings.hpp"
+#include "host/desktop/Host.hpp"
+#include "host/desktop/Window.hpp"
 #include "support/TestSupport.hpp"
 
 namespace {

@@ -17,14 +17,14 @@
 #include "3ds/Platform.hpp"
 #include "engine/KestalEngine.hpp"
 #include "game/Settings.hpp"
-#include "host/desktop/DesktopSettings.hpp"
-#include "host/desktop/HostAudio.hpp"
 #include "host/common/Png.hpp"
 #include "host/common/Replay.hpp"
 #include "host/common/Screen.hpp"
 #include "host/common/Screenshots.hpp"
-#include "host/desktop/SdlLibrary.hpp"
 #include "host/common/StepPacer.hpp"
+#include "host/desktop/DesktopSettings.hpp"
+#include "host/desktop/HostAudio.hpp"
+#include "host/desktop/SdlLibrary.hpp"
 #include "host/desktop/Window.hpp"
 
 namespace host {

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "host/common/Canvas.hpp"
-#include "host/common/Screen.hpp"
 #include "host/common/Replay.hpp"
+#include "host/common/Screen.hpp"
 
 namespace host {
 

@@ -15,9 +15,9 @@
 
 #include "data/Reader.hpp"
 #include "engine/KestalEngine.hpp"
+#include "host/desktop/Host.hpp"
 #include "host/dev/DebugOverlay.hpp"
 #include "host/dev/DevBuild.hpp"
-#include "host/desktop/Host.hpp"
 #include "host/dev/SourceWatcher.hpp"
 #include "objects/Object.hpp"
 #include "objects/Player.hpp"
