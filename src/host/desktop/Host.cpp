@@ -1,5 +1,6 @@
-// The desktop host's side of the console contract: the screens, the
-// vertical blank, the buttons, the clock and the headless back end.
+// The desktop host's side of the console contract: the screens, the buttons
+// and what the keys ask, the loop's pacing, the window's opening and closing,
+// and the headless back end.
 #include "host/desktop/Host.hpp"
 
 #include <SDL2/SDL.h>
@@ -36,6 +37,7 @@ bool replayActive = false;
 std::function<void(long, uint32_t)> scanHook;
 std::function<void(long)> presentHook;
 std::function<uint32_t()> testTicks;
+std::function<void(uint32_t)> testDelay;
 std::function<bool()> loopHook;
 std::function<const Canvas *(double)> overlaySource;
 std::function<bool()> representHook;
@@ -48,7 +50,6 @@ void OnFunctionKey(int n)
     if (functionKeyHook)
         functionKeyHook(n);
 }
-std::function<void(uint32_t)> testDelay;
 
 long steps = 0;
 uint32_t held = 0;
@@ -104,12 +105,13 @@ int64_t NowNs()
 }
 
 // The host paces the loop (the engine's never sleeps, see
-// PlatformPacesLoop): a capped window by a fixed step that catches up after
-// late frames, an uncapped run or a headless one not at all.
-bool WindowPaced() { return WindowIsOpen() && !options.uncapped; }
+// PlatformPacesLoop): a capped run, in a window or fallen back to headless,
+// by a fixed step that catches up after late frames; an uncapped one (every
+// run asked to be headless) not at all.
+bool Paced() { return !options.uncapped; }
 
-// The logic steps a second the window's pacing keeps (the settings hold the
-// rate to 1-1000 already).
+// The logic steps a second the pacing keeps (the settings hold the rate to
+// 1-1000 already).
 void RestartPacing()
 {
     pacer.Start(NowNs(), Engine.refreshRate > 0 && Engine.refreshRate <= 1000 ? Engine.refreshRate : 60);
@@ -395,7 +397,7 @@ void gfxSwapBuffers()
     ScreenSwap();
     if (stepStartNs)
         lastStepMs = (double)(NowNs() - stepStartNs) / 1e6;
-    if (WindowIsOpen() && (!WindowPaced() || pacer.ShowFrame(NowNs())))
+    if (WindowIsOpen() && (!Paced() || pacer.ShowFrame(NowNs())))
         WindowPresent(ScreenFrontBuffer(), ScreenFormat(), CurrentOverlay());
     if (presentHook)
         presentHook(steps);
@@ -408,8 +410,8 @@ void gfxSwapBuffers()
     }
 }
 
-// The window paces whole steps itself (see aptMainLoop); headless runs are
-// never paced.
+// The host paces whole steps in aptMainLoop instead (a window's VSync, when
+// the settings ask for it, is the renderer's).
 void gspWaitForEvent(GSPGPU_Event, bool) {}
 
 void *consoleInit(gfxScreen_t, void *) { return nullptr; }
@@ -426,7 +428,7 @@ bool aptMainLoop()
         return false;
     if (options.frames > 0 && steps >= options.frames)
         return false;
-    if (WindowPaced())
+    if (Paced())
         PaceStep();
     return true;
 }
