@@ -107,8 +107,9 @@ int64_t NowNs()
 // The host paces the loop (the engine's never sleeps, see
 // PlatformPacesLoop): a capped run, in a window or fallen back to headless,
 // by a fixed step that catches up after late frames; an uncapped one (every
-// run asked to be headless) not at all.
-bool Paced() { return !options.uncapped; }
+// run asked to be headless) not at all. A test's time source leaves the
+// pacing to the engine's loop.
+bool Paced() { return !options.uncapped && !testTicks; }
 
 // The logic steps a second the pacing keeps (the settings hold the rate to
 // 1-1000 already).
