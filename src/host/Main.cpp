@@ -70,35 +70,36 @@ struct Option {
     const char *alias;
 };
 
-Option Switch(const char *name, bool CommandLine::*flag, const char *help, const char *alias = nullptr)
+constexpr Option Switch(const char *name, bool CommandLine::*flag, const char *help, const char *alias = nullptr)
 {
     return { name, nullptr, help, Kind::Switch, flag, nullptr, nullptr, nullptr, 0, 0, nullptr, alias };
 }
 
-Option Text(const char *name, const char *value, std::string CommandLine::*text, const char *help)
+constexpr Option Text(const char *name, const char *value, std::string CommandLine::*text, const char *help)
 {
     return { name, value, help, Kind::Text, nullptr, text, nullptr, nullptr, 0, 0, nullptr, nullptr };
 }
 
-Option Number(const char *name, const char *value, long CommandLine::*number, long min, long max, const char *needs,
-              const char *help)
+constexpr Option Number(const char *name, const char *value, long CommandLine::*number, long min, long max,
+                        const char *needs, const char *help)
 {
     return { name, value, help, Kind::Number, nullptr, nullptr, number, nullptr, min, max, needs, nullptr };
 }
 
-Option Repeated(const char *name, const char *value, std::vector<std::string> CommandLine::*list, const char *help)
+constexpr Option Repeated(const char *name, const char *value, std::vector<std::string> CommandLine::*list,
+                          const char *help)
 {
     return { name, value, help, Kind::Repeated, nullptr, nullptr, nullptr, list, 0, 0, nullptr, nullptr };
 }
 
 // N:FILE with N from 1 (CommandLine::screenshots).
-Option Screenshot(const char *name, const char *help)
+constexpr Option Screenshot(const char *name, const char *help)
 {
     return { name, "N:FILE", help, Kind::Screenshot, nullptr, nullptr, nullptr, nullptr, 1, LONG_MAX,
              "N:FILE.png with N >= 1", nullptr };
 }
 
-const Option kOptions[] = {
+constexpr Option kOptions[] = {
     Text("--game", "DIR", &CommandLine::game, "game folder (its Data/ tree); default: the bundled demo, else ."),
     Text("--home", "DIR", &CommandLine::home,
          "folder of the data pack, settings.ini and log.txt (default: the game folder)"),

@@ -286,6 +286,7 @@ void OpenWindow()
     ReadDesktopSettingsOnce();
     OpenWindowOnce();
 }
+
 bool FellBackToHeadless() { return fellBack; }
 bool WindowFailed() { return windowFailed; }
 
