@@ -25,10 +25,11 @@ void PlatformInitAudio();
 // A host with a pacing of its own paces inside aptMainLoop instead and
 // answers true here (asked once, as the loop starts): the loop then neither
 // reads the clock nor sleeps, so one pacing runs, never two. The desktop
-// always does: a window's fixed step that makes up late frames, or none at
-// all for an uncapped run. The browser does when uncapped; otherwise it
-// paces as the console does, its wait for the page's display frame in
-// aptMainLoop standing for the vertical blank.
+// always does: a fixed step that makes up late frames for a capped run (in a
+// window, or fallen back to headless), none at all for an uncapped one. The
+// browser does when uncapped; otherwise it paces as the console does, its
+// wait for the page's display frame in aptMainLoop standing for the vertical
+// blank.
 bool PlatformPacesLoop();
 // SDL_GetTicks: milliseconds since start-up.
 uint32_t PlatformGetTicks();
