@@ -13,7 +13,7 @@
 
 #include "Build.hpp"
 #include "BuildInternal.hpp"
-#include "host/Png.hpp"
+#include "host/common/Png.hpp"
 #include "support/TestSupport.hpp"
 
 namespace {

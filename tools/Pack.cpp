@@ -20,6 +20,7 @@
 #include "engine/KestalEngine.hpp"
 #include "formats/DataFolders.hpp"
 #include "formats/DataPack.hpp"
+#include "host/common/PrintableText.hpp"
 
 namespace fs = std::filesystem;
 
@@ -360,22 +361,7 @@ bool WriteInsideFolder(const std::string &root, const std::string &rel, const st
     return ok;
 }
 
-std::string PrintableName(const std::string &name, size_t max)
-{
-    std::string out;
-    for (size_t i = 0; i < name.size() && i < max; ++i) {
-        const unsigned char c = (unsigned char)name[i];
-        if (c < 0x20 || c == 0x7F) {
-            char buf[8];
-            snprintf(buf, sizeof(buf), "\\x%02x", c);
-            out += buf;
-        }
-        else {
-            out += (char)c;
-        }
-    }
-    return name.size() > max ? out + "..." : out;
-}
+std::string PrintableName(const std::string &name, size_t max) { return host::PrintableText(name, max); }
 
 bool CollectDataTree(const std::string &dir, std::vector<PackFile> *files, std::string *error)
 {

@@ -2,17 +2,18 @@
 #define KESTAL_HOST_WINDOW_HPP
 
 // The desktop window on SDL2's video, keyboard and game-controller APIs:
-// what Host.cpp calls when it is not headless. Everything that does not need
-// a window (pacing, the button latch, screenshots, bindings) lives in files
-// of its own.
+// what Host.cpp calls when it is not headless.
+//
+// Everything that does not need a window (pacing, the button latch,
+// screenshots) lives in src/host/common/, the bindings in DesktopSettings.
 
 #include <stdint.h>
 
 #include <string>
 
 #include "3ds/Console.hpp"
-#include "host/Canvas.hpp"
-#include "host/DesktopSettings.hpp"
+#include "host/common/Canvas.hpp"
+#include "host/desktop/DesktopSettings.hpp"
 
 namespace host {
 
@@ -47,10 +48,13 @@ void WindowPumpEvents(void (*screenshot)());
 void WindowSetFunctionKeys(void (*hook)(int n));
 // Blocks until an event arrives or timeoutMs pass.
 void WindowWaitEvent(int timeoutMs);
-// The window was closed, Escape pressed, or the display went away.
+// The window was closed or destroyed, or the display went away.
 bool WindowQuitRequested();
-// Escape with the settings' DevMenu on: the player asks for the system menu.
-bool WindowTakeMenuRequest();
+// What the keys asked since the last call, a PlatformRequests value
+// (3ds/Platform.hpp): Escape asks for the system menu when the settings'
+// DevMenu is on, else for the end. WindowHasRequest looks without taking it.
+int WindowTakeRequest();
+bool WindowHasRequest();
 // The window is minimised or in the background and the settings say pause.
 bool WindowWantsPause();
 
@@ -61,7 +65,7 @@ void WindowScanButtons(uint32_t *held, uint32_t *down);
 // windowed size and whether it is full screen.
 int WindowScaleForSettings();
 bool WindowFullScreen();
-// Whether Escape opens the system menu instead of quitting.
+// Whether Escape asks for the system menu instead of the end.
 void WindowSetEscapeOpensMenu(bool on);
 
 } // namespace host

@@ -1,7 +1,7 @@
 // kestal --dev: the build, watch and reload cycle, the function keys and
 // what is laid over the picture.
 
-#include "host/DevSession.hpp"
+#include "host/dev/DevSession.hpp"
 
 #include <errno.h>
 #include <ftw.h>
@@ -15,10 +15,10 @@
 
 #include "data/Reader.hpp"
 #include "engine/KestalEngine.hpp"
-#include "host/DebugOverlay.hpp"
-#include "host/DevBuild.hpp"
-#include "host/Host.hpp"
-#include "host/SourceWatcher.hpp"
+#include "host/desktop/Host.hpp"
+#include "host/dev/DebugOverlay.hpp"
+#include "host/dev/DevBuild.hpp"
+#include "host/dev/SourceWatcher.hpp"
 #include "objects/Object.hpp"
 #include "objects/Player.hpp"
 #include "render/Drawing.hpp"
@@ -275,6 +275,5 @@ bool DevWantsRepresent() { return !scratch.empty() && Engine.masterPaused; }
 const std::vector<std::string> &DevLastRefusals() { return refusals; }
 int DevBuildCount() { return builds; }
 int DevReloadCount() { return reloads; }
-bool DevOverlayOn() { return overlayOn; }
 
 } // namespace host

@@ -1,6 +1,6 @@
 // PNG files through libpng: writing RGB pixels for screenshots and
 // renders, reading them back for tests.
-#include "host/Png.hpp"
+#include "host/common/Png.hpp"
 
 #include <png.h>
 #include <stdio.h>

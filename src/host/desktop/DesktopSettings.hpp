@@ -1,12 +1,14 @@
 #ifndef KESTAL_HOST_DESKTOP_SETTINGS_HPP
 #define KESTAL_HOST_DESKTOP_SETTINGS_HPP
 
-// The desktop's own part of settings.ini: which key and which controller
-// button drive each of the eight logical buttons ([Keyboard 1] and
-// [Controller 1], by SDL's names for scancodes and controller buttons), and
-// whether the game pauses while its window is in the background. The
-// engine's writer stores the two sections as numbers and knows nothing of
-// the pause key, so after it has rewritten the file these are put back.
+// The desktop's own part of settings.ini: the key and the controller button
+// that drive each of the eight logical buttons, and whether the game pauses
+// while its window is in the background.
+//
+// The bindings are [Keyboard 1] and [Controller 1], by SDL's names for
+// scancodes and controller buttons. The engine's writer stores the two
+// sections as numbers and knows nothing of the pause key, so after it has
+// rewritten the file these are put back.
 
 #include <stdint.h>
 

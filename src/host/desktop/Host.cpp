@@ -1,6 +1,7 @@
-// The desktop host's side of the console contract: the screens, the
-// vertical blank, the buttons, the clock and the headless back end.
-#include "host/Host.hpp"
+// The desktop host's side of the console contract: the screens, the buttons
+// and what the keys ask, the loop's pacing, the window's opening and closing,
+// and the headless back end.
+#include "host/desktop/Host.hpp"
 
 #include <SDL2/SDL.h>
 #include <signal.h>
@@ -17,15 +18,15 @@
 #include "3ds/Platform.hpp"
 #include "engine/KestalEngine.hpp"
 #include "game/Settings.hpp"
-#include "host/DesktopSettings.hpp"
-#include "host/HostAudio.hpp"
-#include "host/Png.hpp"
-#include "host/Replay.hpp"
-#include "host/Screen.hpp"
-#include "host/Screenshots.hpp"
-#include "host/SdlLibrary.hpp"
-#include "host/StepPacer.hpp"
-#include "host/Window.hpp"
+#include "host/common/Png.hpp"
+#include "host/common/Replay.hpp"
+#include "host/common/Screen.hpp"
+#include "host/common/Screenshots.hpp"
+#include "host/common/StepPacer.hpp"
+#include "host/desktop/DesktopSettings.hpp"
+#include "host/desktop/HostAudio.hpp"
+#include "host/desktop/SdlLibrary.hpp"
+#include "host/desktop/Window.hpp"
 
 namespace host {
 namespace {
@@ -36,6 +37,7 @@ bool replayActive = false;
 std::function<void(long, uint32_t)> scanHook;
 std::function<void(long)> presentHook;
 std::function<uint32_t()> testTicks;
+std::function<void(uint32_t)> testDelay;
 std::function<bool()> loopHook;
 std::function<const Canvas *(double)> overlaySource;
 std::function<bool()> representHook;
@@ -48,17 +50,18 @@ void OnFunctionKey(int n)
     if (functionKeyHook)
         functionKeyHook(n);
 }
-std::function<void(uint32_t)> testDelay;
 
 long steps = 0;
 uint32_t held = 0;
 uint32_t prevHeld = 0;
 uint32_t down = 0;
+// What the last scan's keys asked beyond the buttons, until it is taken.
+int scanRequest = PLATFORM_REQUEST_NONE;
 bool quit = false;
 std::atomic<bool> signalled(false);
 
 // A display was reached: the window opens once the engine has read its
-// settings (the first screen-format call), as it needs their window keys.
+// settings and the game's title (OpenWindow), as it needs them.
 bool displayUp = false;
 bool windowTried = false;
 bool fellBack = false;
@@ -101,9 +104,19 @@ int64_t NowNs()
         .count();
 }
 
-// The window's own pacing replaces the engine's sleep and the vertical
-// blank: a fixed step that catches up after late frames.
-bool WindowPaced() { return WindowIsOpen() && !options.uncapped; }
+// The host paces the loop (the engine's never sleeps, see
+// PlatformPacesLoop): a capped run, in a window or fallen back to headless,
+// by a fixed step that catches up after late frames; an uncapped one (every
+// run asked to be headless) not at all. A test's time source leaves the
+// pacing to the engine's loop.
+bool Paced() { return !options.uncapped && !testTicks; }
+
+// The logic steps a second the pacing keeps (the settings hold the rate to
+// 1-1000 already).
+void RestartPacing()
+{
+    pacer.Start(NowNs(), Engine.refreshRate > 0 && Engine.refreshRate <= 1000 ? Engine.refreshRate : 60);
+}
 
 void TakeF12Screenshot()
 {
@@ -134,14 +147,21 @@ void ReadDesktopSettingsOnce()
     desktopSettingsRead = true;
 }
 
-// The engine keeps the window keys for its settings writer; they follow the
-// window so that the file holds its last state.
-void NoteWindowState()
+// The settings file keeps the window's last size and full-screen state. The
+// window holds them while it is open; the engine's writer, at its shutdown,
+// still had the values read at start-up, so when the window has changed
+// since, the file is written again with the window's.
+void KeepWindowStateInSettings()
 {
     if (!WindowIsOpen())
         return;
-    Engine.windowScale = WindowScaleForSettings();
-    Engine.startFullScreen = WindowFullScreen();
+    const int scale = WindowScaleForSettings();
+    const bool fullScreen = WindowFullScreen();
+    if (scale == Engine.windowScale && fullScreen == Engine.startFullScreen)
+        return;
+    Engine.windowScale = scale;
+    Engine.startFullScreen = fullScreen;
+    writeSettings();
 }
 
 void OpenWindowOnce()
@@ -149,7 +169,6 @@ void OpenWindowOnce()
     if (!displayUp || windowTried)
         return;
     windowTried = true;
-    ReadDesktopSettingsOnce();
     WindowRequest r;
     r.scale = options.scale > 0 ? options.scale : Engine.windowScale;
     r.fullscreen = options.fullscreen || Engine.startFullScreen;
@@ -164,7 +183,6 @@ void OpenWindowOnce()
     }
     WindowSetEscapeOpensMenu(Engine.devMenu);
     WindowSetFunctionKeys(functionKeyHook ? OnFunctionKey : nullptr);
-    NoteWindowState();
 }
 
 const Canvas *CurrentOverlay() { return overlaySource ? overlaySource(lastStepMs) : nullptr; }
@@ -174,7 +192,6 @@ void PumpEvents()
     if (!displayUp)
         return;
     WindowPumpEvents(TakeF12Screenshot);
-    NoteWindowState();
 }
 
 // While the window is minimised or in the background the game stands still,
@@ -184,20 +201,21 @@ void WaitWhileInBackground()
     if (!WindowWantsPause())
         return;
     audioPausedByHost = PauseAllAudio();
-    while (WindowWantsPause() && !WindowQuitRequested() && !signalled) {
+    while (WindowWantsPause() && !WindowQuitRequested() && !WindowHasRequest() && !signalled) {
         WindowWaitEvent(100);
         PumpEvents();
     }
     ResumeAllAudio(audioPausedByHost);
     audioPausedByHost = false;
     if (pacer.Started())
-        pacer.Start(NowNs(), Engine.refreshRate);
+        RestartPacing();
 }
 
+// Waits until the next logic step is due.
 void PaceStep()
 {
     if (!pacer.Started())
-        pacer.Start(NowNs(), Engine.refreshRate > 0 && Engine.refreshRate <= 1000 ? Engine.refreshRate : 60);
+        RestartPacing();
     int64_t wait = pacer.WaitNs(NowNs());
     if (wait > 0)
         std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
@@ -239,6 +257,7 @@ void ClearReplay()
 }
 
 void SetScanHook(std::function<void(long, uint32_t)> hook) { scanHook = std::move(hook); }
+void SetScanRequest(int request) { scanRequest = request; }
 void SetLoopHook(std::function<bool()> hook) { loopHook = std::move(hook); }
 void SetOverlaySource(std::function<const Canvas *(double)> source) { overlaySource = std::move(source); }
 void SetRepresentHook(std::function<bool()> hook) { representHook = std::move(hook); }
@@ -247,7 +266,6 @@ void SetFunctionKeyHook(std::function<void(int)> hook)
     functionKeyHook = std::move(hook);
     WindowSetFunctionKeys(functionKeyHook ? OnFunctionKey : nullptr);
 }
-double LastStepMs() { return lastStepMs; }
 void SetPresentHook(std::function<void(long)> hook) { presentHook = std::move(hook); }
 
 long StepCount() { return steps; }
@@ -256,11 +274,19 @@ void Reset()
 {
     steps = 0;
     held = prevHeld = down = 0;
+    scanRequest = PLATFORM_REQUEST_NONE;
     quit = false;
     signalled = false;
 }
 
 void RequestQuit() { quit = true; }
+
+void OpenWindow()
+{
+    ReadDesktopSettingsOnce();
+    OpenWindowOnce();
+}
+
 bool FellBackToHeadless() { return fellBack; }
 bool WindowFailed() { return windowFailed; }
 
@@ -269,7 +295,6 @@ void SetTimeSource(std::function<uint32_t()> ticks, std::function<void(uint32_t)
     testTicks = std::move(ticks);
     testDelay = std::move(delay);
 }
-bool QuitRequested() { return quit || signalled; }
 
 bool WriteScreenPNG(const std::string &path)
 {
@@ -323,6 +348,7 @@ void gfxInitDefault()
 
 void gfxExit()
 {
+    KeepWindowStateInSettings();
     const bool lost = WindowDisplayLost();
     WindowClose();
     displayUp = false;
@@ -351,8 +377,6 @@ void gfxSetScreenFormat(gfxScreen_t screen, GSPGPU_FramebufferFormat format)
 {
     if (screen == GFX_TOP)
         ScreenSetFormat(format);
-    ReadDesktopSettingsOnce();
-    OpenWindowOnce();
 }
 
 u8 *gfxGetFramebuffer(gfxScreen_t screen, gfx3dSide_t, u16 *width, u16 *height)
@@ -373,10 +397,9 @@ void gfxSwapBuffers()
     // The engine rewrites every column it uses each frame, so the new back
     // buffer's older picture never shows.
     ScreenSwap();
-    OpenWindowOnce();
     if (stepStartNs)
         lastStepMs = (double)(NowNs() - stepStartNs) / 1e6;
-    if (WindowIsOpen() && (!WindowPaced() || pacer.ShowFrame(NowNs())))
+    if (WindowIsOpen() && (!Paced() || pacer.ShowFrame(NowNs())))
         WindowPresent(ScreenFrontBuffer(), ScreenFormat(), CurrentOverlay());
     if (presentHook)
         presentHook(steps);
@@ -389,8 +412,8 @@ void gfxSwapBuffers()
     }
 }
 
-// The window paces whole steps itself (see aptMainLoop); headless runs are
-// never paced.
+// The host paces whole steps in aptMainLoop instead (a window's VSync, when
+// the settings ask for it, is the renderer's).
 void gspWaitForEvent(GSPGPU_Event, bool) {}
 
 void *consoleInit(gfxScreen_t, void *) { return nullptr; }
@@ -400,14 +423,14 @@ bool aptMainLoop()
     PumpEvents();
     WaitWhileInBackground();
     if (loopHook && loopHook() && pacer.Started())
-        pacer.Start(NowNs(), Engine.refreshRate > 0 && Engine.refreshRate <= 1000 ? Engine.refreshRate : 60);
+        RestartPacing();
     if (representHook && WindowIsOpen() && representHook())
         WindowPresent(ScreenFrontBuffer(), ScreenFormat(), CurrentOverlay());
     if (quit || signalled || WindowQuitRequested())
         return false;
     if (options.frames > 0 && steps >= options.frames)
         return false;
-    if (WindowPaced())
+    if (Paced())
         PaceStep();
     return true;
 }
@@ -432,10 +455,7 @@ void hidScanInput()
     prevHeld = held;
     held = now;
     down = pressed;
-    // Escape with DevMenu on: back to the system menu, through the engine's
-    // own state for re-entering it, before this step is dispatched.
-    if (WindowTakeMenuRequest() && Engine.gameMode != ENGINE_EXITGAME)
-        Engine.gameMode = ENGINE_INITSYSMENU;
+    scanRequest = displayUp ? WindowTakeRequest() : PLATFORM_REQUEST_NONE;
     if (scanHook)
         scanHook(steps, held);
 }
@@ -443,7 +463,14 @@ void hidScanInput()
 u32 hidKeysHeld() { return held; }
 u32 hidKeysDown() { return down; }
 
-// ---- SDL subset ----
+int PlatformTakeRequest()
+{
+    const int r = scanRequest;
+    scanRequest = PLATFORM_REQUEST_NONE;
+    return r;
+}
+
+// ---- pacing and the SDL subset ----
 
 void PlatformInitAudio()
 {
@@ -453,6 +480,11 @@ void PlatformInitAudio()
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     ChooseMixer(!options.headless);
 }
+
+// The desktop paces in aptMainLoop (PaceStep), or not at all when uncapped.
+// Only a test's time source hands the pacing to the engine's loop, to check
+// the console's arithmetic on the test's clock.
+bool PlatformPacesLoop() { return !testTicks; }
 
 uint32_t PlatformGetTicks()
 {
@@ -470,7 +502,5 @@ void PlatformDelay(uint32_t ms)
         testDelay(ms);
         return;
     }
-    if (options.uncapped || WindowPaced())
-        return;
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }

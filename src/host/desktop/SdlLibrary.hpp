@@ -2,9 +2,10 @@
 #define KESTAL_HOST_SDL_LIBRARY_HPP
 
 // The SDL2 and SDL2_mixer functions the desktop host calls, reached through
-// pointers filled when the library is loaded at run time (only a window, a
-// real audio device or the key names need one), and their loaders. Xlib's
-// are in X11Library.hpp.
+// pointers filled when the library is loaded at run time, and their loaders.
+//
+// Only a window, a real audio device or the key names need a library. Xlib's
+// functions are in X11Library.hpp.
 
 // Each function becomes a pointer of the same name in namespace host, so
 // host code inside that namespace calls it as it stands (the pointer hides
@@ -110,7 +111,6 @@ KESTAL_MIXER_FUNCTIONS(KESTAL_DECLARE_LOADED)
 bool LoadSdl(std::string *why);
 bool LoadSdlMixer(std::string *why);
 bool SdlLoaded();
-bool SdlMixerLoaded();
 
 } // namespace host
 

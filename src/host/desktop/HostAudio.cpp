@@ -1,6 +1,6 @@
 // The mixer behind the console contract on a desktop: SDL2_mixer with its
 // limiter for a window run, or the silent mixer for a headless one.
-#include "host/HostAudio.hpp"
+#include "host/desktop/HostAudio.hpp"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
@@ -14,7 +14,7 @@
 #include <unordered_set>
 
 #include "3ds/Platform.hpp"
-#include "host/SdlLibrary.hpp"
+#include "host/desktop/SdlLibrary.hpp"
 
 // The engine sees SDL's objects only as opaque handles: streams and chunks
 // are SDL's own objects cast, music carries the stream it plays from.

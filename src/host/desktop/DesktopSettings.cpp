@@ -1,7 +1,7 @@
 // Key and controller bindings and the desktop's settings keys (see
 // DesktopSettings.hpp).
 
-#include "host/DesktopSettings.hpp"
+#include "host/desktop/DesktopSettings.hpp"
 
 #include <SDL2/SDL_gamecontroller.h>
 #include <SDL2/SDL_scancode.h>
@@ -17,7 +17,7 @@
 #include "3ds/Console.hpp"
 #include "3ds/Platform.hpp"
 #include "engine/Ini.hpp"
-#include "host/SdlLibrary.hpp"
+#include "host/desktop/SdlLibrary.hpp"
 
 namespace host {
 

@@ -1,7 +1,7 @@
 // Watching a source folder for kestal --dev: inotify on Linux, listings
 // compared elsewhere.
 
-#include "host/SourceWatcher.hpp"
+#include "host/dev/SourceWatcher.hpp"
 
 #include <dirent.h>
 #include <errno.h>

@@ -1,7 +1,7 @@
 // The debug overlay's drawing: everything read from the engine's state and
 // put back as it was found.
 
-#include "host/DebugOverlay.hpp"
+#include "host/dev/DebugOverlay.hpp"
 
 #include <stdio.h>
 

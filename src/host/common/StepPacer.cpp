@@ -1,6 +1,7 @@
-// The accumulator behind the window's frame pacing (see StepPacer.hpp).
+// The accumulator behind the window's frame pacing: the time each step is
+// due, lag written off past a few steps, frames skipped while catching up.
 
-#include "host/StepPacer.hpp"
+#include "host/common/StepPacer.hpp"
 
 namespace host {
 

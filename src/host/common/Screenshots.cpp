@@ -1,6 +1,7 @@
-// Screenshot numbering in the home folder (see Screenshots.hpp).
+// Screenshot numbering in the home folder: the highest number already
+// there, and the next free name claimed by creating it (see Screenshots.hpp).
 
-#include "host/Screenshots.hpp"
+#include "host/common/Screenshots.hpp"
 
 #include <dirent.h>
 #include <errno.h>

@@ -1,6 +1,6 @@
 // Input replay files (read and written), frame hashes, trace lines and the
 // output files a run names.
-#include "host/Replay.hpp"
+#include "host/common/Replay.hpp"
 
 #include <errno.h>
 #include <stdio.h>
@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "3ds/Console.hpp"
+#include "host/common/PrintableText.hpp"
 
 namespace host {
 
@@ -34,25 +35,8 @@ const ButtonName kButtons[] = {
     { "START", KEY_START, KEY_START },
 };
 
-// Text from the file quoted in a message, cut so a damaged line cannot
-// flood the terminal.
-std::string QuoteCut(const std::string &s)
-{
-    const size_t kMax = 40;
-    std::string out;
-    for (size_t i = 0; i < s.size() && i < kMax; ++i) {
-        unsigned char c = (unsigned char)s[i];
-        if (c < 0x20 || c == 0x7F) {
-            char buf[8];
-            snprintf(buf, sizeof(buf), "\\x%02x", c);
-            out += buf;
-        }
-        else {
-            out += (char)c;
-        }
-    }
-    return s.size() > kMax ? out + "..." : out;
-}
+// Text from the file quoted in a message: a damaged line's first bytes.
+std::string QuoteCut(const std::string &s) { return PrintableText(s, 40); }
 
 std::string Trim(const std::string &s)
 {

@@ -3,12 +3,14 @@
 
 // kestal --dev's debug overlay: what the running stage keeps invisible,
 // drawn from the engine's state onto a canvas the window lays over the
-// presented picture (never into the engine's frame, so no hash, screenshot
-// or recording sees it).
+// presented picture.
+//
+// It never reaches the engine's frame, so no hash, screenshot or recording
+// sees it.
 
 #include <string>
 
-#include "host/Canvas.hpp"
+#include "host/common/Canvas.hpp"
 
 namespace host {
 

@@ -2,10 +2,12 @@
 #define KESTAL_HOST_HPP
 
 // The desktop implementation of the console library contract (see
-// src/3ds/Console.hpp) and its controls. Two back ends: an SDL2 window
-// (Window.cpp) and a headless one (no window, the silent mixer, and no SDL
-// loaded before the last frame). Defaults are headless and uncapped, which
-// is what tests want.
+// src/3ds/Console.hpp and src/3ds/Platform.hpp): the run's options, its
+// hooks and the window's opening.
+//
+// Two back ends: an SDL2 window (Window.cpp) and a headless one (no window,
+// the silent mixer, and no SDL loaded before the last frame). Defaults are
+// headless and uncapped, which is what tests want.
 
 #include <stdint.h>
 
@@ -13,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "host/Canvas.hpp"
-#include "host/Screen.hpp"
-#include "host/Replay.hpp"
+#include "host/common/Canvas.hpp"
+#include "host/common/Replay.hpp"
+#include "host/common/Screen.hpp"
 
 namespace host {
 
@@ -36,6 +38,13 @@ struct Options {
 void Configure(const Options &options);
 const Options &GetOptions();
 
+// Between the two halves of the program's body (EngineStartUp and
+// EngineRunToEnd in game/MainLoop.hpp), when the engine has read its settings
+// and the game's title: reads the desktop's keys of the settings file and,
+// when gfxInitDefault reached a display, opens the window. Headless it only
+// reads the keys (to carry them through to the file at exit).
+void OpenWindow();
+
 // Buttons for logic step n (1-based) come from held[n - 1] (or from the
 // runs in order); past the end no button is held. Replaces keyboard and
 // joystick input.
@@ -45,6 +54,10 @@ void ClearReplay();
 
 // Called after each scan with the step number and the held word.
 void SetScanHook(std::function<void(long step, uint32_t held)> hook);
+// Makes the scan in progress ask for `request` (a PlatformRequests value of
+// 3ds/Platform.hpp) as the window's Escape key does: for tests, from the
+// scan hook.
+void SetScanRequest(int request);
 // Called after each buffer swap with the step in which the frame was presented.
 void SetPresentHook(std::function<void(long step)> hook);
 
@@ -61,8 +74,6 @@ void SetOverlaySource(std::function<const Canvas *(double stepMs)> source);
 void SetRepresentHook(std::function<bool()> hook);
 // The window's F1 to F5 go here (n = 1 to 5) instead of anywhere else.
 void SetFunctionKeyHook(std::function<void(int n)> hook);
-// How long the last logic step took, from its button scan to its frame.
-double LastStepMs();
 
 // Logic steps so far (one per hidScanInput).
 long StepCount();
@@ -71,7 +82,6 @@ long StepCount();
 void Reset();
 // Makes aptMainLoop() return false from now on.
 void RequestQuit();
-bool QuitRequested();
 // True when a window was asked for but no display could be opened, so the run
 // went on headless.
 bool FellBackToHeadless();
@@ -81,10 +91,10 @@ bool WindowFailed();
 // The frame last presented and the whole screen upright: ReadPresentedFrame
 // and ReadPresentedScreenRGB in host/Screen.hpp.
 
-// Replaces the tick counter and the sleep the engine paces itself with (for
-// tests that check the pacing arithmetic). Pass empty functions to go back to
-// SDL's. With a time source set, every sleep the engine asks for is reported,
-// uncapped or not.
+// Hands the pacing to the engine's loop, as on the console, on this tick
+// counter and sleep (for tests that check the loop's arithmetic): every sleep
+// the loop asks for goes to `delay`, uncapped or not. Empty functions give the
+// pacing back to the host.
 void SetTimeSource(std::function<uint32_t()> ticks, std::function<void(uint32_t)> delay);
 
 // The file names SDL2 and SDL2_mixer are loaded from (nullptr: their usual

@@ -1,6 +1,7 @@
-// Whole-factor scaling of the picture (see WindowLayout.hpp).
+// Whole-factor scaling of the picture: the largest factor that fits and the
+// centred rectangle it fills (see WindowLayout.hpp).
 
-#include "host/WindowLayout.hpp"
+#include "host/common/WindowLayout.hpp"
 
 namespace host {
 

@@ -4,6 +4,7 @@
 // Fixed-rate logic steps against a monotonic clock: game time is owed one
 // period per step, steps that fall behind are run back to back, and a stall
 // longer than a few periods is written off instead of being raced through.
+//
 // Pure arithmetic on times the caller passes in, so that any host (a window,
 // a browser frame callback) and the tests can drive it with their own clock.
 

@@ -4,7 +4,7 @@
 // The Xlib functions the window calls, reached through pointers filled when
 // it loads Xlib at run time (SdlLibrary.cpp), as SDL's are.
 
-#include "host/SdlLibrary.hpp"
+#include "host/desktop/SdlLibrary.hpp"
 
 #if KESTAL_HAVE_X11
 #include <SDL2/SDL_syswm.h>
@@ -30,7 +30,6 @@ KESTAL_X11_FUNCTIONS(KESTAL_DECLARE_LOADED)
 
 // False (and the window does without) when Xlib cannot be loaded.
 bool LoadX11();
-bool X11Loaded();
 
 } // namespace host
 

@@ -2,9 +2,10 @@
 #define KESTAL_HOST_CANVAS_HPP
 
 // Drawing marks over finished pictures: a picture of 32-bit ARGB pixels,
-// lines, boxes, blended fills and text in a built-in 5 x 7 font. The debug
-// overlay and kestal-tool render draw with it; nothing of it reaches the
-// engine's frames.
+// lines, boxes, blended fills and text in a built-in 5 x 7 font.
+//
+// The debug overlay and kestal-tool render draw with it; nothing of it
+// reaches the engine's frames.
 
 #include <stdint.h>
 

@@ -3,10 +3,12 @@
 
 // kestal --dev: a game source folder built into a scratch folder and
 // played from there; when a source changes (or F5 is pressed) it is built
-// again and the running stage reloaded in place. A build that fails leaves
-// the game running on the last good one and says why, on stderr and over
-// the picture. F1 shows the debug overlay, F2 pauses, F3 steps one frame
-// while paused and F4 switches player 0's free movement on and off.
+// again and the running stage reloaded in place.
+//
+// A build that fails leaves the game running on the last good one and says
+// why, on stderr and over the picture. F1 shows the debug overlay, F2
+// pauses, F3 steps one frame while paused and F4 switches player 0's free
+// movement on and off.
 //
 // With a window, changes are looked for all the time and built in the
 // background; headless, they are looked for every pollSteps logic steps
@@ -16,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "host/Canvas.hpp"
+#include "host/common/Canvas.hpp"
 
 namespace host {
 
@@ -48,12 +50,11 @@ const Canvas *DevOverlay(double stepMs);
 // (the game is paused and the overlay or a message changed).
 bool DevWantsRepresent();
 
-// For tests: the last build's refusals (empty after a good build), how many
-// builds and stage reloads were done, whether the overlay is on.
+// For tests: the last build's refusals (empty after a good build), and how
+// many builds and stage reloads were done.
 const std::vector<std::string> &DevLastRefusals();
 int DevBuildCount();
 int DevReloadCount();
-bool DevOverlayOn();
 
 } // namespace host
 

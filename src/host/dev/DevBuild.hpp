@@ -2,11 +2,12 @@
 #define KESTAL_HOST_DEV_BUILD_HPP
 
 // One run of `kestal-tool build SRC OUT` for kestal --dev, as a process of
-// its own: the builder checks scripts with the engine's compiler, whose
-// stores are global, so inside the playing game it would overwrite the
-// game's compiled scripts. A process also lets the game go on while it
-// builds. What the builder writes on its error output is collected line by
-// line.
+// its own, with what the builder writes on its error output collected line
+// by line.
+//
+// The builder checks scripts with the engine's compiler, whose stores are
+// global, so inside the playing game it would overwrite the game's compiled
+// scripts. A process also lets the game go on while it builds.
 
 #include <sys/types.h>
 

@@ -1,6 +1,7 @@
-// Latching presses between logic steps (see ButtonLatch.hpp).
+// The button latch: held words from input events, sampled once per logic
+// step with every press since the last step kept (see ButtonLatch.hpp).
 
-#include "host/ButtonLatch.hpp"
+#include "host/common/ButtonLatch.hpp"
 
 namespace host {
 

@@ -1,10 +1,10 @@
 // Loading SDL2, SDL2_mixer and Xlib at run time and filling the host's
 // pointers to their functions (see SdlLibrary.hpp, X11Library.hpp).
 
-#include "host/SdlLibrary.hpp"
+#include "host/desktop/SdlLibrary.hpp"
 
-#include "host/Host.hpp"
-#include "host/X11Library.hpp"
+#include "host/desktop/Host.hpp"
+#include "host/desktop/X11Library.hpp"
 
 #include <dlfcn.h>
 
@@ -115,7 +115,6 @@ bool LoadSdlMixer(std::string *why)
 }
 
 bool SdlLoaded() { return sdlLoaded; }
-bool SdlMixerLoaded() { return mixerLoaded; }
 
 #if KESTAL_HAVE_X11
 bool LoadX11()
@@ -134,8 +133,6 @@ bool LoadX11()
     x11Loaded = true;
     return true;
 }
-
-bool X11Loaded() { return x11Loaded; }
 #endif
 
 #undef KESTAL_FIND

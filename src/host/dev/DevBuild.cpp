@@ -1,6 +1,7 @@
-// The game builder run as a child process for kestal --dev.
+// The game builder run as a child process for kestal --dev: started with
+// its error output on a pipe, read without blocking, waited for or stopped.
 
-#include "host/DevBuild.hpp"
+#include "host/dev/DevBuild.hpp"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 // The marks a debug view draws over a finished picture, and the small font
 // its numbers and names are written in.
 
-#include "host/Canvas.hpp"
+#include "host/common/Canvas.hpp"
 
 #include <stdlib.h>
 

@@ -2,7 +2,7 @@
 // engine's quarter-turned frames kept as the console keeps them, and the shown
 // one read back upright for windows, hashes and screenshots.
 
-#include "host/Screen.hpp"
+#include "host/common/Screen.hpp"
 
 #include <string.h>
 

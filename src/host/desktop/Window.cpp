@@ -2,7 +2,7 @@
 // factors, keyboard and game controllers into the button latch, full screen,
 // focus, and surviving the loss of the window or the display.
 
-#include "host/Window.hpp"
+#include "host/desktop/Window.hpp"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
@@ -12,11 +12,12 @@
 #include <fstream>
 #include <vector>
 
-#include "host/ButtonLatch.hpp"
-#include "host/WindowLayout.hpp"
+#include "3ds/Platform.hpp"
+#include "host/common/ButtonLatch.hpp"
+#include "host/common/WindowLayout.hpp"
 
-#include "host/SdlLibrary.hpp"
-#include "host/X11Library.hpp"
+#include "host/desktop/SdlLibrary.hpp"
+#include "host/desktop/X11Library.hpp"
 
 namespace host {
 
@@ -28,7 +29,7 @@ SDL_Texture *texture = nullptr;
 Uint32 textureFormat = 0;
 bool connected = false;
 bool quit = false;
-bool menuRequest = false;
+int request = PLATFORM_REQUEST_NONE;
 bool escapeOpensMenu = false;
 void (*functionKeys)(int) = nullptr;
 bool focused = true;
@@ -376,10 +377,7 @@ void KeyEvent(const SDL_KeyboardEvent &k, void (*screenshot)())
             return;
         }
         if (s == SDL_SCANCODE_ESCAPE && !bits) {
-            if (escapeOpensMenu)
-                menuRequest = true;
-            else
-                quit = true;
+            request = escapeOpensMenu ? PLATFORM_REQUEST_MENU : PLATFORM_REQUEST_QUIT;
             return;
         }
     }
@@ -407,7 +405,8 @@ bool WindowConnect(std::string *why)
     }
     BuildColourTables();
     connected = true;
-    quit = menuRequest = false;
+    quit = false;
+    request = PLATFORM_REQUEST_NONE;
     focused = true;
     minimised = false;
     return true;
@@ -651,12 +650,14 @@ void WindowWaitEvent(int timeoutMs)
 
 bool WindowQuitRequested() { return quit; }
 
-bool WindowTakeMenuRequest()
+int WindowTakeRequest()
 {
-    bool r = menuRequest;
-    menuRequest = false;
+    const int r = request;
+    request = PLATFORM_REQUEST_NONE;
     return r;
 }
+
+bool WindowHasRequest() { return request != PLATFORM_REQUEST_NONE; }
 
 bool WindowWantsPause() { return window && bindings.pauseOnFocusLoss && (minimised || !focused); }
 

@@ -3,7 +3,9 @@
 
 // Notices changes to a game's source folder while kestal --dev plays it:
 // the kernel's file notifications on Linux, a comparison of the folder's
-// listing elsewhere (or where notifications run out). Hidden names (a
+// listing elsewhere (or where notifications run out).
+//
+// Hidden names (a
 // leading '.') and editors' backup files (a trailing '~') are no sources
 // and are passed over, as the builder passes them over.
 
