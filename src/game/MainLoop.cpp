@@ -16,6 +16,7 @@
 #include "engine/GameConfig.hpp"
 #include "engine/Math.hpp"
 #include "engine/Mods.hpp"
+#include "game/Rewind.hpp"
 #include "game/Settings.hpp"
 #include "input/Input.hpp"
 #include "menu/SystemMenu.hpp"
@@ -106,18 +107,10 @@ void KestalEngine::Run()
         for (int s = 0; s < gameSpeed; ++s) {
             ProcessInput();
             if (!masterPaused || frameStep) {
-                switch (gameMode) {
-                    case ENGINE_SYSMENU: ProcessSystemMenu(); break;
-                    case ENGINE_MAINGAME: ProcessStage(); break;
-                    case ENGINE_INITSYSMENU:
-                        LoadGameConfig(kGameConfigPath);
-                        InitSystemMenu();
-                        ResetCurrentStageFolder();
-                        break;
-                    case ENGINE_EXITGAME: running = false; break;
-                    default: break;
-                }
+                RunLogicStep();
                 FlipScreen();
+                AdvanceMusicClock();
+                RecordRewindStep();
                 frameStep = false;
             }
         }
@@ -127,6 +120,21 @@ void KestalEngine::Run()
     ReleaseRenderDevice();
     writeSettings();
     saveMods();
+}
+
+void RunLogicStep()
+{
+    switch (Engine.gameMode) {
+        case ENGINE_SYSMENU: ProcessSystemMenu(); break;
+        case ENGINE_MAINGAME: ProcessStage(); break;
+        case ENGINE_INITSYSMENU:
+            Engine.LoadGameConfig(kGameConfigPath);
+            InitSystemMenu();
+            ResetCurrentStageFolder();
+            break;
+        case ENGINE_EXITGAME: Engine.running = false; break;
+        default: break;
+    }
 }
 
 int EngineMain()

@@ -11,4 +11,8 @@ bool processEvents();
 // after preparing the platform.
 int EngineMain();
 
+// What one logic step runs for the engine's state (gameMode), between the
+// button scan and presenting the frame.
+void RunLogicStep();
+
 #endif

@@ -260,6 +260,13 @@ void Reset()
     signalled = false;
 }
 
+void ResumeAt(long step, uint32_t h, uint32_t pressed)
+{
+    steps = step;
+    held = prevHeld = h;
+    down = pressed;
+}
+
 void RequestQuit() { quit = true; }
 bool FellBackToHeadless() { return fellBack; }
 bool WindowFailed() { return windowFailed; }
