@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <utility>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -154,6 +155,22 @@ protected:
     }
 };
 
+void ExpectSameStates(const std::vector<uint8_t> &want, const std::vector<uint8_t> &got)
+{
+    ASSERT_EQ(want.size(), got.size());
+    std::string areas;
+    const char *last = nullptr;
+    for (size_t i = 0; i < want.size(); ++i) {
+        if (want[i] == got[i])
+            continue;
+        const char *area = StateAreaAt((uint32_t)i);
+        if (area != last)
+            areas += std::string(" ") + area + "@" + std::to_string(i);
+        last = area;
+    }
+    EXPECT_TRUE(areas.empty()) << "the states differ in:" << areas;
+}
+
 void ExpectSameRuns(const Played &want, const Played &got)
 {
     ASSERT_EQ(want.hashes.size(), got.hashes.size());
@@ -164,8 +181,7 @@ void ExpectSameRuns(const Played &want, const Played &got)
     }
     ASSERT_EQ(want.trace.size(), got.trace.size());
     for (size_t i = 0; i < want.trace.size(); ++i) ASSERT_EQ(want.trace[i], got.trace[i]);
-    ASSERT_EQ(want.stateAtEnd.size(), got.stateAtEnd.size());
-    EXPECT_TRUE(want.stateAtEnd == got.stateAtEnd) << "the states after the steps that followed differ";
+    ExpectSameStates(want.stateAtEnd, got.stateAtEnd);
 }
 
 // The held buttons of the acts replay, step by step, with something else in
@@ -452,6 +468,165 @@ TEST_F(SavedStateTest, EveryEngineGlobalThatPlayChangesIsInTheStateOrNamedAsNotS
                 << "pixels of sheet " << s << " (" << g.fileName << ")";
         }
     }
+}
+
+// ---- Files --------------------------------------------------------------
+
+// The file's header fields set to something else, the header's checksum made
+// right again (so only the field itself is wrong).
+std::vector<uint8_t> WithHeaderField(std::vector<uint8_t> file, int at, const void *bytes, size_t n)
+{
+    memcpy(file.data() + at, bytes, n);
+    StatePutU32(file.data() + STATEHDR_HEADER_CRC, StateCrc32(file.data(), STATEHDR_HEADER_CRC));
+    return file;
+}
+
+TEST_F(SavedStateTest, AStateFileLoadedInAnotherRunGoesOnAsTheUnbrokenRun)
+{
+    const std::string path = home + "/at400.kstate";
+    const Played unbroken = Play(kSaveStep + kOnSteps, acts, kSaveStep + 1, [&](long step) {
+        if (step == kSaveStep) {
+            ASSERT_EQ(SaveStateFile(path.c_str(), (uint64_t)step), nullptr);
+        }
+    });
+    const std::vector<uint8_t> file = kt::ReadFile(path);
+    ASSERT_GT(file.size(), (size_t)STATEHDR_SIZE);
+    // The demo's state is small on disk: mostly empty tables.
+    EXPECT_LE(file.size(), 256u * 1024u);
+    bool loaded = false;
+    const Played resumed = Play(kSaveStep + kOnSteps, OtherFirst(acts, 60, 0), 0, [&](long step) {
+        if (step != 60 || loaded)
+            return;
+        loaded = true;
+        live->hashes.clear();
+        live->trace.clear();
+        LoadedState state;
+        const char *why = LoadStateFile(path.c_str(), RESTORE_MUSIC, &state);
+        ASSERT_EQ(why, nullptr) << why;
+        EXPECT_EQ(state.step, (uint64_t)kSaveStep);
+        host::ResumeAt((long)state.step, state.held, state.pressed);
+        host::SetReplay(acts);
+    });
+    ASSERT_TRUE(loaded);
+    ExpectSameRuns(unbroken, resumed);
+}
+
+TEST_F(SavedStateTest, EveryKindOfBadFileIsRefusedWithItsReasonAndNothingApplied)
+{
+    const std::string good = home + "/good.kstate";
+    std::vector<uint8_t> file;
+    Play(kSaveStep, acts, kSaveStep + 1, [&](long step) {
+        if (step != kSaveStep)
+            return;
+        ASSERT_EQ(SaveStateFile(good.c_str(), (uint64_t)step), nullptr);
+        file = kt::ReadFile(good);
+    });
+    ASSERT_GT(file.size(), (size_t)STATEHDR_SIZE + 16);
+
+    std::vector<uint8_t> flippedState = file;
+    flippedState[file.size() / 2] ^= 0x40;
+    std::vector<uint8_t> flippedHeader = file;
+    flippedHeader[STATEHDR_STEP] ^= 1;
+    std::vector<uint8_t> longer = file;
+    longer.push_back(0);
+    const uint8_t version[4] = { 2, 0, 0, 0 };
+    uint8_t identity[kStateIdentitySize];
+    memcpy(identity, file.data() + STATEHDR_IDENTITY, sizeof(identity));
+    identity[3] ^= 0xFF;
+    const std::vector<uint8_t> otherBuild = WithHeaderField(file, STATEHDR_IDENTITY, identity, sizeof(identity));
+    char title[kStateGameTitleSize] = "Another Game";
+    const std::vector<uint8_t> otherGame = WithHeaderField(otherBuild, STATEHDR_TITLE, title, sizeof(title));
+    const uint8_t narrow[4] = { 0x40, 0x01, 0, 0 };
+    const uint8_t layout[4] = { 1, 2, 3, 4 };
+
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> bytes;
+        const char *reason; // a part of the one line that says why
+    };
+    const std::vector<Case> cases = {
+        { "empty", {}, "empty" },
+        { "not a state", std::vector<uint8_t>(300, 'x'), "not a saved state" },
+        { "cut in the header", std::vector<uint8_t>(file.begin(), file.begin() + 20), "cut short" },
+        { "cut in the state", std::vector<uint8_t>(file.begin(), file.end() - 9), "cut short" },
+        { "a byte of the state changed", flippedState, "damaged" },
+        { "a byte of the header changed", flippedHeader, "header's checksum" },
+        { "bytes after the end", longer, "bytes after its end" },
+        { "another format version", WithHeaderField(file, STATEHDR_VERSION, version, 4), "format 2" },
+        { "another engine's layout", WithHeaderField(file, STATEHDR_LAYOUT, layout, 4), "another engine build" },
+        { "another build of the game", otherBuild, "another build of this game" },
+        { "another game", otherGame, "another game ('Another Game')" },
+        { "another frame width", WithHeaderField(file, STATEHDR_FRAME_WIDTH, narrow, 4), "320 pixels wide" },
+    };
+    Play(kSaveStep + 1, acts, 0, [&](long step) {
+        if (step != kSaveStep)
+            return;
+        const std::vector<uint8_t> before = Capture();
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.what);
+            const std::string path = home + "/bad.kstate";
+            kt::WriteFile(path, c.bytes);
+            const char *why = LoadStateFile(path.c_str(), RESTORE_MUSIC, nullptr);
+            ASSERT_NE(why, nullptr);
+            EXPECT_NE(std::string(why).find(c.reason), std::string::npos) << why;
+            EXPECT_EQ(std::string(why).find('\n'), std::string::npos);
+            EXPECT_TRUE(Capture() == before) << "a refused file changed the game";
+        }
+        EXPECT_NE(LoadStateFile(home.c_str(), 0, nullptr), nullptr);
+        EXPECT_NE(LoadStateFile((home + "/none.kstate").c_str(), 0, nullptr), nullptr);
+    });
+}
+
+// ---- Rewind -----------------------------------------------------------------
+
+TEST_F(SavedStateTest, RewindingShowsTheStepsBackwardsAndPlayGoesOnWithTheirFramesAgain)
+{
+    const long kBack = 57; // across two kept states and into a third stretch
+    const Played unbroken = Play(kSaveStep + kOnSteps, acts, 1, nullptr);
+    ASSERT_TRUE(SetRewindSteps(600));
+    std::vector<std::string> shownBackwards;
+    bool done = false;
+    Played again = Play(kSaveStep + kOnSteps, acts, 1, [&](long step) {
+        if (step != kSaveStep || done)
+            return;
+        done = true;
+        uint32_t held = 0, pressed = 0;
+        for (long k = 0; k < kBack; ++k) {
+            ASSERT_TRUE(RewindOneStep(&held, &pressed));
+            std::vector<uint16_t> frame;
+            host::ReadPresentedFrame(SCREEN_XSIZE, frame);
+            shownBackwards.push_back(host::HashLineText(step - 1 - k, host::FrameHash(frame.data(), frame.size())));
+        }
+        EndRewind();
+        host::ResumeAt(kSaveStep - kBack, held, pressed);
+    });
+    ASSERT_TRUE(done);
+    // The pictures shown going back are those of steps N-1, N-2, ... N-K.
+    ASSERT_EQ(shownBackwards.size(), (size_t)kBack);
+    for (long k = 0; k < kBack; ++k) EXPECT_EQ(shownBackwards[k], unbroken.hashes.at(kSaveStep - 1 - k));
+    // Play then went on from step N-K+1 with the very frames of the
+    // unbroken run, to its end.
+    for (long s = kSaveStep - kBack + 1; s <= kSaveStep + kOnSteps; ++s)
+        ASSERT_EQ(again.hashes.at(s), unbroken.hashes.at(s)) << "step " << s;
+    ExpectSameStates(unbroken.stateAtEnd, again.stateAtEnd);
+}
+
+TEST_F(SavedStateTest, RewindReachesItsLengthAndNoFurther)
+{
+    ASSERT_TRUE(SetRewindSteps(100));
+    int available = -1, went = 0;
+    Play(kSaveStep, acts, 1, [&](long step) {
+        if (step != kSaveStep)
+            return;
+        available = RewindAvailable();
+        uint32_t held, pressed;
+        while (RewindOneStep(&held, &pressed)) ++went;
+        EndRewind();
+    });
+    EXPECT_EQ(available, 100);
+    EXPECT_EQ(went, 100);
+    ASSERT_TRUE(SetRewindSteps(0));
+    EXPECT_EQ(RewindAvailable(), 0);
 }
 
 } // namespace

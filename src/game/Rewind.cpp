@@ -39,6 +39,8 @@ long cacheKey = -1, cacheTop = -1;
 // restored while rewinding (null while playing).
 long pos = 0;
 const Buffer *shown = nullptr;
+// The newest step recorded: a rewind reaches rewindSteps back from it.
+long newest = 0;
 
 bool Fill(Buffer &b, long index)
 {
@@ -129,7 +131,7 @@ void ClearRewind()
     keyHead = -1;
     keyCount = 0;
     cacheKey = cacheTop = -1;
-    pos = 0;
+    pos = newest = 0;
     shown = nullptr;
 }
 
@@ -141,6 +143,7 @@ void RecordRewindStep()
     if (cacheTop > pos)
         cacheTop = pos;
     ++pos;
+    newest = pos;
     inputs[pos % inputCap] = { ButtonsHeld(), ButtonsPressed() };
     if (keyCount && pos - Key(0).index < REWIND_KEYFRAME_STEPS)
         return;
@@ -156,8 +159,10 @@ int RewindAvailable()
 {
     if (!rewindSteps || !keyCount)
         return 0;
-    const long back = pos - Oldest();
-    return (int)(back < rewindSteps ? back : rewindSteps);
+    long reach = newest - rewindSteps;
+    if (reach < Oldest())
+        reach = Oldest();
+    return pos > reach ? (int)(pos - reach) : 0;
 }
 
 bool RewindOneStep(uint32_t *held, uint32_t *pressed)

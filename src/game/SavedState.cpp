@@ -342,6 +342,19 @@ uint32_t StateLayout()
     return h;
 }
 
+const char *StateAreaAt(uint32_t offset)
+{
+    StateArea rows[kAreaMax];
+    const int n = Areas(rows);
+    uint32_t at = 0;
+    for (int i = 0; i < n; ++i) {
+        at += rows[i].size * rows[i].count;
+        if (offset < at)
+            return rows[i].name;
+    }
+    return "sheet pixels";
+}
+
 uint32_t CaptureState(uint8_t *out, uint32_t capacity)
 {
     GatherExtras();
@@ -558,35 +571,36 @@ void RestoreSheets(const StateExtras &x, const uint8_t *pixels)
 
 void RestoreMusic(const StateExtras &x, int flags)
 {
-    if (!(flags & RESTORE_MUSIC))
-        return;
-    const bool playing = musicStatus == MUSIC_PLAYING || musicStatus == MUSIC_PAUSED;
-    const bool wantPlaying = (x.musicStatus == MUSIC_PLAYING || x.musicStatus == MUSIC_PAUSED) && x.trackID >= 0 &&
-                             x.trackID < TRACK_COUNT;
-    const bool sameTrack = playing && trackID == x.trackID && trackID >= 0 && trackID < TRACK_COUNT &&
-                           strcmp(musicTracks[trackID].fileName, x.tracks[x.trackID].fileName) == 0;
+    // What scripts can see of the music follows the state either way.
     for (int t = 0; t < TRACK_COUNT; ++t) {
         memcpy(musicTracks[t].fileName, x.tracks[t].fileName, sizeof(musicTracks[t].fileName));
         musicTracks[t].trackLoop = x.tracks[t].loop != 0;
     }
     ForgetKeptMusic();
-    SetMusicVolume(x.masterVolume);
-    if (!wantPlaying) {
-        if (playing)
-            StopMusic();
-        musicStatus = x.musicStatus;
+    const int volume = x.masterVolume < 0 ? 0 : (x.masterVolume > 100 ? 100 : x.masterVolume);
+    if (!(flags & RESTORE_MUSIC)) {
+        masterVolume = volume;
         trackID = x.trackID;
         musicSteps = x.musicSteps;
+        musicStatus = x.musicStatus;
         return;
     }
-    if (!sameTrack)
+    SetMusicVolume(volume);
+    const bool wantPlaying = (x.musicStatus == MUSIC_PLAYING || x.musicStatus == MUSIC_PAUSED) && x.trackID >= 0 &&
+                             x.trackID < TRACK_COUNT;
+    if (wantPlaying) {
+        // Loaded again whatever plays now: the mixer's track may be any.
         PlayMusic(x.trackID);
+        MoveMusicTo(x.musicSteps, Engine.refreshRate);
+        if (x.musicStatus == MUSIC_PAUSED)
+            PauseSound();
+    }
+    else if (musicStatus == MUSIC_PLAYING || musicStatus == MUSIC_PAUSED) {
+        StopMusic();
+    }
     trackID = x.trackID;
-    MoveMusicTo(x.musicSteps, Engine.refreshRate);
-    if (x.musicStatus == MUSIC_PAUSED && musicStatus != MUSIC_PAUSED)
-        PauseSound();
-    else if (x.musicStatus == MUSIC_PLAYING && musicStatus == MUSIC_PAUSED)
-        ResumeSound();
+    musicSteps = x.musicSteps;
+    musicStatus = x.musicStatus;
 }
 
 } // namespace

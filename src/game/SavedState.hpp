@@ -26,6 +26,10 @@ uint32_t StateLayout();
 // of the step (held and newly pressed) go with it.
 uint32_t CaptureState(uint8_t *out, uint32_t capacity);
 
+// The name of the area that byte `offset` of a state lies in (for tests
+// that say where two states differ).
+const char *StateAreaAt(uint32_t offset);
+
 // Whether the bytes are a state this engine can put back: its size, and
 // every value that indexes a table within that table. Null when they are;
 // else why not, in a few words.
