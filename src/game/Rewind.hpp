@@ -12,7 +12,7 @@
 
 // Steps between two kept states. The ring for N steps holds N / this + 2
 // states, and going back through a stretch holds this many more.
-#define REWIND_KEYFRAME_STEPS 20
+#define REWIND_KEYFRAME_STEPS 30
 
 // How many steps back the rewind reaches (0: off, and its memory freed).
 // Forgets what was recorded. False when the memory cannot be had (the
