@@ -247,6 +247,13 @@ const StateExtras &ExtrasOf(const uint8_t *state, StateExtras *copy)
 
 bool Terminated(const char *text, size_t size) { return memchr(text, 0, size) != nullptr; }
 
+// A file a state names is loaded again on restore: only a game file, by its
+// logical path under Data/, never a path that climbs out of it.
+bool GameFileName(const char *name)
+{
+    return strncmp(name, "Data/", 5) == 0 && !strstr(name, "..") && !strchr(name, '\\') && !strchr(name, ':');
+}
+
 // Whether a sheet's file is a video, whose pixels change after it loads.
 bool IsVideoSheet(const GFXSurface &sheet)
 {
@@ -405,14 +412,20 @@ template <typename T> T ValueIn(const uint8_t *state, const T &field)
 
 const char *CheckExtras(const StateExtras &x)
 {
-    for (int t = 0; t < TRACK_COUNT; ++t)
+    for (int t = 0; t < TRACK_COUNT; ++t) {
         if (!Terminated(x.tracks[t].fileName, sizeof(x.tracks[t].fileName)))
             return "a music slot's name is unterminated";
+        if (x.tracks[t].fileName[0] && !GameFileName(x.tracks[t].fileName))
+            return "a music slot names no game file";
+    }
     if (!Terminated(x.stageFolder, sizeof(x.stageFolder)))
         return "the stage folder's name is unterminated";
-    for (int p = 0; p < PLAYER_COUNT; ++p)
+    for (int p = 0; p < PLAYER_COUNT; ++p) {
         if (!Terminated(x.playerScript[p], sizeof(x.playerScript[p])))
             return "a player's script name is unterminated";
+        if (strstr(x.playerScript[p], ".."))
+            return "a player's script names no game file";
+    }
     if (x.stageFolder[0] && (x.loadedList < 0 || x.loadedList >= STAGELIST_MAX || x.loadedPosition < 0 ||
                              x.loadedPosition >= stageListCount[x.loadedList]))
         return "it names a stage this game does not list";
@@ -425,6 +438,8 @@ const char *CheckExtras(const StateExtras &x)
         const GFXSurface &g = x.sheets[s];
         if (!Terminated(g.fileName, sizeof(g.fileName)))
             return "a sprite sheet's name is unterminated";
+        if (g.fileName[0] && !GameFileName(g.fileName))
+            return "a sprite sheet names no game file";
         if (g.fileName[0] && (g.width < 0 || g.height < 0 || g.width > 0xFFFF || g.height > 0xFFFF ||
                               g.dataPosition < 0 || g.dataPosition > GFXDATA_MAX))
             return "a sprite sheet lies outside the pixel pool";
