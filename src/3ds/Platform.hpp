@@ -92,6 +92,17 @@ void PlatformMixResumeMusic();
 int PlatformMixVolumeMusic(int volume);
 // Mix_HookMusicFinished: hook runs on the mixer's thread.
 void PlatformMixHookMusicFinished(void (*hook)());
+// Mix_SetMusicPosition: moves the music playing to ms milliseconds from its
+// start (within the track); false when it cannot.
+bool PlatformMixSetMusicPosition(long long ms);
+
+// Compression in zlib's format (RFC 1950), for saved states: zlib on a
+// desktop, the browser's own (CompressionStream "deflate") on the web.
+// PlatformDeflate returns the bytes written to dest, or -1 when they do not
+// fit in capacity. PlatformInflate returns the bytes written, or -1 when src
+// is not exactly one whole, sound stream or holds more than capacity bytes.
+long PlatformDeflate(const void *src, long size, void *dest, long capacity);
+long PlatformInflate(const void *src, long size, void *dest, long capacity);
 
 // Folders, for the mod list: on the console its memory card, on a desktop
 // the file system (src/host/common/HostFolders.cpp).

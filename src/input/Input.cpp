@@ -9,15 +9,29 @@ InputData keyDown;
 InputData keyPress;
 InputButton inputDevice[INPUT_DEVICE_ENTRIES];
 
+static bool buttonsReplayed = false;
+static uint32_t replayedHeld = 0;
+static uint32_t replayedPressed = 0;
+
 int ProcessInput()
 {
     hidScanInput();
     return PlatformTakeRequest();
 }
 
-void CheckKeyDown(InputData *input, uint8_t flags) { CheckAgainstP(input, flags, hidKeysHeld()); }
+void SetReplayedButtons(bool on, uint32_t held, uint32_t pressed)
+{
+    buttonsReplayed = on;
+    replayedHeld = held;
+    replayedPressed = pressed;
+}
 
-void CheckKeyPress(InputData *input, uint8_t flags) { CheckAgainstP(input, flags, hidKeysDown()); }
+uint32_t ButtonsHeld() { return buttonsReplayed ? replayedHeld : hidKeysHeld(); }
+uint32_t ButtonsPressed() { return buttonsReplayed ? replayedPressed : hidKeysDown(); }
+
+void CheckKeyDown(InputData *input, uint8_t flags) { CheckAgainstP(input, flags, ButtonsHeld()); }
+
+void CheckKeyPress(InputData *input, uint8_t flags) { CheckAgainstP(input, flags, ButtonsPressed()); }
 
 void CheckAgainstP(InputData *input, uint8_t flags, uint32_t p)
 {

@@ -36,6 +36,12 @@ extern InputButton inputDevice[INPUT_DEVICE_ENTRIES];
 // the buttons (a PlatformRequests value of 3ds/Platform.hpp), for the main
 // loop to act on.
 int ProcessInput();
+// While on, the held and newly pressed words are these instead of the
+// console's scan (a rewind running recorded steps again).
+void SetReplayedButtons(bool on, uint32_t held, uint32_t pressed);
+// The words the engine reads now: the replayed ones or the scan's.
+uint32_t ButtonsHeld();
+uint32_t ButtonsPressed();
 void CheckKeyDown(InputData *input, uint8_t flags);
 void CheckKeyPress(InputData *input, uint8_t flags);
 void CheckAgainstP(InputData *input, uint8_t flags, uint32_t p);

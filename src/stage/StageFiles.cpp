@@ -519,6 +519,8 @@ void LoadStageFiles()
     }
     SceneInfo &entry = stageList[activeStageList][stageListPosition];
     FileInfo info;
+    loadedStageList = activeStageList;
+    loadedStagePosition = stageListPosition;
 
     if (CheckCurrentStageFolder(stageListPosition)) {
         printLog("Reloading Scene %s - %s", stageListNames[activeStageList], entry.name);

@@ -53,6 +53,9 @@ void PlatformMixPauseMusic() {}
 void PlatformMixResumeMusic() {}
 int PlatformMixVolumeMusic(int volume) { return volume; }
 void PlatformMixHookMusicFinished(void (*)()) {}
+bool PlatformMixSetMusicPosition(long long) { return false; }
+long PlatformDeflate(const void *, long, void *, long) { return -1; }
+long PlatformInflate(const void *, long, void *, long) { return -1; }
 PlatformFolder *PlatformOpenFolder(const char *) { return nullptr; }
 bool PlatformReadFolder(PlatformFolder *, PlatformFolderEntry *) { return false; }
 void PlatformCloseFolder(PlatformFolder *) {}

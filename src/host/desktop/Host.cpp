@@ -279,6 +279,13 @@ void Reset()
     signalled = false;
 }
 
+void ResumeAt(long step, uint32_t h, uint32_t pressed)
+{
+    steps = step;
+    held = prevHeld = h;
+    down = pressed;
+}
+
 void RequestQuit() { quit = true; }
 
 void OpenWindow()

@@ -94,6 +94,7 @@
     X(Mix_QuerySpec)                                                                                                   \
     X(Mix_Resume)                                                                                                      \
     X(Mix_ResumeMusic)                                                                                                 \
+    X(Mix_SetMusicPosition)                                                                                            \
     X(Mix_SetPanning)                                                                                                  \
     X(Mix_SetPostMix)                                                                                                  \
     X(Mix_Volume)                                                                                                      \
