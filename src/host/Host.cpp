@@ -16,7 +16,6 @@
 #include "3ds/Console.hpp"
 #include "3ds/Platform.hpp"
 #include "engine/KestalEngine.hpp"
-#include "game/Settings.hpp"
 #include "host/DesktopSettings.hpp"
 #include "host/HostAudio.hpp"
 #include "host/Png.hpp"
@@ -63,13 +62,10 @@ bool displayUp = false;
 bool windowTried = false;
 bool fellBack = false;
 bool windowFailed = false;
-bool desktopSettingsRead = false;
-DesktopSettings desktopSettings;
-// Headless, the keys are only carried through to the file at the end; their
-// names are SDL's, so they are made sense of then, and SDL is loaded only
-// then (never before the first frame).
-bool desktopTextRead = false;
-DesktopSettingsText desktopText;
+// The desktop's settings keys: rows of the engine's settings table, so the
+// engine's start-up reads them and its exit writes them, with its own, in
+// one file written once.
+DesktopSettings desktopSettings = DefaultDesktopSettings();
 long nextScreenshot = -1;
 StepPacer pacer;
 bool audioPausedByHost = false;
@@ -118,22 +114,6 @@ void TakeF12Screenshot()
         fprintf(stderr, "kestal: cannot write screenshot %s\n", path.c_str());
 }
 
-void ReadDesktopSettingsOnce()
-{
-    if (desktopSettingsRead)
-        return;
-    char path[600];
-    GetSettingsPath(path, (int)sizeof(path));
-    if (!desktopTextRead) {
-        desktopText = ReadDesktopSettingsText(path);
-        desktopTextRead = true;
-    }
-    if (options.headless)
-        return;
-    desktopSettings = ResolveDesktopSettings(desktopText);
-    desktopSettingsRead = true;
-}
-
 // The engine keeps the window keys for its settings writer; they follow the
 // window so that the file holds its last state.
 void NoteWindowState()
@@ -149,7 +129,6 @@ void OpenWindowOnce()
     if (!displayUp || windowTried)
         return;
     windowTried = true;
-    ReadDesktopSettingsOnce();
     WindowRequest r;
     r.scale = options.scale > 0 ? options.scale : Engine.windowScale;
     r.fullscreen = options.fullscreen || Engine.startFullScreen;
@@ -287,7 +266,10 @@ using namespace host;
 void gfxInitDefault()
 {
     ScreenReset();
-    displayUp = windowTried = windowFailed = fellBack = desktopSettingsRead = desktopTextRead = false;
+    displayUp = windowTried = windowFailed = fellBack = false;
+    // Before the engine's start-up reads the settings.
+    desktopSettings = DefaultDesktopSettings();
+    UseDesktopSettings(&desktopSettings);
     nextScreenshot = -1;
     pacer = StepPacer();
     const char *report = getenv("KESTAL_REPORT_FIRST_FRAME");
@@ -334,24 +316,12 @@ void gfxExit()
         else
             host::SDL_Quit();
     }
-    // The engine's settings writer has run by now; the desktop's keys go
-    // back into its file.
-    if (desktopTextRead && !desktopSettingsRead) {
-        desktopSettings = ResolveDesktopSettings(desktopText);
-        desktopSettingsRead = true;
-    }
-    if (desktopSettingsRead) {
-        char path[600];
-        GetSettingsPath(path, (int)sizeof(path));
-        WriteDesktopSettings(path, desktopSettings, desktopTextRead ? &desktopText : nullptr);
-    }
 }
 
 void gfxSetScreenFormat(gfxScreen_t screen, GSPGPU_FramebufferFormat format)
 {
     if (screen == GFX_TOP)
         ScreenSetFormat(format);
-    ReadDesktopSettingsOnce();
     OpenWindowOnce();
 }
 
