@@ -93,28 +93,28 @@ int IniReadLine(const char *line, char *name, char *value)
 
 void IniParser::ParseLine(const char *line, char *section, bool *hasSection)
 {
-    char name[INI_LINE_MAX + 1];
+    char key[INI_LINE_MAX + 1]; // or a section's name
     char value[INI_LINE_MAX + 1];
-    switch (IniReadLine(line, name, value)) {
+    switch (IniReadLine(line, key, value)) {
         case INI_LINE_SECTION:
-            StrCopyCut(section, name, 64);
+            StrCopyCut(section, key, 64);
             *hasSection = true;
             return;
         case INI_LINE_ENTRY: break;
         default: return;
     }
     if (count >= capacity) {
-        printLog("Settings: more than %d entries, '%s' ignored", capacity, name);
+        printLog("Settings: more than %d entries, '%s' ignored", capacity, key);
         return;
     }
-    if (StrLength(name) > 63) {
-        printLog("Settings: key '%.63s...' longer than 63 characters ignored", name);
+    if (StrLength(key) > 63) {
+        printLog("Settings: key '%.63s...' longer than 63 characters ignored", key);
         return;
     }
     ConfigItem *item = &items[count++];
     StrCopyCut(item->section, section, (int)sizeof(item->section));
     item->hasSection = *hasSection;
-    StrCopyCut(item->key, name, (int)sizeof(item->key));
+    StrCopyCut(item->key, key, (int)sizeof(item->key));
     StrCopyCut(item->value, value, (int)sizeof(item->value));
     item->type = INI_ITEM_STRING;
 }
