@@ -299,6 +299,33 @@ TEST_F(SettingsTest, WriteNeverGoesThroughWhatIsPlantedBesideTheFile)
     EXPECT_EQ(entries, 2);
 }
 
+// What a writer killed between naming its finished file and renaming it
+// left beside settings.ini goes with the next write; a file another live
+// writer may still be filling, or a link, stays.
+TEST_F(SettingsTest, TheNextWriteRemovesWhatAKilledWriterLeft)
+{
+    const pid_t dead = fork();
+    if (dead == 0)
+        _exit(0);
+    ASSERT_GT(dead, 0);
+    waitpid(dead, nullptr, 0);
+    const std::string left = path + "." + std::to_string(dead) + ".0.tmp";
+    const std::string live = path + "." + std::to_string(getpid()) + ".7.tmp";
+    const std::string link = path + "." + std::to_string(dead) + ".1.tmp";
+    const std::string other = dir + "/other.ini." + std::to_string(dead) + ".0.tmp";
+    kt::WriteFile(left, std::string("finished"));
+    kt::WriteFile(live, std::string("being written"));
+    kt::WriteFile(other, std::string("another file's"));
+    ASSERT_EQ(symlink(other.c_str(), link.c_str()), 0);
+    writeSettings();
+    EXPECT_FALSE(kt::FileExists(left));
+    EXPECT_EQ(kt::ReadText(live), "being written");
+    EXPECT_EQ(kt::ReadText(other), "another file's");
+    struct stat st;
+    EXPECT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_NE(kt::ReadText(path).find("StartingScene=0"), std::string::npos);
+}
+
 TEST_F(SettingsTest, FailedWriteKeepsTheOldFileAndSaysWhatFailed)
 {
     engineDebugMode = true;

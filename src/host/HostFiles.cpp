@@ -100,7 +100,7 @@ void RemoveLeftovers(const char *path)
             continue;
         char *end = nullptr;
         const long pid = strtol(e + nameLength + 1, &end, 10);
-        if (end == e + nameLength + 1 || *end != '.' || pid <= 0)
+        if (end == e + nameLength + 1 || *end != '.' || pid <= 0 || pid > 0x7fffffff)
             continue;
         const char *attempt = end + 1;
         strtol(attempt, &end, 10);
