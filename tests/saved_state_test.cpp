@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <new>
 #include <utility>
 #include <functional>
 #include <map>
@@ -110,7 +111,10 @@ protected:
     {
         Played run;
         live = &run;
-        Engine = KestalEngine();
+        // A fresh engine object on zeroed storage: the byte comparison below
+        // then sees no leftover padding of a temporary.
+        memset((void *)&Engine, 0, sizeof(Engine));
+        new (&Engine) KestalEngine();
         host::Reset();
         host::SetReplay(input);
         host::Options o;

@@ -149,6 +149,22 @@ int PlatformPathKind(const char *path, long long *size);
 FILE *PlatformCreateTempFile(const char *finalPath, char *tempPath, int capacity);
 // Flushes file and waits until its bytes are on the storage.
 bool PlatformSyncFile(FILE *file);
+
+enum PlatformWriteResults {
+    PLATFORM_WRITE_DONE = 0,
+    PLATFORM_WRITE_NOT_CREATED = 1, // no new file could be made beside path
+    PLATFORM_WRITE_NOT_WRITTEN = 2, // its bytes could not be written or synced
+    PLATFORM_WRITE_NOT_PLACED = 3,  // it could not take path's place
+};
+// Makes path hold exactly the size bytes of data, in one step for anyone
+// looking at the folder: the bytes go into a new file of their own, which no
+// name leads to while they are written where the system allows it (else
+// under a name no other file has, never following or reusing what is
+// there), are synced to the storage, and the file then replaces path in one
+// rename. Whenever the process stops, path is the old file or the new one;
+// on failure the old one stays and no new file is left. A
+// PlatformWriteResults value.
+int PlatformReplaceFile(const char *path, const char *data, int size);
 // Opens path for appending, creating it if needed, but never through a
 // symbolic link. Null when it cannot be opened.
 FILE *PlatformOpenAppend(const char *path);
