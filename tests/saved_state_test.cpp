@@ -307,7 +307,7 @@ std::vector<Global> EngineGlobals()
     }
     if (!biasFound)
         return out;
-    for (const auto &f : found) out.push_back({ f.first, (uintptr_t)((long long)f.second.first + bias), f.second.second });
+    for (const auto &f : found) out.push_back({ f.first, (uintptr_t)((long long)f.second.first + bias), (size_t)f.second.second });
     return out;
 }
 
