@@ -40,6 +40,8 @@ enum StateHeaderFields {
 
 // Anything larger is no state of ours (the whole running game is far less).
 constexpr uint32_t kStateMaxSize = 16u << 20;
+// The last step a state may end: what a 32-bit signed count holds.
+constexpr uint64_t kStateStepMax = 0x7FFFFFFFu;
 
 struct StateHeader {
     uint32_t version;

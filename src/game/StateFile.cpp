@@ -105,23 +105,16 @@ const char *SaveStateFile(const char *path, uint64_t step)
     uint8_t *file = EncodeStateFile(step, &size, &why);
     if (!file)
         return why;
-    char temp[1100];
-    FILE *f = PlatformCreateTempFile(path, temp, (int)sizeof(temp));
-    if (!f) {
-        free(file);
-        return "cannot create a file there";
-    }
-    const bool written = fwrite(file, 1, size, f) == size && PlatformSyncFile(f);
+    // A new file of its own, synced, then renamed over path: never a file or
+    // link that was there, and a process stopped halfway leaves the old one.
+    const int result = PlatformReplaceFile(path, (const char *)file, (int)size);
     free(file);
-    if (fclose(f) != 0 || !written) {
-        remove(temp);
-        return "cannot write the file (is the disk full?)";
+    switch (result) {
+        case PLATFORM_WRITE_DONE: return nullptr;
+        case PLATFORM_WRITE_NOT_CREATED: return "cannot create a file there";
+        case PLATFORM_WRITE_NOT_WRITTEN: return "cannot write the file (is the disk full?)";
+        default: return "cannot put the file in place";
     }
-    if (rename(temp, path) != 0) {
-        remove(temp);
-        return "cannot put the file in place";
-    }
-    return nullptr;
 }
 
 const char *LoadStateBytes(const uint8_t *data, size_t size, int restoreFlags, LoadedState *loaded)
@@ -142,6 +135,10 @@ const char *LoadStateBytes(const uint8_t *data, size_t size, int restoreFlags, L
         return "it is damaged (there are bytes after its end)";
     if (file.stateSize > kStateMaxSize || file.stateSize > StateMaxSize())
         return "it is damaged (it says it holds more than any state)";
+    // Hosts count steps in a long, 32 bits on the console's CPU (over a
+    // year of play at 60 a second).
+    if (file.step > (uint64_t)kStateStepMax)
+        return "it is damaged (its step is beyond any run's)";
     uint8_t *state = (uint8_t *)malloc(file.stateSize ? file.stateSize : 1);
     if (!state)
         return "no memory for the state";
