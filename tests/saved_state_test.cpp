@@ -24,6 +24,7 @@
 
 #include "3ds/Log.hpp"
 #include "3ds/Screen.hpp"
+#include "audio/Audio.hpp"
 #include "data/Reader.hpp"
 #include "engine/KestalEngine.hpp"
 #include "formats/SavedStateFile.hpp"
@@ -35,9 +36,12 @@
 #include "host/common/Replay.hpp"
 #include "host/common/Screen.hpp"
 #include "host/desktop/Host.hpp"
+#include "objects/Animation.hpp"
+#include "script/Script.hpp"
 #include "stage/StageLoop.hpp"
 #include "support/TestSupport.hpp"
 #include "world/Entities.hpp"
+#include "world/StageLayers.hpp"
 
 namespace {
 
@@ -351,11 +355,12 @@ const char *const kNotState[][2] = {
     { "cFileHandle", "the reader's last file" },
     { "isModdedFile", "the reader's last file" },
     { "readPastEnd", "the reader's last file" },
-    { "_ZL16gifStringLength", "the image decoder's tables" },
+    { "_ZL15gifStringLength", "the image decoder's tables" },
+    { "_ZL9gifString", "the image decoder's tables" },
     { "gifDecoder", "the image decoder's tables" },
     { "frameBuffer32", "the presented frame in 32-bit colour, made from the frame buffer" },
     { "_ZL7frame16", "the presented frame for tests, made from the frame buffer" },
-    { "_ZL14shownWaterRow", "what the presented frame was made with" },
+    { "_ZL13shownWaterRow", "what the presented frame was made with" },
     { "_ZL12shownPalette", "what the presented frame was made with" },
     { "_ZL17shownWaterPalette", "what the presented frame was made with" },
     { "_ZL9shownFrom", "what the presented frame was made with" },
@@ -424,16 +429,269 @@ bool NamedNotState(const std::string &name)
     return false;
 }
 
+// ---- Poisoned before the restore -------------------------------------------
+
+// A value that two runs hold alike slips through the comparison above even
+// when the state leaves it out. So every engine global is filled with a
+// pattern before a second restore, and must come out of it as the saved run
+// had it: one the restore does not write stays poisoned. Left unpoisoned are
+// the state's own exclusions above and these, which the engine keeps over a
+// restore on purpose: the game's data the state names (loaded, compared by
+// name, never copied), its configuration and settings, and the engine's
+// machinery. The restore compares the names of what is loaded, so those
+// stay as they are and nothing is loaded again.
+const char *const kKeptOverRestore[][2] = {
+    { "OBJECT_BORDER_X2", "the frame's width and what follows from it (a setting)" },
+    { "SCREEN_CENTERX", "the frame's width and what follows from it (a setting)" },
+    { "SCREEN_SCROLL_LEFT", "the frame's width and what follows from it (a setting)" },
+    { "SCREEN_SCROLL_RIGHT", "the frame's width and what follows from it (a setting)" },
+    { "SCREEN_XSIZE", "the frame's width (a setting)" },
+    { "_ZL10bypassMods", "the mods (part of the identity)" },
+    { "_ZL11modRequests", "the mods (part of the identity)" },
+    { "_ZL12modFileCount", "the mods (part of the identity)" },
+    { "_ZL14modSavedActive", "the mods (part of the identity)" },
+    { "_ZL15modRequestCount", "the mods (part of the identity)" },
+    { "_ZL15modsFolderFound", "the mods (part of the identity)" },
+    { "_ZL8modsRoot", "the mods (part of the identity)" },
+    { "modCount", "the mods (part of the identity)" },
+    { "_ZL11emptyHitbox", "the hitbox of no frame, all zeros" },
+    { "_ZL12budgetLogged", "what the log has said once" },
+    { "_ZL13refusedLogged", "what the log has said once" },
+    { "_ZN12_GLOBAL__N_111errorLoggedE", "what the log has said once" },
+    { "_ZL7logFile", "the log" },
+    { "_ZL7logPath", "the log" },
+    { "engineDebugMode", "the log's setting" },
+    { "forceDebugLog", "the log's switch for this run" },
+    { "errorPrefix", "the host's name for its messages" },
+    { "_ZL12replayedHeld", "the buttons of steps the rewind runs again" },
+    { "_ZL15buttonsReplayed", "the buttons of steps the rewind runs again" },
+    { "_ZL15replayedPressed", "the buttons of steps the rewind runs again" },
+    { "_ZL14pendingStrings", "the image decoder's tables" },
+    { "_ZN12_GLOBAL__N_111oggCrcReadyE", "the sound decoder's table" },
+    { "_ZN12_GLOBAL__N_111oggCrcTableE", "the sound decoder's table" },
+    { "_ZN12_GLOBAL__N_110indexReadyE", "the data pack's index, made when the pack opens" },
+    { "_ZN12_GLOBAL__N_113indexDirCountE", "the data pack's index, made when the pack opens" },
+    { "_ZN12_GLOBAL__N_113indexPackSizeE", "the data pack's index, made when the pack opens" },
+    { "_ZN12_GLOBAL__N_115indexBucketMaskE", "the data pack's index, made when the pack opens" },
+    { "_ZN12_GLOBAL__N_19indexDirsE", "the data pack's index, made when the pack opens" },
+    { "_ZN12_GLOBAL__N_16windowE", "the data pack's read window" },
+    { "packLookupWalks", "the data pack's lookups" },
+    { "_ZN12_GLOBAL__N_111keptGlobalsE", "what a dev reload keeps over a stage load" },
+    { "_ZN12_GLOBAL__N_111rewindStepsE", "the rewind's ring" },
+    { "_ZN12_GLOBAL__N_14keysE", "the rewind's ring" },
+    { "_ZN12_GLOBAL__N_13posE", "the rewind's ring" },
+    { "_ZN12_GLOBAL__N_16inputsE", "the rewind's ring" },
+    { "_ZN12_GLOBAL__N_16keyCapE", "the rewind's ring" },
+    { "_ZN12_GLOBAL__N_17keyHeadE", "the rewind's ring" },
+    { "_ZN12_GLOBAL__N_18keyCountE", "the rewind's ring" },
+    { "_ZN12_GLOBAL__N_15cacheE", "the rewind's ring" },
+    { "_ZN12_GLOBAL__N_18cacheKeyE", "the rewind's ring" },
+    { "_ZN12_GLOBAL__N_18cacheTopE", "the rewind's ring" },
+    { "_ZN12_GLOBAL__N_15shownE", "the rewind's ring" },
+    { "_ZN12_GLOBAL__N_16newestE", "the rewind's ring" },
+    { "_ZN12_GLOBAL__N_18inputCapE", "the rewind's ring" },
+    { "_ZN12_GLOBAL__N_112hostRowCountE", "the settings' table" },
+    { "_ZN12_GLOBAL__N_18hostRowsE", "the settings' table" },
+    { "_ZN12_GLOBAL__N_1L15kEngineSettingsE", "the settings' table" },
+    { "bgmVolume", "a setting" },
+    { "sfxVolume", "a setting" },
+    { "audioEnabled", "whether the mixer opened" },
+    { "_ZN12_GLOBAL__N_113scratchEntityE", "what an out-of-range entity's writes land in, wiped before use" },
+    { "scriptBudgetLeft", "the script call's budget, set as each call begins" },
+    { "scriptBudgetExhausted", "the script call's budget, set as each call begins" },
+    { "scriptCallBudget", "the script calls' budget (a limit)" },
+    { "scriptDiagnostic", "the compiler's diagnostics" },
+    { "scriptLineCompiled", "the compiler's diagnostics" },
+    { "scriptLinesRead", "the compiler's diagnostics" },
+    { "scriptStringAsNumber", "the compiler's diagnostics" },
+    { "_ZZ11IniReadLinePKcPcS1_E8patterns", "a reader's scratch" },
+    { "_ZZ12GameIdentityPhE5bytes", "a reader's scratch" },
+    { "_ZZN12_GLOBAL__N_111AddHostFileERNS_6DigestEPKcE5chunk", "a reader's scratch" },
+    { "_ZZ14LoadStateBytesPKhmiP11LoadedStateE3why", "the text of the last refusal" },
+    { "_ZZN12_GLOBAL__N_17ForeignERK11StateHeaderS2_E3why", "the text of the last refusal" },
+    { "_ZZL9LaneMasksvE4made", "the renderer's constant table" },
+    { "_ZZL9LaneMasksvE5masks", "the renderer's constant table" },
+    { "cosVal256", "the trigonometry tables, made at start" },
+    { "cosVal512", "the trigonometry tables, made at start" },
+    { "sinVal256", "the trigonometry tables, made at start" },
+    { "sinVal512", "the trigonometry tables, made at start" },
+    { "basePath", "the home folder" },
+    { "binFileName", "the reader's mode" },
+    { "forceFolder", "the reader's mode" },
+    { "usingBinFile", "the reader's mode" },
+    { "usingDataFileStore", "the reader's mode" },
+    { "stageTraceHook", "the host's hook" },
+    { "gameConfigEndedEarly", "the game configuration" },
+    { "globalVariableNames", "the game configuration" },
+    { "globalVariablesCount", "the game configuration" },
+    { "globalSFXCount", "the game configuration" },
+    { "stageList", "the game configuration" },
+    { "stageListCount", "the game configuration" },
+    { "stageListNames", "the game configuration" },
+    { "aliasCount", "the compiled scripts' aliases" },
+    { "aliases", "the compiled scripts' aliases" },
+    { "scriptData", "the compiled scripts" },
+    { "scriptDataOffset", "the compiled scripts" },
+    { "scriptDataPos", "the compiled scripts" },
+    { "jumpTableData", "the compiled scripts" },
+    { "jumpTableDataOffset", "the compiled scripts" },
+    { "jumpTableDataPos", "the compiled scripts" },
+    { "jumpTablePos", "the compiled scripts" },
+    { "playerScriptList", "the players' compiled scripts, named by the state" },
+    { "playerCharacter", "the players' characters, which the restore compares" },
+    { "animFrames", "the players' animations (loaded)" },
+    { "hitboxList", "the players' animations (loaded)" },
+    { "currentStageFolder", "which stage is loaded, which the restore compares" },
+    { "loadedStageList", "which stage is loaded, which the restore compares" },
+    { "loadedStagePosition", "which stage is loaded, which the restore compares" },
+    { "stageSFXCount", "the stage's sound effects (loaded)" },
+    { "tiles128x128", "the stage's chunks (loaded)" },
+    { "collisionMasks", "the stage's collision masks (loaded)" },
+    { "tilesetGFXData", "the stage's tiles (loaded)" },
+    { "bgDeformationData0", "the stage's deformation tables (loaded)" },
+    { "bgDeformationData1", "the stage's deformation tables (loaded)" },
+    { "bgDeformationData2", "the stage's deformation tables (loaded)" },
+    { "bgDeformationData3", "the stage's deformation tables (loaded)" },
+};
+
+// Globals that are data and play state at once: only their play fields are
+// poisoned (the test's own list, from the structures). The rest of each is
+// the stage's layout, the compiled code, the engine's settings or the loaded
+// music, kept as above.
+struct PlayField {
+    const char *global;
+    const char *what;
+    void *first;
+    size_t size, count, stride;
+};
+
+std::vector<PlayField> PlayFields()
+{
+    std::vector<PlayField> f = {
+        { "Engine", "Engine.gameMode", &Engine.gameMode, sizeof(Engine.gameMode), 1, 0 },
+        { "Engine", "Engine.frameCount", &Engine.frameCount, sizeof(Engine.frameCount), 1, 0 },
+        { "stageLayouts", "stageLayouts[].scrollPos", &stageLayouts[0].scrollPos, sizeof(int), LAYER_COUNT,
+          sizeof(TileLayer) },
+        { "objectScriptList", "objectScriptList[].frameCount", &objectScriptList[0].frameCount, 1,
+          OBJECTSCRIPT_COUNT, sizeof(ObjectScript) },
+        { "objectScriptList", "objectScriptList[].spriteSheetID", &objectScriptList[0].spriteSheetID, 1,
+          OBJECTSCRIPT_COUNT, sizeof(ObjectScript) },
+        { "objectScriptList", "objectScriptList[].frameStartPtr", &objectScriptList[0].frameStartPtr,
+          sizeof(SpriteFrame *), OBJECTSCRIPT_COUNT, sizeof(ObjectScript) },
+        { "musicTracks", "musicTracks[].fileName", &musicTracks[0].fileName, sizeof(musicTracks[0].fileName),
+          TRACK_COUNT, sizeof(TrackInfo) },
+        { "musicTracks", "musicTracks[].trackLoop", &musicTracks[0].trackLoop, 1, TRACK_COUNT, sizeof(TrackInfo) },
+    };
+    // Line scroll: the positions move every frame; of the deformation flags
+    // the renderer sets the vertical one's first (the rest is the stage's).
+    f.push_back({ "hParallax", "hParallax.scrollPos", hParallax.scrollPos, sizeof(hParallax.scrollPos), 1, 0 });
+    f.push_back({ "hParallax", "hParallax.linePos", hParallax.linePos, sizeof(hParallax.linePos), 1, 0 });
+    f.push_back({ "vParallax", "vParallax.scrollPos", vParallax.scrollPos, sizeof(vParallax.scrollPos), 1, 0 });
+    f.push_back({ "vParallax", "vParallax.linePos", vParallax.linePos, sizeof(vParallax.linePos), 1, 0 });
+    f.push_back({ "vParallax", "vParallax.deform[0]", vParallax.deform, 1, 1, 0 });
+    return f;
+}
+
+bool KeptOverRestore(const std::string &name)
+{
+    for (const auto &row : kKeptOverRestore)
+        if (name == row[0])
+            return true;
+    for (const PlayField &f : PlayFields())
+        if (name == f.global)
+            return true;
+    return NamedNotState(name);
+}
+
+// The pattern, by size: one byte may be a bool, which holds 0 or 1 only.
+void Poison(void *at, size_t size)
+{
+    memset(at, size == 1 ? 0x01 : 0xA5, size);
+}
+
+// Fills every global (and play field, and the frame) the restore must write,
+// restores, and says which came out other than the saved run had them; then
+// puts every poisoned byte back as it was before, whatever the outcome.
+std::string PoisonedRestore(const std::vector<Global> &globals, const std::vector<std::vector<uint8_t>> &saved,
+                            const std::vector<uint8_t> &savedFrame, const std::vector<uint8_t> &state)
+{
+    struct Undo {
+        uint8_t *at;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Undo> undo;
+    auto poison = [&](void *at, size_t size) {
+        undo.push_back({ (uint8_t *)at, std::vector<uint8_t>((uint8_t *)at, (uint8_t *)at + size) });
+        Poison(at, size);
+    };
+    std::vector<size_t> poisoned;
+    for (size_t i = 0; i < globals.size(); ++i) {
+        if (KeptOverRestore(globals[i].name))
+            continue;
+        poisoned.push_back(i);
+        poison((void *)globals[i].address, globals[i].size);
+    }
+    const std::vector<PlayField> fields = PlayFields();
+    for (const PlayField &f : fields)
+        for (size_t k = 0; k < f.count; ++k) poison((uint8_t *)f.first + k * f.stride, f.size);
+    const size_t frameBytes = (size_t)SCREEN_XSIZE * SCREEN_YSIZE;
+    poison(Engine.pixelBuffer, frameBytes);
+
+    std::string wrong;
+    const char *why = RestoreState(state.data(), (uint32_t)state.size(), RESTORE_MUSIC);
+    if (why)
+        wrong += std::string("\n  the restore refused: ") + why;
+    for (size_t i : poisoned) {
+        const uint8_t *now = (const uint8_t *)globals[i].address;
+        if (!std::equal(saved[i].begin(), saved[i].end(), now))
+            wrong += "\n  " + globals[i].name;
+    }
+    auto savedOf = [&](const char *global) -> const std::vector<uint8_t> * {
+        for (size_t i = 0; i < globals.size(); ++i)
+            if (globals[i].name == global)
+                return &saved[i];
+        return nullptr;
+    };
+    for (const PlayField &f : fields) {
+        const std::vector<uint8_t> *whole = savedOf(f.global);
+        if (!whole)
+            continue;
+        const uintptr_t base = globals[(size_t)(whole - saved.data())].address;
+        for (size_t k = 0; k < f.count; ++k) {
+            const uint8_t *now = (const uint8_t *)f.first + k * f.stride;
+            const size_t at = (size_t)((uintptr_t)now - base);
+            // A pointer into the scripts' frames is the same offset in either run.
+            if (strcmp(f.what, "objectScriptList[].frameStartPtr") == 0)
+                continue;
+            if (!std::equal(now, now + f.size, whole->begin() + (long)at)) {
+                wrong += std::string("\n  ") + f.what + " [" + std::to_string(k) + "]";
+                break;
+            }
+        }
+    }
+    for (const ObjectScript &s : objectScriptList)
+        if ((const uint8_t *)s.frameStartPtr < (const uint8_t *)scriptFrames ||
+            (const uint8_t *)s.frameStartPtr > (const uint8_t *)(scriptFrames + SPRITEFRAME_COUNT)) {
+            wrong += "\n  objectScriptList[].frameStartPtr";
+            break;
+        }
+    if (memcmp(Engine.pixelBuffer, savedFrame.data(), frameBytes) != 0)
+        wrong += "\n  the frame buffer";
+    for (auto u = undo.rbegin(); u != undo.rend(); ++u) memcpy(u->at, u->bytes.data(), u->bytes.size());
+    return wrong;
+}
+
 TEST_F(SavedStateTest, EveryEngineGlobalThatPlayChangesIsInTheStateOrNamedAsNotState)
 {
     const std::vector<Global> globals = EngineGlobals();
     ASSERT_GT(globals.size(), 100u) << "the symbol lists beside the test are missing or empty";
-    std::vector<uint8_t> state;
+    std::vector<uint8_t> state, savedFrame;
     std::vector<std::vector<uint8_t>> saved;
     Play(kSaveStep, acts, kSaveStep + 1, [&](long step) {
         if (step == kSaveStep) {
             state = Capture();
             saved = Snapshot(globals);
+            savedFrame.assign(Engine.pixelBuffer, Engine.pixelBuffer + (size_t)SCREEN_XSIZE * SCREEN_YSIZE);
         }
     });
     ASSERT_FALSE(state.empty());
@@ -443,12 +701,18 @@ TEST_F(SavedStateTest, EveryEngineGlobalThatPlayChangesIsInTheStateOrNamedAsNotS
     for (const OtherPlay &c : kOtherPlay) {
         SCOPED_TRACE(c.what);
         std::vector<std::vector<uint8_t>> restored;
+        std::string poisonedWrong;
         Play(c.playedSteps, OtherFirst(acts, c.playedSteps, c.buttons), 0, [&](long step) {
             if (step != c.playedSteps)
                 return;
             ASSERT_EQ(RestoreState(state.data(), (uint32_t)state.size(), RESTORE_MUSIC), nullptr);
             restored = Snapshot(globals);
+            poisonedWrong = PoisonedRestore(globals, saved, savedFrame, state);
         });
+        EXPECT_TRUE(poisonedWrong.empty())
+            << "poisoned before a restore, these did not come back as the saved run had them (a field left out of "
+               "the state's table, or one to name as kept over a restore):"
+            << poisonedWrong;
         ASSERT_EQ(restored.size(), saved.size());
         std::string missing;
         for (size_t i = 0; i < globals.size(); ++i) {
