@@ -1,9 +1,11 @@
 // Saved states on the demo: a state taken in act 1 and put back into an
 // engine that played something else goes on with the very frames, trace
 // lines and values of the run that took it; every engine global that play
-// changes is either in the state or named here as data the state names;
-// damaged and foreign files are refused whole; the rewind gives back the
-// frames of the steps it goes back over.
+// changes is either in the state or named here as data the state names,
+// and comes back from a restore over poisoned values; damaged and foreign
+// files are refused whole; the quick slot writes only into the home's
+// states/ folder; the rewind gives back the frames of the steps it goes
+// back over.
 
 #include <gtest/gtest.h>
 
@@ -34,6 +36,7 @@
 #include "game/StateFile.hpp"
 #include "gfx/SpriteSheets.hpp"
 #include "host/common/Replay.hpp"
+#include "host/common/SavedStates.hpp"
 #include "host/common/Screen.hpp"
 #include "host/desktop/Host.hpp"
 #include "objects/Animation.hpp"
@@ -843,6 +846,75 @@ TEST_F(SavedStateTest, EveryKindOfBadFileIsRefusedWithItsReasonAndNothingApplied
         EXPECT_NE(LoadStateFile(home.c_str(), 0, nullptr), nullptr);
         EXPECT_NE(LoadStateFile((home + "/none.kstate").c_str(), 0, nullptr), nullptr);
     });
+}
+
+// ---- The quick slot -------------------------------------------------------
+
+// F6 and F7's slot is <home>/states/quick.kstate: written only into that
+// folder (made when missing, refused when a link or no folder stands there,
+// a link in the file's place replaced, never written through), and loaded
+// back with the step counter following; each says what it did.
+TEST_F(SavedStateTest, TheQuickSlotIsWrittenOnlyIntoTheHomesStatesFolderAndLoadsBack)
+{
+    const std::string outside = kt::MakeTempDir();
+    kt::WriteFile(outside + "/kept.txt", std::string("not a state"));
+    const std::string states = home + "/states", quick = states + "/quick.kstate";
+    std::vector<uint8_t> at400;
+    bool loaded = false;
+    Play(kSaveStep + 60, acts, 1, [&](long step) {
+        // The load takes the steps back to 400; what follows runs once.
+        if (loaded)
+            return;
+        if (step == 100) {
+            // Nothing saved yet.
+            EXPECT_FALSE(host::LoadQuickState());
+            EXPECT_EQ(host::StateMessage(), "No state saved yet (F6 saves one)");
+            // A link where the folder goes, and a file there: refused.
+            ASSERT_EQ(symlink(outside.c_str(), states.c_str()), 0);
+            EXPECT_FALSE(host::SaveQuickState());
+            EXPECT_NE(host::StateMessage().find("is a link"), std::string::npos) << host::StateMessage();
+            EXPECT_EQ(kt::ListDir(outside), std::vector<std::string>{ "kept.txt" });
+            ASSERT_EQ(unlink(states.c_str()), 0);
+            kt::WriteFile(states, std::string("a file"));
+            EXPECT_FALSE(host::SaveQuickState());
+            EXPECT_NE(host::StateMessage().find("is not a folder"), std::string::npos) << host::StateMessage();
+            ASSERT_EQ(unlink(states.c_str()), 0);
+        }
+        if (step == 200) {
+            // The folder is made; a link in the slot's place is replaced.
+            EXPECT_TRUE(host::SaveQuickState());
+            ASSERT_EQ(unlink(quick.c_str()), 0);
+            ASSERT_EQ(symlink((outside + "/kept.txt").c_str(), quick.c_str()), 0);
+        }
+        if (step == kSaveStep) {
+            EXPECT_TRUE(host::SaveQuickState());
+            EXPECT_EQ(host::StateMessage(), "State saved");
+            at400 = Capture();
+        }
+        if (step == kSaveStep + 30) {
+            struct stat st;
+            ASSERT_EQ(lstat(quick.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link was written through, not replaced";
+            EXPECT_EQ(kt::ReadText(outside + "/kept.txt"), "not a state");
+            // A damaged slot is refused and changes nothing.
+            const std::vector<uint8_t> good = kt::ReadFile(quick), before = Capture();
+            std::vector<uint8_t> bad = good;
+            bad[bad.size() / 2] ^= 0x10;
+            kt::WriteFile(quick, bad);
+            EXPECT_FALSE(host::LoadQuickState());
+            EXPECT_EQ(host::StateMessage().rfind("State not loaded: it is damaged", 0), 0u) << host::StateMessage();
+            EXPECT_TRUE(Capture() == before);
+            EXPECT_EQ(host::StepCount(), kSaveStep + 30);
+            // The good one: the game and the step counter are the saved step's.
+            kt::WriteFile(quick, good);
+            loaded = true;
+            EXPECT_TRUE(host::LoadQuickState());
+            EXPECT_EQ(host::StateMessage(), "State loaded");
+            EXPECT_EQ(host::StepCount(), kSaveStep);
+            ExpectSameStates(at400, Capture());
+        }
+    });
+    EXPECT_TRUE(loaded);
 }
 
 // ---- Rewind -----------------------------------------------------------------

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include "Build.hpp"
@@ -586,6 +587,121 @@ TEST_F(WindowTest, TheMixOfTitleAndActOneNeverReachesFullScale)
     }
     EXPECT_EQ(full, 0) << "samples at full scale";
     EXPECT_GT(peak, 20000) << "the mix is too quiet to tell";
+}
+
+// The hash file's lines as (step, hash), in the order they were written.
+std::vector<std::pair<long, std::string>> HashLines(const std::string &path)
+{
+    std::vector<std::pair<long, std::string>> lines;
+    std::string text = kt::ReadText(path);
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        const size_t space = line.find(' ');
+        if (space != std::string::npos)
+            lines.push_back({ atol(line.c_str()), line.substr(space + 1) });
+    }
+    return lines;
+}
+
+// The demo's act 1 in the window, paused by its own START (a paused stage
+// draws nothing, so the picture stands): F6 saves, play goes on for a few
+// seconds, and F7 brings the saved, still paused picture back, in the window
+// and in an F12 screenshot, with its message over the window's picture
+// only. Then held Backspace runs the picture back through the steps shown
+// before and play goes on from there.
+TEST_F(WindowTest, F6SavesF7BringsThePictureBackAndHeldBackspaceGoesBack)
+{
+    kt::WriteFile(work + "/Data.bin", kt::ReadFile(kDemo + "/Data.bin"));
+    Child k;
+    const std::string hashes = work + "/hash.txt";
+    StartKestal(&k, work, { "--scale", "1", "--hash", hashes });
+    std::string id = FindWindow(&k);
+    ASSERT_FALSE(id.empty()) << k.Output();
+    ASSERT_TRUE(WaitForSize(id, 400, 240));
+    ASSERT_EQ(X("xdotool windowmove " + id + " 0 0").exitCode, 0);
+    // The title fades in, START opens its menu, START again starts act 1.
+    Pause(1.5);
+    Keys(id, "Return");
+    Pause(0.5);
+    Keys(id, "Return");
+    Pause(3.0);
+    ASSERT_EQ(X("xdotool windowfocus --sync " + id + " keydown Right sleep 1 keyup Right").exitCode, 0);
+    Keys(id, "Return");
+    Pause(0.5);
+    Keys(id, "F6");
+    ASSERT_TRUE(WaitUntil([&] { return k.Output().find("state saved to") != std::string::npos; }, 10)) << k.Output();
+    EXPECT_TRUE(kt::FileExists(work + "/states/quick.kstate"));
+    Keys(id, "F12");
+    const std::vector<uint8_t> saved = ShotRgb(WaitForFile(work + "/screenshot-000.png"));
+
+    // Play on: START again, run right, jump.
+    Keys(id, "Return");
+    ASSERT_EQ(X("xdotool windowfocus --sync " + id + " keydown Right sleep 2 key z sleep 0.5 keyup Right").exitCode, 0);
+    Keys(id, "F12");
+    EXPECT_NE(ShotRgb(WaitForFile(work + "/screenshot-001.png")), saved) << "the game did not move on";
+
+    Keys(id, "F7");
+    ASSERT_TRUE(WaitUntil([&] { return k.Output().find("state loaded from") != std::string::npos; }, 10)) << k.Output();
+    Pause(0.5);
+    Keys(id, "F12");
+    EXPECT_EQ(ShotRgb(WaitForFile(work + "/screenshot-002.png")), saved) << "F7 did not bring the saved picture back";
+    // The window shows that picture, the message over its foot.
+    std::vector<uint8_t> shown = Capture(id, 400, 240);
+    long pictureWrong = 0, messageDrawn = 0;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 400; ++x) {
+            const bool same = memcmp(&shown[(y * 400 + x) * 3], &saved[(y * 400 + x) * 3], 3) == 0;
+            if (y < 240 - 8 - 10)
+                pictureWrong += !same;
+            else
+                messageDrawn += !same;
+        }
+    EXPECT_EQ(pictureWrong, 0) << "pixels above the message that differ from the saved picture";
+    EXPECT_GT(messageDrawn, 50) << "no message over the picture";
+
+    // Held Backspace, after some play.
+    Keys(id, "Return");
+    ASSERT_EQ(X("xdotool windowfocus --sync " + id + " keydown Right sleep 1.5 keyup Right").exitCode, 0);
+    ASSERT_EQ(X("xdotool windowfocus --sync " + id + " keydown BackSpace sleep 1 keyup BackSpace").exitCode, 0);
+    Pause(1.0);
+    Keys(id, "Escape");
+    ASSERT_EQ(k.Wait(20), 0) << k.Output();
+
+    // The saved step's frame was presented again at F7, with its step's
+    // number, and play went on from the step after it.
+    const std::string said = k.Output();
+    const size_t at = said.find("(step ", said.find("state saved to"));
+    ASSERT_NE(at, std::string::npos) << said;
+    const long savedStep = atol(said.c_str() + at + 6);
+    const std::vector<std::pair<long, std::string>> lines = HashLines(hashes);
+    size_t loadedAt = 0;
+    for (size_t i = 1; i < lines.size() && !loadedAt; ++i)
+        if (lines[i].first == savedStep && lines[i - 1].first > savedStep)
+            loadedAt = i;
+    ASSERT_GT(loadedAt, 0u) << "step " << savedStep << " was not presented again";
+    size_t savedAt = 0;
+    while (lines[savedAt].first != savedStep) ++savedAt;
+    EXPECT_EQ(lines[loadedAt].second, lines[savedAt].second);
+    ASSERT_LT(loadedAt + 1, lines.size());
+    EXPECT_EQ(lines[loadedAt + 1].first, savedStep + 1);
+
+    // Then the rewind: steps shown in falling order, then rising again.
+    size_t back = loadedAt + 1;
+    while (back < lines.size() && lines[back].first > lines[back - 1].first) ++back;
+    ASSERT_LT(back, lines.size()) << "no step was gone back";
+    size_t lowest = back;
+    while (lowest + 1 < lines.size() && lines[lowest + 1].first < lines[lowest].first) ++lowest;
+    EXPECT_GE(lowest - back + 1, 20u) << "a second of Backspace went back only " << lowest - back + 1 << " steps";
+    EXPECT_GT(lines.back().first, lines[lowest].first + 30) << "play did not go on after the rewind";
+    // Each picture going back is the one that step showed before.
+    std::map<long, std::string> first;
+    for (size_t i = loadedAt; i < back; ++i) first[lines[i].first] = lines[i].second;
+    for (size_t i = back; i <= lowest; ++i)
+        EXPECT_EQ(lines[i].second, first[lines[i].first]) << "the picture of step " << lines[i].first << " going back";
 }
 
 // kestal --dev in a window: F1 lays the debug overlay over the picture,

@@ -19,6 +19,7 @@
 #include "engine/Mods.hpp"
 #include "game/MainLoop.hpp"
 #include "host/common/Replay.hpp"
+#include "host/common/SavedStates.hpp"
 #include "host/desktop/Host.hpp"
 #include "host/dev/DevSession.hpp"
 #include "render/Drawing.hpp"
@@ -31,15 +32,20 @@
 #define KESTAL_DEMO_DIR ""
 #endif
 
+#define KESTAL_TEXT_OF_DIGITS(n) #n
+#define KESTAL_TEXT_OF(n) KESTAL_TEXT_OF_DIGITS(n)
+
 namespace {
 
 // What the command line asks for.
 struct CommandLine {
-    std::string game, home, inputFile, recordFile, hashFile, traceFile, dumpDir, devSource;
-    long frames = 0, dumpEvery = 1, scale = 0, devPoll = 60;
+    std::string game, home, inputFile, recordFile, hashFile, traceFile, dumpDir, devSource, loadState;
+    long frames = 0, dumpEvery = 1, scale = 0, devPoll = 60, rewindSeconds = host::kRewindSecondsDefault;
     bool headless = false, uncapped = false, fullscreen = false, log = false;
     std::vector<std::string> mods;
     std::map<long, std::vector<std::string>> screenshots; // step -> files
+    std::map<long, std::vector<std::string>> saveStates;  // step -> files
+    std::vector<std::pair<long, long>> rewinds;            // after step N, back K
     bool help = false, version = false;
     // Filled by the set-up from the options.
     std::string homeAbs;
@@ -53,7 +59,8 @@ enum class Kind {
     Text,       // sets a text to its value
     Number,     // sets a number to its value, within a range
     Repeated,   // adds its value to a list
-    Screenshot, // N:FILE, adds FILE to step N's screenshots
+    StepFile,   // N:FILE, adds FILE to step N's files
+    Rewind,     // N:K, after step N go back K steps
 };
 
 struct Option {
@@ -65,6 +72,7 @@ struct Option {
     std::string CommandLine::*text;
     long CommandLine::*number;
     std::vector<std::string> CommandLine::*list;
+    std::map<long, std::vector<std::string>> CommandLine::*stepFiles;
     long min, max;
     const char *needs; // what a refused value should have been
     const char *alias;
@@ -72,31 +80,39 @@ struct Option {
 
 constexpr Option Switch(const char *name, bool CommandLine::*flag, const char *help, const char *alias = nullptr)
 {
-    return { name, nullptr, help, Kind::Switch, flag, nullptr, nullptr, nullptr, 0, 0, nullptr, alias };
+    return { name, nullptr, help, Kind::Switch, flag, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, alias };
 }
 
 constexpr Option Text(const char *name, const char *value, std::string CommandLine::*text, const char *help)
 {
-    return { name, value, help, Kind::Text, nullptr, text, nullptr, nullptr, 0, 0, nullptr, nullptr };
+    return { name, value, help, Kind::Text, nullptr, text, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr };
 }
 
 constexpr Option Number(const char *name, const char *value, long CommandLine::*number, long min, long max,
                         const char *needs, const char *help)
 {
-    return { name, value, help, Kind::Number, nullptr, nullptr, number, nullptr, min, max, needs, nullptr };
+    return { name, value, help, Kind::Number, nullptr, nullptr, number, nullptr, nullptr, min, max, needs, nullptr };
 }
 
 constexpr Option Repeated(const char *name, const char *value, std::vector<std::string> CommandLine::*list,
                           const char *help)
 {
-    return { name, value, help, Kind::Repeated, nullptr, nullptr, nullptr, list, 0, 0, nullptr, nullptr };
+    return { name, value, help, Kind::Repeated, nullptr, nullptr, nullptr, list, nullptr, 0, 0, nullptr, nullptr };
 }
 
-// N:FILE with N from 1 (CommandLine::screenshots).
-constexpr Option Screenshot(const char *name, const char *help)
+// N:FILE with N from 1, FILE added to step N's list.
+constexpr Option StepFile(const char *name, std::map<long, std::vector<std::string>> CommandLine::*files,
+                          const char *needs, const char *help)
 {
-    return { name, "N:FILE", help, Kind::Screenshot, nullptr, nullptr, nullptr, nullptr, 1, LONG_MAX,
-             "N:FILE.png with N >= 1", nullptr };
+    return { name, "N:FILE", help, Kind::StepFile, nullptr, nullptr, nullptr, nullptr, files, 1, LONG_MAX, needs,
+             nullptr };
+}
+
+// N:K, both from 1 (CommandLine::rewinds).
+constexpr Option Rewind(const char *name, const char *help)
+{
+    return { name, "N:K", help, Kind::Rewind, nullptr, nullptr, nullptr, nullptr, nullptr, 1, LONG_MAX,
+             "N:K with N >= 1 and K >= 1", nullptr };
 }
 
 constexpr Option kOptions[] = {
@@ -109,7 +125,8 @@ constexpr Option kOptions[] = {
     Switch("--uncapped", &CommandLine::uncapped, "no frame pacing, no vertical-blank wait"),
     Text("--input", "FILE", &CommandLine::inputFile, "replay buttons from FILE"),
     Text("--record", "FILE", &CommandLine::recordFile, "write the buttons of every logic step to FILE"),
-    Screenshot("--screenshot", "write the frame presented in step N as PNG (repeatable)"),
+    StepFile("--screenshot", &CommandLine::screenshots, "N:FILE.png with N >= 1",
+             "write the frame presented in step N as PNG (repeatable)"),
     Text("--dump-frames", "DIR", &CommandLine::dumpDir, "write every presented frame as DIR/frame-NNNNNN.png"),
     Number("--dump-every", "K", &CommandLine::dumpEvery, 1, LONG_MAX, "a number >= 1",
            "with --dump-frames: every Kth frame only"),
@@ -119,6 +136,14 @@ constexpr Option kOptions[] = {
            "window scale (integer; default: the settings' WindowScale)"),
     Switch("--fullscreen", &CommandLine::fullscreen, "full screen (default: the settings' FullScreen)"),
     Switch("--log", &CommandLine::log, "turn the debug log on for this run (also to stderr)"),
+    StepFile("--save-state", &CommandLine::saveStates, "N:FILE with N >= 1",
+             "after logic step N, write the saved state to FILE (repeatable)"),
+    Text("--load-state", "FILE", &CommandLine::loadState,
+         "start from the saved state in FILE; steps go on from its step"),
+    Rewind("--rewind", "after logic step N, go back K steps as the rewind key would (repeatable)"),
+    Number("--rewind-seconds", "S", &CommandLine::rewindSeconds, 0, host::kRewindSecondsMax,
+           "a number of seconds from 0 to " KESTAL_TEXT_OF(KESTAL_REWIND_SECONDS_MAX),
+           "how far back the rewind reaches (default " KESTAL_TEXT_OF(KESTAL_REWIND_SECONDS_DEFAULT) "; 0: off)"),
     Repeated("--mod", "NAME", &CommandLine::mods,
              "switch on the mod in <home>/mods/NAME for this run only (repeatable)"),
     Text("--dev", "SRC", &CommandLine::devSource,
@@ -176,13 +201,22 @@ bool Apply(const Option &o, const std::string &value, CommandLine *run)
             run->*o.number = n;
             return true;
         }
-        case Kind::Screenshot: {
+        case Kind::StepFile: {
             const size_t colon = value.find(':');
             long step = 0;
             if (colon == std::string::npos || !ParseLong(value.substr(0, colon), &step) || step < o.min ||
                 colon + 1 >= value.size())
                 return false;
-            run->screenshots[step].push_back(value.substr(colon + 1));
+            (run->*o.stepFiles)[step].push_back(value.substr(colon + 1));
+            return true;
+        }
+        case Kind::Rewind: {
+            const size_t colon = value.find(':');
+            long step = 0, back = 0;
+            if (colon == std::string::npos || !ParseLong(value.substr(0, colon), &step) ||
+                !ParseLong(value.substr(colon + 1), &back) || step < o.min || back < o.min)
+                return false;
+            run->rewinds.push_back({ step, back });
             return true;
         }
     }
@@ -227,6 +261,8 @@ int ParseCommandLine(int argc, char **argv, CommandLine *run)
             return 0;
         }
     }
+    if (!run->rewinds.empty() && run->rewindSeconds == 0)
+        return Usage("--rewind goes back through the rewind, which --rewind-seconds 0 turns off");
     return kGoOn;
 }
 
@@ -357,7 +393,10 @@ void WriteTraceLine(const char *fields)
 
 struct Outputs {
     FILE *hash = nullptr;
-    host::ReplayRecorder recorder;
+    // The buttons of step i at i - 1: a rewind or a loaded state moves the
+    // step, so the recording is the run as it finally went (the steps
+    // before a loaded state hold none), and replays as that run.
+    std::vector<uint32_t> recorded;
     long presented = 0;
     int failures = 0;
 };
@@ -380,7 +419,10 @@ int OpenOutputs(CommandLine *run, Outputs *out)
     run->traceFile = OutPath(run->traceFile);
     run->recordFile = OutPath(run->recordFile);
     run->dumpDir = OutPath(run->dumpDir);
+    run->loadState = OutPath(run->loadState);
     for (auto &s : run->screenshots)
+        for (auto &f : s.second) f = OutPath(f);
+    for (auto &s : run->saveStates)
         for (auto &f : s.second) f = OutPath(f);
 
     if (!run->hashFile.empty() && !(out->hash = fopen(run->hashFile.c_str(), "w"))) {
@@ -453,14 +495,32 @@ int Run(const CommandLine &run, const char *startedIn, Outputs *out)
     if (!run.inputFile.empty())
         host::SetReplay(run.replay);
     if (!run.recordFile.empty())
-        host::SetScanHook([out](long, uint32_t held) { out->recorder.Add(held); });
+        host::SetScanHook([out](long step, uint32_t held) {
+            out->recorded.resize(step > 0 ? (size_t)(step - 1) : 0);
+            out->recorded.push_back(held);
+        });
     if (out->hash || !run.screenshots.empty() || !run.dumpDir.empty())
         host::SetPresentHook([&run, out](long step) { WriteFrameOutputs(run, out, step); });
 
     // The console's program body in its two halves, the window opened
     // between them: by then the engine has read its settings and the game's
     // title.
+    host::StatePlan plan;
+    plan.saves = run.saveStates;
+    for (const auto &r : run.rewinds) plan.rewinds.push_back({ r.first, r.second });
+    host::SetStatePlan(plan);
     EngineStartUp();
+    if (Engine.initialised) {
+        host::StartRewind(run.rewindSeconds);
+        std::string why;
+        if (!run.loadState.empty() && !host::LoadStartState(run.loadState, &why)) {
+            fprintf(stderr, "kestal: cannot load the saved state '%s': %s\n", run.loadState.c_str(), why.c_str());
+            // Nothing is played: the engine goes straight to its shutdown.
+            host::RequestQuit();
+            EngineRunToEnd();
+            return 1;
+        }
+    }
     host::OpenWindow();
     const int status = EngineRunToEnd();
 
@@ -473,13 +533,15 @@ int Run(const CommandLine &run, const char *startedIn, Outputs *out)
         fclose(out->hash);
     if (traceOut)
         fclose(traceOut);
-    if (!run.recordFile.empty() && !out->recorder.WriteTo(run.recordFile)) {
+    host::ReplayRecorder recorder;
+    for (uint32_t held : out->recorded) recorder.Add(held);
+    if (!run.recordFile.empty() && !recorder.WriteTo(run.recordFile)) {
         fprintf(stderr, "kestal: cannot write '%s'\n", run.recordFile.c_str());
         return 1;
     }
     if (host::WindowFailed())
         return 1;
-    return status != 0 || out->failures ? 1 : 0;
+    return status != 0 || out->failures || host::StatePlanFailures() ? 1 : 0;
 }
 
 } // namespace

@@ -10,16 +10,19 @@
 #include <string.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "3ds/Console.hpp"
 #include "3ds/Platform.hpp"
+#include "3ds/Screen.hpp"
 #include "engine/KestalEngine.hpp"
 #include "game/Settings.hpp"
 #include "host/common/Png.hpp"
 #include "host/common/Replay.hpp"
+#include "host/common/SavedStates.hpp"
 #include "host/common/Screen.hpp"
 #include "host/common/Screenshots.hpp"
 #include "host/common/StepPacer.hpp"
@@ -78,6 +81,8 @@ bool audioPausedByHost = false;
 bool reportFirstFrame = false;
 
 void OnSignal(int) { signalled = true; }
+
+void SetStepCount(long step) { steps = step; }
 
 // Without a display (or without SDL to open a window on it) the game still
 // runs, paced, for a bounded time, so a first run on a server or in a
@@ -160,7 +165,45 @@ void OpenWindowOnce()
     NoteWindowState();
 }
 
-const Canvas *CurrentOverlay() { return overlaySource ? overlaySource(lastStepMs) : nullptr; }
+// What is laid over the picture: the dev session's overlay, and over it the
+// saved states' message, on a box at the foot of the frame (cut into lines
+// that fit it).
+Canvas stateCanvas;
+
+void DrawStateMessage(Canvas *canvas, const std::string &text)
+{
+    const int columns = (SCREEN_XSIZE - 16) / kGlyphAdvance;
+    std::vector<std::string> lines;
+    std::string rest = text;
+    while (!rest.empty()) {
+        size_t cut = rest.size() <= (size_t)columns ? rest.size() : rest.rfind(' ', (size_t)columns);
+        if (cut == std::string::npos || cut == 0)
+            cut = std::min(rest.size(), (size_t)columns);
+        lines.push_back(rest.substr(0, cut));
+        rest = rest.substr(cut);
+        if (!rest.empty() && rest[0] == ' ')
+            rest = rest.substr(1);
+    }
+    int y = TOP_SCREEN_HEIGHT - 8 - (int)lines.size() * kGlyphLineHeight;
+    for (const std::string &line : lines) {
+        canvas->Label(8, y, line, 0xFFFFFFFFu, 0xC0000000u);
+        y += kGlyphLineHeight;
+    }
+}
+
+const Canvas *CurrentOverlay()
+{
+    const Canvas *under = overlaySource ? overlaySource(lastStepMs) : nullptr;
+    const std::string &text = SteppingBack() ? std::string("<< Rewinding") : StateMessage();
+    if (text.empty())
+        return under;
+    if (under)
+        stateCanvas = *under;
+    else
+        stateCanvas.Reset(TOP_SCREEN_WIDTH, TOP_SCREEN_HEIGHT, 0);
+    DrawStateMessage(&stateCanvas, text);
+    return &stateCanvas;
+}
 
 void PumpEvents()
 {
@@ -198,6 +241,35 @@ void PaceStep()
     int64_t dropped = pacer.Step(NowNs());
     if (dropped > 0)
         fprintf(stderr, "kestal: fell %lld ms behind; that time is skipped\n", (long long)(dropped / 1000000));
+}
+
+// Saved states between two steps: what the run planned for the step just
+// ended (--save-state, --rewind), F6 and F7, and going back, which takes a
+// step back per step of the pacing, the sound muted, while Backspace is
+// held or a planned rewind has steps left.
+void StatesBetweenSteps()
+{
+    RunStatePlan();
+    const int keys = displayUp ? WindowTakeStateKeys() : 0;
+    if (keys & kStateKeySave)
+        SaveQuickState();
+    if (keys & kStateKeyLoad)
+        LoadQuickState();
+    auto held = [] { return displayUp && WindowRewindHeld(); };
+    if (!WantStepBack(held()))
+        return;
+    const bool musicWasPlaying = PauseAllAudio();
+    while (WantStepBack(held()) && !quit && !signalled && !WindowQuitRequested()) {
+        if (Paced())
+            PaceStep();
+        if (!StepBack() && !held())
+            break;
+        PumpEvents();
+    }
+    // The music is put back where the step shown has it, over the mixer's
+    // own again.
+    ResumeAllAudio(musicWasPlaying);
+    EndStepsBack();
 }
 
 } // namespace
@@ -297,6 +369,7 @@ void gfxInitDefault()
     UseDesktopSettings(&desktopSettings);
     nextScreenshot = -1;
     pacer = StepPacer();
+    UseStateSteps({ StepCount, SetStepCount, ResumeAt });
     const char *report = getenv("KESTAL_REPORT_FIRST_FRAME");
     reportFirstFrame = report && *report;
     signal(SIGINT, OnSignal);
@@ -392,6 +465,8 @@ bool aptMainLoop()
 {
     PumpEvents();
     WaitWhileInBackground();
+    TickStateMessage();
+    StatesBetweenSteps();
     if (loopHook && loopHook() && pacer.Started())
         RestartPacing();
     if (representHook && WindowIsOpen() && representHook())

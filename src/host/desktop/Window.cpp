@@ -32,6 +32,9 @@ bool quit = false;
 int request = PLATFORM_REQUEST_NONE;
 bool escapeOpensMenu = false;
 void (*functionKeys)(int) = nullptr;
+// F6 and F7 pressed since the scan last looked, and Backspace held.
+int stateKeys = 0;
+bool rewindKeyHeld = false;
 bool focused = true;
 bool minimised = false;
 int windowedScale = 2;
@@ -341,7 +344,11 @@ void WindowEvent(const SDL_WindowEvent &e)
     switch (e.event) {
         case SDL_WINDOWEVENT_CLOSE: quit = true; break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: focused = true; break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: focused = false; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            focused = false;
+            // Its key-up goes to another window.
+            rewindKeyHeld = false;
+            break;
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_HIDDEN: minimised = true; break;
         case SDL_WINDOWEVENT_RESTORED:
@@ -380,6 +387,15 @@ void KeyEvent(const SDL_KeyboardEvent &k, void (*screenshot)())
             request = escapeOpensMenu ? PLATFORM_REQUEST_MENU : PLATFORM_REQUEST_QUIT;
             return;
         }
+        if ((s == SDL_SCANCODE_F6 || s == SDL_SCANCODE_F7) && !bits) {
+            stateKeys |= s == SDL_SCANCODE_F6 ? kStateKeySave : kStateKeyLoad;
+            return;
+        }
+    }
+    // A key bound to a button is that button, whatever it does otherwise.
+    if (s == SDL_SCANCODE_BACKSPACE && !bits && !k.repeat) {
+        rewindKeyHeld = down;
+        return;
     }
     if (!bits || k.repeat)
         return;
@@ -407,6 +423,8 @@ bool WindowConnect(std::string *why)
     connected = true;
     quit = false;
     request = PLATFORM_REQUEST_NONE;
+    stateKeys = 0;
+    rewindKeyHeld = false;
     focused = true;
     minimised = false;
     return true;
@@ -658,6 +676,15 @@ int WindowTakeRequest()
 }
 
 bool WindowHasRequest() { return request != PLATFORM_REQUEST_NONE; }
+
+int WindowTakeStateKeys()
+{
+    const int keys = stateKeys;
+    stateKeys = 0;
+    return keys;
+}
+
+bool WindowRewindHeld() { return rewindKeyHeld; }
 
 bool WindowWantsPause() { return window && bindings.pauseOnFocusLoss && (minimised || !focused); }
 

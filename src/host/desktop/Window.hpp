@@ -43,7 +43,8 @@ bool WindowDisplayLost();
 void WindowPresent(const uint8_t *screen, GSPGPU_FramebufferFormat format, const Canvas *overlay = nullptr);
 
 // Handles every pending event. F12 calls the screenshot hook; F1 to F5 go
-// to the function-key hook when one is set.
+// to the function-key hook when one is set; F6, F7 and Backspace are kept
+// for WindowTakeStateKeys and WindowRewindHeld.
 void WindowPumpEvents(void (*screenshot)());
 void WindowSetFunctionKeys(void (*hook)(int n));
 // Blocks until an event arrives or timeoutMs pass.
@@ -55,6 +56,13 @@ bool WindowQuitRequested();
 // DevMenu is on, else for the end. WindowHasRequest looks without taking it.
 int WindowTakeRequest();
 bool WindowHasRequest();
+// The saved-state keys: F6 (save) and F7 (load) pressed since the last call,
+// as kStateKey* bits, and whether Backspace (rewind) is held. A key bound to
+// a button is only that button.
+const int kStateKeySave = 1;
+const int kStateKeyLoad = 2;
+int WindowTakeStateKeys();
+bool WindowRewindHeld();
 // The window is minimised or in the background and the settings say pause.
 bool WindowWantsPause();
 
