@@ -21,6 +21,8 @@
 #include "data/Reader.hpp"
 #include "engine/KestalEngine.hpp"
 #include "game/MainLoop.hpp"
+#include "game/Rewind.hpp"
+#include "host/common/SavedStates.hpp"
 #include "host/desktop/Host.hpp"
 #include "host/dev/DevBuild.hpp"
 #include "host/dev/DevSession.hpp"
@@ -94,6 +96,7 @@ protected:
     }
     void TearDown() override
     {
+        SetRewindSteps(0);
         host::SetPresentHook(nullptr);
         host::SetLoopHook(nullptr);
         host::Configure(host::Options());
@@ -104,8 +107,10 @@ protected:
     }
 
     // Plays the game kestal --dev builds from src for `frames` steps,
-    // looking for changes every `poll` steps; onFrame sees every frame.
-    void Play(const std::string &src, long frames, long poll, const std::function<void(long)> &onFrame)
+    // looking for changes every `poll` steps; onFrame sees every frame,
+    // between(step) runs after each step, before the look for changes.
+    void Play(const std::string &src, long frames, long poll, const std::function<void(long)> &onFrame,
+              const std::function<void(long)> &between = nullptr)
     {
         host::DevOptions dev;
         dev.source = src;
@@ -119,7 +124,11 @@ protected:
         host::Options o;
         o.frames = frames;
         host::Configure(o);
-        host::SetLoopHook(host::DevBetweenSteps);
+        host::SetLoopHook([&between]() {
+            if (between)
+                between(host::StepCount());
+            return host::DevBetweenSteps();
+        });
         host::SetPresentHook(onFrame);
         testing::internal::CaptureStdout();
         EXPECT_EQ(EngineMain(), 0);
@@ -249,6 +258,47 @@ TEST_F(DevModeTest, ABrokenSourceKeepsTheGameRunningOnTheLastGoodBuildUntilItIsM
     EXPECT_NE(err.find("Gem.txt"), std::string::npos) << err;
     EXPECT_EQ(reloads[31], 1) << "the mended source was not played";
     EXPECT_TRUE(host::DevLastRefusals().empty());
+}
+
+// A state saved before a rebuild names the old build's files: the new build
+// refuses it, saying so, and the rewind forgets the steps before the
+// rebuild; a state saved after it loads.
+TEST_F(DevModeTest, AStateFromBeforeARebuildIsRefusedAndTheRewindStartsAfresh)
+{
+    const std::string src = NewStarter();
+    ASSERT_TRUE(SetRewindSteps(600));
+    std::map<long, std::string> said;
+    std::map<long, bool> done;
+    int rewindAfterRebuild = -1;
+    testing::internal::CaptureStderr();
+    Play(
+        src, 40, 10, nullptr, [&](long step) {
+            // A load takes the steps back; each of these runs once.
+            if (done[step])
+                return;
+            done[step] = true;
+            if (step == 5 || step == 25) {
+                host::SaveQuickState();
+                said[step] = host::StateMessage();
+            }
+            if (step == 8 || step == 22 || step == 30) {
+                host::LoadQuickState();
+                said[step] = host::StateMessage();
+            }
+            if (step == 12)
+                SetTile(src, 6, 9, 2);
+            if (step == 22)
+                rewindAfterRebuild = RewindAvailable();
+        });
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(host::DevReloadCount(), 1) << err;
+    EXPECT_EQ(said[5], "State saved");
+    EXPECT_EQ(said[8], "State loaded");
+    EXPECT_EQ(said[22], "State not loaded: it was saved with another build of this game (its files have changed since)");
+    // The rebuild was taken at the look after step 20.
+    EXPECT_EQ(rewindAfterRebuild, 1);
+    EXPECT_EQ(said[25], "State saved");
+    EXPECT_EQ(said[30], "State loaded");
 }
 
 // The command itself: a source that does not build is refused before

@@ -15,6 +15,7 @@
 
 #include "data/Reader.hpp"
 #include "engine/KestalEngine.hpp"
+#include "game/Rewind.hpp"
 #include "host/desktop/Host.hpp"
 #include "host/dev/DebugOverlay.hpp"
 #include "host/dev/DevBuild.hpp"
@@ -91,6 +92,9 @@ void FinishBuild()
     }
     failed = false;
     refusals.clear();
+    // The rewind's states name the old build's files: going back into them
+    // would put them over the new one's.
+    ClearRewind();
     if (!StageRunning()) {
         fprintf(stderr, "kestal: built again\n");
         return;
