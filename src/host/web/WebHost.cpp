@@ -1,16 +1,19 @@
 // The console library contract in a browser page: the top screen drawn on the
 // page's canvas, buttons from the page's keyboard and gamepads (or a replay),
-// the engine's loop suspended once per frame for the browser's turn.
+// the engine's loop suspended once per frame for the browser's turn, and
+// saved states between steps (the page's F6, F7 and Backspace).
 
 #include "host/web/WebHost.hpp"
 
 #include <emscripten.h>
+#include <limits.h>
 
 #include <string>
 
 #include "3ds/Console.hpp"
 #include "3ds/Platform.hpp"
 #include "host/common/Replay.hpp"
+#include "host/common/SavedStates.hpp"
 #include "host/common/Screen.hpp"
 #include "render/Drawing.hpp"
 #include "stage/StageLoop.hpp"
@@ -61,6 +64,70 @@ void RecordTrace(const char *fields)
     pendingTrace += '\n';
 }
 
+long StepCountNow() { return steps; }
+void SetStepCount(long step) { steps = step; }
+void ResumeAt(long step, uint32_t h, uint32_t pressed)
+{
+    steps = step;
+    held = h;
+    down = pressed;
+}
+
+// The page's state keys (kestal_js_state_keys), and those pressed while the
+// rewind ran, for after it.
+const int kStateKeySave = 1, kStateKeyLoad = 2, kStateKeyRewind = 4;
+int laterStateKeys = 0;
+int shownSerial = 0;
+bool shownRewinding = false;
+
+void ShowStateMessage()
+{
+    const bool rewinding = host::SteppingBack();
+    const bool fresh = host::StateMessageSerial() != shownSerial;
+    if (!fresh && rewinding == shownRewinding)
+        return;
+    shownSerial = host::StateMessageSerial();
+    shownRewinding = rewinding;
+    if (rewinding)
+        kestal_js_state_message("<< Rewinding", 1);
+    else
+        kestal_js_state_message(fresh ? host::StateMessage().c_str() : "", 0);
+}
+
+// Saved states between two steps: the run's planned saves and rewinds, the
+// quick slot's keys, and going back a step per display frame, the sound
+// muted, while the rewind key is held or a planned rewind has steps left.
+void StatesBetweenSteps()
+{
+    host::TickStateMessage();
+    host::RunStatePlan();
+    const int keys = kestal_js_state_keys() | laterStateKeys;
+    laterStateKeys = 0;
+    if ((keys & kStateKeySave) && host::SaveQuickState())
+        kestal_js_store_state();
+    if (keys & kStateKeyLoad)
+        host::LoadQuickState();
+    bool held = (keys & kStateKeyRewind) != 0;
+    if (host::WantStepBack(held)) {
+        kestal_js_mute(1);
+        while (host::WantStepBack(held)) {
+            if (!options.uncapped) {
+                ReportToPage();
+                ShowStateMessage();
+                kestal_js_wait_vblank();
+            }
+            if (!host::StepBack() && !held)
+                break;
+            const int now = kestal_js_state_keys();
+            laterStateKeys |= now & (kStateKeySave | kStateKeyLoad);
+            held = (now & kStateKeyRewind) != 0;
+        }
+        host::EndStepsBack();
+        kestal_js_mute(0);
+    }
+    ShowStateMessage();
+}
+
 } // namespace
 
 void Configure(const Options &o)
@@ -95,6 +162,7 @@ void gfxInitDefault()
     steps = 0;
     held = down = 0;
     sliceStart = emscripten_get_now();
+    host::UseStateSteps({ StepCountNow, SetStepCount, ResumeAt });
 }
 
 void gfxExit() { ShowFrame(); }
@@ -138,6 +206,7 @@ void *consoleInit(gfxScreen_t, void *) { return nullptr; }
 
 bool aptMainLoop()
 {
+    StatesBetweenSteps();
     if (options.frames > 0 && steps >= options.frames)
         return false;
     if (options.uncapped) {
@@ -200,8 +269,18 @@ void PlatformDelay(uint32_t ms)
         kestal_js_sleep((int)ms);
 }
 
-// Saved states in the browser are still to come (the page's own
-// CompressionStream is to serve them): until then no state is written or
-// read, and saying so is all these do.
-long PlatformDeflate(const void *, long, void *, long) { return -1; }
-long PlatformInflate(const void *, long, void *, long) { return -1; }
+// Saved states in zlib's format by the browser's own streams, so that the
+// page reads and writes the very files of the desktop.
+long PlatformDeflate(const void *src, long size, void *dest, long capacity)
+{
+    if (size < 0 || capacity < 0 || size > INT_MAX || capacity > INT_MAX)
+        return -1;
+    return kestal_js_zlib(0, src, (int)size, dest, (int)capacity);
+}
+
+long PlatformInflate(const void *src, long size, void *dest, long capacity)
+{
+    if (size < 0 || capacity < 0 || size > INT_MAX || capacity > INT_MAX)
+        return -1;
+    return kestal_js_zlib(1, src, (int)size, dest, (int)capacity);
+}

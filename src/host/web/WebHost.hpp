@@ -52,6 +52,23 @@ void kestal_js_report(double steps, const char *hashes, int hashLength, const ch
 // reason in message (empty when the engine said none).
 void kestal_js_finished(int started, const char *message);
 
+// Saved states. The state keys since the last call: bit 0 the quick save
+// (F6) pressed, bit 1 the quick load (F7) pressed, bit 2 the rewind key
+// (Backspace) held.
+int kestal_js_state_keys();
+// Shows text over the picture for a few seconds, or until the next call when
+// lasting is 1 (empty: takes it away).
+void kestal_js_state_message(const char *text, int lasting);
+// The quick slot was written: the page keeps it in the browser's storage.
+void kestal_js_store_state();
+// Mutes (1) or unmutes (0) all sound, for the rewind.
+void kestal_js_mute(int on);
+// zlib's format (RFC 1950) by the browser's CompressionStream("deflate")
+// or DecompressionStream: size bytes at src into dest; the bytes written,
+// or -1 when they would be more than capacity or the stream is damaged,
+// cut short or followed by other bytes. Suspends the engine until done.
+int kestal_js_zlib(int inflate, const void *src, int size, void *dest, int capacity);
+
 // The mixer (WebAudio.cpp). Handles are the page's numbers, 0 for none.
 int kestal_js_audio_open(int frequency, int channels);
 void kestal_js_audio_close();
@@ -71,6 +88,8 @@ int kestal_js_music_halt();
 void kestal_js_music_pause();
 void kestal_js_music_resume();
 int kestal_js_music_volume(int volume);
+// Moves the playing music to ms milliseconds into its track; 0 when it cannot.
+int kestal_js_music_seek(double ms);
 }
 
 #endif

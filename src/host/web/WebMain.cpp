@@ -19,6 +19,7 @@
 #include "game/MainLoop.hpp"
 #include "game/Settings.hpp"
 #include "host/common/Replay.hpp"
+#include "host/common/SavedStates.hpp"
 #include "host/web/WebHost.hpp"
 
 namespace {
@@ -35,16 +36,34 @@ int Refuse(const std::string &message)
     return 1;
 }
 
+// "N:REST" with N >= 1: N and REST; false when it is not that.
+bool StepAndRest(const std::string &text, long *step, std::string *rest)
+{
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 >= text.size())
+        return false;
+    char *end = nullptr;
+    const long long n = strtoll(text.c_str(), &end, 10);
+    if (end != text.c_str() + colon || n < 1 || n > LONG_MAX)
+        return false;
+    *step = (long)n;
+    *rest = text.substr(colon + 1);
+    return true;
+}
+
 } // namespace
 
 // Arguments, all optional: --home DIR (data pack and settings.ini), --game
 // DIR (loose Data/ tree, and where the engine works), --frames N, --uncapped,
 // --hash, --trace, --input FILE [--input-name NAME] (a replay; NAME is what errors
-// call it).
+// call it), and as kestal takes them --save-state N:FILE, --load-state FILE,
+// --rewind N:K and --rewind-seconds S.
 int main(int argc, char **argv)
 {
-    std::string home = "/kestal/home", game = "/kestal/game", input, inputName;
+    std::string home = "/kestal/home", game = "/kestal/game", input, inputName, loadState;
     web::Options options;
+    host::StatePlan plan;
+    long rewindSeconds = host::kRewindSecondsDefault;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -66,6 +85,28 @@ int main(int argc, char **argv)
             input = argv[++i];
         else if (arg == "--input-name" && hasValue)
             inputName = argv[++i];
+        else if (arg == "--load-state" && hasValue)
+            loadState = argv[++i];
+        else if (arg == "--rewind-seconds" && hasValue) {
+            rewindSeconds = strtol(argv[++i], nullptr, 10);
+            if (rewindSeconds < 0 || rewindSeconds > host::kRewindSecondsMax)
+                return Refuse("rewind-seconds must be from 0 to " + std::to_string(host::kRewindSecondsMax));
+        }
+        else if ((arg == "--save-state" || arg == "--rewind") && hasValue) {
+            long step = 0;
+            std::string rest;
+            if (!StepAndRest(argv[++i], &step, &rest))
+                return Refuse(arg.substr(2) + " must be N:" + (arg == "--rewind" ? "K" : "FILE") + " with N >= 1");
+            if (arg == "--save-state") {
+                plan.saves[step].push_back(rest);
+            }
+            else {
+                const long back = strtol(rest.c_str(), nullptr, 10);
+                if (back < 1)
+                    return Refuse("rewind must be N:K with N >= 1 and K >= 1");
+                plan.rewinds.push_back({ step, back });
+            }
+        }
         else
             return Refuse("unknown argument '" + arg + "'");
     }
@@ -90,8 +131,21 @@ int main(int argc, char **argv)
         return Refuse("cannot enter the game folder " + game);
     web::Configure(options);
 
+    if (!plan.rewinds.empty() && rewindSeconds == 0)
+        return Refuse("rewind goes back through the rewind, which rewind-seconds=0 turns off");
+    host::SetStatePlan(plan);
+
     engineStarted = true;
-    EngineMain();
+    EngineStartUp();
+    if (Engine.initialised) {
+        host::StartRewind(rewindSeconds);
+        std::string why;
+        if (!loadState.empty() && !host::LoadStartState(loadState, &why)) {
+            engineEnded = true;
+            return Refuse("the saved state cannot be loaded: " + why);
+        }
+    }
+    EngineRunToEnd();
     engineEnded = true;
     web::ReportToPage();
     kestal_js_finished(Engine.initialised ? 1 : 0, "");

@@ -10,7 +10,7 @@ set(KESTAL_WEB_DIR ${CMAKE_CURRENT_LIST_DIR})
 file(GLOB KESTAL_WEB_SOURCES CONFIGURE_DEPENDS ${KESTAL_WEB_DIR}/*.cpp)
 # The window-independent host pieces the browser shares with the desktop
 # (the rest of src/host/common/ needs libpng, which the web build has not).
-set(KESTAL_WEB_SHARED_SOURCES Replay.cpp PrintableText.cpp Screen.cpp HostFolders.cpp HostFiles.cpp)
+set(KESTAL_WEB_SHARED_SOURCES Replay.cpp PrintableText.cpp Screen.cpp HostFolders.cpp HostFiles.cpp SavedStates.cpp)
 list(TRANSFORM KESTAL_WEB_SHARED_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/src/host/common/)
 add_executable(kestal_web ${KESTAL_WEB_SOURCES} ${KESTAL_WEB_SHARED_SOURCES})
 set_target_properties(kestal_web PROPERTIES OUTPUT_NAME kestal SUFFIX ".js"
@@ -21,12 +21,13 @@ target_compile_options(kestal_web PRIVATE -msimd128)
 target_link_libraries(kestal_web PRIVATE kestal_engine)
 
 # The engine's loop suspends (asyncify) only at the top of its loop
-# (aptMainLoop) and in the pacing sleep; nothing on those paths is reached
+# (aptMainLoop), in the pacing sleep and while a saved state is compressed
+# or read (kestal_js_zlib, reached from aptMainLoop and main); nothing on those paths is reached
 # through a function pointer, so indirect calls need no instrumenting, and
 # large functions called once are kept apart rather than inlined so that the
 # frame's work stays out of the few suspendable (and slower) functions.
 # 128-bit SIMD: the renderer and the frame copy are written for vectors.
-set(KESTAL_WEB_ASYNC_IMPORTS kestal_js_wait_vblank kestal_js_yield kestal_js_sleep)
+set(KESTAL_WEB_ASYNC_IMPORTS kestal_js_wait_vblank kestal_js_yield kestal_js_sleep kestal_js_zlib)
 string(REPLACE ";" "," KESTAL_WEB_ASYNC_IMPORTS "${KESTAL_WEB_ASYNC_IMPORTS}")
 set(KESTAL_WEB_EXPORTS _main _kestal_button_name _kestal_save_settings _kestal_volume _kestal_set_volumes
   _kestal_music_finished _kestal_title)

@@ -3,9 +3,12 @@
 // screen, buttons, a mixer and a place to keep its settings.
 //
 // URL parameters: pack=URL (default: Data.bin beside the page), input=URL
-// (replay file), frames=N, uncapped=1, hash=1, trace=1. While it runs,
-// window.kestal holds steps, hashes and done; error once the game could not
-// start, and trace (the lines kestal --trace writes) with trace=1.
+// (replay file), frames=N, uncapped=1, hash=1, trace=1, and for saved states
+// as kestal takes them: save-state=N (repeatable; the file is then
+// kestal.stateFile(N)), load-state=URL, rewind=N:K (repeatable),
+// rewind-seconds=S. While it runs, window.kestal holds steps, hashes and
+// done; error once the game could not start, and trace (the lines kestal
+// --trace writes) with trace=1.
 
 'use strict';
 
@@ -94,8 +97,33 @@
     return name ? buttonBit[name] || 0 : 0;
   }
 
+  // The saved-state keys, as on the desktop: F6 saves to the quick slot, F7
+  // loads it, Backspace held rewinds. Presses wait for the engine's look.
+  const STATE_SAVE = 1, STATE_LOAD = 2, STATE_REWIND = 4;
+  let stateKeysLatched = 0;
+  let rewindHeld = false;
+
+  function stateKey(event, down) {
+    if (event.code === 'Backspace') {
+      rewindHeld = down;
+    } else if (event.code === 'F6' || event.code === 'F7') {
+      if (down && !event.repeat) stateKeysLatched |= event.code === 'F6' ? STATE_SAVE : STATE_LOAD;
+    } else {
+      return false;
+    }
+    event.preventDefault(); // the browser's own meanings of these keys
+    return true;
+  }
+
+  function stateKeys() {
+    const bits = stateKeysLatched | (rewindHeld ? STATE_REWIND : 0);
+    stateKeysLatched = 0;
+    return bits;
+  }
+
   window.addEventListener('keydown', (event) => {
     audio.unlock();
+    if (stateKey(event, true)) return;
     const bit = keyBit(event);
     if (!bit) return;
     event.preventDefault(); // arrows would scroll, Enter would click
@@ -103,13 +131,14 @@
     keysLatched |= bit;
   });
   window.addEventListener('keyup', (event) => {
+    if (stateKey(event, false)) return;
     const bit = keyBit(event);
     if (!bit) return;
     event.preventDefault();
     keysHeld &= ~bit;
   });
   // Keys let go while the page had no focus send no key-up.
-  window.addEventListener('blur', () => { keysHeld = 0; });
+  window.addEventListener('blur', () => { keysHeld = 0; rewindHeld = false; });
   window.addEventListener('pointerdown', () => audio.unlock());
 
   function gamepadBits() {
@@ -150,6 +179,7 @@
     tracks: new Map(), // id -> { element, url }
     current: null, // { id, loopsLeft } of the music playing or waiting for the unlock
     paused: false,
+    muted: false, // while the rewind runs
     musicLevel: 128,
 
     outputClass() { return window.AudioContext || window.webkitAudioContext; },
@@ -330,6 +360,7 @@
       const element = new Audio();
       element.preload = 'auto';
       element.src = url;
+      element.muted = this.muted;
       element.addEventListener('ended', () => this.musicEnded(id));
       this.tracks.set(id, { element, url });
       return id;
@@ -391,6 +422,27 @@
       if (track && this.unlocked) track.element.play().catch(() => {});
     },
 
+    // Everything silent while the picture runs backwards, and back after.
+    mute(on) {
+      this.muted = on;
+      this.tracks.forEach((track) => { track.element.muted = on; });
+      if (this.context && this.unlocked) {
+        if (on) this.context.suspend();
+        else this.context.resume();
+      }
+    },
+
+    musicSeek(ms) {
+      const track = this.current && this.tracks.get(this.current.id);
+      if (!track || !(ms >= 0)) return false;
+      try {
+        track.element.currentTime = ms / 1000;
+      } catch (error) {
+        return false;
+      }
+      return true;
+    },
+
     musicVolume(level) {
       const previous = this.musicLevel;
       if (level < 0) return previous;
@@ -400,6 +452,48 @@
       return previous;
     },
   };
+
+  // ---- saved states: zlib's format through the browser's own streams ----
+
+  // Reads the whole stream; null when it would hold more than `limit` bytes
+  // (a damaged state may claim any size). A damaged stream, one cut short or
+  // one with bytes after its end throws.
+  async function zlib(inflate, bytes, limit) {
+    const Stream = inflate ? window.DecompressionStream : window.CompressionStream;
+    if (!Stream) return null;
+    const reader = new Blob([bytes]).stream().pipeThrough(new Stream('deflate')).getReader();
+    const parts = [];
+    let total = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      total += value.length;
+      if (total > limit) {
+        reader.cancel().catch(() => {});
+        return null;
+      }
+      parts.push(value);
+    }
+    const out = new Uint8Array(total);
+    let at = 0;
+    for (const part of parts) {
+      out.set(part, at);
+      at += part.length;
+    }
+    return out;
+  }
+
+  // The saved states' messages ("State saved", why one was refused), over
+  // the picture for a few seconds; never part of the frame.
+  const stateMessageBox = document.getElementById('state-message');
+  let stateMessageTimer = null;
+  function stateMessage(text, lasting) {
+    clearTimeout(stateMessageTimer);
+    stateMessageBox.textContent = text;
+    stateMessageBox.hidden = !text;
+    kestal.stateMessage = text;
+    if (text && !lasting) stateMessageTimer = setTimeout(() => { stateMessageBox.hidden = true; }, 3000);
+  }
 
   // ---- giving the browser its turn ----
 
@@ -447,11 +541,14 @@
     if (kestal.trace) appendLines(kestal.trace, trace);
   }
 
-  // ---- settings.ini, kept in IndexedDB ----
+  // ---- settings.ini and the quick saved state, kept in IndexedDB ----
 
   const HOME = '/kestal/home';
   const GAME = '/kestal/game';
   const SAVED = '/kestal/saved';
+  // The files of the home folder the browser keeps, by their path in it.
+  const SETTINGS_FILE = 'settings.ini';
+  const QUICK_STATE_FILE = 'states/quick.kstate';
   let savedFolder = null; // this game's folder under SAVED, once storage works
 
   // Games on one site keep their settings apart: the folder is named after
@@ -465,6 +562,15 @@
       hash = Math.imul(hash, 0x01000193) >>> 0;
     }
     return hash.toString(16).padStart(8, '0');
+  }
+
+  function copyFile(FS, from, to) {
+    try {
+      FS.writeFile(to, FS.readFile(from));
+      return true;
+    } catch (error) {
+      return false; // not there (yet)
+    }
   }
 
   function restoreSettings(module, key, done) {
@@ -482,43 +588,46 @@
         console.warn('kestal: the stored settings could not be read');
       } else {
         savedFolder = SAVED + '/' + key;
-        try {
-          FS.mkdir(savedFolder);
-        } catch (ignored) { /* there already */ }
-        try {
-          FS.writeFile(HOME + '/settings.ini', FS.readFile(savedFolder + '/settings.ini'));
-        } catch (ignored) { /* first visit */ }
+        for (const folder of [savedFolder, savedFolder + '/states', HOME + '/states']) {
+          try {
+            FS.mkdir(folder);
+          } catch (ignored) { /* there already */ }
+        }
+        // Nothing stored on a first visit.
+        for (const file of [SETTINGS_FILE, QUICK_STATE_FILE]) copyFile(FS, savedFolder + '/' + file, HOME + '/' + file);
       }
       done();
     });
   }
 
   // One store at a time: a second one asked for meanwhile runs after it,
-  // with the file as it is then.
+  // with the files as they are then.
   let storing = false;
   let storeAgain = false;
-  function storeSettings() {
+  function storeFile(file) {
     if (!engine || !savedFolder) return;
+    if (!copyFile(engine.FS, HOME + '/' + file, savedFolder + '/' + file)) return; // the engine has written none yet
+    syncStored();
+  }
+
+  function syncStored() {
     if (storing) {
       storeAgain = true;
       return;
     }
-    const FS = engine.FS;
-    try {
-      FS.writeFile(savedFolder + '/settings.ini', FS.readFile(HOME + '/settings.ini'));
-    } catch (error) {
-      return; // the engine has written none yet
-    }
     storing = true;
-    FS.syncfs(false, (error) => {
-      if (error) console.warn('kestal: the settings could not be stored');
+    engine.FS.syncfs(false, (error) => {
+      if (error) console.warn('kestal: the settings and the saved state could not be stored');
       storing = false;
       if (storeAgain) {
         storeAgain = false;
-        storeSettings();
+        syncStored();
       }
     });
   }
+
+  function storeSettings() { storeFile(SETTINGS_FILE); }
+  function storeState() { storeFile(QUICK_STATE_FILE); }
 
   function saveSettingsNow() {
     if (!engine) return;
@@ -578,6 +687,26 @@
     return text;
   }
 
+  // Every value of a parameter, each as `pattern` (a description) wants.
+  function allOf(name, pattern, what) {
+    return params.getAll(name).map((text) => {
+      if (!pattern.test(text)) throw new Error('The URL parameter ' + name + ' must be ' + what + ', not "' + text + '"');
+      return text;
+    });
+  }
+
+  // Where the states of save-state=N go, and where a load-state= file is put.
+  const STATES_OUT = '/kestal/out';
+  const STATE_IN = '/kestal/load.kstate';
+  const MAX_STATE_BYTES = 17 * 1024 * 1024;
+  kestal.stateFile = (step) => {
+    try {
+      return Array.from(engine.FS.readFile(STATES_OUT + '/state-' + step + '.kstate'));
+    } catch (error) {
+      return null;
+    }
+  };
+
   async function start() {
     const packUrl = params.get('pack') || 'Data.bin';
     const inputUrl = params.get('input');
@@ -591,6 +720,13 @@
       kestal.trace = [];
     }
     if (inputUrl) args.push('--input', '/kestal/input.txt', '--input-name', inputUrl);
+    for (const step of allOf('save-state', /^[1-9][0-9]*$/, 'a step number')) {
+      args.push('--save-state', step + ':' + STATES_OUT + '/state-' + step + '.kstate');
+    }
+    for (const rewind of allOf('rewind', /^[1-9][0-9]*:[1-9][0-9]*$/, 'N:K (steps)')) args.push('--rewind', rewind);
+    for (const seconds of allOf('rewind-seconds', /^[0-9]+$/, 'a number of seconds')) args.push('--rewind-seconds', seconds);
+    const stateUrl = params.get('load-state');
+    if (stateUrl) args.push('--load-state', STATE_IN);
 
     say('Loading…', 'hint');
     // The game's files are fetched while the engine compiles; the engine
@@ -598,11 +734,12 @@
     const files = Promise.all([
       fetchBytes(packUrl, 'the game data', MAX_PACK_BYTES),
       inputUrl ? fetchBytes(inputUrl, 'the replay', MAX_REPLAY_BYTES) : Promise.resolve(null),
+      stateUrl ? fetchBytes(stateUrl, 'the saved state', MAX_STATE_BYTES) : Promise.resolve(null),
     ]);
     files.catch((error) => fail(error.message || String(error)));
 
     const page = {
-      buttons, present, waitVblank, yieldNow, audio,
+      buttons, present, waitVblank, yieldNow, audio, stateKeys, stateMessage, storeState, zlib,
       report(steps, hashes, trace) {
         report(steps, hashes, trace);
         showVolumes();
@@ -625,11 +762,13 @@
       printErr: (text) => console.warn(text),
       preRun: [(m) => {
         m.addRunDependency('kestal-files');
-        files.then(([pack, replay]) => {
+        files.then(([pack, replay, state]) => {
           m.FS.mkdirTree(HOME);
           m.FS.mkdirTree(GAME);
+          m.FS.mkdirTree(STATES_OUT);
           m.FS.writeFile(HOME + '/Data.bin', pack);
           if (replay) m.FS.writeFile('/kestal/input.txt', replay);
+          if (state) m.FS.writeFile(STATE_IN, state);
           restoreSettings(m, gameKey(packUrl), () => m.removeRunDependency('kestal-files'));
         }, () => { /* said on the page; the engine never starts */ });
       }],

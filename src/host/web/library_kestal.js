@@ -27,6 +27,28 @@ mergeInto(LibraryManager.library, {
     Module['page'].finished(started !== 0, UTF8ToString(message));
   },
 
+  // Saved states: the keys, the message over the picture, keeping the quick
+  // slot, and zlib's format through the browser's own streams (the engine
+  // waits for them; HEAPU8 is looked up again after the wait, as memory may
+  // have grown meanwhile).
+  kestal_js_state_keys: function () { return Module['page'].stateKeys(); },
+  kestal_js_state_message: function (text, lasting) { Module['page'].stateMessage(UTF8ToString(text), lasting !== 0); },
+  kestal_js_store_state: function () { Module['page'].storeState(); },
+  kestal_js_mute: function (on) { Module['page'].audio.mute(on !== 0); },
+  kestal_js_zlib__deps: ['$Asyncify'],
+  kestal_js_zlib: function (inflate, src, size, dest, capacity) {
+    return Asyncify.handleSleep(function (wakeUp) {
+      Module['page'].zlib(inflate !== 0, HEAPU8.slice(src, src + size), capacity).then(function (out) {
+        if (!out || out.length > capacity) {
+          wakeUp(-1);
+          return;
+        }
+        HEAPU8.set(out, dest);
+        wakeUp(out.length);
+      }, function () { wakeUp(-1); });
+    });
+  },
+
   kestal_js_audio_open: function (frequency, channels) { return Module['page'].audio.open(frequency, channels) ? 1 : 0; },
   kestal_js_audio_close: function () { Module['page'].audio.close(); },
   kestal_js_chunk_load: function (data, length) { return Module['page'].audio.chunkLoad(HEAPU8.slice(data, data + length)); },
@@ -44,4 +66,5 @@ mergeInto(LibraryManager.library, {
   kestal_js_music_pause: function () { Module['page'].audio.musicPause(); },
   kestal_js_music_resume: function () { Module['page'].audio.musicResume(); },
   kestal_js_music_volume: function (volume) { return Module['page'].audio.musicVolume(volume); },
+  kestal_js_music_seek: function (ms) { return Module['page'].audio.musicSeek(ms) ? 1 : 0; },
 });

@@ -167,10 +167,12 @@ export class Page {
     }
   }
 
-  // key: a DOM key code ('ArrowRight', 'KeyZ', 'Enter').
+  // key: a DOM key code ('ArrowRight', 'KeyZ', 'Enter', 'F6').
   async key(type, code) {
-    const keys = { ArrowUp: 38, ArrowDown: 40, ArrowLeft: 37, ArrowRight: 39, Enter: 13, KeyZ: 90, KeyX: 88, KeyC: 67 };
-    const named = { ArrowUp: 'ArrowUp', ArrowDown: 'ArrowDown', ArrowLeft: 'ArrowLeft', ArrowRight: 'ArrowRight', Enter: 'Enter' };
+    const keys = { ArrowUp: 38, ArrowDown: 40, ArrowLeft: 37, ArrowRight: 39, Enter: 13, KeyZ: 90, KeyX: 88, KeyC: 67,
+                   Backspace: 8, F6: 117, F7: 118 };
+    const named = { ArrowUp: 'ArrowUp', ArrowDown: 'ArrowDown', ArrowLeft: 'ArrowLeft', ArrowRight: 'ArrowRight', Enter: 'Enter',
+                    Backspace: 'Backspace', F6: 'F6', F7: 'F7' };
     await this.send('Input.dispatchKeyEvent', {
       type: type === 'down' ? 'keyDown' : 'keyUp',
       code,
