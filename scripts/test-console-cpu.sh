@@ -1,7 +1,9 @@
 #!/bin/sh
 # Runs the console-CPU builds of scripts/build-console-cpu.sh under qemu-arm:
-# the whole demo replay must print the native build's hash lines exactly,
-# then the ARM test suite, the fuzz corpus replays and the bare-metal checks.
+# the whole demo replay must print the native build's hash lines exactly, a
+# saved state written by either build must load in the other and go on with
+# the same hash lines (and a rewind give them too), then the ARM test suite,
+# the fuzz corpus replays and the bare-metal checks.
 # NATIVE (default build) is the native build to compare with; JOBS as there.
 set -e
 cd "$(dirname "$0")/.."
@@ -39,6 +41,42 @@ if ! cmp -s "$work/native.hash" "$work/arm.hash"; then
   exit 1
 fi
 echo "demo replay: $(wc -l <"$work/arm.hash") hash lines identical over $steps steps"
+
+echo "== console CPU: saved states written by one build load in the other"
+# A state inside act 1, saved by each build; each loads the other's, and
+# both rewind alike.
+at=400
+frames=700
+states() {
+  side=$1
+  shift
+  "$@" --game "$NATIVE/demo" --home "$work/$side" --headless --frames $frames --input "$REPLAY" \
+    --save-state "$at:$work/$side.kstate" --hash "$work/$side.full" >"$work/$side.log" 2>&1 ||
+    { cat "$work/$side.log"; exit 1; }
+}
+load() {
+  side=$1
+  from=$2
+  shift 2
+  "$@" --game "$NATIVE/demo" --home "$work/$side" --headless --frames $frames --input "$REPLAY" \
+    --load-state "$work/$from.kstate" --hash "$work/$side-from-$from.hash" >"$work/$side.log" 2>&1 ||
+    { echo "test-console-cpu: the $side build refused the $from build's state:"; cat "$work/$side.log"; exit 1; }
+  tail -n $((frames - at)) "$work/$from.full" | cmp -s - "$work/$side-from-$from.hash" ||
+    { echo "test-console-cpu: the $side build, from the $from build's state, gives other frames"; exit 1; }
+}
+states native "$NATIVE/kestal"
+states arm qemu-arm build-arm/kestal
+load arm native qemu-arm build-arm/kestal
+load native arm "$NATIVE/kestal"
+for side in native arm; do
+  bin="$NATIVE/kestal"
+  [ $side = native ] || bin="qemu-arm build-arm/kestal"
+  $bin --game "$NATIVE/demo" --home "$work/$side" --headless --frames $frames --input "$REPLAY" \
+    --rewind 500:120 --hash "$work/$side.rewind" >"$work/$side.log" 2>&1 || { cat "$work/$side.log"; exit 1; }
+done
+cmp -s "$work/native.rewind" "$work/arm.rewind" ||
+  { echo "test-console-cpu: the ARM build rewinds to other frames than the native build"; exit 1; }
+echo "saved states: each build goes on from the other's with the same $((frames - at)) hash lines; rewinds alike"
 
 echo "== console CPU: the test suite under qemu-arm (build-arm)"
 (cd build-arm && ctest --output-on-failure -j "$JOBS")
