@@ -9,7 +9,9 @@
 #     bench/demo_instructions.sh [BUILD_DIR]      (default: build)
 #
 # KEEP=DIR keeps the main thread's callgrind profiles there (for
-# callgrind_annotate). Needs valgrind (apt-get install valgrind).
+# callgrind_annotate). ARGS adds options to both runs: the rewind's recording
+# is on in every run, so ARGS=--rewind-seconds\ 0 gives the frame without it.
+# Needs valgrind (apt-get install valgrind).
 set -e
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
@@ -23,7 +25,7 @@ cp -r "$BUILD/demo/Data" "$BUILD/demo/Data.bin" "$WORK/"
 # in the order the threads started: -01 is the main thread.
 count() {
     valgrind --tool=callgrind --separate-threads=yes --callgrind-out-file="$WORK/cg.$1" "$BUILD/kestal" \
-        --game "$WORK" --home "$WORK" --headless --frames "$1" --input demo/replays/acts.txt >/dev/null 2>&1
+        --game "$WORK" --home "$WORK" --headless --frames "$1" --input demo/replays/acts.txt $ARGS >/dev/null 2>&1
     [ -z "$KEEP" ] || cp "$WORK/cg.$1-01" "$KEEP/callgrind.main.$1"
     sed -n 's/^totals: *\([0-9]*\).*/\1/p' "$WORK/cg.$1-01"
 }
