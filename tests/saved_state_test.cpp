@@ -422,6 +422,7 @@ const char *const kNotState[][2] = {
     { "_ZN12_GLOBAL__N_112indexBucketsE", "the data pack's index, made when the pack opens" },
     { "_ZN12_GLOBAL__N_112indexEntriesE", "the data pack's index, made when the pack opens" },
     { "_ZN12_GLOBAL__N_110indexNamesE", "the data pack's index, made when the pack opens" },
+    { "_ZN12_GLOBAL__N_16windowE", "the data pack's read window, a cache of the pack's bytes" },
 };
 
 bool NamedNotState(const std::string &name)
@@ -477,7 +478,6 @@ const char *const kKeptOverRestore[][2] = {
     { "_ZN12_GLOBAL__N_113indexPackSizeE", "the data pack's index, made when the pack opens" },
     { "_ZN12_GLOBAL__N_115indexBucketMaskE", "the data pack's index, made when the pack opens" },
     { "_ZN12_GLOBAL__N_19indexDirsE", "the data pack's index, made when the pack opens" },
-    { "_ZN12_GLOBAL__N_16windowE", "the data pack's read window" },
     { "packLookupWalks", "the data pack's lookups" },
     { "_ZN12_GLOBAL__N_111keptGlobalsE", "what a dev reload keeps over a stage load" },
     { "_ZN12_GLOBAL__N_111rewindStepsE", "the rewind's ring" },
@@ -606,6 +606,24 @@ bool KeptOverRestore(const std::string &name)
     return NamedNotState(name);
 }
 
+// Whether [address, address + size) lies in memory the program may write:
+// a table of constants that needs relocating is a data symbol too, but is
+// made read-only once the program is loaded.
+bool WritableMemory(uintptr_t address, size_t size)
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        unsigned long long from = 0, to = 0;
+        char perms[5] = {};
+        if (sscanf(line.c_str(), "%llx-%llx %4s", &from, &to, perms) != 3)
+            continue;
+        if (address >= from && address + size <= to)
+            return perms[1] == 'w';
+    }
+    return false;
+}
+
 // The pattern, by size: one byte may be a bool, which holds 0 or 1 only.
 void Poison(void *at, size_t size)
 {
@@ -629,7 +647,9 @@ std::string PoisonedRestore(const std::vector<Global> &globals, const std::vecto
     };
     std::vector<size_t> poisoned;
     for (size_t i = 0; i < globals.size(); ++i) {
-        if (KeptOverRestore(globals[i].name))
+        // The sanitizers' own symbols are none of the engine's.
+        if (KeptOverRestore(globals[i].name) || globals[i].name.rfind("__", 0) == 0 ||
+            !WritableMemory(globals[i].address, globals[i].size))
             continue;
         poisoned.push_back(i);
         poison((void *)globals[i].address, globals[i].size);
