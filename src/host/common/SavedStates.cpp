@@ -129,14 +129,15 @@ bool LoadStartState(const std::string &path, std::string *why)
     return true;
 }
 
-void RunStatePlan()
+bool RunStatePlan()
 {
     const long step = steps.count();
     if (step == lastSeen)
-        return;
+        return false;
     lastSeen = step;
     auto saves = plan.saves.find(step);
-    if (saves != plan.saves.end()) {
+    const bool wrote = saves != plan.saves.end();
+    if (wrote) {
         for (const std::string &file : saves->second) {
             if (const char *why = SaveStateFile(file.c_str(), (uint64_t)step)) {
                 fprintf(stderr, "kestal: cannot write the saved state '%s': %s\n", file.c_str(), why);
@@ -158,6 +159,7 @@ void RunStatePlan()
         }
         backLeft = r.back;
     }
+    return wrote;
 }
 
 int StatePlanFailures() { return failures; }

@@ -60,8 +60,9 @@ bool StartRewind(long seconds);
 bool LoadStartState(const std::string &path, std::string *why);
 
 // After each step the host ran: the saves and rewinds planned for it. A
-// rewind it starts is then gone through by StepBack.
-void RunStatePlan();
+// rewind it starts is then gone through by StepBack. True when it wrote a
+// file (which waits for the disk).
+bool RunStatePlan();
 // Saves and rewinds of the plan that could not be done (each said on stderr).
 int StatePlanFailures();
 

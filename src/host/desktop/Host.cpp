@@ -249,12 +249,16 @@ void PaceStep()
 // held or a planned rewind has steps left.
 void StatesBetweenSteps()
 {
-    RunStatePlan();
+    const bool wrote = RunStatePlan();
     const int keys = displayUp ? WindowTakeStateKeys() : 0;
     if (keys & kStateKeySave)
         SaveQuickState();
     if (keys & kStateKeyLoad)
         LoadQuickState();
+    // Writing the file waits for the disk, and a load may load a stage: the
+    // time they took is not the game's to make up.
+    if ((wrote || keys) && pacer.Started())
+        RestartPacing();
     auto held = [] { return displayUp && WindowRewindHeld(); };
     if (!WantStepBack(held()))
         return;
