@@ -255,7 +255,8 @@ void EndStepsBack()
     steps.resumeAt(steps.count(), backHeld, backPressed);
 }
 
-bool SteppingBack() { return steppedBack || backLeft > 0; }
+// Held at the end of what the rewind reaches, the message says so instead.
+bool SteppingBack() { return (steppedBack && !sawNothingLeft) || backLeft > 0; }
 
 const std::string &StateMessage()
 {
