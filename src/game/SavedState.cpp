@@ -257,7 +257,9 @@ bool GameFileName(const char *name)
 // Whether a sheet's file is a video, whose pixels change after it loads.
 bool IsVideoSheet(const GFXSurface &sheet)
 {
-    const int n = (int)strnlen(sheet.fileName, sizeof(sheet.fileName));
+    // Its length within the field (newlib has no strnlen).
+    const void *end = memchr(sheet.fileName, 0, sizeof(sheet.fileName));
+    const int n = end ? (int)((const char *)end - sheet.fileName) : (int)sizeof(sheet.fileName);
     return n > 0 && (sheet.fileName[n - 1] == 'v' || sheet.fileName[n - 1] == 'V');
 }
 
