@@ -510,7 +510,8 @@ const char *const kKeptOverRestore[][2] = {
     { "_ZZ11IniReadLinePKcPcS1_E8patterns", "a reader's scratch" },
     { "_ZZ12GameIdentityPhE5bytes", "a reader's scratch" },
     { "_ZZN12_GLOBAL__N_111AddHostFileERNS_6DigestEPKcE5chunk", "a reader's scratch" },
-    { "_ZZ14LoadStateBytesPKhmiP11LoadedStateE3why", "the text of the last refusal" },
+    // Its parameters' mangling names size_t, which differs on a 32-bit CPU.
+    { "_ZZ14LoadStateBytesPKh*P11LoadedStateE3why", "the text of the last refusal" },
     { "_ZZN12_GLOBAL__N_17ForeignERK11StateHeaderS2_E3why", "the text of the last refusal" },
     { "_ZZL9LaneMasksvE4made", "the renderer's constant table" },
     { "_ZZL9LaneMasksvE5masks", "the renderer's constant table" },
@@ -595,10 +596,22 @@ std::vector<PlayField> PlayFields()
     return f;
 }
 
+// A name of the list, or one that matches it up to its '*' and from there
+// on to the end.
+bool NameMatches(const std::string &name, const std::string &listed)
+{
+    const size_t star = listed.find('*');
+    if (star == std::string::npos)
+        return name == listed;
+    const std::string tail = listed.substr(star + 1);
+    return name.size() >= listed.size() - 1 && name.compare(0, star, listed, 0, star) == 0 &&
+           name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 bool KeptOverRestore(const std::string &name)
 {
     for (const auto &row : kKeptOverRestore)
-        if (name == row[0])
+        if (NameMatches(name, row[0]))
             return true;
     for (const PlayField &f : PlayFields())
         if (name == f.global)
