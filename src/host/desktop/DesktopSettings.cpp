@@ -15,28 +15,29 @@
 #include "engine/Ini.hpp"
 #include "engine/SettingsTable.hpp"
 #include "game/Settings.hpp"
+#include "input/Input.hpp"
 
 namespace host {
 
 namespace {
 
-struct LogicalButton {
-    uint32_t bits;
+// The default bindings, in the engine's order of the logical buttons
+// (input/Input's kLogicalButtonBits, the order of kButtonSettingKeys).
+struct DefaultBinding {
     SDL_Scancode scancode;
     SDL_GameControllerButton button;
 };
-
-// The default bindings, in the order of kButtonSettingKeys.
-const LogicalButton kButtons[kLogicalButtons] = {
-    { KEY_DUP, SDL_SCANCODE_UP, SDL_CONTROLLER_BUTTON_DPAD_UP },
-    { KEY_DDOWN, SDL_SCANCODE_DOWN, SDL_CONTROLLER_BUTTON_DPAD_DOWN },
-    { KEY_DLEFT, SDL_SCANCODE_LEFT, SDL_CONTROLLER_BUTTON_DPAD_LEFT },
-    { KEY_DRIGHT, SDL_SCANCODE_RIGHT, SDL_CONTROLLER_BUTTON_DPAD_RIGHT },
-    { KEY_Y, SDL_SCANCODE_Z, SDL_CONTROLLER_BUTTON_A },
-    { KEY_B, SDL_SCANCODE_X, SDL_CONTROLLER_BUTTON_B },
-    { KEY_A, SDL_SCANCODE_C, SDL_CONTROLLER_BUTTON_X },
-    { KEY_START, SDL_SCANCODE_RETURN, SDL_CONTROLLER_BUTTON_START },
+const DefaultBinding kButtons[kLogicalButtons] = {
+    { SDL_SCANCODE_UP, SDL_CONTROLLER_BUTTON_DPAD_UP },
+    { SDL_SCANCODE_DOWN, SDL_CONTROLLER_BUTTON_DPAD_DOWN },
+    { SDL_SCANCODE_LEFT, SDL_CONTROLLER_BUTTON_DPAD_LEFT },
+    { SDL_SCANCODE_RIGHT, SDL_CONTROLLER_BUTTON_DPAD_RIGHT },
+    { SDL_SCANCODE_Z, SDL_CONTROLLER_BUTTON_A },
+    { SDL_SCANCODE_X, SDL_CONTROLLER_BUTTON_B },
+    { SDL_SCANCODE_C, SDL_CONTROLLER_BUTTON_X },
+    { SDL_SCANCODE_RETURN, SDL_CONTROLLER_BUTTON_START },
 };
+static_assert(kLogicalButtons == INPUT_DEVICE_ENTRIES, "a binding for each of the engine's logical buttons");
 const bool kPauseOnFocusLossByDefault = true;
 
 // SDL's names for the scancodes a keyboard has (SDL_GetScancodeName), by
@@ -236,7 +237,7 @@ int ControllerButtonFromName(const char *name)
 }
 
 const char *LogicalButtonKey(int i) { return i >= 0 && i < kLogicalButtons ? kButtonSettingKeys[i] : ""; }
-uint32_t LogicalButtonConsoleBits(int i) { return i >= 0 && i < kLogicalButtons ? kButtons[i].bits : 0; }
+uint32_t LogicalButtonConsoleBits(int i) { return i >= 0 && i < kLogicalButtons ? kLogicalButtonBits[i].press : 0; }
 
 DesktopSettings DefaultDesktopSettings()
 {
