@@ -25,6 +25,14 @@ void BuildStage()
         InitRenderDevice();
     srand(11);
     for (int i = 0; i < TILESET_SIZE; ++i) tilesetGFXData[i] = (byte)(rand() % 4 ? rand() % 255 + 1 : 0);
+    // A game's sheet has whole rows of colour 0 (sky, the gaps of the high
+    // plane) and rows without it (ground): a quarter of the rows each.
+    for (int row = 0; row < TILESET_SIZE / 16; ++row) {
+        const int kind = rand() % 4;
+        for (int c = 0; c < 16 && kind < 2; ++c)
+            tilesetGFXData[row * 16 + c] = (byte)(kind == 0 ? 0 : rand() % 255 + 1);
+    }
+    IndexTileSheet();
     for (int c = 0; c < CHUNKTILE_COUNT; ++c) {
         tiles128x128.tileIndex[c] = (ushort)(rand() % TILE_COUNT);
         tiles128x128.gfxDataPos[c] = tiles128x128.tileIndex[c] * TILE_SIZE;
@@ -57,9 +65,13 @@ void BuildStage()
     memset(drawListEntries, 0, sizeof(drawListEntries));
 }
 
+// Argument 1: the portable path, four pixels a word, that the console's CPU
+// draws with.
 void BM_DrawStageGFX(benchmark::State &state)
 {
     BuildStage();
+    tileRendererWords = state.range(0) != 0;
+    state.SetLabel(tileRendererWords ? "words" : "vectors");
     int frame = 0;
     for (auto _ : state) {
         lastXSize = lastYSize = -1;
@@ -70,8 +82,9 @@ void BM_DrawStageGFX(benchmark::State &state)
         benchmark::DoNotOptimize(Engine.pixelBuffer[0]);
         benchmark::ClobberMemory();
     }
+    tileRendererWords = false;
 }
-BENCHMARK(BM_DrawStageGFX);
+BENCHMARK(BM_DrawStageGFX)->Arg(0)->Arg(1);
 
 void BM_MemcpyFourFrames(benchmark::State &state)
 {

@@ -35,6 +35,127 @@ static inline int Wrap(int value, int size)
     return value < 0 ? value + size : value;
 }
 
+// What each pixel row of each tile holds, two bits a row (bit 2r: row r is all
+// colour 0, bit 2r + 1: row r has no colour 0), so that the renderer passes
+// over empty rows and copies solid ones without the colour key. Zero, the
+// state before the sheet is first indexed, means "mixed": drawn keyed, which
+// is right for any pixels.
+static uint32_t tileRowClass[TILE_COUNT];
+#define ROWS_EMPTY 0x55555555u
+#define ROWS_SOLID 0xAAAAAAAAu
+
+bool tileRendererWords = false;
+
+void IndexTileSheet()
+{
+    for (int t = 0; t < TILE_COUNT; ++t) {
+        uint32_t classes = 0;
+        const byte *tile = tilesetGFXData + t * TILE_SIZE;
+        for (int r = 0; r < 16; ++r) {
+            int drawn = 0;
+            for (int c = 0; c < 16; ++c) drawn += tile[r * 16 + c] != 0;
+            if (drawn == 0)
+                classes |= 1u << (2 * r);
+            else if (drawn == 16)
+                classes |= 2u << (2 * r);
+        }
+        tileRowClass[t] = classes;
+    }
+}
+
+// The class bits of source rows first .. first + rows - 1.
+static inline uint32_t RowBits(int first, int rows)
+{
+    return rows >= 16 ? 0xFFFFFFFFu : ((1u << (2 * rows)) - 1u) << (2 * first);
+}
+
+static inline uint32_t Load32(const byte *p)
+{
+    uint32_t v;
+    memcpy(&v, p, 4);
+    return v;
+}
+
+static inline void Store32(byte *p, uint32_t v) { memcpy(p, &v, 4); }
+
+// Four pixels at once: s where its byte is not 0, d elsewhere.
+static inline uint32_t KeyBlend4(uint32_t s, uint32_t d)
+{
+#if defined(__ARM_FEATURE_SIMD32) && defined(__GNUC__)
+    // s + 0xFF carries out of every byte that is not 0, which sets that
+    // byte's GE flag; sel then takes those bytes from s.
+    uint32_t out;
+    __asm__("uadd8 %0, %1, %3\n\tsel %0, %1, %2" : "=&r"(out) : "r"(s), "r"(d), "r"(0xFFFFFFFFu) : "cc");
+    return out;
+#else
+    // The top bit of each byte that is not 0, then that byte's mask.
+    const uint32_t top = (((s & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | s) & 0x80808080u;
+    const uint32_t mask = (top - (top >> 7)) | top;
+    return s | (d & ~mask);
+#endif
+}
+
+// The portable path, four pixels a word: the console's CPU has no vectors.
+// Reversing the bytes of a word reverses them in memory whatever the
+// machine's byte order, so a mirrored row is its words reversed in order
+// and each reversed.
+struct WordRows {
+    template <bool FlipX>
+    static inline uint32_t Word(const byte *row, int k)
+    {
+        return FlipX ? __builtin_bswap32(Load32(row + 12 - 4 * k)) : Load32(row + 4 * k);
+    }
+
+    template <bool FlipX>
+    static inline void Copy(byte *dst, const byte *row)
+    {
+        const uint32_t a = Word<FlipX>(row, 0), b = Word<FlipX>(row, 1);
+        const uint32_t c = Word<FlipX>(row, 2), d = Word<FlipX>(row, 3);
+        Store32(dst, a);
+        Store32(dst + 4, b);
+        Store32(dst + 8, c);
+        Store32(dst + 12, d);
+    }
+
+    template <bool FlipX>
+    static inline void Blend(byte *dst, const byte *row)
+    {
+        Store32(dst, KeyBlend4(Word<FlipX>(row, 0), Load32(dst)));
+        Store32(dst + 4, KeyBlend4(Word<FlipX>(row, 1), Load32(dst + 4)));
+        Store32(dst + 8, KeyBlend4(Word<FlipX>(row, 2), Load32(dst + 8)));
+        Store32(dst + 12, KeyBlend4(Word<FlipX>(row, 3), Load32(dst + 12)));
+    }
+};
+
+// count pixels of each band row from tile column col, one at a time: the
+// pieces at a row's ends are a sixteenth of its pixels, and this way they
+// read only their own tile row and write only their own pixels.
+template <bool FlipX>
+static inline void WordPiece(byte *dst, int pitch, const byte *src, int step, int rows, int col, int count,
+                             uint32_t classes, int sourceRow, int rowStep)
+{
+    for (int k = 0; k < rows; ++k, src += step, dst += pitch, sourceRow += rowStep) {
+        const uint32_t c = classes >> (2 * sourceRow);
+        if (c & 1)
+            continue;
+        const byte *s = FlipX ? src + 15 - col : src + col;
+        const int sstep = FlipX ? -1 : 1;
+        if (c & 2) {
+            for (int i = 0; i < count; ++i, s += sstep) dst[i] = *s;
+        }
+        else {
+            for (int i = 0; i < count; ++i, s += sstep) {
+                const byte p = *s;
+                if (p)
+                    dst[i] = p;
+            }
+        }
+    }
+}
+
+#if defined(__SSE2__) || defined(__wasm_simd128__) || defined(__ARM_NEON)
+#define KESTAL_TILE_VECTORS 1
+
 // Copies count pixels of one tile row, starting at tile column col, skipping
 // colour 0: only for a piece that ends at the frame's last byte, where a
 // sixteen-byte store would run past it.
@@ -50,8 +171,7 @@ static inline void CopyTileRow(byte *dst, const byte *row, int col, int count, b
 }
 
 // A tile row is sixteen bytes, one vector: the colour key becomes a compare
-// and a select per row instead of per pixel. (The compiler lowers these to
-// plain words where the machine has no vectors.)
+// and a select per row instead of per pixel.
 typedef byte TileRowVec __attribute__((vector_size(16)));
 typedef uint64_t TileRowWords __attribute__((vector_size(16)));
 
@@ -62,9 +182,6 @@ static inline uint64_t Load64(const byte *p)
     return v;
 }
 
-// Reversing the bytes of a word reverses them in memory whatever the
-// machine's byte order, so a mirrored row is its two words swapped and
-// reversed.
 static inline TileRowVec MakeRow(uint64_t a, uint64_t b, bool flipX)
 {
     TileRowWords w;
@@ -116,6 +233,38 @@ static inline void CopyPiece(byte *dst, const byte *row, int col, int count, boo
     KeyBlend16(dst, piece & lanes[count]);
 }
 
+static inline TileRowVec Load16(const byte *p)
+{
+    TileRowVec v;
+    memcpy(&v, p, 16);
+    return v;
+}
+
+// The sixteen pixels of a mirrored tile row whose right end is at p[15].
+static inline TileRowVec LoadMirrored16(const byte *p) { return MakeRow(Load64(p), Load64(p + 8), true); }
+
+struct VectorRows {
+    template <bool FlipX>
+    static inline TileRowVec Row(const byte *row)
+    {
+        return FlipX ? LoadMirrored16(row) : Load16(row);
+    }
+
+    template <bool FlipX>
+    static inline void Copy(byte *dst, const byte *row)
+    {
+        const TileRowVec v = Row<FlipX>(row);
+        memcpy(dst, &v, 16);
+    }
+
+    template <bool FlipX>
+    static inline void Blend(byte *dst, const byte *row)
+    {
+        KeyBlend16(dst, Row<FlipX>(row));
+    }
+};
+#endif
+
 // Rows that share a scroll position inside one tile row form a band: each
 // tile's plane, flip and source are found once for all of its rows, and a
 // tile of the other plane is passed over in one step. (On the foreground's
@@ -145,28 +294,131 @@ static inline const byte *BandSource(const TileBand &b, int c, int *step)
     return tile + (b.tileY16 << 4);
 }
 
-static inline TileRowVec Load16(const byte *p)
+// The row classes of tile entry c, and the source row of the band's first
+// row in it with the step to the next.
+static inline uint32_t BandClasses(const TileBand &b, int c, int *sourceRow, int *rowStep)
 {
-    TileRowVec v;
-    memcpy(&v, p, 16);
-    return v;
+    if (b.dirs[c] & FLIP_Y) {
+        *sourceRow = 15 - b.tileY16;
+        *rowStep = -1;
+    }
+    else {
+        *sourceRow = b.tileY16;
+        *rowStep = 1;
+    }
+    return tileRowClass[(b.gfxPos[c] >> 8) & (TILE_COUNT - 1)];
 }
 
-// The sixteen pixels of a mirrored tile row whose right end is at p[15].
-static inline TileRowVec LoadMirrored16(const byte *p) { return MakeRow(Load64(p), Load64(p + 8), true); }
+// The band rows of one tile column, each passed over, copied or keyed by its
+// class.
+template <class Rows, bool FlipX>
+static inline void DrawTileRows(byte *dst, int pitch, const byte *src, int step, int rows, uint32_t classes,
+                                int sourceRow, int rowStep)
+{
+    for (int k = 0; k < rows; ++k, src += step, dst += pitch, sourceRow += rowStep) {
+        const uint32_t c = classes >> (2 * sourceRow);
+        if (c & 1)
+            continue;
+        if (c & 2)
+            Rows::template Copy<FlipX>(dst, src);
+        else
+            Rows::template Blend<FlipX>(dst, src);
+    }
+}
 
-// count pixels from tile column col on every row of the band. Rows are read
-// sixteen bytes from where the piece starts, which may reach into the tile's
-// next row or the next tile (the lanes past the piece are cut off), except
-// where that would leave the tile sheet; there, and on the frame's last
-// sixteen bytes, the careful copies above serve.
-static inline void DrawBandPiece(byte *dst, const TileBand &b, int c, int col, int count, const TileRowVec *lanes)
+// A band of a whole tile row, the common case: the rows are unrolled so
+// that their sources and class bits are fixed offsets.
+template <class Rows, bool FlipX, bool FlipY>
+static inline void DrawTileColumn16(byte *dst, int pitch, const byte *tile, uint32_t classes)
+{
+    if ((classes & ROWS_SOLID) == ROWS_SOLID) {
+#pragma GCC unroll 16
+        for (int k = 0; k < 16; ++k, dst += pitch) Rows::template Copy<FlipX>(dst, tile + (FlipY ? 15 - k : k) * 16);
+        return;
+    }
+#pragma GCC unroll 16
+    for (int k = 0; k < 16; ++k, dst += pitch) {
+        const int r = FlipY ? 15 - k : k;
+        const uint32_t c = classes >> (2 * r);
+        if (c & 1)
+            continue;
+        if (c & 2)
+            Rows::template Copy<FlipX>(dst, tile + r * 16);
+        else
+            Rows::template Blend<FlipX>(dst, tile + r * 16);
+    }
+}
+
+// run whole tiles from chunk entry c on, every row of the band; returns the
+// frame position after them on the band's first row.
+template <class Rows>
+static inline byte *DrawBandWholeTiles(byte *dst, const TileBand &b, int c, int run)
+{
+    byte *const end = dst + (run << 4);
+    for (; dst != end; dst += 16, ++c) {
+        if (b.planes[c] != b.plane)
+            continue;
+        int sourceRow, rowStep;
+        const uint32_t classes = BandClasses(b, c, &sourceRow, &rowStep);
+        const byte dir = b.dirs[c];
+        if (b.rows == 16) {
+            if ((classes & ROWS_EMPTY) == ROWS_EMPTY)
+                continue;
+            const byte *tile = tilesetGFXData + b.gfxPos[c];
+            switch (dir & (FLIP_X | FLIP_Y)) {
+                case FLIP_NO: DrawTileColumn16<Rows, false, false>(dst, b.pitch, tile, classes); break;
+                case FLIP_X: DrawTileColumn16<Rows, true, false>(dst, b.pitch, tile, classes); break;
+                case FLIP_Y: DrawTileColumn16<Rows, false, true>(dst, b.pitch, tile, classes); break;
+                default: DrawTileColumn16<Rows, true, true>(dst, b.pitch, tile, classes); break;
+            }
+            continue;
+        }
+        const uint32_t bits = RowBits(rowStep > 0 ? sourceRow : sourceRow - b.rows + 1, b.rows);
+        if ((classes & bits & ROWS_EMPTY) == (bits & ROWS_EMPTY))
+            continue;
+        int step;
+        const byte *src = BandSource(b, c, &step);
+        if (dir & FLIP_X)
+            DrawTileRows<Rows, true>(dst, b.pitch, src, step, b.rows, classes, sourceRow, rowStep);
+        else
+            DrawTileRows<Rows, false>(dst, b.pitch, src, step, b.rows, classes, sourceRow, rowStep);
+    }
+    return end;
+}
+
+// count pixels from tile column col on every row of the band.
+template <class Rows>
+static inline void DrawBandPiece(byte *dst, const TileBand &b, int c, int col, int count);
+
+template <>
+inline void DrawBandPiece<WordRows>(byte *dst, const TileBand &b, int c, int col, int count)
+{
+    if (b.planes[c] != b.plane)
+        return;
+    int step, sourceRow, rowStep;
+    const byte *src = BandSource(b, c, &step);
+    const uint32_t classes = BandClasses(b, c, &sourceRow, &rowStep);
+    if (b.dirs[c] & FLIP_X)
+        WordPiece<true>(dst, b.pitch, src, step, b.rows, col, count, classes, sourceRow, rowStep);
+    else
+        WordPiece<false>(dst, b.pitch, src, step, b.rows, col, count, classes, sourceRow, rowStep);
+}
+
+#ifdef KESTAL_TILE_VECTORS
+// Rows are read sixteen bytes from where the piece starts, which may reach
+// into the tile's next row or the next tile (the lanes past the piece are cut
+// off), except where that would leave the tile sheet; there, and on the
+// frame's last sixteen bytes, the careful copies above serve.
+template <>
+inline void DrawBandPiece<VectorRows>(byte *dst, const TileBand &b, int c, int col, int count)
 {
     if (b.planes[c] != b.plane)
         return;
     const bool flipX = (b.dirs[c] & FLIP_X) != 0;
-    int step;
+    int step, sourceRow, rowStep;
     const byte *src = BandSource(b, c, &step);
+    const uint32_t classes = BandClasses(b, c, &sourceRow, &rowStep);
+    const TileRowVec *lanes = LaneMasks();
     const TileRowVec mask = lanes[count];
     // Offset of the sixteen bytes read from each row of the tile.
     const int from = flipX ? -col : col;
@@ -180,10 +432,14 @@ static inline void DrawBandPiece(byte *dst, const TileBand &b, int c, int col, i
         fast = 0;
     int k = 0;
     if (flipX) {
-        for (; k < fast; ++k, src += step, dst += b.pitch) KeyBlend16(dst, LoadMirrored16(src + from) & mask);
+        for (; k < fast; ++k, src += step, dst += b.pitch, sourceRow += rowStep)
+            if (!((classes >> (2 * sourceRow)) & 1))
+                KeyBlend16(dst, LoadMirrored16(src + from) & mask);
     }
     else {
-        for (; k < fast; ++k, src += step, dst += b.pitch) KeyBlend16(dst, Load16(src + from) & mask);
+        for (; k < fast; ++k, src += step, dst += b.pitch, sourceRow += rowStep)
+            if (!((classes >> (2 * sourceRow)) & 1))
+                KeyBlend16(dst, Load16(src + from) & mask);
     }
     for (; k < b.rows; ++k, src += step, dst += b.pitch) {
         if (b.frameEnd - dst >= 16)
@@ -192,65 +448,11 @@ static inline void DrawBandPiece(byte *dst, const TileBand &b, int c, int col, i
             CopyTileRow(dst, src, col, count, flipX);
     }
 }
-
-// One tile row at dst. Empty rows are common (sky, the gaps of the high
-// plane) and change nothing.
-template <bool FlipX>
-static inline void BlendTileRow(byte *dst, const byte *src)
-{
-    const uint64_t a = Load64(src);
-    const uint64_t b = Load64(src + 8);
-    if (a | b)
-        KeyBlend16(dst, FlipX ? MakeRow(a, b, true) : Load16(src));
-}
-
-template <bool FlipX>
-static inline void DrawTileColumn(byte *dst, int pitch, const byte *src, int step, int rows)
-{
-    for (int k = 0; k < rows; ++k, src += step, dst += pitch) BlendTileRow<FlipX>(dst, src);
-}
-
-// A band of a whole tile row, the common case: the rows are unrolled so
-// that their sources are fixed offsets.
-template <bool FlipX, int Step>
-static inline void DrawTileColumn16(byte *dst, int pitch, const byte *src)
-{
-#pragma GCC unroll 16
-    for (int k = 0; k < 16; ++k, dst += pitch) BlendTileRow<FlipX>(dst, src + k * Step);
-}
-
-// run whole tiles from chunk entry c on, every row of the band; returns the
-// frame position after them on the band's first row.
-static inline byte *DrawBandWholeTiles(byte *dst, const TileBand &b, int c, int run)
-{
-    byte *const end = dst + (run << 4);
-    for (; dst != end; dst += 16, ++c) {
-        if (b.planes[c] != b.plane)
-            continue;
-        int step;
-        const byte *src = BandSource(b, c, &step);
-        const byte dir = b.dirs[c];
-        if (b.rows == 16) {
-            switch (dir & (FLIP_X | FLIP_Y)) {
-                case FLIP_NO: DrawTileColumn16<false, 16>(dst, b.pitch, src); break;
-                case FLIP_X: DrawTileColumn16<true, 16>(dst, b.pitch, src); break;
-                case FLIP_Y: DrawTileColumn16<false, -16>(dst, b.pitch, src); break;
-                default: DrawTileColumn16<true, -16>(dst, b.pitch, src); break;
-            }
-        }
-        else if (dir & FLIP_X) {
-            DrawTileColumn<true>(dst, b.pitch, src, step, b.rows);
-        }
-        else {
-            DrawTileColumn<false>(dst, b.pitch, src, step, b.rows);
-        }
-    }
-    return end;
-}
+#endif
 
 // Draws the band's rows, which all start at layer column x.
-static void DrawBand(byte *dst, const TileBand &b, const ushort *tiles, int w, int chunkY, int tileRow, int x,
-                     const TileRowVec *lanes)
+template <class Rows>
+static void DrawBand(byte *dst, const TileBand &b, const ushort *tiles, int w, int chunkY, int tileRow, int x)
 {
     int chunkX = x >> 7;
     int tileCol = (x >> 4) & 7;
@@ -261,7 +463,7 @@ static void DrawBand(byte *dst, const TileBand &b, const ushort *tiles, int w, i
 
     int left = b.pitch;
     const int count = 16 - tileX16;
-    DrawBandPiece(dst, b, chunkBase + tileCol, tileX16, count, lanes);
+    DrawBandPiece<Rows>(dst, b, chunkBase + tileCol, tileX16, count);
     dst += count;
     left -= count;
     // Whole tiles a chunk's row at a time: the tiles of one chunk row are
@@ -278,10 +480,10 @@ static void DrawBand(byte *dst, const TileBand &b, const ushort *tiles, int w, i
         if (run > left >> 4)
             run = left >> 4;
         if (run == 0) {
-            DrawBandPiece(dst, b, c, 0, left, lanes);
+            DrawBandPiece<Rows>(dst, b, c, 0, left);
             break;
         }
-        dst = DrawBandWholeTiles(dst, b, c, run);
+        dst = DrawBandWholeTiles<Rows>(dst, b, c, run);
         left -= run << 4;
         tileCol += run - 1;
     }
@@ -312,7 +514,8 @@ static void AdvanceLineScroll(LineScroll &table, int size, int camera)
     }
 }
 
-void DrawHLineScrollLayer(int layerID)
+template <class Rows>
+static void DrawHLine(int layerID)
 {
     const int li = SlotLayer(layerID);
     if (li < 0)
@@ -362,7 +565,6 @@ void DrawHLineScrollLayer(int layerID)
     const int screenW = SCREEN_XSIZE;
     TileBand band = { tiles128x128.visualPlane, tiles128x128.direction, tiles128x128.gfxDataPos, plane, 0, 0,
                       screenW, frame + screenW * SCREEN_YSIZE };
-    const TileRowVec *lanes = LaneMasks();
     // The band being gathered: its first row, the layer row it starts in and
     // its scroll position.
     int bandRow = 0, bandChunkY = 0, bandTileRow = 0, bandX = 0;
@@ -388,7 +590,7 @@ void DrawHLineScrollLayer(int layerID)
             x = Wrap(x, layerW);
 
         if (band.rows && x != bandX) {
-            DrawBand(frame + bandRow * screenW, band, layer.tiles, w, bandChunkY, bandTileRow, bandX, lanes);
+            DrawBand<Rows>(frame + bandRow * screenW, band, layer.tiles, w, bandChunkY, bandTileRow, bandX);
             band.rows = 0;
         }
         if (!band.rows) {
@@ -403,7 +605,7 @@ void DrawHLineScrollLayer(int layerID)
         if (++tileY16 == 16) {
             tileY16 = 0;
             // A band ends with its tile row.
-            DrawBand(frame + bandRow * screenW, band, layer.tiles, w, bandChunkY, bandTileRow, bandX, lanes);
+            DrawBand<Rows>(frame + bandRow * screenW, band, layer.tiles, w, bandChunkY, bandTileRow, bandX);
             band.rows = 0;
             if (++tileRow == 8) {
                 tileRow = 0;
@@ -415,7 +617,18 @@ void DrawHLineScrollLayer(int layerID)
         }
     }
     if (band.rows)
-        DrawBand(frame + bandRow * screenW, band, layer.tiles, w, bandChunkY, bandTileRow, bandX, lanes);
+        DrawBand<Rows>(frame + bandRow * screenW, band, layer.tiles, w, bandChunkY, bandTileRow, bandX);
+}
+
+void DrawHLineScrollLayer(int layerID)
+{
+#ifdef KESTAL_TILE_VECTORS
+    if (!tileRendererWords) {
+        DrawHLine<VectorRows>(layerID);
+        return;
+    }
+#endif
+    DrawHLine<WordRows>(layerID);
 }
 
 void DrawVLineScrollLayer(int layerID)

@@ -20,4 +20,14 @@ extern int bgDeformationOffsetW;
 void DrawHLineScrollLayer(int layerID);
 void DrawVLineScrollLayer(int layerID);
 
+// Sorts every pixel row of the tile sheet into empty, solid or mixed, which
+// the renderer goes by: call it after anything writes tilesetGFXData (the
+// stage's tile sheet loaders do).
+void IndexTileSheet();
+
+// Draws with the portable code, four pixels a word, where the machine has
+// vectors too: the console's CPU has only that path, and tests hold the two
+// to the same pixels.
+extern bool tileRendererWords;
+
 #endif

@@ -11,6 +11,7 @@
 #include "objects/Animation.hpp"
 #include "objects/Object.hpp"
 #include "objects/Player.hpp"
+#include "render/TileRenderer.hpp"
 #include "script/Script.hpp"
 #include "stage/ObjectPass.hpp"
 #include "stage/StageLoop.hpp"
@@ -407,6 +408,7 @@ void LoadStageGFXFile(int stageID)
         printLog("16x16Tiles.gfx holds more than %d pixels: rest skipped", TILESET_SIZE);
     CloseFile();
     KeyTileSheet();
+    IndexTileSheet();
 }
 
 void LoadStageGIFFile(int stageID)
@@ -458,6 +460,7 @@ void LoadStageGIFFile(int stageID)
         ReadGifPictureData(width, height, interlaced, tilesetGFXData, 0);
     CloseFile();
     KeyTileSheet();
+    IndexTileSheet();
 }
 
 bool CheckCurrentStageFolder(int stage)
