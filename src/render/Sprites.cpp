@@ -15,6 +15,8 @@
 // for any sheet area, and a sheet that found no room in the pool keeps a size
 // that reaches past it.
 
+bool spritesAlwaysRotate = false;
+
 static bool refusedLogged = false;
 
 static void LogRefused(const char *what, int sheetID)
@@ -343,6 +345,40 @@ void DrawSpriteRotated(int direction, int XPos, int YPos, int pivotX, int pivotY
 
     const byte *pixels = graphicData + sheet->dataPosition;
     const int sheetWidth = sheet->width;
+    if (angle == 0 && !spritesAlwaysRotate) {
+        // Unturned, the walk reads sheet pixel (sprX + pivotX + X - XPos, sprY
+        // + pivotY + Y - YPos) at screen (X, Y), mirrored (sprX + pivotX - 1 -
+        // X + XPos, ...), and only inside the sprite's area: a plain copy of
+        // that area, cut to the box the walk covers.
+        const long long firstX = mirrored ? (long long)XPos + pivotX - width : (long long)XPos - pivotX;
+        const long long firstY = (long long)YPos - pivotY;
+        const long long x0 = Max(left, firstX), x1 = Min(right, firstX + width);
+        const long long y0 = Max(top, firstY), y1 = Min(bottom, firstY + height);
+        if (x0 >= x1 || y0 >= y1)
+            return;
+        const int cols = (int)(x1 - x0);
+        // The sheet column under screen column x0, and the step to the next.
+        const long long srcX = mirrored ? sprX + (firstX + width - 1 - x0) : sprX + (x0 - firstX);
+        const byte *src = pixels + (sprY + (y0 - firstY)) * sheetWidth + srcX;
+        byte *out = Engine.pixelBuffer + y0 * SCREEN_XSIZE + x0;
+        for (long long y = y0; y < y1; ++y, src += sheetWidth, out += SCREEN_XSIZE) {
+            if (mirrored) {
+                for (int i = 0; i < cols; ++i) {
+                    const byte p = src[-i];
+                    if (p)
+                        out[i] = p;
+                }
+            }
+            else {
+                for (int i = 0; i < cols; ++i) {
+                    const byte p = src[i];
+                    if (p)
+                        out[i] = p;
+                }
+            }
+        }
+        return;
+    }
     const int dstSkip = SCREEN_XSIZE - maxX;
     const int stepX = mirrored ? -cosine : cosine;
     const int rowStepX = mirrored ? sine : -sine;
