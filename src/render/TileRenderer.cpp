@@ -326,62 +326,81 @@ static inline void DrawTileRows(byte *dst, int pitch, const byte *src, int step,
     }
 }
 
-// A band of a whole tile row, the common case: the rows are unrolled so
-// that their sources and class bits are fixed offsets.
-template <class Rows, bool FlipX, bool FlipY>
-static inline void DrawTileColumn16(byte *dst, int pitch, const byte *tile, uint32_t classes)
+// Rows with no colour 0 in them, two to a loop turn: most of a game's
+// ground and sky.
+template <class Rows, bool FlipX>
+static inline void CopyTileRows(byte *dst, int pitch, const byte *src, int step, int rows)
 {
-    if ((classes & ROWS_SOLID) == ROWS_SOLID) {
-#pragma GCC unroll 16
-        for (int k = 0; k < 16; ++k, dst += pitch) Rows::template Copy<FlipX>(dst, tile + (FlipY ? 15 - k : k) * 16);
-        return;
+    int k = 0;
+    for (; k + 2 <= rows; k += 2, src += 2 * step, dst += 2 * pitch) {
+        Rows::template Copy<FlipX>(dst, src);
+        Rows::template Copy<FlipX>(dst + pitch, src + step);
     }
-#pragma GCC unroll 16
-    for (int k = 0; k < 16; ++k, dst += pitch) {
-        const int r = FlipY ? 15 - k : k;
-        const uint32_t c = classes >> (2 * r);
-        if (c & 1)
-            continue;
-        if (c & 2)
-            Rows::template Copy<FlipX>(dst, tile + r * 16);
-        else
-            Rows::template Blend<FlipX>(dst, tile + r * 16);
+    if (k < rows)
+        Rows::template Copy<FlipX>(dst, src);
+}
+
+// A whole solid tile, four rows to a turn: one load and one store a row.
+template <class Rows, bool FlipX, int Step>
+static inline void CopyTileColumn16(byte *dst, ptrdiff_t pitch, const byte *src)
+{
+    for (int k = 0; k < 16; k += 4, dst += 4 * pitch, src += 4 * Step) {
+        Rows::template Copy<FlipX>(dst, src);
+        Rows::template Copy<FlipX>(dst + pitch, src + Step);
+        Rows::template Copy<FlipX>(dst + 2 * pitch, src + 2 * Step);
+        Rows::template Copy<FlipX>(dst + 3 * pitch, src + 3 * Step);
     }
 }
 
 // run whole tiles from chunk entry c on, every row of the band; returns the
-// frame position after them on the band's first row.
+// frame position after them on the band's first row. (The band's fields are
+// read once into locals: the frame's bytes could be anything to the
+// compiler, which would otherwise read them again after every store.)
 template <class Rows>
 static inline byte *DrawBandWholeTiles(byte *dst, const TileBand &b, int c, int run)
 {
+    const byte *const planes = b.planes;
+    const byte *const dirs = b.dirs;
+    const int *const gfxPos = b.gfxPos;
+    const byte plane = b.plane;
+    const int rows = b.rows, pitch = b.pitch, tileY16 = b.tileY16;
+    // The class bits of the band's rows, upright and upside down.
+    const uint32_t uprightBits = RowBits(tileY16, rows);
+    const uint32_t flippedBits = RowBits(16 - tileY16 - rows, rows);
     byte *const end = dst + (run << 4);
     for (; dst != end; dst += 16, ++c) {
-        if (b.planes[c] != b.plane)
+        if (planes[c] != plane)
             continue;
-        int sourceRow, rowStep;
-        const uint32_t classes = BandClasses(b, c, &sourceRow, &rowStep);
-        const byte dir = b.dirs[c];
-        if (b.rows == 16) {
-            if ((classes & ROWS_EMPTY) == ROWS_EMPTY)
-                continue;
-            const byte *tile = tilesetGFXData + b.gfxPos[c];
-            switch (dir & (FLIP_X | FLIP_Y)) {
-                case FLIP_NO: DrawTileColumn16<Rows, false, false>(dst, b.pitch, tile, classes); break;
-                case FLIP_X: DrawTileColumn16<Rows, true, false>(dst, b.pitch, tile, classes); break;
-                case FLIP_Y: DrawTileColumn16<Rows, false, true>(dst, b.pitch, tile, classes); break;
-                default: DrawTileColumn16<Rows, true, true>(dst, b.pitch, tile, classes); break;
-            }
-            continue;
-        }
-        const uint32_t bits = RowBits(rowStep > 0 ? sourceRow : sourceRow - b.rows + 1, b.rows);
+        const byte dir = dirs[c];
+        const int pos = gfxPos[c];
+        const uint32_t classes = tileRowClass[(pos >> 8) & (TILE_COUNT - 1)];
+        const bool flipY = (dir & FLIP_Y) != 0;
+        const uint32_t bits = flipY ? flippedBits : uprightBits;
         if ((classes & bits & ROWS_EMPTY) == (bits & ROWS_EMPTY))
             continue;
-        int step;
-        const byte *src = BandSource(b, c, &step);
+        const int step = flipY ? -16 : 16;
+        const byte *src = tilesetGFXData + pos + ((flipY ? 15 - tileY16 : tileY16) << 4);
+        if ((classes & bits & ROWS_SOLID) == (bits & ROWS_SOLID)) {
+            if (rows == 16) {
+                switch (dir & (FLIP_X | FLIP_Y)) {
+                    case FLIP_NO: CopyTileColumn16<Rows, false, 16>(dst, pitch, src); break;
+                    case FLIP_X: CopyTileColumn16<Rows, true, 16>(dst, pitch, src); break;
+                    case FLIP_Y: CopyTileColumn16<Rows, false, -16>(dst, pitch, src); break;
+                    default: CopyTileColumn16<Rows, true, -16>(dst, pitch, src); break;
+                }
+            }
+            else if (dir & FLIP_X)
+                CopyTileRows<Rows, true>(dst, pitch, src, step, rows);
+            else
+                CopyTileRows<Rows, false>(dst, pitch, src, step, rows);
+            continue;
+        }
+        const int sourceRow = flipY ? 15 - tileY16 : tileY16;
+        const int rowStep = flipY ? -1 : 1;
         if (dir & FLIP_X)
-            DrawTileRows<Rows, true>(dst, b.pitch, src, step, b.rows, classes, sourceRow, rowStep);
+            DrawTileRows<Rows, true>(dst, pitch, src, step, rows, classes, sourceRow, rowStep);
         else
-            DrawTileRows<Rows, false>(dst, b.pitch, src, step, b.rows, classes, sourceRow, rowStep);
+            DrawTileRows<Rows, false>(dst, pitch, src, step, rows, classes, sourceRow, rowStep);
     }
     return end;
 }
@@ -565,22 +584,19 @@ static void DrawHLine(int layerID)
     const int screenW = SCREEN_XSIZE;
     TileBand band = { tiles128x128.visualPlane, tiles128x128.direction, tiles128x128.gfxDataPos, plane, 0, 0,
                       screenW, frame + screenW * SCREEN_YSIZE };
-    // The band being gathered: its first row, the layer row it starts in and
-    // its scroll position.
-    int bandRow = 0, bandChunkY = 0, bandTileRow = 0, bandX = 0;
-
-    for (int row = 0; row < SCREEN_YSIZE; ++row) {
-        int x;
-        {
-            const int e = layer.lineScroll[scrollIndex];
-            x = hParallax.linePos[e];
-            const int *table = row < waterDrawPos ? deform : deformW;
-            int &cur = row < waterDrawPos ? cursor : cursorW;
-            if (hParallax.deform[e])
-                x = WrapAdd(x, table[cur]);
-            ++cur;
-            ++scrollIndex;
-        }
+    // Rows above the water line take their deformation from one table and
+    // cursor, the rest from the other; each cursor moves on a row at a time.
+    const int split = waterDrawPos < 0 ? 0 : (waterDrawPos > SCREEN_YSIZE ? SCREEN_YSIZE : waterDrawPos);
+    const byte *const lineScroll = layer.lineScroll;
+    const int *const linePos = hParallax.linePos;
+    const byte *const deformed = hParallax.deform;
+    const ushort *const tiles = layer.tiles;
+    // The layer column screen row r starts at, r reading lineScroll[index].
+    auto lineX = [&](int r, int index) {
+        const int e = lineScroll[index];
+        int x = linePos[e];
+        if (deformed[e])
+            x = WrapAdd(x, r < split ? deform[cursor + r] : deformW[cursorW + r - split]);
         if (x < 0)
             x += layerW;
         else if (x >= layerW)
@@ -588,36 +604,39 @@ static void DrawHLine(int layerID)
         // A camera far outside the layer needs more than one wrap.
         if ((unsigned)x >= (unsigned)layerW)
             x = Wrap(x, layerW);
+        return x;
+    };
 
-        if (band.rows && x != bandX) {
-            DrawBand<Rows>(frame + bandRow * screenW, band, layer.tiles, w, bandChunkY, bandTileRow, bandX);
-            band.rows = 0;
+    // A layer tile row at a time, cut into bands where the rows' position
+    // changes.
+    for (int row = 0; row < SCREEN_YSIZE;) {
+        const int rows = 16 - tileY16 < SCREEN_YSIZE - row ? 16 - tileY16 : SCREEN_YSIZE - row;
+        int first = 0;
+        int firstX = lineX(row, scrollIndex);
+        for (int k = 1; k < rows; ++k) {
+            const int x = lineX(row + k, scrollIndex + k);
+            if (x == firstX)
+                continue;
+            band.tileY16 = tileY16 + first;
+            band.rows = k - first;
+            DrawBand<Rows>(frame + (row + first) * screenW, band, tiles, w, chunkY, tileRow, firstX);
+            first = k;
+            firstX = x;
         }
-        if (!band.rows) {
-            bandRow = row;
-            bandChunkY = chunkY;
-            bandTileRow = tileRow;
-            bandX = x;
-            band.tileY16 = tileY16;
-        }
-        ++band.rows;
-
-        if (++tileY16 == 16) {
-            tileY16 = 0;
-            // A band ends with its tile row.
-            DrawBand<Rows>(frame + bandRow * screenW, band, layer.tiles, w, bandChunkY, bandTileRow, bandX);
-            band.rows = 0;
-            if (++tileRow == 8) {
-                tileRow = 0;
-                if (++chunkY == h) {
-                    chunkY = 0;
-                    scrollIndex -= layerH;
-                }
+        band.tileY16 = tileY16 + first;
+        band.rows = rows - first;
+        DrawBand<Rows>(frame + (row + first) * screenW, band, tiles, w, chunkY, tileRow, firstX);
+        row += rows;
+        scrollIndex += rows;
+        tileY16 = 0;
+        if (++tileRow == 8) {
+            tileRow = 0;
+            if (++chunkY == h) {
+                chunkY = 0;
+                scrollIndex -= layerH;
             }
         }
     }
-    if (band.rows)
-        DrawBand<Rows>(frame + bandRow * screenW, band, layer.tiles, w, bandChunkY, bandTileRow, bandX);
 }
 
 void DrawHLineScrollLayer(int layerID)
