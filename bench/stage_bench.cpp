@@ -10,6 +10,7 @@
 #include "engine/KestalEngine.hpp"
 #include "objects/Object.hpp"
 #include "render/Drawing.hpp"
+#include "render/PixelRows.hpp"
 #include "render/TileRenderer.hpp"
 #include "stage/StageLoop.hpp"
 #include "world/CameraState.hpp"
@@ -70,8 +71,8 @@ void BuildStage()
 void BM_DrawStageGFX(benchmark::State &state)
 {
     BuildStage();
-    tileRendererWords = state.range(0) != 0;
-    state.SetLabel(tileRendererWords ? "words" : "vectors");
+    drawWordsOnly = state.range(0) != 0;
+    state.SetLabel(drawWordsOnly ? "words" : "vectors");
     int frame = 0;
     for (auto _ : state) {
         lastXSize = lastYSize = -1;
@@ -82,7 +83,7 @@ void BM_DrawStageGFX(benchmark::State &state)
         benchmark::DoNotOptimize(Engine.pixelBuffer[0]);
         benchmark::ClobberMemory();
     }
-    tileRendererWords = false;
+    drawWordsOnly = false;
 }
 BENCHMARK(BM_DrawStageGFX)->Arg(0)->Arg(1);
 

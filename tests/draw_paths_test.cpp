@@ -21,6 +21,7 @@
 #include "host/Host.hpp"
 #include "host/Replay.hpp"
 #include "host/Screen.hpp"
+#include "render/PixelRows.hpp"
 #include "render/Sprites.hpp"
 #include "render/TileRenderer.hpp"
 #include "support/TestSupport.hpp"
@@ -60,7 +61,7 @@ std::string PlayDemo(const Paths &paths, long steps)
     const pid_t child = fork();
     if (child == 0) {
         spritesAlwaysRotate = paths.alwaysRotate;
-        tileRendererWords = screenCopyPlain = paths.portable;
+        drawWordsOnly = screenCopyPlain = paths.portable;
         std::vector<host::ReplayRun> runs;
         std::string error;
         FILE *out = fopen(hashes.c_str(), "w");

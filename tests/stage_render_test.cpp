@@ -11,6 +11,7 @@
 #include "engine/KestalEngine.hpp"
 #include "objects/Object.hpp"
 #include "render/Drawing.hpp"
+#include "render/PixelRows.hpp"
 #include "render/TileRenderer.hpp"
 #include "script/Script.hpp"
 #include "stage/StageLoop.hpp"
@@ -544,9 +545,9 @@ TEST_F(RenderTest, EveryRowKindOffsetAndFlipMatchesAPixelWalk)
                         yScrollOffset = y0;
                         lastXSize = -1;
                         memcpy(Engine.pixelBuffer, before.data(), before.size());
-                        tileRendererWords = words != 0;
+                        drawWordsOnly = words != 0;
                         DrawStageGFX();
-                        tileRendererWords = false;
+                        drawWordsOnly = false;
                         for (int y = 0; y < SCREEN_YSIZE; ++y)
                             for (int x = 0; x < width; ++x) {
                                 const int lx = (x0 + x) % w, ly = (y0 + y) % h;
@@ -620,7 +621,7 @@ TEST_F(RenderTest, WordAndVectorPathsDrawLineScrolledLayersAlike)
     for (int words : { 0, 1 }) {
         stageLayouts[1].scrollPos = stageLayouts[2].scrollPos = 0;
         memset(hParallax.scrollPos, 0, sizeof(hParallax.scrollPos));
-        tileRendererWords = words != 0;
+        drawWordsOnly = words != 0;
         for (int frame = 0; frame < 12; ++frame) {
             lastXSize = lastYSize = -1;
             xScrollOffset = 3 + frame * 37;
@@ -630,7 +631,7 @@ TEST_F(RenderTest, WordAndVectorPathsDrawLineScrolledLayersAlike)
             frames[words].insert(frames[words].end(), Engine.pixelBuffer,
                                  Engine.pixelBuffer + SCREEN_XSIZE * SCREEN_YSIZE);
         }
-        tileRendererWords = false;
+        drawWordsOnly = false;
     }
     ASSERT_EQ(frames[0].size(), frames[1].size());
     size_t first = 0;

@@ -9,6 +9,7 @@
 #include "engine/KestalEngine.hpp"
 #include "engine/Wrap.hpp"
 #include "render/Drawing.hpp"
+#include "render/PixelRows.hpp"
 #include "world/CameraState.hpp"
 #include "world/Palette.hpp"
 #include "world/StageLayers.hpp"
@@ -44,7 +45,7 @@ static uint32_t tileRowClass[TILE_COUNT];
 #define ROWS_EMPTY 0x55555555u
 #define ROWS_SOLID 0xAAAAAAAAu
 
-bool tileRendererWords = false;
+bool drawWordsOnly = false;
 
 void IndexTileSheet()
 {
@@ -67,32 +68,6 @@ void IndexTileSheet()
 static inline uint32_t RowBits(int first, int rows)
 {
     return rows >= 16 ? 0xFFFFFFFFu : ((1u << (2 * rows)) - 1u) << (2 * first);
-}
-
-static inline uint32_t Load32(const byte *p)
-{
-    uint32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
-
-static inline void Store32(byte *p, uint32_t v) { memcpy(p, &v, 4); }
-
-// Four pixels at once: s where its byte is not 0, d elsewhere.
-static inline uint32_t KeyBlend4(uint32_t s, uint32_t d)
-{
-#if defined(__ARM_FEATURE_SIMD32) && defined(__GNUC__)
-    // s + 0xFF carries out of every byte that is not 0, which sets that
-    // byte's GE flag; sel then takes those bytes from s.
-    uint32_t out;
-    __asm__("uadd8 %0, %1, %3\n\tsel %0, %1, %2" : "=&r"(out) : "r"(s), "r"(d), "r"(0xFFFFFFFFu) : "cc");
-    return out;
-#else
-    // The top bit of each byte that is not 0, then that byte's mask.
-    const uint32_t top = (((s & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | s) & 0x80808080u;
-    const uint32_t mask = (top - (top >> 7)) | top;
-    return s | (d & ~mask);
-#endif
 }
 
 // The portable path, four pixels a word: the console's CPU has no vectors.
@@ -153,8 +128,7 @@ static inline void WordPiece(byte *dst, int pitch, const byte *src, int step, in
     }
 }
 
-#if defined(__SSE2__) || defined(__wasm_simd128__) || defined(__ARM_NEON)
-#define KESTAL_TILE_VECTORS 1
+#ifdef KESTAL_PIXEL_VECTORS
 
 // Copies count pixels of one tile row, starting at tile column col, skipping
 // colour 0: only for a piece that ends at the frame's last byte, where a
@@ -170,9 +144,8 @@ static inline void CopyTileRow(byte *dst, const byte *row, int col, int count, b
     }
 }
 
-// A tile row is sixteen bytes, one vector: the colour key becomes a compare
-// and a select per row instead of per pixel.
-typedef byte TileRowVec __attribute__((vector_size(16)));
+// A tile row is sixteen bytes, one vector.
+typedef PixelVec16 TileRowVec;
 typedef uint64_t TileRowWords __attribute__((vector_size(16)));
 
 static inline uint64_t Load64(const byte *p)
@@ -194,16 +167,6 @@ static inline TileRowVec MakeRow(uint64_t a, uint64_t b, bool flipX)
         w[1] = b;
     }
     return (TileRowVec)w;
-}
-
-static inline void KeyBlend16(byte *dst, TileRowVec src)
-{
-    TileRowVec old;
-    memcpy(&old, dst, 16);
-    // Where the tile is 0 it is 0 in every bit, so an OR takes the frame's
-    // pixel there and the tile's elsewhere.
-    const TileRowVec out = src | (old & (TileRowVec)(src == 0));
-    memcpy(dst, &out, 16);
 }
 
 // Lanes below n set: cuts a row to the pixels a piece covers; the rest become
@@ -231,13 +194,6 @@ static inline void CopyPiece(byte *dst, const byte *row, int col, int count, boo
     TileRowVec piece;
     memcpy(&piece, line + col, 16);
     KeyBlend16(dst, piece & lanes[count]);
-}
-
-static inline TileRowVec Load16(const byte *p)
-{
-    TileRowVec v;
-    memcpy(&v, p, 16);
-    return v;
 }
 
 // The sixteen pixels of a mirrored tile row whose right end is at p[15].
@@ -423,7 +379,7 @@ inline void DrawBandPiece<WordRows>(byte *dst, const TileBand &b, int c, int col
         WordPiece<false>(dst, b.pitch, src, step, b.rows, col, count, classes, sourceRow, rowStep);
 }
 
-#ifdef KESTAL_TILE_VECTORS
+#ifdef KESTAL_PIXEL_VECTORS
 // Rows are read sixteen bytes from where the piece starts, which may reach
 // into the tile's next row or the next tile (the lanes past the piece are cut
 // off), except where that would leave the tile sheet; there, and on the
@@ -641,8 +597,8 @@ static void DrawHLine(int layerID)
 
 void DrawHLineScrollLayer(int layerID)
 {
-#ifdef KESTAL_TILE_VECTORS
-    if (!tileRendererWords) {
+#ifdef KESTAL_PIXEL_VECTORS
+    if (!drawWordsOnly) {
         DrawHLine<VectorRows>(layerID);
         return;
     }

@@ -25,9 +25,4 @@ void DrawVLineScrollLayer(int layerID);
 // stage's tile sheet loaders do).
 void IndexTileSheet();
 
-// Draws with the portable code, four pixels a word, where the machine has
-// vectors too: the console's CPU has only that path, and tests hold the two
-// to the same pixels.
-extern bool tileRendererWords;
-
 #endif
