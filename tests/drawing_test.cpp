@@ -15,6 +15,7 @@
 #include "host/Png.hpp"
 #include "menu/Text.hpp"
 #include "render/Drawing.hpp"
+#include "render/PixelRows.hpp"
 #include "render/Sprites.hpp"
 #include "support/TestSupport.hpp"
 #include "world/Palette.hpp"
@@ -332,6 +333,43 @@ TEST_F(Drawing, UnturnedCopyAtAngleZeroMatchesTheRotationWalk)
                     }
     // More than half of the 800 cases draw something (the rest are off the frame).
     EXPECT_GT(drawnSomewhere, 400);
+}
+
+// Sprite rows are copied sixteen, eight and four pixels at a time and the
+// rest one by one: every width from 1 to 40 and every start inside a word,
+// cut by the frame's edges, on the vector and the portable path, against a
+// copy pixel by pixel.
+TEST_F(Drawing, SpriteRowsOfEveryWidthMatchAPixelCopy)
+{
+    GFXSurface &s = gfxSurface[4];
+    strcpy(s.fileName, "wide");
+    s.width = 64;
+    s.height = 8;
+    s.dataPosition = 0x4000;
+    for (int i = 0; i < 64 * 8; ++i) graphicData[0x4000 + i] = (byte)(i % 5 == 0 || i % 7 == 3 ? 0 : 1 + i % 250);
+    std::vector<byte> under(W * 240);
+    for (size_t i = 0; i < under.size(); ++i) under[i] = (byte)(251 + i % 5);
+    for (int words : { 0, 1 })
+        for (int width = 1; width <= 40; ++width)
+            for (int x : { 0, 1, 2, 3, 101, -3, W - 5 })
+                for (int sprX : { 0, 1, 3 }) {
+                    memcpy(Engine.pixelBuffer, under.data(), under.size());
+                    drawWordsOnly = words != 0;
+                    DrawSprite(x, 236, width, 8, sprX, 0, 4);
+                    drawWordsOnly = false;
+                    for (int y = 0; y < 240; ++y)
+                        for (int px = 0; px < W; ++px) {
+                            const int col = px - x, row = y - 236;
+                            byte want = under[y * W + px];
+                            if (col >= 0 && col < width && row >= 0 && row < 8) {
+                                const byte p = graphicData[0x4000 + row * 64 + sprX + col];
+                                if (p)
+                                    want = p;
+                            }
+                            ASSERT_EQ(want, At(px, y)) << "words " << words << " width " << width << " at " << x
+                                                       << " from " << sprX << ", pixel " << px << "," << y;
+                        }
+                }
 }
 
 TEST_F(Drawing, SourceAreasOutsideThePoolAreNotRead)

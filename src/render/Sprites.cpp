@@ -8,6 +8,7 @@
 #include "engine/Wrap.hpp"
 #include "gfx/SpriteSheets.hpp"
 #include "render/Drawing.hpp"
+#include "render/PixelRows.hpp"
 #include "world/Palette.hpp"
 
 // Every primitive clips once and then checks, once per call, that the sheet
@@ -83,9 +84,10 @@ static bool ClipRect(int XPos, int YPos, int width, int height, int sprX, int sp
     return true;
 }
 
-template <typename Op>
+// rowOp(dst, src, n) draws each of the area's rows.
+template <typename RowOp>
 static void DrawRect(const char *what, int XPos, int YPos, int width, int height, int sprX, int sprY, int sheetID,
-                     Op op)
+                     RowOp rowOp)
 {
     if (sheetID < 0 || sheetID >= SURFACE_MAX || !Engine.pixelBuffer)
         return;
@@ -100,29 +102,22 @@ static void DrawRect(const char *what, int XPos, int YPos, int width, int height
     }
     const byte *src = graphicData + start;
     byte *dst = Engine.pixelBuffer + r.y * SCREEN_XSIZE + r.x;
-    const int srcSkip = sheet->width - r.width;
-    const int dstSkip = SCREEN_XSIZE - r.width;
-    for (int h = r.height; h > 0; --h) {
-        for (int w = r.width; w > 0; --w) {
-            byte s = *src++;
-            if (s)
-                op(dst, s);
-            ++dst;
-        }
-        src += srcSkip;
-        dst += dstSkip;
-    }
+    for (int h = r.height; h > 0; --h, src += sheet->width, dst += SCREEN_XSIZE) rowOp(dst, src, r.width);
 }
 
 void DrawSprite(int XPos, int YPos, int width, int height, int sprX, int sprY, int sheetID)
 {
-    DrawRect("DrawSprite", XPos, YPos, width, height, sprX, sprY, sheetID, [](byte *d, byte s) { *d = s; });
+    DrawRect("DrawSprite", XPos, YPos, width, height, sprX, sprY, sheetID, KeyCopyRow);
 }
 
 void DrawBlendedSprite(int XPos, int YPos, int width, int height, int sprX, int sprY, int sheetID)
 {
     DrawRect("DrawBlendedSprite", XPos, YPos, width, height, sprX, sprY, sheetID,
-             [](byte *d, byte s) { *d = blendLookupTable[*d * 256 + s]; });
+             [](byte *d, const byte *src, int n) {
+                 for (int i = 0; i < n; ++i)
+                     if (src[i])
+                         d[i] = blendLookupTable[d[i] * 256 + src[i]];
+             });
 }
 
 void DrawTintRectangle(int XPos, int YPos, int width, int height, uint8_t tintID)
@@ -370,11 +365,7 @@ void DrawSpriteRotated(int direction, int XPos, int YPos, int pivotX, int pivotY
                 }
             }
             else {
-                for (int i = 0; i < cols; ++i) {
-                    const byte p = src[i];
-                    if (p)
-                        out[i] = p;
-                }
+                KeyCopyRow(out, src, cols);
             }
         }
         return;
