@@ -178,6 +178,7 @@ static inline int TurnIndexedBlockWords(u16 *base, const u8 *row, int pitch, int
     for (; x + 4 <= width; x += 4) {
         u16 *col = base + x * 240;
         // Row 7 of the block lands lowest in each column.
+#pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
             const u32 lo = LoadWord(row + (7 - 2 * k) * pitch + x);
             const u32 hi = LoadWord(row + (6 - 2 * k) * pitch + x);
@@ -254,6 +255,7 @@ static inline int TurnIndexedBlockPairs(u16 *base, const u8 *row, int pitch, int
     int x = 0;
     for (; x + 16 <= width; x += 16) {
         u16 *col = base + x * 240;
+#pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
             const __m128i lo = _mm_loadu_si128((const __m128i *)(row + (7 - 2 * k) * pitch + x));
             const __m128i hi = _mm_loadu_si128((const __m128i *)(row + (6 - 2 * k) * pitch + x));
