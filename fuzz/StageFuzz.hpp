@@ -15,6 +15,7 @@
 #include "objects/Object.hpp"
 #include "render/Drawing.hpp"
 #include "render/TileRenderer.hpp"
+#include "stage/StageFiles.hpp"
 #include "stage/StageLoop.hpp"
 #include "world/CameraState.hpp"
 #include "world/StageState.hpp"
