@@ -7,7 +7,7 @@ of start-up and stage loading. With --top N the count is also split by
 function: the plugin buckets instructions by the translation block they ran
 in, and each block goes to the binary's symbol (nm) that holds its address.
 
-    bench/arm_instructions.py [--arm build-arm] [--native build] [--top N]
+    bench/arm_instructions.py [--arm build-arm] [--native build] [--replay FILE] [--top N]
 
 Needs a C compiler for the plugin, qemu-arm with plugin support and
 arm-linux-gnueabihf-nm (for --top). Run from anywhere; paths are taken
@@ -46,7 +46,7 @@ def run(args, work, plugin, steps):
     if args.top:
         cmd += ["-d", "page", "-D", pages]
     cmd += [os.path.join(args.arm, "kestal"), "--game", os.path.join(args.native, "demo"), "--home", home,
-            "--headless", "--frames", str(steps), "--input", REPLAY]
+            "--headless", "--frames", str(steps), "--input", args.replay]
     done = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     total = re.search(r"guest instructions: (\d+)", done.stderr)
     if not total:
@@ -95,6 +95,7 @@ def main():
     p.add_argument("--native", default=os.path.join(SOURCE, "build"), help="the native build whose demo is played")
     p.add_argument("--from", dest="first", type=int, default=int(os.environ.get("FROM", 300)))
     p.add_argument("--to", dest="last", type=int, default=int(os.environ.get("TO", 900)))
+    p.add_argument("--replay", default=REPLAY, help="the replay played (default demo/replays/acts.txt)")
     p.add_argument("--top", type=int, default=0, help="also list the N dearest functions per frame")
     args = p.parse_args()
     work = tempfile.mkdtemp()
