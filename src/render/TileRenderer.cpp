@@ -102,9 +102,9 @@ struct WordRows {
     }
 };
 
-// count pixels of each band row from tile column col, one at a time: the
-// pieces at a row's ends are a sixteenth of its pixels, and this way they
-// read only their own tile row and write only their own pixels.
+// count pixels of each band row from tile column col: the pieces at a row's
+// ends read only their own tile row and write only their own pixels, upright
+// a word at a time where they can, mirrored one pixel at a time.
 template <bool FlipX>
 static inline void WordPiece(byte *dst, int pitch, const byte *src, int step, int rows, int col, int count,
                              uint32_t classes, int sourceRow, int rowStep)
@@ -113,13 +113,16 @@ static inline void WordPiece(byte *dst, int pitch, const byte *src, int step, in
         const uint32_t c = classes >> (2 * sourceRow);
         if (c & 1)
             continue;
-        const byte *s = FlipX ? src + 15 - col : src + col;
-        const int sstep = FlipX ? -1 : 1;
+        if (!FlipX) {
+            KeyCopyRow(dst, src + col, count);
+            continue;
+        }
+        const byte *s = src + 15 - col;
         if (c & 2) {
-            for (int i = 0; i < count; ++i, s += sstep) dst[i] = *s;
+            for (int i = 0; i < count; ++i, --s) dst[i] = *s;
         }
         else {
-            for (int i = 0; i < count; ++i, s += sstep) {
+            for (int i = 0; i < count; ++i, --s) {
                 const byte p = *s;
                 if (p)
                     dst[i] = p;
