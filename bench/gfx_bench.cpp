@@ -230,19 +230,19 @@ void PerPixel(benchmark::State &state, int64_t pixelsPerCall)
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// Argument 1: the portable copy the console's CPU uses.
+// The argument is the widest vector code the copy may use: 2 SSE4.1 (where
+// the machine has it), 1 SSE2, 0 the portable copy the console's CPU runs.
 void BM_FlipScreen400x240(benchmark::State &state)
 {
     SetUpFrame();
     Engine.colourMode = 1;
     Engine.gameMode = ENGINE_MAINGAME;
-    screenCopyPlain = state.range(0) != 0;
-    state.SetLabel(screenCopyPlain ? "portable" : "vectors");
+    screenCopyVectors = (int)state.range(0);
     for (auto _ : state) FlipScreen();
-    screenCopyPlain = false;
+    screenCopyVectors = 2;
     PerPixel(state, 400 * 240);
 }
-BENCHMARK(BM_FlipScreen400x240)->Arg(0)->Arg(1);
+BENCHMARK(BM_FlipScreen400x240)->Arg(2)->Arg(1)->Arg(0);
 
 // The rotated copy of a frame that is already 16-bit (FlipScreen converts
 // and turns in one pass), and the host's buffer swap.

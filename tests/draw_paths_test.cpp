@@ -35,6 +35,7 @@ const std::string kReplay = kSource + "/demo/replays/acts.txt";
 struct Paths {
     bool alwaysRotate = false;
     bool portable = false;
+    int screenVectors = 2;
 };
 
 // The whole replay and a second to settle, as scripts/test-console-cpu.sh plays it.
@@ -61,7 +62,8 @@ std::string PlayDemo(const Paths &paths, long steps)
     const pid_t child = fork();
     if (child == 0) {
         spritesAlwaysRotate = paths.alwaysRotate;
-        drawWordsOnly = screenCopyPlain = paths.portable;
+        drawWordsOnly = paths.portable;
+        screenCopyVectors = paths.screenVectors;
         std::vector<host::ReplayRun> runs;
         std::string error;
         FILE *out = fopen(hashes.c_str(), "w");
@@ -128,7 +130,11 @@ TEST_F(DrawPaths, ShortcutsAndPortableCodeGiveEveryFrameOfTheDemo)
     EXPECT_EQ("", FirstDifference(plain, PlayDemo(walk, steps))) << "the rotation walk at angle 0";
     Paths portable;
     portable.portable = true;
+    portable.screenVectors = 0;
     EXPECT_EQ("", FirstDifference(plain, PlayDemo(portable, steps))) << "the portable tile and screen copies";
+    Paths sse2;
+    sse2.screenVectors = 1;
+    EXPECT_EQ("", FirstDifference(plain, PlayDemo(sse2, steps))) << "the screen copy by pairs of colours, SSE2";
 }
 
 } // namespace

@@ -248,8 +248,9 @@ TEST(ScreenCopy, IndexedFrameTakesEachRowsPaletteAsItTurns)
 // The copy keeps what it worked out from a palette between frames (the pairs
 // of colours it looks up at once), so a sequence of frames changes the
 // palettes as a game does: one entry (a rotation), a few, every entry (a
-// fade), the other set of rows. Each frame, on both the vector and the
-// portable path, against the screen worked out pixel by pixel.
+// fade), the other set of rows. Each frame, on every path (SSE4.1 where the
+// machine has it, SSE2, the portable code), against the screen worked out
+// pixel by pixel.
 TEST(ScreenCopy, PalettesChangedBetweenFramesShowOnBothPaths)
 {
     gfxInitDefault();
@@ -269,9 +270,9 @@ TEST(ScreenCopy, PalettesChangedBetweenFramesShowOnBothPaths)
         int width, waterRow, changed; // entries of both sets changed before the frame
     } steps[] = { { 400, 240, 0 }, { 400, 240, 1 }, { 400, 240, 0 }, { 400, 120, 3 }, { 392, 100, 256 },
                   { 317, 0, 1 },   { 400, 240, 40 }, { 16, 9, 2 },   { 400, 240, 256 }, { 400, 240, 1 } };
-    for (bool plain : { false, true }) {
+    for (int vectors : { 2, 1, 0 }) {
         for (const Step &st : steps) {
-            SCOPED_TRACE(std::string(plain ? "portable" : "vector") + " width " + std::to_string(st.width) +
+            SCOPED_TRACE("vectors " + std::to_string(vectors) + " width " + std::to_string(st.width) +
                          " water " + std::to_string(st.waterRow) + " changed " + std::to_string(st.changed));
             for (int c = 0; c < st.changed; ++c) {
                 const int i = st.changed == 256 ? c : next(256);
@@ -283,9 +284,9 @@ TEST(ScreenCopy, PalettesChangedBetweenFramesShowOnBothPaths)
             SetScreenSize(st.width, 240);
             std::vector<u8> frame((size_t)st.width * 240);
             for (u8 &p : frame) p = (u8)next(256);
-            screenCopyPlain = plain;
+            screenCopyVectors = vectors;
             CopyFrameBuffer8(frame.data(), palette, water, st.waterRow);
-            screenCopyPlain = false;
+            screenCopyVectors = 2;
             int wrong = 0;
             for (int y = 0; y < 240; ++y)
                 for (int x = 0; x < st.width; ++x) {

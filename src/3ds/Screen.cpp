@@ -132,7 +132,7 @@ void CopyFrameBuffer16(u16 *ptr)
     CopyRotated16(dst, ptr);
 }
 
-bool screenCopyPlain = false;
+int screenCopyVectors = 2;
 
 // Eight rows of one palette: column x of the rows becomes eight neighbouring
 // screen pixels, one at a time. For the columns past the last whole step of
@@ -273,6 +273,52 @@ static inline int TurnIndexedBlockPairs(u16 *base, const u8 *row, int pitch, int
     }
     return x;
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <smmintrin.h>
+#define KESTAL_SCREEN_INSERT 1
+
+// With SSE4.1 a column's four pairs are loaded straight into the four lanes
+// of one vector, and the column's eight pixels go out in one store.
+__attribute__((target("sse4.1"))) static int TurnIndexedBlockColumns(u16 *base, const u8 *row, int pitch,
+                                                                      int width, const u32 *pairs)
+{
+    const int *table = (const int *)pairs;
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const u8 *r = row + x;
+        __m128i p[4][2];
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
+            const __m128i lo = _mm_loadu_si128((const __m128i *)(r + (7 - 2 * k) * pitch));
+            const __m128i hi = _mm_loadu_si128((const __m128i *)(r + (6 - 2 * k) * pitch));
+            p[k][0] = _mm_unpacklo_epi8(lo, hi);
+            p[k][1] = _mm_unpackhi_epi8(lo, hi);
+        }
+        u16 *col = base + x * 240;
+#define KESTAL_COLUMN(h, i)                                                                                            \
+    do {                                                                                                               \
+        __m128i v = _mm_cvtsi32_si128(table[_mm_extract_epi16(p[0][h], i)]);                                         \
+        v = _mm_insert_epi32(v, table[_mm_extract_epi16(p[1][h], i)], 1);                                            \
+        v = _mm_insert_epi32(v, table[_mm_extract_epi16(p[2][h], i)], 2);                                            \
+        v = _mm_insert_epi32(v, table[_mm_extract_epi16(p[3][h], i)], 3);                                            \
+        _mm_storeu_si128((__m128i *)(col + (8 * (h) + (i)) * 240), v);                                               \
+    } while (0)
+        KESTAL_COLUMN(0, 0); KESTAL_COLUMN(0, 1); KESTAL_COLUMN(0, 2); KESTAL_COLUMN(0, 3);
+        KESTAL_COLUMN(0, 4); KESTAL_COLUMN(0, 5); KESTAL_COLUMN(0, 6); KESTAL_COLUMN(0, 7);
+        KESTAL_COLUMN(1, 0); KESTAL_COLUMN(1, 1); KESTAL_COLUMN(1, 2); KESTAL_COLUMN(1, 3);
+        KESTAL_COLUMN(1, 4); KESTAL_COLUMN(1, 5); KESTAL_COLUMN(1, 6); KESTAL_COLUMN(1, 7);
+#undef KESTAL_COLUMN
+    }
+    return x;
+}
+
+static bool HasSse41()
+{
+    static const bool has = __builtin_cpu_supports("sse4.1");
+    return has;
+}
+#endif
 #endif
 
 // Eight rows through one palette.
@@ -280,6 +326,11 @@ static inline void TurnIndexedBlock(u16 *base, const u8 *row, int pitch, int wid
                                     const void *pairs)
 {
     int x = 0;
+#if defined(KESTAL_SCREEN_INSERT)
+    if (pairs && screenCopyVectors >= 2 && HasSse41())
+        x = TurnIndexedBlockColumns(base, row, pitch, width, (const u32 *)pairs);
+    else
+#endif
 #if defined(__SSE2__)
     if (pairs)
         x = TurnIndexedBlockPairs(base, row, pitch, width, (const u32 *)pairs);
@@ -305,7 +356,7 @@ void CopyFrameBuffer8(const u8 *pixels, const u16 *palette, const u16 *waterPale
     const int width = SCREEN_XSIZE < TOP_SCREEN_WIDTH ? SCREEN_XSIZE : TOP_SCREEN_WIDTH;
     const void *pairs = NULL, *waterPairs = NULL;
 #if defined(__SSE2__)
-    if (!screenCopyPlain) {
+    if (screenCopyVectors >= 1) {
         if (waterRow > 0)
             pairs = PairTable(0, palette);
         if (waterRow < 240)
