@@ -505,6 +505,37 @@ TEST_F(RenderTest, ReferenceFrame)
     EXPECT_EQ(0u, diff) << "pixels differ from " << path;
 }
 
+// A deformed parallax entry shifts each of its rows by the next value of the
+// deformation table, so rows that name the same entry no longer share a
+// position; rows of an entry that is not deformed still do.
+TEST_F(RenderTest, DeformedRowsShiftByTheirOwnTableEntries)
+{
+    MakeLayer(0, 4, 2, LAYER_HSCROLL);
+    activeTileLayers[0] = 0;
+    for (int y = 0; y < 256; ++y) stageLayouts[0].lineScroll[y] = (byte)(y < 100 ? 0 : 1);
+    hParallax.deform[0] = 1;
+    for (int i = 0; i < DEFORM_STORE; ++i) bgDeformationData0[i] = i % 7 - 3;
+    xScrollOffset = 40;
+    yScrollOffset = 3;
+    for (int words : { 0, 1 }) {
+        Clear(0xEE);
+        lastXSize = -1;
+        drawWordsOnly = words != 0;
+        DrawStageGFX();
+        drawWordsOnly = false;
+        for (int y = 0; y < SCREEN_YSIZE; ++y) {
+            const int ly = y + 3;
+            // The above-water cursor starts at yScrollOffset & 255 and moves a row at a time.
+            const int shift = ly < 100 ? bgDeformationData0[3 + y] : 0;
+            for (int x : { 0, 5, 200, 399 }) {
+                const int lx = ((40 + shift + x) % 512 + 512) % 512;
+                ASSERT_EQ(WorldPixel(lx, ly % 256), At(x, y)) << "words " << words << " pixel " << x << "," << y;
+            }
+        }
+    }
+    memset(bgDeformationData0, 0, sizeof(bgDeformationData0));
+}
+
 // A sheet whose pixel rows are of every kind the renderer tells apart (all
 // colour 0, none, some), drawn through flips, both planes, every offset inside
 // a tile and frames whose width is not a whole number of tiles: each pixel

@@ -567,12 +567,18 @@ static void DrawHLine(int layerID)
     };
 
     // A layer tile row at a time, cut into bands where the rows' position
-    // changes.
+    // changes. Rows that name one parallax entry, not deformed, share its
+    // position, which is the common case: the entries change every few dozen
+    // lines, or never.
     for (int row = 0; row < SCREEN_YSIZE;) {
         const int rows = 16 - tileY16 < SCREEN_YSIZE - row ? 16 - tileY16 : SCREEN_YSIZE - row;
+        const byte entry = lineScroll[scrollIndex];
+        int same = 1;
+        if (!deformed[entry])
+            while (same < rows && lineScroll[scrollIndex + same] == entry) ++same;
         int first = 0;
         int firstX = lineX(row, scrollIndex);
-        for (int k = 1; k < rows; ++k) {
+        for (int k = same; k < rows; ++k) {
             const int x = lineX(row + k, scrollIndex + k);
             if (x == firstX)
                 continue;
