@@ -323,10 +323,41 @@ static inline byte *DrawBandWholeTiles(byte *dst, const TileBand &b, int c, int 
     const int *const gfxPos = b.gfxPos;
     const byte plane = b.plane;
     const int rows = b.rows, pitch = b.pitch, tileY16 = b.tileY16;
+    byte *const end = dst + (run << 4);
+    if (rows == 16) {
+        // Whole tiles, the common case: a tile is all empty or all solid when
+        // its classes are exactly those, whichever way up it is drawn.
+        for (; dst != end; dst += 16, ++c) {
+            if (planes[c] != plane)
+                continue;
+            const int pos = gfxPos[c];
+            const uint32_t classes = tileRowClass[(pos >> 8) & (TILE_COUNT - 1)];
+            if (classes == ROWS_EMPTY)
+                continue;
+            const byte *tile = tilesetGFXData + pos;
+            const byte dir = dirs[c];
+            if (classes == ROWS_SOLID) {
+                switch (dir & (FLIP_X | FLIP_Y)) {
+                    case FLIP_NO: CopyTileColumn16<Rows, false, 16>(dst, pitch, tile); break;
+                    case FLIP_X: CopyTileColumn16<Rows, true, 16>(dst, pitch, tile); break;
+                    case FLIP_Y: CopyTileColumn16<Rows, false, -16>(dst, pitch, tile + 240); break;
+                    default: CopyTileColumn16<Rows, true, -16>(dst, pitch, tile + 240); break;
+                }
+                continue;
+            }
+            const bool flipY = (dir & FLIP_Y) != 0;
+            const byte *src = flipY ? tile + 240 : tile;
+            if (dir & FLIP_X)
+                DrawTileRows<Rows, true>(dst, pitch, src, flipY ? -16 : 16, 16, classes, flipY ? 15 : 0, flipY ? -1 : 1);
+            else
+                DrawTileRows<Rows, false>(dst, pitch, src, flipY ? -16 : 16, 16, classes, flipY ? 15 : 0,
+                                          flipY ? -1 : 1);
+        }
+        return end;
+    }
     // The class bits of the band's rows, upright and upside down.
     const uint32_t uprightBits = RowBits(tileY16, rows);
     const uint32_t flippedBits = RowBits(16 - tileY16 - rows, rows);
-    byte *const end = dst + (run << 4);
     for (; dst != end; dst += 16, ++c) {
         if (planes[c] != plane)
             continue;
@@ -340,15 +371,7 @@ static inline byte *DrawBandWholeTiles(byte *dst, const TileBand &b, int c, int 
         const int step = flipY ? -16 : 16;
         const byte *src = tilesetGFXData + pos + ((flipY ? 15 - tileY16 : tileY16) << 4);
         if ((classes & bits & ROWS_SOLID) == (bits & ROWS_SOLID)) {
-            if (rows == 16) {
-                switch (dir & (FLIP_X | FLIP_Y)) {
-                    case FLIP_NO: CopyTileColumn16<Rows, false, 16>(dst, pitch, src); break;
-                    case FLIP_X: CopyTileColumn16<Rows, true, 16>(dst, pitch, src); break;
-                    case FLIP_Y: CopyTileColumn16<Rows, false, -16>(dst, pitch, src); break;
-                    default: CopyTileColumn16<Rows, true, -16>(dst, pitch, src); break;
-                }
-            }
-            else if (dir & FLIP_X)
+            if (dir & FLIP_X)
                 CopyTileRows<Rows, true>(dst, pitch, src, step, rows);
             else
                 CopyTileRows<Rows, false>(dst, pitch, src, step, rows);
