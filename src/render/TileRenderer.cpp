@@ -399,6 +399,9 @@ inline void DrawBandPiece<WordRows>(byte *dst, const TileBand &b, int c, int col
     int step, sourceRow, rowStep;
     const byte *src = BandSource(b, c, &step);
     const uint32_t classes = BandClasses(b, c, &sourceRow, &rowStep);
+    const uint32_t empty = RowBits(rowStep > 0 ? sourceRow : sourceRow - b.rows + 1, b.rows) & ROWS_EMPTY;
+    if ((classes & empty) == empty)
+        return;
     if (b.dirs[c] & FLIP_X)
         WordPiece<true>(dst, b.pitch, src, step, b.rows, col, count, classes, sourceRow, rowStep);
     else
@@ -419,30 +422,36 @@ inline void DrawBandPiece<VectorRows>(byte *dst, const TileBand &b, int c, int c
     int step, sourceRow, rowStep;
     const byte *src = BandSource(b, c, &step);
     const uint32_t classes = BandClasses(b, c, &sourceRow, &rowStep);
+    // The band's fields in locals: the compiler cannot tell the frame's bytes
+    // from them.
+    const int rows = b.rows, pitch = b.pitch;
+    const uint32_t empty = RowBits(rowStep > 0 ? sourceRow : sourceRow - rows + 1, rows) & ROWS_EMPTY;
+    if ((classes & empty) == empty)
+        return;
     const TileRowVec *lanes = LaneMasks();
     const TileRowVec mask = lanes[count];
     // Offset of the sixteen bytes read from each row of the tile.
     const int from = flipX ? -col : col;
     const ptrdiff_t first = (src - tilesetGFXData) + from;
-    const ptrdiff_t last = first + (ptrdiff_t)(b.rows - 1) * step;
+    const ptrdiff_t last = first + (ptrdiff_t)(rows - 1) * step;
     // Rows whose sixteen bytes end inside the frame: all but the frame's last
     // row, at its width.
     const ptrdiff_t room = b.frameEnd - dst - 16;
-    int fast = room < 0 ? 0 : (room / b.pitch + 1 < b.rows ? (int)(room / b.pitch + 1) : b.rows);
+    int fast = room < 0 ? 0 : (room / pitch + 1 < rows ? (int)(room / pitch + 1) : rows);
     if ((first < last ? first : last) < 0 || (first < last ? last : first) + 16 > TILESET_SIZE)
         fast = 0;
     int k = 0;
     if (flipX) {
-        for (; k < fast; ++k, src += step, dst += b.pitch, sourceRow += rowStep)
+        for (; k < fast; ++k, src += step, dst += pitch, sourceRow += rowStep)
             if (!((classes >> (2 * sourceRow)) & 1))
                 KeyBlend16(dst, LoadMirrored16(src + from) & mask);
     }
     else {
-        for (; k < fast; ++k, src += step, dst += b.pitch, sourceRow += rowStep)
+        for (; k < fast; ++k, src += step, dst += pitch, sourceRow += rowStep)
             if (!((classes >> (2 * sourceRow)) & 1))
                 KeyBlend16(dst, Load16(src + from) & mask);
     }
-    for (; k < b.rows; ++k, src += step, dst += b.pitch) {
+    for (; k < rows; ++k, src += step, dst += pitch) {
         if (b.frameEnd - dst >= 16)
             CopyPiece(dst, src, col, count, flipX, lanes);
         else
