@@ -26,12 +26,13 @@ void BuildStage()
         InitRenderDevice();
     srand(11);
     for (int i = 0; i < TILESET_SIZE; ++i) tilesetGFXData[i] = (byte)(rand() % 4 ? rand() % 255 + 1 : 0);
-    // A game's sheet has whole rows of colour 0 (sky, the gaps of the high
-    // plane) and rows without it (ground): a quarter of the rows each.
-    for (int row = 0; row < TILESET_SIZE / 16; ++row) {
+    // A game's sheet has whole tiles of colour 0 (sky, the gaps of the high
+    // plane) and tiles without it (ground): a quarter of the tiles each; the
+    // rest keep their scattered colour 0.
+    for (int t = 0; t < TILE_COUNT; ++t) {
         const int kind = rand() % 4;
-        for (int c = 0; c < 16 && kind < 2; ++c)
-            tilesetGFXData[row * 16 + c] = (byte)(kind == 0 ? 0 : rand() % 255 + 1);
+        for (int i = 0; i < TILE_SIZE && kind < 2; ++i)
+            tilesetGFXData[t * TILE_SIZE + i] = (byte)(kind == 0 ? 0 : rand() % 255 + 1);
     }
     IndexTileSheet();
     for (int c = 0; c < CHUNKTILE_COUNT; ++c) {
