@@ -251,7 +251,7 @@ TEST(ScreenCopy, IndexedFrameTakesEachRowsPaletteAsItTurns)
 // fade), the other set of rows. Each frame, on every path (SSE4.1 where the
 // machine has it, SSE2, the portable code), against the screen worked out
 // pixel by pixel.
-TEST(ScreenCopy, PalettesChangedBetweenFramesShowOnBothPaths)
+TEST(ScreenCopy, PalettesChangedBetweenFramesShowOnEveryPath)
 {
     gfxInitDefault();
     gfxSetScreenFormat(GFX_TOP, GSP_RGB565_OES);
