@@ -179,6 +179,38 @@ TEST(WindowLayout, LargestWholeFactorCentredWithBorders)
     EXPECT_EQ(host::LargestScale(0, 0, 400, 240), 0);
 }
 
+// The window's placement: filling keeps the shape at the largest size (its
+// whole factor for the sharp scaling's first pass), whole factors as
+// FitPicture, and an output smaller than the picture scales it down either
+// way instead of cutting it.
+TEST(WindowLayout, PlacedFillingOrByWholeFactorsAndScaledDownWhenTooSmall)
+{
+    struct Case {
+        int w, h;
+        bool fill;
+        host::PictureRect r;
+    } cases[] = {
+        { 1000, 700, true, { 0, 50, 1000, 600, 2 } },
+        { 1000, 700, false, { 100, 110, 800, 480, 2 } },
+        { 1280, 720, true, { 40, 0, 1200, 720, 3 } },
+        { 1280, 800, true, { 0, 16, 1280, 768, 3 } },
+        { 800, 480, true, { 0, 0, 800, 480, 2 } },
+        { 399, 240, true, { 0, 0, 399, 239, 1 } },
+        { 320, 200, false, { 0, 4, 320, 192, 1 } },
+        { 200, 300, true, { 0, 90, 200, 120, 1 } },
+        { 0, 240, true, { 0, 0, 0, 0, 1 } },
+    };
+    for (const Case &c : cases) {
+        host::PictureRect r = host::PlacePicture(c.w, c.h, 400, 240, c.fill);
+        const std::string what = std::to_string(c.w) + "x" + std::to_string(c.h) + (c.fill ? " filled" : " whole");
+        EXPECT_EQ(r.x, c.r.x) << what;
+        EXPECT_EQ(r.y, c.r.y) << what;
+        EXPECT_EQ(r.w, c.r.w) << what;
+        EXPECT_EQ(r.h, c.r.h) << what;
+        EXPECT_EQ(r.scale, c.r.scale) << what;
+    }
+}
+
 TEST(Screenshots, NumberedAfterTheHighestAndNeverOverwritten)
 {
     std::string dir = kt::MakeTempDir();
@@ -300,14 +332,18 @@ TEST_F(DesktopSettingsTest, TheEnginesFileGetsNamesBackAndReadsTheSame)
     for (const char *needle : { "[Keyboard 1]\n; Keyboard Mappings for P1 (Based on: ", "\nUp=Up\nDown=Down\n",
                                 "\nA=Space\nB=X\nC=C\nStart=Return\n", "[Controller 1]\nUp=dpup\n", "\nC=y\nStart=start\n",
                                 "ColourMode=1\n; Pauses the game while its window is minimised or in the background\n"
-                                "PauseOnFocusLoss=false\n\n[Audio]\n" })
+                                "PauseOnFocusLoss=false\n; Where the window was last (left edge), and its size below\n"
+                                "WindowX=0\nWindowY=0\nWindowWidth=0\nWindowHeight=0\n; Whether the window was "
+                                "maximised\nMaximised=false\n\n[Audio]\n" })
         EXPECT_NE(text.find(needle), std::string::npos) << needle << "\n" << text;
 
     // Everything the engine writes outside the two sections stands as it was.
     std::string head = engineText.substr(0, engineText.find("[Keyboard 1]"));
     std::string want = head;
     want.insert(want.find("\n\n[Audio]") + 1,
-                "; Pauses the game while its window is minimised or in the background\nPauseOnFocusLoss=false\n");
+                "; Pauses the game while its window is minimised or in the background\nPauseOnFocusLoss=false\n"
+                "; Where the window was last (left edge), and its size below\nWindowX=0\nWindowY=0\nWindowWidth=0\n"
+                "WindowHeight=0\n; Whether the window was maximised\nMaximised=false\n");
     EXPECT_EQ(text.substr(0, text.find("[Keyboard 1]")), want);
 
     host::DesktopSettings back = ReadAgain();

@@ -502,6 +502,11 @@ std::vector<KeyCase> EveryKey(const host::DesktopSettings *desk)
         { "Window", "RefreshRate", true, "60", "50", "50", number(&Engine.refreshRate) },
         { "Window", "ColourMode", true, "1", "2", "2", [] { return std::to_string(Engine.colourMode); } },
         { "Window", "PauseOnFocusLoss", false, "true", "false", "false", flag(&desk->pauseOnFocusLoss) },
+        { "Window", "WindowX", false, "0", "-120", "-120", number(&desk->windowX) },
+        { "Window", "WindowY", false, "0", "35", "35", number(&desk->windowY) },
+        { "Window", "WindowWidth", false, "0", "1000", "1000", number(&desk->windowWidth) },
+        { "Window", "WindowHeight", false, "0", "600", "600", number(&desk->windowHeight) },
+        { "Window", "Maximised", false, "false", "true", "true", flag(&desk->maximised) },
         { "Audio", "BGMVolume", false, "100", "0.25", "0.250000", number(&bgmVolume), "25" },
         { "Audio", "SFXVolume", false, "100", "0.75", "0.750000", number(&sfxVolume), "75" },
     };

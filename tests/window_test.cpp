@@ -328,6 +328,7 @@ std::string SettingOf(const std::string &settings, const std::string &key)
 // so the window and an F12 screenshot can be compared pixel for pixel.
 TEST_F(WindowTest, ResizedWindowShowsTheWholeFactorPictureCentredInBlack)
 {
+    kt::WriteFile(work + "/settings.ini", std::string("[Window]\nEnhancedScaling=false\n"));
     Child k;
     StartKestal(&k, work, {});
     std::string id = FindWindow(&k);
@@ -387,6 +388,7 @@ TEST_F(WindowTest, ScreenshotsAreNumberedOnAcrossRuns)
 
 TEST_F(WindowTest, FullScreenTogglesAndIsRememberedAndAWindowTooLargeShrinks)
 {
+    kt::WriteFile(work + "/settings.ini", std::string("[Window]\nEnhancedScaling=false\n"));
     Child k;
     StartKestal(&k, work, {});
     std::string id = FindWindow(&k);
@@ -647,6 +649,173 @@ TEST_F(WindowTest, TheDevOverlayIsShownOverThePictureAndNeverInScreenshots)
     Keys(id, "F1 F2 Escape");
     EXPECT_EQ(k.Wait(20), 0) << k.Output();
     EXPECT_TRUE(kt::ListDir(tmp).empty()) << "the scratch folder is left behind";
+}
+
+// Ends kestal as SIGTERM does, through the normal shutdown.
+int Terminate(Child *c)
+{
+    if (c->pid > 0)
+        kill(c->pid, SIGTERM);
+    return c->Wait(20);
+}
+
+// The window manager is told the smallest size (the hints a window manager
+// keeps to), and without one the window keeps to it itself: shrunk below
+// it, it grows back, and the settings keep the scale it had.
+TEST_F(WindowTest, TheWindowsSizeHintsCarryItsMinimumAndItKeepsToThem)
+{
+    Child k;
+    StartKestal(&k, work, {});
+    std::string id = FindWindow(&k);
+    ASSERT_FALSE(id.empty()) << k.Output();
+    ASSERT_TRUE(WaitForSize(id, 800, 480));
+    kt::RunResult hints = X("xprop -id " + id + " WM_NORMAL_HINTS");
+    EXPECT_NE(hints.out.find("minimum size: 400 by 240"), std::string::npos) << hints.out;
+    ASSERT_EQ(X("xdotool windowsize " + id + " 300 200").exitCode, 0);
+    EXPECT_TRUE(WaitForSize(id, 400, 240)) << "the window stays at its smallest size";
+    hints = X("xprop -id " + id + " WM_NORMAL_HINTS");
+    EXPECT_NE(hints.out.find("minimum size: 400 by 240"), std::string::npos) << "after a resize: " << hints.out;
+    ASSERT_EQ(Terminate(&k), 0) << k.Output();
+    // The window it ended with, whole.
+    EXPECT_EQ(SettingOf(kt::ReadText(work + "/settings.ini"), "WindowScale"), "1");
+}
+
+// The window's place and size are kept in [Window] and come back; a place
+// that no longer fits a display (a display taken away) gives way to a
+// centred window, and a scale set by hand to a window of that scale.
+TEST_F(WindowTest, AMovedWindowComesBackWhereItWas)
+{
+    {
+        Child k;
+        StartKestal(&k, work, {});
+        std::string id = FindWindow(&k);
+        ASSERT_FALSE(id.empty()) << k.Output();
+        ASSERT_TRUE(WaitForSize(id, 800, 480));
+        ASSERT_EQ(X("xdotool windowmove " + id + " 210 130").exitCode, 0);
+        ASSERT_EQ(X("xdotool windowsize " + id + " 900 500").exitCode, 0);
+        ASSERT_TRUE(WaitForSize(id, 900, 500));
+        Pause(0.3);
+        ASSERT_EQ(Terminate(&k), 0) << k.Output();
+    }
+    std::string settings = kt::ReadText(work + "/settings.ini");
+    EXPECT_EQ(SettingOf(settings, "WindowX"), "210") << settings;
+    EXPECT_EQ(SettingOf(settings, "WindowY"), "130");
+    EXPECT_EQ(SettingOf(settings, "WindowWidth"), "900");
+    EXPECT_EQ(SettingOf(settings, "WindowHeight"), "500");
+    EXPECT_EQ(SettingOf(settings, "Maximised"), "false");
+    EXPECT_EQ(SettingOf(settings, "WindowScale"), "2");
+
+    struct Case {
+        const char *name;
+        std::string settings;
+        int x, y, w, h;
+    } cases[] = {
+        { "as it was", settings, 210, 130, 900, 500 },
+        { "off every display", "[Window]\nWindowX=5000\nWindowY=130\nWindowWidth=900\nWindowHeight=500\n", 190, 150,
+          900, 500 },
+        { "a scale set by hand", "[Window]\nWindowScale=1\nWindowX=210\nWindowY=130\nWindowWidth=900\nWindowHeight=500\n",
+          210, 130, 400, 240 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kt::WriteFile(work + "/settings.ini", c.settings);
+        Child k;
+        StartKestal(&k, work, {});
+        std::string id = FindWindow(&k);
+        ASSERT_FALSE(id.empty()) << k.Output();
+        EXPECT_TRUE(WaitForSize(id, c.w, c.h));
+        Geometry g = GetGeometry(id);
+        EXPECT_EQ(g.x, c.x);
+        EXPECT_EQ(g.y, c.y);
+        ASSERT_EQ(Terminate(&k), 0) << k.Output();
+    }
+}
+
+TEST_F(WindowTest, BorderlessAsksForNoDecorations)
+{
+    for (bool borderless : { false, true }) {
+        SCOPED_TRACE(borderless ? "borderless" : "decorated");
+        kt::WriteFile(work + "/settings.ini", std::string("[Window]\nBorderless=") + (borderless ? "true" : "false") + "\n");
+        Child k;
+        StartKestal(&k, work, {});
+        std::string id = FindWindow(&k);
+        ASSERT_FALSE(id.empty()) << k.Output();
+        // flags (2: decorations given), functions, decorations.
+        kt::RunResult motif = X("xprop -id " + id + " _MOTIF_WM_HINTS");
+        EXPECT_NE(motif.out.find(borderless ? "= 0x2, 0x0, 0x0" : "= 0x2, 0x0, 0x1"), std::string::npos) << motif.out;
+        ASSERT_EQ(Terminate(&k), 0) << k.Output();
+        EXPECT_EQ(SettingOf(kt::ReadText(work + "/settings.ini"), "Borderless"), borderless ? "true" : "false");
+    }
+}
+
+// EnhancedScaling=true fills a 1000 x 700 window with a 1000 x 600 picture:
+// every pixel lies between the screenshot's pixels around the spot it shows
+// (smoothed, never anything else), and many are a screenshot pixel itself
+// (sharp: only the last fraction is smoothed). False keeps whole factors.
+TEST_F(WindowTest, EnhancedScalingFillsTheWindowSharplyAndWholeFactorsWithout)
+{
+    for (bool enhanced : { true, false }) {
+        SCOPED_TRACE(enhanced ? "EnhancedScaling=true" : "EnhancedScaling=false");
+        std::string home = kt::MakeTempDir();
+        kt::WriteFile(home + "/settings.ini", std::string("[Window]\nEnhancedScaling=") + (enhanced ? "true" : "false") + "\n");
+        Child k;
+        StartKestal(&k, home, {});
+        std::string id = FindWindow(&k);
+        ASSERT_FALSE(id.empty()) << k.Output();
+        ASSERT_EQ(X("xdotool windowmove " + id + " 0 0").exitCode, 0);
+        ASSERT_EQ(X("xdotool windowsize " + id + " 1000 700").exitCode, 0);
+        ASSERT_TRUE(WaitForSize(id, 1000, 700));
+        Pause(0.5);
+        Keys(id, "F12");
+        std::vector<uint8_t> shot = ShotRgb(WaitForFile(home + "/screenshot-000.png"));
+        ASSERT_EQ(shot.size(), 400u * 240 * 3);
+        std::vector<uint8_t> out = Capture(id, 1000, 700);
+        if (!enhanced) {
+            ExpectPicture(out, 1000, 700, shot, 100, 110, 2);
+        }
+        else {
+            long outside = 0, between = 0, exact = 0, mixed = 0;
+            for (int y = 0; y < 700; ++y) {
+                for (int x = 0; x < 1000; ++x) {
+                    const uint8_t *p = &out[((size_t)y * 1000 + x) * 3];
+                    if (y < 50 || y >= 650) {
+                        outside += p[0] | p[1] | p[2] ? 1 : 0;
+                        continue;
+                    }
+                    // The spot of the screenshot this pixel shows, and the
+                    // four pixels around it.
+                    double sx = (x + 0.5) * 0.4 - 0.5, sy = (y - 50 + 0.5) * 0.4 - 0.5;
+                    int x0 = std::max(0, (int)sx), y0 = std::max(0, (int)sy);
+                    int x1 = std::min(399, x0 + 1), y1 = std::min(239, y0 + 1);
+                    bool inRange = true, isOne = false, uniform = true;
+                    const uint8_t *corner[4] = { &shot[(y0 * 400 + x0) * 3], &shot[(y0 * 400 + x1) * 3],
+                                                 &shot[(y1 * 400 + x0) * 3], &shot[(y1 * 400 + x1) * 3] };
+                    for (int ch = 0; ch < 3; ++ch) {
+                        int lo = 255, hi = 0;
+                        for (const uint8_t *c : corner) {
+                            lo = std::min(lo, (int)c[ch]);
+                            hi = std::max(hi, (int)c[ch]);
+                        }
+                        inRange &= p[ch] + 2 >= lo && p[ch] <= hi + 2;
+                        uniform &= lo == hi;
+                    }
+                    for (const uint8_t *c : corner) isOne |= memcmp(c, p, 3) == 0;
+                    between += !inRange;
+                    if (!uniform) {
+                        ++mixed;
+                        exact += isOne;
+                    }
+                }
+            }
+            EXPECT_EQ(outside, 0) << "lit pixels above or below the 1000 x 600 picture";
+            EXPECT_EQ(between, 0) << "pixels that are not made of the screenshot's pixels around them";
+            ASSERT_GT(mixed, 1000) << "the picture is all one colour";
+            // Sharp scaling keeps about 38% of the pixels where colours meet
+            // as they are; smoothing the whole way, under 1%.
+            EXPECT_GT(exact * 100 / mixed, 25) << exact << " of " << mixed << " pixels at edges are sharp";
+        }
+        ASSERT_EQ(Terminate(&k), 0) << k.Output();
+    }
 }
 
 } // namespace

@@ -39,6 +39,8 @@ const DefaultBinding kButtons[kLogicalButtons] = {
 };
 static_assert(kLogicalButtons == INPUT_DEVICE_ENTRIES, "a binding for each of the engine's logical buttons");
 const bool kPauseOnFocusLossByDefault = true;
+// No display is this large; a remembered size beyond it is cut to it.
+const int kMaxWindowSide = 32768;
 
 // SDL's names for the scancodes a keyboard has (SDL_GetScancodeName), by
 // scancode; "" where SDL has none. desktop_host_test holds every entry to
@@ -205,7 +207,7 @@ bool ReadButton(const SettingRow *row, const char *text, int *code)
 }
 
 // The rows point into the settings handed to UseDesktopSettings.
-SettingRow rows[2 * kLogicalButtons + 1];
+SettingRow rows[2 * kLogicalButtons + 6];
 
 } // namespace
 
@@ -247,8 +249,13 @@ DesktopSettings DefaultDesktopSettings()
         s.buttons[i] = kButtons[i].button;
     }
     s.pauseOnFocusLoss = kPauseOnFocusLossByDefault;
+    s.windowX = s.windowY = s.windowWidth = s.windowHeight = 0;
+    s.maximised = false;
     return s;
 }
+
+int DefaultKey(int i) { return i >= 0 && i < kLogicalButtons ? (int)kButtons[i].scancode : 0; }
+int DefaultButton(int i) { return i >= 0 && i < kLogicalButtons ? (int)kButtons[i].button : -1; }
 
 void UseDesktopSettings(DesktopSettings *settings)
 {
@@ -265,6 +272,19 @@ void UseDesktopSettings(DesktopSettings *settings)
     rows[2 * kLogicalButtons] =
         BoolSetting(kWindowSettings, "PauseOnFocusLoss", &settings->pauseOnFocusLoss, kPauseOnFocusLossByDefault,
                     "PFComment", "Pauses the game while its window is minimised or in the background", SETTING_READ);
+    // Any position is one (displays left of or above the first have negative
+    // ones); a size is checked against the displays when the window opens.
+    rows[2 * kLogicalButtons + 1] = IntSetting(kWindowSettings, "WindowX", &settings->windowX, 0, "WXComment",
+                                               "Where the window was last (left edge), and its size below");
+    rows[2 * kLogicalButtons + 2] = IntSetting(kWindowSettings, "WindowY", &settings->windowY, 0, nullptr, nullptr);
+    rows[2 * kLogicalButtons + 3] =
+        IntSetting(kWindowSettings, "WindowWidth", &settings->windowWidth, 0, nullptr, nullptr, 0, kMaxWindowSide);
+    rows[2 * kLogicalButtons + 4] =
+        IntSetting(kWindowSettings, "WindowHeight", &settings->windowHeight, 0, nullptr, nullptr, 0, kMaxWindowSide);
+    rows[2 * kLogicalButtons + 5] = BoolSetting(kWindowSettings, "Maximised", &settings->maximised, false, "MXComment",
+                                                "Whether the window was maximised");
+    // As PauseOnFocusLoss, a first run's file leaves them out.
+    for (int i = 2 * kLogicalButtons + 1; i < 2 * kLogicalButtons + 6; ++i) rows[i].flags = SETTING_READ;
     SetHostSettings(rows, (int)(sizeof(rows) / sizeof(rows[0])));
 }
 

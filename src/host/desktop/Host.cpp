@@ -136,6 +136,9 @@ void NoteWindowState()
         return;
     Engine.windowScale = WindowScaleForSettings();
     Engine.startFullScreen = WindowFullScreen();
+    Engine.borderless = WindowBorderless();
+    Engine.enhancedScaling = WindowSmoothScaling();
+    WindowPlaceForSettings(&desktopSettings);
 }
 
 void OpenWindowOnce()
@@ -145,8 +148,11 @@ void OpenWindowOnce()
     windowTried = true;
     WindowRequest r;
     r.scale = options.scale > 0 ? options.scale : Engine.windowScale;
+    r.scaleGiven = options.scale > 0;
     r.fullscreen = options.fullscreen || Engine.startFullScreen;
     r.vsync = Engine.vsync && !options.uncapped;
+    r.borderless = Engine.borderless;
+    r.smooth = Engine.enhancedScaling;
     r.title = Engine.gameWindowText;
     r.home = options.home;
     r.settings = desktopSettings;

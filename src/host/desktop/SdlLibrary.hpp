@@ -28,17 +28,22 @@
     X(SDL_GL_GetProcAddress)                                                                                           \
     X(SDL_GameControllerAddMappingsFromRW)                                                                             \
     X(SDL_GameControllerClose)                                                                                         \
+    X(SDL_GameControllerGetButton)                                                                                     \
     X(SDL_GameControllerGetJoystick)                                                                                   \
     X(SDL_GameControllerName)                                                                                          \
     X(SDL_GameControllerOpen)                                                                                          \
+    X(SDL_GetCurrentDisplayMode)                                                                                       \
     X(SDL_GetDisplayBounds)                                                                                            \
     X(SDL_GetDisplayUsableBounds)                                                                                      \
     X(SDL_GetError)                                                                                                    \
     X(SDL_GetHint)                                                                                                     \
+    X(SDL_GetNumVideoDisplays)                                                                                         \
     X(SDL_GetRendererInfo)                                                                                             \
     X(SDL_GetRendererOutputSize)                                                                                       \
     X(SDL_GetWindowDisplayIndex)                                                                                       \
     X(SDL_GetWindowFlags)                                                                                              \
+    X(SDL_GetWindowID)                                                                                                 \
+    X(SDL_GetWindowMinimumSize)                                                                                        \
     X(SDL_GetWindowPosition)                                                                                           \
     X(SDL_GetWindowSize)                                                                                               \
     X(SDL_InitSubSystem)                                                                                               \
@@ -47,6 +52,7 @@
     X(SDL_JoystickInstanceID)                                                                                          \
     X(SDL_JoystickNameForIndex)                                                                                        \
     X(SDL_LockTexture)                                                                                                 \
+    X(SDL_MaximizeWindow)                                                                                              \
     X(SDL_PollEvent)                                                                                                   \
     X(SDL_Quit)                                                                                                        \
     X(SDL_QuitSubSystem)                                                                                               \
@@ -57,8 +63,14 @@
     X(SDL_RenderCopy)                                                                                                  \
     X(SDL_RenderFillRects)                                                                                             \
     X(SDL_RenderPresent)                                                                                               \
+    X(SDL_RenderSetVSync)                                                                                              \
+    X(SDL_RenderTargetSupported)                                                                                       \
+    X(SDL_RestoreWindow)                                                                                               \
     X(SDL_SetHint)                                                                                                     \
     X(SDL_SetRenderDrawColor)                                                                                          \
+    X(SDL_SetRenderTarget)                                                                                             \
+    X(SDL_SetTextureScaleMode)                                                                                         \
+    X(SDL_SetWindowBordered)                                                                                           \
     X(SDL_SetWindowFullscreen)                                                                                         \
     X(SDL_SetWindowMinimumSize)                                                                                        \
     X(SDL_SetWindowPosition)                                                                                           \

@@ -19,8 +19,13 @@ namespace host {
 
 struct WindowRequest {
     int scale = 2;
+    // The scale was asked for on the command line: the remembered size
+    // gives way to it (the remembered place does not).
+    bool scaleGiven = false;
     bool fullscreen = false;
     bool vsync = false;
+    bool borderless = false;
+    bool smooth = true; // EnhancedScaling: fill the window, sharply
     std::string title;
     std::string home;      // gamecontrollerdb.txt is looked for here
     DesktopSettings settings;
@@ -62,9 +67,41 @@ bool WindowWantsPause();
 void WindowScanButtons(uint32_t *held, uint32_t *down);
 
 // The window's state for the settings: the whole-factor scale of its
-// windowed size and whether it is full screen.
+// windowed size and whether it is full screen; its windowed place, size and
+// maximised state go into `settings`.
 int WindowScaleForSettings();
 bool WindowFullScreen();
+void WindowPlaceForSettings(DesktopSettings *settings);
+
+// What the player's options change, each at once. SetScale sizes the
+// window to that whole factor (leaving full screen or maximised first); the
+// largest one that fits the window's display is WindowLargestScale.
+void WindowSetScale(int scale);
+int WindowLargestScale();
+bool WindowSetFullScreen(bool on);
+void WindowSetBorderless(bool on);
+bool WindowBorderless();
+void WindowSetSmoothScaling(bool on);
+bool WindowSmoothScaling();
+void WindowSetVSync(bool on);
+bool WindowVSync();
+// New bindings for the buttons; every button held is let go.
+void WindowSetBindings(const DesktopSettings &settings);
+void WindowReleaseButtons();
+
+// Keys and controller buttons as the player's options see them. `key`:
+// an SDL scancode, else a controller button (an SDL_GameControllerButton;
+// the left stick arrives as the d-pad's buttons).
+struct WindowInput {
+    bool key;
+    int code;
+    bool down;
+    bool repeat;
+    bool alt; // a key with Alt held
+};
+// Sees every key and controller button before anything else does (F11 and
+// Alt+Enter, F12 and the function keys aside); returning true takes it.
+void WindowSetInputHook(bool (*hook)(const WindowInput &input));
 // Whether Escape asks for the system menu instead of the end.
 void WindowSetEscapeOpensMenu(bool on);
 
