@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -267,6 +268,10 @@ protected:
         return px;
     }
 
+    // Escape opens the options; Quit is their last item, and asks again
+    // with No chosen.
+    void QuitThroughTheOptions(const std::string &id) { Keys(id, "Escape Up Return Left Return"); }
+
     std::string WaitForFile(const std::string &path)
     {
         WaitUntil([&] { return kt::FileExists(path) && kt::ReadFile(path).size() > 100; }, 10);
@@ -350,7 +355,7 @@ TEST_F(WindowTest, ResizedWindowShowsTheWholeFactorPictureCentredInBlack)
     Pause(0.5);
     ExpectPicture(Capture(id, 1280, 760), 1280, 760, shot, 40, 20, 3);
 
-    Keys(id, "Escape");
+    QuitThroughTheOptions(id);
     ASSERT_EQ(k.Wait(20), 0) << k.Output();
     std::string settings = kt::ReadText(work + "/settings.ini");
     EXPECT_EQ(SettingOf(settings, "WindowScale"), "3");
@@ -371,7 +376,7 @@ TEST_F(WindowTest, ScreenshotsAreNumberedOnAcrossRuns)
         Pause(0.3);
         Keys(id, run == 0 ? "F12 F12" : "F12");
         WaitForFile(work + (run == 0 ? "/screenshot-001.png" : "/screenshot-002.png"));
-        Keys(id, "Escape");
+        QuitThroughTheOptions(id);
         ASSERT_EQ(k.Wait(20), 0) << k.Output();
         for (size_t i = 0; i < before.size(); ++i) {
             if (before[i].rfind("screenshot-", 0) == 0) {
@@ -404,7 +409,7 @@ TEST_F(WindowTest, FullScreenTogglesAndIsRememberedAndAWindowTooLargeShrinks)
     ASSERT_TRUE(WaitForSize(id, 800, 480)) << "Alt+Enter goes back to the window";
     Keys(id, "F11");
     ASSERT_TRUE(WaitForSize(id, kScreenW, kScreenH));
-    Keys(id, "Escape");
+    QuitThroughTheOptions(id);
     ASSERT_EQ(k.Wait(20), 0) << k.Output();
     std::string settings = kt::ReadText(work + "/settings.ini");
     EXPECT_EQ(SettingOf(settings, "FullScreen"), "true");
@@ -426,7 +431,7 @@ TEST_F(WindowTest, FullScreenTogglesAndIsRememberedAndAWindowTooLargeShrinks)
         std::string id2 = FindWindow(&again);
         ASSERT_FALSE(id2.empty()) << again.Output();
         EXPECT_TRUE(WaitForSize(id2, c.w, c.h));
-        Keys(id2, "Escape");
+        QuitThroughTheOptions(id2);
         ASSERT_EQ(again.Wait(20), 0) << again.Output();
         EXPECT_EQ(again.Output().find("headless"), std::string::npos) << again.Output();
     }
@@ -436,7 +441,7 @@ TEST_F(WindowTest, FullScreenTogglesAndIsRememberedAndAWindowTooLargeShrinks)
     std::string id3 = FindWindow(&small);
     ASSERT_FALSE(id3.empty()) << small.Output();
     EXPECT_TRUE(WaitForSize(id3, 1200, 720));
-    Keys(id3, "Escape");
+    QuitThroughTheOptions(id3);
     ASSERT_EQ(small.Wait(20), 0);
     EXPECT_NE(small.Output().find("does not fit the 1280x800 desktop; opening 1200x720 (scale 3)"), std::string::npos)
         << small.Output();
@@ -457,7 +462,7 @@ TEST_F(WindowTest, ZeroLengthTapsEachCountAsAPress)
     for (int i = 0; i < 8; ++i) taps += " keydown --delay 0 c keyup --delay 0 c sleep 0.15";
     ASSERT_EQ(X(taps).exitCode, 0);
     Pause(0.3);
-    Keys(id, "Escape");
+    QuitThroughTheOptions(id);
     ASSERT_EQ(k.Wait(20), 0) << k.Output();
     std::vector<uint32_t> held;
     std::string error;
@@ -506,7 +511,7 @@ TEST_F(WindowTest, TheGamePausesWhileTheWindowHasNoFocus)
     Keys(id, "F12");
     WaitForFile(work + "/screenshot-002.png");
     EXPECT_NE(ShotRgb(work + "/screenshot-001.png"), ShotRgb(work + "/screenshot-002.png"));
-    Keys(id, "Escape");
+    QuitThroughTheOptions(id);
     EXPECT_EQ(k.Wait(20), 0) << k.Output();
 }
 
@@ -646,7 +651,8 @@ TEST_F(WindowTest, TheDevOverlayIsShownOverThePictureAndNeverInScreenshots)
     Keys(id, "F12");
     EXPECT_EQ(ShotRgb(WaitForFile(work + "/screenshot-001.png")), shot) << "the overlay reached a screenshot";
 
-    Keys(id, "F1 F2 Escape");
+    Keys(id, "F1 F2");
+    QuitThroughTheOptions(id);
     EXPECT_EQ(k.Wait(20), 0) << k.Output();
     EXPECT_TRUE(kt::ListDir(tmp).empty()) << "the scratch folder is left behind";
 }
@@ -816,6 +822,92 @@ TEST_F(WindowTest, EnhancedScalingFillsTheWindowSharplyAndWholeFactorsWithout)
         }
         ASSERT_EQ(Terminate(&k), 0) << k.Output();
     }
+}
+
+// The lines of a --hash or --trace file written so far.
+int LinesOf(const std::string &path)
+{
+    std::string text = kt::ReadText(path);
+    return (int)std::count(text.begin(), text.end(), '\n');
+}
+
+// Escape stands the game still: no frame is presented while the options
+// are open (an F12 screenshot, the frame last presented, stays the same
+// while the title's clouds would drift), the window shows the options over
+// a dimmed copy of that frame, and Escape again plays on.
+TEST_F(WindowTest, EscapePausesTheGameAndEscapeAgainPlaysOn)
+{
+    kt::WriteFile(work + "/Data.bin", kt::ReadFile(kDemo + "/Data.bin"));
+    Child k;
+    StartKestal(&k, work, {});
+    std::string id = FindWindow(&k);
+    ASSERT_FALSE(id.empty()) << k.Output();
+    ASSERT_EQ(X("xdotool windowmove " + id + " 0 0").exitCode, 0);
+    Pause(1.0);
+    Keys(id, "Escape");
+    Pause(0.3);
+    Keys(id, "F12");
+    std::vector<uint8_t> atPause = ShotRgb(WaitForFile(work + "/screenshot-000.png"));
+    std::vector<uint8_t> shown = Capture(id, 800, 480);
+    Pause(1.0);
+    Keys(id, "F12");
+    EXPECT_EQ(ShotRgb(WaitForFile(work + "/screenshot-001.png")), atPause) << "a frame was presented while paused";
+    EXPECT_TRUE(k.Running()) << "Escape ended the game: " << k.Output();
+    long dimmer = 0;
+    for (size_t i = 0; i < shown.size() && atPause.size() == 400u * 240 * 3; i += 3) {
+        const size_t x = i / 3 % 800, y = i / 3 / 800;
+        const uint8_t *p = &atPause[((y / 2) * 400 + x / 2) * 3];
+        dimmer += p[0] + p[1] + p[2] > shown[i] + shown[i + 1] + shown[i + 2] + 60;
+    }
+    EXPECT_GT(dimmer, 50000) << "the window does not show the options over a dimmed picture";
+
+    Keys(id, "Escape");
+    Pause(1.0);
+    Keys(id, "F12");
+    EXPECT_NE(ShotRgb(WaitForFile(work + "/screenshot-002.png")), atPause) << "the game did not play on";
+    ASSERT_EQ(Terminate(&k), 0) << k.Output();
+}
+
+// In act 1, Right is bound to D in the options' Controls screen: holding D
+// then runs the player right, and settings.ini keeps Right=D after the exit.
+TEST_F(WindowTest, AKeyRebindingInTheOptionsDrivesThePlayerAndIsWritten)
+{
+    kt::WriteFile(work + "/Data.bin", kt::ReadFile(kDemo + "/Data.bin"));
+    const std::string trace = work + "/trace.txt";
+    Child k;
+    StartKestal(&k, work, { "--trace", trace });
+    std::string id = FindWindow(&k);
+    ASSERT_FALSE(id.empty()) << k.Output();
+    Pause(1.0);
+    // The title screen, then the act.
+    Keys(id, "Return");
+    Pause(0.3);
+    Keys(id, "Return");
+    Pause(2.0);
+    // Options, Controls, the fourth button (Right), then D; back out.
+    Keys(id, "Escape Down Return Down Down Down Return d Escape Escape");
+    Pause(0.3);
+    const int before = LinesOf(trace);
+    ASSERT_EQ(X("xdotool windowfocus --sync " + id + " keydown d sleep 1.5 keyup d").exitCode, 0);
+    Pause(0.2);
+    ASSERT_EQ(Terminate(&k), 0) << k.Output();
+    EXPECT_EQ(SettingOf(kt::ReadText(work + "/settings.ini"), "Right"), "D");
+
+    std::string text = kt::ReadText(trace);
+    std::vector<int> xs;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end - at);
+        at = end == std::string::npos ? text.size() : end + 1;
+        size_t p = line.find(" x=");
+        if (p != std::string::npos)
+            xs.push_back(atoi(line.c_str() + p + 3));
+    }
+    ASSERT_GT((int)xs.size(), before + 60) << "the act did not run";
+    // Positions are 16.16 fixed point: a second and a half of running is
+    // far more than 100 pixels.
+    const int start = xs[before > 0 ? before - 1 : 0];
+    EXPECT_GT(xs.back() - start, 100 << 16) << "holding D did not move the player right";
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "host/common/StepPacer.hpp"
 #include "host/desktop/DesktopSettings.hpp"
 #include "host/desktop/HostAudio.hpp"
+#include "host/desktop/PlayerOptions.hpp"
 #include "host/desktop/SdlLibrary.hpp"
 #include "host/desktop/Window.hpp"
 
@@ -163,6 +164,7 @@ void OpenWindowOnce()
     }
     WindowSetEscapeOpensMenu(Engine.devMenu);
     WindowSetFunctionKeys(functionKeyHook ? OnFunctionKey : nullptr);
+    AttachOptions(&desktopSettings, Engine.devMenu);
     NoteWindowState();
 }
 
@@ -183,14 +185,69 @@ void WaitWhileInBackground()
     if (!WindowWantsPause())
         return;
     audioPausedByHost = PauseAllAudio();
-    while (WindowWantsPause() && !WindowQuitRequested() && !WindowHasRequest() && !signalled) {
-        WindowWaitEvent(100);
+    bool signShown = false;
+    while (WindowWantsPause() && !WindowQuitRequested() && !WindowHasRequest() && !signalled && !OptionsShown()) {
+        // The window may still be seen: it says why nothing moves. Shown
+        // again only when the window asks (uncovered, resized).
+        if (!signShown || WindowWantsRepaint())
+            WindowPresent(ScreenFrontBuffer(), ScreenFormat(), PausedSignCanvas());
+        signShown = true;
+        WindowWaitEvent(250);
         PumpEvents();
     }
     ResumeAllAudio(audioPausedByHost);
     audioPausedByHost = false;
     if (pacer.Started())
         RestartPacing();
+    // The picture without the sign.
+    WindowPresent(ScreenFrontBuffer(), ScreenFormat(), CurrentOverlay());
+}
+
+// While the player's options are open no logic step runs and no frame is
+// presented: the window shows the last one under the menu, waits for input
+// and draws again only when something changed.
+void WaitWhileOptionsOpen()
+{
+    if (!OptionsShown())
+        return;
+    const bool musicWasRunning = PauseAllAudio();
+    bool sounding = false;
+    while (OptionsShown() && !WindowQuitRequested() && !signalled) {
+        // On the Sound screen the game's sound plays, to be heard at the
+        // volumes being set.
+        if (OptionsWantSound() != sounding) {
+            sounding = !sounding;
+            if (sounding)
+                ResumeAllAudio(musicWasRunning);
+            else
+                PauseAllAudio();
+        }
+        WindowPresent(ScreenFrontBuffer(), ScreenFormat(), OptionsCanvas());
+        WindowWaitEvent(500);
+        PumpEvents();
+    }
+    if (TakeOptionsQuit())
+        quit = true;
+    if (!sounding)
+        ResumeAllAudio(musicWasRunning);
+    WindowReleaseButtons();
+    if (pacer.Started())
+        RestartPacing();
+    WindowPresent(ScreenFrontBuffer(), ScreenFormat(), CurrentOverlay());
+}
+
+// A picture the same as the one on show (a game paused in its own menu, a
+// still title) is not shown again: the window idles instead of scaling it
+// anew sixty times a second.
+std::vector<uint8_t> lastShown;
+bool SameAsShown()
+{
+    const size_t bytes = (size_t)TOP_SCREEN_WIDTH * TOP_SCREEN_HEIGHT * (ScreenFormat() == GSP_RGB565_OES ? 2 : 4);
+    const uint8_t *front = ScreenFrontBuffer();
+    if (lastShown.size() == bytes && memcmp(lastShown.data(), front, bytes) == 0)
+        return true;
+    lastShown.assign(front, front + bytes);
+    return false;
 }
 
 // Waits until the next logic step is due.
@@ -336,6 +393,7 @@ void gfxInitDefault()
 
 void gfxExit()
 {
+    DetachOptions();
     const bool lost = WindowDisplayLost();
     WindowClose();
     displayUp = false;
@@ -375,8 +433,11 @@ void gfxSwapBuffers()
     ScreenSwap();
     if (stepStartNs)
         lastStepMs = (double)(NowNs() - stepStartNs) / 1e6;
-    if (WindowIsOpen() && (!Paced() || pacer.ShowFrame(NowNs())))
-        WindowPresent(ScreenFrontBuffer(), ScreenFormat(), CurrentOverlay());
+    if (WindowIsOpen() && (!Paced() || pacer.ShowFrame(NowNs()))) {
+        const Canvas *overlay = CurrentOverlay();
+        if (overlay || WindowWantsRepaint() || !SameAsShown())
+            WindowPresent(ScreenFrontBuffer(), ScreenFormat(), overlay);
+    }
     if (presentHook)
         presentHook(steps);
     if (reportFirstFrame) {
@@ -398,6 +459,7 @@ bool aptMainLoop()
 {
     PumpEvents();
     WaitWhileInBackground();
+    WaitWhileOptionsOpen();
     if (loopHook && loopHook() && pacer.Started())
         RestartPacing();
     if (representHook && WindowIsOpen() && representHook())

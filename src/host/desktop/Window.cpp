@@ -53,6 +53,7 @@ bool maximisedBeforeFullScreen = false;
 // smaller still.
 int minWidth = TOP_SCREEN_WIDTH, minHeight = TOP_SCREEN_HEIGHT;
 bool (*inputHook)(const WindowInput &) = nullptr;
+bool repaint = true;
 
 uint32_t keyboardHeld = 0;
 struct Pad {
@@ -456,6 +457,7 @@ bool RendersOnTheProcessor(SDL_Renderer *r)
 void ToggleFullScreen()
 {
     bool on = !WindowFullScreen();
+    repaint = true;
     if (!SetFullScreen(on)) {
         fprintf(stderr, "kestal: full screen is not available (%s); staying in a window\n", SDL_GetError());
         return;
@@ -490,7 +492,9 @@ void WindowEvent(const SDL_WindowEvent &e)
             NoteWindowedPlace();
             break;
         case SDL_WINDOWEVENT_MOVED: NoteWindowedPlace(); break;
+        case SDL_WINDOWEVENT_EXPOSED: repaint = true; break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+            repaint = true;
             KeepMinimumSize(e.data1, e.data2);
             NoteWindowedPlace();
             HintMinimumSize();
@@ -825,6 +829,7 @@ void WindowPresent(const uint8_t *screen, GSPGPU_FramebufferFormat format, const
     SDL_RenderFillRects(renderer, borders, 4);
     SDL_RenderCopy(renderer, shown, nullptr, &dst);
     SDL_RenderPresent(renderer);
+    repaint = false;
 }
 
 bool WindowDisplayLost()
@@ -907,6 +912,8 @@ int WindowTakeRequest()
 bool WindowHasRequest() { return request != PLATFORM_REQUEST_NONE; }
 
 bool WindowWantsPause() { return window && bindings.pauseOnFocusLoss && (minimised || !focused); }
+
+bool WindowWantsRepaint() { return window && repaint; }
 
 void WindowScanButtons(uint32_t *held, uint32_t *down) { latch.Scan(held, down); }
 

@@ -62,6 +62,9 @@ int WindowTakeRequest();
 bool WindowHasRequest();
 // The window is minimised or in the background and the settings say pause.
 bool WindowWantsPause();
+// Something of the window was uncovered or resized since the last picture
+// it showed: a still picture must be shown again.
+bool WindowWantsRepaint();
 
 // One logic step's buttons (keyboard and controllers, presses latched).
 void WindowScanButtons(uint32_t *held, uint32_t *down);
