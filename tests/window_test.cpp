@@ -571,7 +571,7 @@ TEST_F(WindowTest, EscapeOpensTheSystemMenuWhenDevMenuIsOn)
 }
 
 // Title and act 1 with SDL's disk audio driver: loud effects over the music
-// must not reach full scale.
+// must not reach full scale, nor be flattened at the limiter's ceiling.
 TEST_F(WindowTest, TheMixOfTitleAndActOneNeverReachesFullScale)
 {
     kt::WriteFile(work + "/Data.bin", kt::ReadFile(kDemo + "/Data.bin"));
@@ -593,6 +593,17 @@ TEST_F(WindowTest, TheMixOfTitleAndActOneNeverReachesFullScale)
     }
     EXPECT_EQ(full, 0) << "samples at full scale";
     EXPECT_GT(peak, 20000) << "the mix is too quiet to tell";
+    // The loudest moments are shaped, not flattened at a ceiling: no side
+    // holds the peak for more than two samples running.
+    int longest = 0;
+    for (size_t side = 0; side < 2; ++side) {
+        int run = 0;
+        for (size_t i = side * 2; i + 1 < bytes.size(); i += 4) {
+            run = abs((int)(int16_t)(bytes[i] | bytes[i + 1] << 8)) == peak ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    EXPECT_LE(longest, 2) << "a run of " << longest << " samples at the peak " << peak;
 }
 
 // kestal --dev in a window: F1 lays the debug overlay over the picture,
