@@ -25,6 +25,11 @@ bool replayActive = false;
 long steps = 0;
 uint32_t held = 0;
 uint32_t down = 0;
+bool paused = false;
+bool quitAsked = false;
+// While paused the engine only looks again this often (a hidden tab runs
+// its timers once a second at most anyway).
+const int kPausedLookMs = 50;
 
 // Uncapped, the engine runs flat out and gives the browser a turn this often
 // (about one display frame), so the page stays alive and answers; it shows
@@ -77,6 +82,9 @@ void SetReplay(const std::vector<host::ReplayRun> &runs)
 
 long StepCount() { return steps; }
 
+void SetPaused(bool on) { paused = on; }
+void RequestQuit() { quitAsked = true; }
+
 void ReportToPage()
 {
     kestal_js_report((double)steps, pendingHashes.data(), (int)pendingHashes.size(), pendingTrace.data(),
@@ -94,6 +102,7 @@ void gfxInitDefault()
     host::ScreenReset();
     steps = 0;
     held = down = 0;
+    paused = quitAsked = false;
     sliceStart = emscripten_get_now();
 }
 
@@ -138,6 +147,13 @@ void *consoleInit(gfxScreen_t, void *) { return nullptr; }
 
 bool aptMainLoop()
 {
+    while (paused && !quitAsked) {
+        ReportToPage();
+        kestal_js_sleep(kPausedLookMs);
+        sliceStart = emscripten_get_now();
+    }
+    if (quitAsked)
+        return false;
     if (options.frames > 0 && steps >= options.frames)
         return false;
     if (options.uncapped) {

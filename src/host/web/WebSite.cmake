@@ -29,7 +29,8 @@ target_link_libraries(kestal_web PRIVATE kestal_engine)
 set(KESTAL_WEB_ASYNC_IMPORTS kestal_js_wait_vblank kestal_js_yield kestal_js_sleep)
 string(REPLACE ";" "," KESTAL_WEB_ASYNC_IMPORTS "${KESTAL_WEB_ASYNC_IMPORTS}")
 set(KESTAL_WEB_EXPORTS _main _kestal_button_name _kestal_save_settings _kestal_volume _kestal_set_volumes
-  _kestal_music_finished _kestal_title)
+  _kestal_music_finished _kestal_title _kestal_set_paused _kestal_quit
+  _kestal_preview_effect)
 string(REPLACE ";" "," KESTAL_WEB_EXPORTS "${KESTAL_WEB_EXPORTS}")
 target_link_options(kestal_web PRIVATE
   "SHELL:-s MODULARIZE=1" "SHELL:-s EXPORT_NAME=createKestal" "SHELL:-s ENVIRONMENT=web"
@@ -42,7 +43,8 @@ target_link_options(kestal_web PRIVATE
   -lidbfs.js "SHELL:--js-library ${KESTAL_WEB_DIR}/library_kestal.js")
 set_property(TARGET kestal_web APPEND PROPERTY LINK_DEPENDS ${KESTAL_WEB_DIR}/library_kestal.js)
 
-set(KESTAL_WEB_PAGE_FILES ${KESTAL_WEB_DIR}/index.html ${KESTAL_WEB_DIR}/kestal-page.js)
+set(KESTAL_WEB_PAGE_FILES ${KESTAL_WEB_DIR}/index.html ${KESTAL_WEB_DIR}/kestal-page.js ${KESTAL_WEB_DIR}/kestal-options.js
+  ${KESTAL_WEB_DIR}/kestal-touch.js)
 set(KESTAL_WEB_COPIES)
 foreach(page_file ${KESTAL_WEB_PAGE_FILES})
   get_filename_component(name ${page_file} NAME)
