@@ -17,9 +17,11 @@
 #include <string>
 
 #define KESTAL_SDL_FUNCTIONS(X)                                                                                        \
+    X(SDL_AddEventWatch)                                                                                               \
     X(SDL_CreateRenderer)                                                                                              \
     X(SDL_CreateTexture)                                                                                               \
     X(SDL_CreateWindow)                                                                                                \
+    X(SDL_DelEventWatch)                                                                                               \
     X(SDL_DestroyRenderer)                                                                                             \
     X(SDL_DestroyTexture)                                                                                              \
     X(SDL_DestroyWindow)                                                                                               \

@@ -10,6 +10,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <atomic>
 #include <fstream>
 #include <vector>
 
@@ -54,6 +55,9 @@ bool maximisedBeforeFullScreen = false;
 int minWidth = TOP_SCREEN_WIDTH, minHeight = TOP_SCREEN_HEIGHT;
 bool (*inputHook)(const WindowInput &) = nullptr;
 bool repaint = true;
+// A close request seen as SDL posts it (CloseWatch).
+std::atomic<bool> closeAsked(false);
+bool watching = false;
 
 uint32_t keyboardHeld = 0;
 struct Pad {
@@ -541,6 +545,18 @@ void KeyEvent(const SDL_KeyboardEvent &k, void (*screenshot)())
     UpdateLatch();
 }
 
+// Closing is caught as SDL posts the event, not when the loop takes it from
+// the queue: SDL's queue drops what comes when it is full (65535 events;
+// with the window system's own events forwarded one for one, a long stall
+// fills it), and an event can be filtered or flushed on its way; a close
+// request must survive all of that.
+int CloseWatch(void *, SDL_Event *ev)
+{
+    if (ev->type == SDL_QUIT || (ev->type == SDL_WINDOWEVENT && ev->window.event == SDL_WINDOWEVENT_CLOSE))
+        closeAsked = true;
+    return 1;
+}
+
 } // namespace
 
 bool WindowConnect(std::string *why)
@@ -557,6 +573,9 @@ bool WindowConnect(std::string *why)
     BuildColourTables();
     connected = true;
     quit = false;
+    closeAsked = false;
+    SDL_AddEventWatch(CloseWatch, nullptr);
+    watching = true;
     request = PLATFORM_REQUEST_NONE;
     focused = true;
     minimised = false;
@@ -734,6 +753,9 @@ void WindowClose()
     renderer = nullptr;
     window = nullptr;
     textureFormat = 0;
+    if (watching)
+        SDL_DelEventWatch(CloseWatch, nullptr);
+    watching = false;
     if (connected)
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
     connected = false;
@@ -743,7 +765,7 @@ void WindowClose()
 
 void WindowPresent(const uint8_t *screen, GSPGPU_FramebufferFormat format, const Canvas *overlay)
 {
-    if (!renderer || quit || WindowDisplayLost())
+    if (!renderer || WindowQuitRequested() || WindowDisplayLost())
         return;
     const bool wide = format != GSP_RGB565_OES;
     const Uint32 want = SDL_PIXELFORMAT_ARGB8888;
@@ -896,11 +918,11 @@ void WindowPumpEvents(void (*screenshot)())
 
 void WindowWaitEvent(int timeoutMs)
 {
-    if (connected && !quit && !WindowDisplayLost())
+    if (connected && !WindowQuitRequested() && !WindowDisplayLost())
         SDL_WaitEventTimeout(nullptr, timeoutMs);
 }
 
-bool WindowQuitRequested() { return quit; }
+bool WindowQuitRequested() { return quit || closeAsked; }
 
 int WindowTakeRequest()
 {
