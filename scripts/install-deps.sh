@@ -11,7 +11,7 @@ PACKAGES="build-essential cmake pkg-config git
   libgif-dev liblua5.4-dev nlohmann-json3-dev
   imagemagick python3 python3-pil gifsicle sox vorbis-tools
   emscripten chromium
-  xvfb xauth xdotool
+  xvfb xauth xdotool x11-utils openbox
   g++-arm-linux-gnueabihf qemu-user
   gcc-arm-none-eabi libnewlib-arm-none-eabi libstdc++-arm-none-eabi-newlib"
 

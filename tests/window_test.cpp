@@ -158,7 +158,7 @@ protected:
 
     // Starts Xvfb on display n and waits until it takes connections; it
     // exits at once when it cannot have the display.
-    void StartServer(int n)
+    void StartServer(int n, int width = kScreenW, int height = kScreenH)
     {
         server.pid = fork();
         if (server.pid == 0) {
@@ -168,7 +168,7 @@ protected:
             dup2(log, 1);
             dup2(log, 2);
             std::string number = ":" + std::to_string(n);
-            std::string screen = std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24";
+            std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
             execlp("Xvfb", "Xvfb", number.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
                    (char *)nullptr);
             _exit(127);
@@ -266,6 +266,17 @@ protected:
         EXPECT_EQ(px.size(), (size_t)w * h * 3);
         px.resize((size_t)w * h * 3);
         return px;
+    }
+
+    // Whether a tool the test needs is there; without it the test skips
+    // (in CI it fails).
+    bool Need(const char *tool)
+    {
+        if (OnPath(tool))
+            return true;
+        if (getenv("CI"))
+            ADD_FAILURE() << tool << " is needed for this window test (scripts/install-deps.sh installs it)";
+        return false;
     }
 
     // Escape opens the options; Quit is their last item, and asks again
@@ -681,6 +692,8 @@ int Terminate(Child *c)
 // it, it grows back, and the settings keep the scale it had.
 TEST_F(WindowTest, TheWindowsSizeHintsCarryItsMinimumAndItKeepsToThem)
 {
+    if (!Need("xprop"))
+        GTEST_SKIP() << "no xprop";
     Child k;
     StartKestal(&k, work, {});
     std::string id = FindWindow(&k);
@@ -750,6 +763,8 @@ TEST_F(WindowTest, AMovedWindowComesBackWhereItWas)
 
 TEST_F(WindowTest, BorderlessAsksForNoDecorations)
 {
+    if (!Need("xprop"))
+        GTEST_SKIP() << "no xprop";
     for (bool borderless : { false, true }) {
         SCOPED_TRACE(borderless ? "borderless" : "decorated");
         kt::WriteFile(work + "/settings.ini", std::string("[Window]\nBorderless=") + (borderless ? "true" : "false") + "\n");
@@ -919,6 +934,97 @@ TEST_F(WindowTest, AKeyRebindingInTheOptionsDrivesThePlayerAndIsWritten)
     // far more than 100 pixels.
     const int start = xs[before > 0 ? before - 1 : 0];
     EXPECT_GT(xs.back() - start, 100 << 16) << "holding D did not move the player right";
+}
+
+// Under a window manager (openbox): a window that was maximised comes back
+// maximised at the next start, full screen and back leaves it maximised,
+// and its windowed size stays the one kept for it.
+TEST_F(WindowTest, AMaximisedWindowStaysMaximisedThroughFullScreenAndRuns)
+{
+    if (!Need("xprop") || !Need("openbox"))
+        GTEST_SKIP() << "no xprop or openbox";
+    Child wm;
+    wm.Start({ "openbox" }, { "DISPLAY=" + display }, work + "/openbox.log");
+    ASSERT_TRUE(WaitUntil([&] { return X("xprop -root _NET_SUPPORTING_WM_CHECK").out.find("window id") != std::string::npos; },
+                          20))
+        << kt::ReadText(work + "/openbox.log");
+    kt::WriteFile(work + "/settings.ini",
+                  std::string("[Window]\nWindowX=100\nWindowY=80\nWindowWidth=800\nWindowHeight=480\nMaximised=true\n"));
+    Child k;
+    StartKestal(&k, work, {});
+    std::string id = FindWindow(&k);
+    ASSERT_FALSE(id.empty()) << k.Output();
+    auto state = [&] { return X("xprop -id " + id + " _NET_WM_STATE").out; };
+    auto maximised = [&] {
+        std::string s = state();
+        return s.find("MAXIMIZED_VERT") != std::string::npos && s.find("MAXIMIZED_HORZ") != std::string::npos &&
+               s.find("FULLSCREEN") == std::string::npos;
+    };
+    EXPECT_TRUE(WaitUntil(maximised, 10)) << "not maximised at the start: " << state();
+    Keys(id, "F11");
+    EXPECT_TRUE(WaitUntil([&] { return state().find("FULLSCREEN") != std::string::npos; }, 10)) << state();
+    Keys(id, "F11");
+    EXPECT_TRUE(WaitUntil(maximised, 10)) << "not maximised after full screen: " << state();
+    ASSERT_EQ(Terminate(&k), 0) << k.Output();
+    std::string settings = kt::ReadText(work + "/settings.ini");
+    EXPECT_EQ(SettingOf(settings, "Maximised"), "true");
+    EXPECT_EQ(SettingOf(settings, "FullScreen"), "false");
+    EXPECT_EQ(SettingOf(settings, "WindowWidth"), "800");
+    EXPECT_EQ(SettingOf(settings, "WindowHeight"), "480");
+    EXPECT_EQ(SettingOf(settings, "WindowScale"), "2");
+}
+
+// A desktop smaller than the picture: kestal says that nothing fits and
+// shows the whole picture scaled down to the desktop, not its middle.
+TEST_F(WindowTest, OnADesktopSmallerThanThePictureItIsScaledDownToFit)
+{
+    kill(server.pid, SIGTERM);
+    server.Wait(10);
+    server.pid = -1;
+    display.clear();
+    for (int attempt = 0; attempt < 20 && display.empty(); ++attempt) {
+        int n = 200 + (int)((getpid() * 7 + attempt * 131 + 57) % 700);
+        if (!DisplayInUse(n))
+            StartServer(n, 320, 200);
+    }
+    ASSERT_FALSE(display.empty()) << "no Xvfb could be started";
+    Child k;
+    StartKestal(&k, work, {});
+    std::string id = FindWindow(&k);
+    ASSERT_FALSE(id.empty()) << k.Output();
+    EXPECT_TRUE(WaitForSize(id, 320, 200));
+    Pause(0.8);
+    Keys(id, "F12");
+    std::vector<uint8_t> shot = ShotRgb(WaitForFile(work + "/screenshot-000.png"));
+    std::vector<uint8_t> out = Capture(id, 320, 200);
+    // The lit part of each (the menu's text): scaled down into 320 x 192
+    // at (0, 4) it lies at 0.8 of the screenshot's place; cut to the
+    // middle, 40 pixels left and 20 up of it.
+    struct Box {
+        int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+    };
+    auto litBox = [](const std::vector<uint8_t> &px, int w, int h) {
+        Box b;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t *p = &px[((size_t)y * w + x) * 3];
+                if (p[0] + p[1] + p[2] > 150) {
+                    b.left = std::min(b.left, x);
+                    b.right = std::max(b.right, x);
+                    b.top = std::min(b.top, y);
+                    b.bottom = std::max(b.bottom, y);
+                }
+            }
+        return b;
+    };
+    Box inShot = litBox(shot, 400, 240), inWindow = litBox(out, 320, 200);
+    ASSERT_GE(inShot.right, 0) << "the picture is black";
+    EXPECT_NEAR(inWindow.left, inShot.left * 0.8, 3);
+    EXPECT_NEAR(inWindow.right, inShot.right * 0.8, 3);
+    EXPECT_NEAR(inWindow.top, 4 + inShot.top * 0.8, 3);
+    EXPECT_NEAR(inWindow.bottom, 4 + inShot.bottom * 0.8, 3);
+    EXPECT_NE(k.Output().find("neither a window nor full screen fits"), std::string::npos) << k.Output();
+    ASSERT_EQ(Terminate(&k), 0) << k.Output();
 }
 
 } // namespace
