@@ -553,8 +553,8 @@ TEST_F(WindowTest, LosingTheWindowOrTheDisplayEndsThroughTheNormalShutdown)
 }
 
 // With the settings' DevMenu on, Escape opens the system menu (as the
-// settings file's own comment says) instead of ending the program; closing
-// the window still ends it.
+// settings file's own comment says) instead of the player's options, which
+// F10 opens; closing the window still ends the program.
 TEST_F(WindowTest, EscapeOpensTheSystemMenuWhenDevMenuIsOn)
 {
     kt::WriteFile(work + "/settings.ini", std::string("[Dev]\nDevMenu=true\n"));
@@ -576,6 +576,19 @@ TEST_F(WindowTest, EscapeOpensTheSystemMenuWhenDevMenuIsOn)
     EXPECT_TRUE(k.Running()) << "Escape ended the program: " << k.Output();
     Keys(id, "F12");
     EXPECT_EQ(ShotRgb(WaitForFile(work + "/screenshot-002.png")), menu);
+    // F10 opens the player's options instead (the window shows them over
+    // the menu); Escape there closes them and leaves the menu as it was.
+    ASSERT_EQ(X("xdotool windowmove " + id + " 0 0").exitCode, 0);
+    Pause(0.3);
+    std::vector<uint8_t> before = Capture(id, 800, 480);
+    Keys(id, "F10");
+    Pause(0.3);
+    EXPECT_NE(Capture(id, 800, 480), before) << "F10 showed no options";
+    Keys(id, "Escape");
+    Pause(0.3);
+    EXPECT_EQ(Capture(id, 800, 480), before) << "the options did not close";
+    Keys(id, "F12");
+    EXPECT_EQ(ShotRgb(WaitForFile(work + "/screenshot-003.png")), menu);
     ASSERT_EQ(X("xdotool windowclose " + id).exitCode, 0);
     EXPECT_EQ(k.Wait(20), 0) << k.Output();
     EXPECT_EQ(SettingOf(kt::ReadText(work + "/settings.ini"), "DevMenu"), "true");
