@@ -517,6 +517,24 @@ TEST_F(WindowTest, TheGamePausesWhileTheWindowHasNoFocus)
     ASSERT_EQ(X("xdotool key --window " + id + " F12").exitCode, 0);
     WaitForFile(work + "/screenshot-001.png");
     EXPECT_EQ(ShotRgb(work + "/screenshot-000.png"), ShotRgb(work + "/screenshot-001.png"));
+    // The window says why nothing moves: a "Paused" sign in its middle, the
+    // picture as it stood all round it (and never in the screenshots).
+    {
+        std::vector<uint8_t> shot = ShotRgb(work + "/screenshot-001.png");
+        Geometry g = GetGeometry(id);
+        ASSERT_EQ(g.w, 800);
+        X("xdotool windowmove " + id + " 0 0");
+        Pause(0.3);
+        std::vector<uint8_t> shown = Capture(id, 800, 480);
+        long sign = 0, elsewhere = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 800; ++x) {
+                const bool differs = memcmp(&shown[((size_t)y * 800 + x) * 3], &shot[((size_t)(y / 2) * 400 + x / 2) * 3], 3) != 0;
+                (abs(x - 400) < 60 && abs(y - 240) < 30 ? sign : elsewhere) += differs;
+            }
+        EXPECT_GT(sign, 1000) << "no sign over the paused picture";
+        EXPECT_EQ(elsewhere, 0) << "the paused picture is not the last frame";
+    }
     ASSERT_EQ(X("xdotool windowfocus --sync " + id).exitCode, 0);
     Pause(0.8);
     Keys(id, "F12");

@@ -212,6 +212,9 @@ test('touch controls drive the player, with the frames of a replay of the same b
     await page.screenshot(artefact('player-touch.png'));
     await touch(page, 'touchEnd', []);
     await pause(300);
+    // Back to the keys: the controls make way (a key no button has).
+    await press(page, 'KeyQ');
+    assert.equal(await page.evaluate(`document.getElementById('touch').hidden`), true, 'a key press hides the controls');
 
     const run = await page.evaluate('({ record: kestal.record, hashes: kestal.hashes, names: kestal.buttonNames })');
     const steps = Math.min(run.record.length, run.hashes.length);
