@@ -182,7 +182,7 @@ void FileReadBlocks(void *dest, int size)
 
 static uint32_t ReadU32LE()
 {
-    byte b[kPackNumberBytes];
+    byte b[kPackNumberBytes] = {};
     FileRead(b, kPackNumberBytes);
     return (uint32_t)b[0] | ((uint32_t)b[1] << 8) | ((uint32_t)b[2] << 16) | ((uint32_t)b[3] << 24);
 }
