@@ -21,7 +21,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kKestal = KESTAL_BIN;
+// The player program itself, and what runs a copy of it.
+const std::string kPlayer = std::string(KESTAL_BINARY_DIR) + "/kestal";
+const std::string kRunPrefix = KESTAL_RUN_PREFIX;
 // A small built game of the repository's own, played from its pack.
 const std::string kGamePack = std::string(KESTAL_BINARY_DIR) + "/games/buildgame/Data.bin";
 
@@ -277,7 +279,7 @@ protected:
     {
         fs::create_directories(programDir);
         fs::create_directories(gameDir);
-        fs::copy_file(kKestal, programDir + "/kestal");
+        fs::copy_file(kPlayer, programDir + "/kestal");
         fs::copy_file(kGamePack, gameDir + "/Data.bin");
     }
 
@@ -286,8 +288,8 @@ protected:
     {
         const std::string elsewhere = root + "/elsewhere";
         fs::create_directories(elsewhere);
-        return kt::Run("cd " + kt::Quote(elsewhere) + " && XDG_DATA_HOME=" + kt::Quote(xdg) + " " +
-                       kt::Quote(program) + " --headless --frames 30 " + options);
+        return kt::Run("cd " + kt::Quote(elsewhere) + " && XDG_DATA_HOME=" + kt::Quote(xdg) + " " + kRunPrefix +
+                       " " + kt::Quote(program) + " --headless --frames 30 " + options);
     }
 };
 
@@ -313,7 +315,7 @@ TEST_F(KestalLayout, TheInstalledDemoKeepsItsHomeInTheUsersDataFolder)
     const std::string own = root + "/own";
     fs::create_directories(own);
     fs::copy_file(kGamePack, own + "/Data.bin");
-    ASSERT_EQ(Play(kKestal, "--game " + kt::Quote(own) + " --hash " + kt::Quote(root + "/own.hash")).exitCode, 0);
+    ASSERT_EQ(Play(kPlayer, "--game " + kt::Quote(own) + " --hash " + kt::Quote(root + "/own.hash")).exitCode, 0);
     EXPECT_EQ(kt::ReadText(root + "/installed.hash"), kt::ReadText(root + "/own.hash"));
 
     // --home still names the home outright, where the pack is looked for.
