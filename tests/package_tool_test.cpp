@@ -293,6 +293,56 @@ TEST_F(PackageTool, RefusalsAreOneLineAndLeaveOutdirAsItWas)
     EXPECT_EQ(kt::ReadText(file), "a file");
 }
 
+// The ```sh blocks of the section under heading, in order.
+std::string ShellBlocks(const std::string &doc, const std::string &heading)
+{
+    const size_t start = doc.find("\n" + heading + "\n");
+    if (start == std::string::npos)
+        return "";
+    const size_t end = doc.find("\n## ", start + 1);
+    std::istringstream in(doc.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    std::string script;
+    bool inBlock = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!inBlock && line == "```sh")
+            inBlock = true;
+        else if (inBlock && line == "```")
+            inBlock = false;
+        else if (inBlock)
+            script += line + "\n";
+    }
+    return script;
+}
+
+TEST_F(PackageTool, ThePublishingGuideRunsAsWrittenAndListsTheBundlesFiles)
+{
+    const std::string doc = kt::ReadText(kSource + "/docs/publishing.md");
+    const std::string script = ShellBlocks(doc, "## From sources to a download");
+    ASSERT_NE(script.find("kestal-tool package"), std::string::npos) << script;
+    const std::string dir = kt::MakeTempDir();
+    fs::create_directories(dir + "/bin");
+    fs::create_symlink(kTool, dir + "/bin/kestal-tool");
+    kt::WriteFile(dir + "/example.sh", "set -e\n" + script);
+    const kt::RunResult r =
+        kt::Run("cd " + kt::Quote(dir) + " && PATH=" + kt::Quote(dir + "/bin") + ":\"$PATH\" sh example.sh");
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    const std::string archive = "dist/My-Game-linux-" + Arch() + ".tar.gz";
+    EXPECT_NE(r.out.find(archive + "\n"), std::string::npos) << r.out;
+
+    // The guide's table of the download's files is the archive's list.
+    std::vector<std::string> documented;
+    for (size_t at = doc.find("\n| `My-Game/"); at != std::string::npos; at = doc.find("\n| `My-Game/", at + 1))
+        documented.push_back(doc.substr(at + 4, doc.find('`', at + 4) - at - 4));
+    documented.push_back("My-Game/");
+    std::sort(documented.begin(), documented.end());
+    const kt::RunResult listed = kt::Run("tar -tzf " + kt::Quote(dir + "/" + archive));
+    std::vector<std::string> names;
+    std::istringstream lines(listed.out);
+    for (std::string line; std::getline(lines, line);) names.push_back(line);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(documented, names);
+}
+
 TEST(PackageNames, ComeFromTheTitleInLettersDigitsAndDashes)
 {
     const std::pair<std::string, std::string> cases[] = {
