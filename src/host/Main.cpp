@@ -102,7 +102,9 @@ constexpr Option Screenshot(const char *name, const char *help)
 }
 
 constexpr Option kOptions[] = {
-    Text("--game", "DIR", &CommandLine::game, "game folder (its Data/ tree); default: the bundled demo, else ."),
+    Text("--game", "DIR", &CommandLine::game,
+         "game folder (its Data/ tree); default: the game beside kestal, else the\n"
+         "bundled demo, else ."),
     Text("--home", "DIR", &CommandLine::home,
          "folder of the data pack, settings.ini and log.txt (default: the game folder;\n"
          "for an installed game, $XDG_DATA_HOME/kestal/<game>)"),
