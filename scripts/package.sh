@@ -2,7 +2,8 @@
 # Builds the Debian package build/packages/kestal_<version>_<arch>.deb with
 # CPack: the normal build in build/ (configured and brought up to date
 # first), installed under /usr with its programs stripped. The web player
-# goes in when scripts/build-web.sh has built it. Prints the package's path.
+# goes in when scripts/build-web.sh has built it. Prints the package's path
+# last.
 set -e
 cd "$(dirname "$0")/.."
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}

@@ -50,7 +50,8 @@ echo "== the Debian package: install, play, make a game, remove"
 # (as root on a clean machine) must run it. After the web build, so the
 # package carries the web player.
 if [ "$(id -u)" -eq 0 ] || [ -n "$CI" ]; then
-  deb=$(JOBS="$JOBS" scripts/package.sh | tail -n 1)
+  JOBS="$JOBS" scripts/package.sh
+  deb=$(ls build/packages/kestal_*.deb)
   (
     work=$(mktemp -d)
     trap 'dpkg -r kestal >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
