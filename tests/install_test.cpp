@@ -56,8 +56,11 @@ protected:
     static void SetUpTestSuite()
     {
         prefix = fs::canonical(kt::MakeTempDir()).string() + "/prefix with space";
-        const kt::RunResult r =
-            kt::Run(std::string(KESTAL_CMAKE) + " --install " + kt::Quote(kBuild) + " --prefix " + kt::Quote(prefix));
+        // ctest runs each test in a process of its own, at the same time:
+        // one install at a time, as each rewrites the build's manifest.
+        const kt::RunResult r = kt::Run("flock " + kt::Quote(kBuild + "/install_test.lock") + " " +
+                                        std::string(KESTAL_CMAKE) + " --install " + kt::Quote(kBuild) + " --prefix " +
+                                        kt::Quote(prefix));
         installStatus = r.exitCode;
         installLog = r.out + r.err;
     }
