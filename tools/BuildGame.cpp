@@ -510,8 +510,8 @@ void BuildGameFilesUnguarded(build::Context &ctx)
     if (!LoadJson(ctx, M, &game))
         return;
     CheckKeys(ctx, M, game, "",
-              {"title", "subtitle", "description", "palette", "font", "scripts", "variables", "sounds", "players",
-               "stages"});
+              {"title", "subtitle", "description", "palette", "font", "icon", "scripts", "variables", "sounds",
+               "players", "stages"});
 
     std::string title, subtitle, description, paletteRel;
     GetString(ctx, M, game, "title", "", &title, true);
@@ -787,6 +787,25 @@ void BuildGameFilesUnguarded(build::Context &ctx)
         } else {
             ctx.Error(M, "the built-in font: " + err);
         }
+    }
+
+    // The game's icon for players' desktops (kestal-tool package), stored as
+    // it is: the engine never reads it.
+    std::string icon;
+    if (GetString(ctx, M, game, "icon", "", &icon, false)) {
+        std::vector<uint8_t> png;
+        SourceImage image;
+        std::string why;
+        if (SafeRelative(icon) && !ctx.HasSource(icon))
+            ctx.Error(M, "'icon': " + icon + " does not exist" + ctx.SourceHint(icon));
+        else if (!ReadSource(ctx, icon, &png, &why) || !DecodePng(png, &image, &why))
+            ctx.Error(M, "'icon': " + icon + ": " + why);
+        else if (image.width != image.height || image.width < kGameIconMinSide || image.width > kGameIconMaxSide)
+            ctx.Error(M, "'icon': " + icon + " is " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+                             "; an icon is square, " + std::to_string(kGameIconMinSide) + " to " +
+                             std::to_string(kGameIconMaxSide) + " pixels a side");
+        else
+            ctx.Add(kGameIconPath, png);
     }
 
     // Extra palettes scripts load by name.

@@ -1,4 +1,5 @@
-// kestal-tool: data packs, scripts, images and game building.
+// kestal-tool: data packs, scripts, images, game building and packages for
+// players.
 
 #include <stdio.h>
 
@@ -9,6 +10,7 @@
 #include "Image.hpp"
 #include "NewGame.hpp"
 #include "Pack.hpp"
+#include "Package.hpp"
 #include "Render.hpp"
 #include "ScriptTool.hpp"
 #include "WebSite.hpp"
@@ -18,7 +20,7 @@
 #endif
 
 static const char kUsage[] =
-    "usage: kestal-tool COMMAND ...\n"
+    "Usage: kestal-tool COMMAND ...\n"
     "  pack create OUT.bin DIR     pack DIR/Data/ into a data pack\n"
     "  pack extract PACK OUTDIR    write every file of a pack under OUTDIR\n"
     "  pack list PACK              '<size> <logical path>' per file\n"
@@ -37,6 +39,9 @@ static const char kUsage[] =
     "                              draw a whole act of a built game as one picture\n"
     "  web [--engine DIR] GAME OUTDIR\n"
     "                              write a built game as a static web site (needs scripts/build-web.sh)\n"
+    "  package GAME OUTDIR --target linux|web [--engine DIR]\n"
+    "                              a built game for players: OUTDIR/<name>-linux-<arch>.tar.gz\n"
+    "                              (player, launcher, desktop entry) or OUTDIR/<name>-web.zip\n"
     "  --help, --version\n";
 
 int main(int argc, char **argv)
@@ -70,6 +75,8 @@ int main(int argc, char **argv)
         return tool::RenderCommand(rest);
     if (cmd == "web")
         return tool::WebCommand(rest);
+    if (cmd == "package")
+        return tool::PackageCommand(rest);
     fprintf(stderr, "kestal-tool: unknown command '%s'\n", cmd.c_str());
     fputs(kUsage, stderr);
     return 2;
