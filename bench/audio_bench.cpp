@@ -14,7 +14,7 @@
 #include "audio/Audio.hpp"
 #include "data/Reader.hpp"
 #include "engine/KestalEngine.hpp"
-#include "host/HostAudio.hpp"
+#include "host/desktop/HostAudio.hpp"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "audio/SoundFile.hpp"
 #include "data/Reader.hpp"
 #include "engine/KestalEngine.hpp"
-#include "host/HostAudio.hpp"
+#include "host/desktop/HostAudio.hpp"
 
 inline bool SoundFuzzReady()
 {

@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "FuzzSupport.hpp"
-#include "host/DesktopSettings.hpp"
+#include "host/desktop/DesktopSettings.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -6,7 +6,7 @@
 #include "audio/Audio.hpp"
 #include "data/Reader.hpp"
 #include "engine/KestalEngine.hpp"
-#include "host/HostAudio.hpp"
+#include "host/desktop/HostAudio.hpp"
 
 // A real effect the inputs can name: "a.wav", 8 samples of 8-bit mono.
 static const uint8_t kTinyWav[] = {

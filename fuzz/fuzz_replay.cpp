@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "FuzzSupport.hpp"
-#include "host/Replay.hpp"
+#include "host/common/Replay.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

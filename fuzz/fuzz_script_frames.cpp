@@ -19,7 +19,7 @@
 #include "engine/KestalEngine.hpp"
 #include "engine/Math.hpp"
 #include "gfx/SpriteSheets.hpp"
-#include "host/Host.hpp"
+#include "host/desktop/Host.hpp"
 #include "input/Input.hpp"
 #include "menu/Text.hpp"
 #include "objects/Animation.hpp"

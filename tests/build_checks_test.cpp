@@ -14,7 +14,7 @@
 
 #include "Build.hpp"
 #include "BuildInternal.hpp"
-#include "host/Png.hpp"
+#include "host/common/Png.hpp"
 #include "menu/SystemMenu.hpp"
 #include "menu/Text.hpp"
 #include "support/TestSupport.hpp"

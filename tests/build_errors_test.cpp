@@ -13,7 +13,7 @@
 
 #include "Build.hpp"
 #include "BuildInternal.hpp"
-#include "host/Png.hpp"
+#include "host/common/Png.hpp"
 #include "support/TestSupport.hpp"
 
 namespace {
@@ -129,8 +129,8 @@ const std::vector<ErrorCase> &Cases()
                   }),
          "stages/Plain/stage.json", "different 128x128 chunks; the engine holds 512"},
         {"map too wide",
-         EditJson("stages/Plain/Act1.tmj", [](Json &j) { j["width"] = 2049; }), "stages/Plain/Act1.tmj",
-         "'width' is 2049, outside 1..2048"},
+         EditJson("stages/Plain/Act1.tmj", [](Json &j) { j["width"] = 2041; }), "stages/Plain/Act1.tmj",
+         "'width' is 2041, outside 1..2040"},
         {"missing act map",
          EditJson("game.json", [](Json &j) { j["stages"]["regular"][0]["act"] = "2"; }), "game.json",
          "stage Plain act 2: stages/Plain/Act2.tmj does not exist"},

@@ -9,12 +9,13 @@
 #include <SDL2/SDL_mixer.h>
 
 #include "3ds/Log.hpp"
+#include "3ds/Platform.hpp"
 #include "Pack.hpp"
 #include "data/Reader.hpp"
 #include "engine/KestalEngine.hpp"
 #include "game/MainLoop.hpp"
-#include "host/Host.hpp"
-#include "host/HostAudio.hpp"
+#include "host/desktop/Host.hpp"
+#include "host/desktop/HostAudio.hpp"
 #include "input/Input.hpp"
 #include "render/Drawing.hpp"
 #include "support/TestSupport.hpp"
@@ -99,6 +100,26 @@ TEST_F(EngineRunTest, PackGameBootsIntoTheStage)
     EXPECT_TRUE(usingBinFile);
     EXPECT_EQ(Engine.gameMode, ENGINE_MAINGAME);
     EXPECT_EQ(presented, 3);
+}
+
+// A mod in front of the pack's game configuration: the reader then reads
+// that one file as a loose file, and the engine must still know it plays a
+// pack when it decides to boot (a game with no global sound effects opens no
+// other file in between).
+TEST_F(EngineRunTest, APackGameWhoseConfigurationAModReplacesStillBootsIntoTheStage)
+{
+    kt::GameConfigSpec spec;
+    spec.lists[0] = { { "Title", "1", "TITLE", 0 } };
+    kt::WriteGameConfig(dir, spec);
+    kt::WriteFile(dir + "/Data.bin", PackOf(dir));
+    spec.windowText = "Modded";
+    kt::WriteGameConfig(dir + "/mods/M", spec);
+    kt::WriteFile(dir + "/mods/M/mod.ini", std::string("[Mod]\nName=M\n"));
+    kt::WriteFile(dir + "/mods/modconfig.ini", std::string("[Mods]\nM=true\n"));
+    ASSERT_EQ(system(("rm -rf " + kt::Quote(dir + "/Data")).c_str()), 0);
+    EXPECT_EQ(RunFrames(3), 0);
+    EXPECT_STREQ(Engine.gameWindowText, "Modded");
+    EXPECT_EQ(Engine.gameMode, ENGINE_MAINGAME);
 }
 
 // A headless run with a driver started (as a test does to listen) that ends
@@ -272,6 +293,44 @@ TEST_F(EngineRunTest, ExitStateEndsTheLoopAfterItsStep)
     RunFrames(100);
     EXPECT_EQ(host::StepCount(), 4);
     EXPECT_EQ(presented, 3);  // the exit step presents nothing
+}
+
+// What a host's keys ask beyond the buttons takes effect in the step it is
+// scanned in: the system menu before the step is dispatched (never while the
+// game is ending), the end after the step's frame, through the shutdown.
+TEST_F(EngineRunTest, AKeysRequestTakesEffectInTheStepOfItsScan)
+{
+    struct Case {
+        const char *what;
+        int modeBefore; // set in the asking step's scan, -1: left alone
+        int request;
+        long steps, presented;
+        int modeAfter;
+    } cases[] = {
+        { "menu from a state that does nothing", 7, PLATFORM_REQUEST_MENU, 6, 6, ENGINE_SYSMENU },
+        { "menu while the game is ending", ENGINE_EXITGAME, PLATFORM_REQUEST_MENU, 3, 2, ENGINE_EXITGAME },
+        { "quit", -1, PLATFORM_REQUEST_QUIT, 3, 3, ENGINE_SYSMENU },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink((dir + "/settings.ini").c_str());
+        MakeLooseGame();
+        host::Reset();
+        Engine = KestalEngine();
+        presented = 0;
+        host::SetScanHook([&](long step, uint32_t) {
+            if (step != 3)
+                return;
+            if (c.modeBefore >= 0)
+                Engine.gameMode = c.modeBefore;
+            host::SetScanRequest(c.request);
+        });
+        EXPECT_EQ(RunFrames(6), 0);
+        EXPECT_EQ(host::StepCount(), c.steps);
+        EXPECT_EQ(presented, c.presented);
+        EXPECT_EQ(Engine.gameMode, c.modeAfter);
+        EXPECT_TRUE(kt::FileExists(dir + "/settings.ini"));
+    }
 }
 
 // The loop sleeps out the rest of each frame period, truncated to whole

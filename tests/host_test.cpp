@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include "3ds/Log.hpp"
-#include "host/Host.hpp"
-#include "host/Replay.hpp"
+#include "host/common/Replay.hpp"
+#include "host/desktop/Host.hpp"
 #include "render/Drawing.hpp"
 #include "support/TestSupport.hpp"
 

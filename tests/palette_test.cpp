@@ -8,7 +8,7 @@
 #include "3ds/Log.hpp"
 #include "data/Reader.hpp"
 #include "engine/KestalEngine.hpp"
-#include "host/Host.hpp"
+#include "host/desktop/Host.hpp"
 #include "render/Drawing.hpp"
 #include "support/TestSupport.hpp"
 #include "world/Palette.hpp"

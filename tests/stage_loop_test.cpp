@@ -4,7 +4,7 @@
 
 #include "3ds/Console.hpp"
 #include "engine/KestalEngine.hpp"
-#include "host/Host.hpp"
+#include "host/desktop/Host.hpp"
 #include "input/Input.hpp"
 #include "objects/Object.hpp"
 #include "objects/Player.hpp"

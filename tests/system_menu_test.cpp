@@ -22,7 +22,7 @@
 #include "engine/GameConfig.hpp"
 #include "engine/KestalEngine.hpp"
 #include "gfx/SpriteSheets.hpp"
-#include "host/Host.hpp"
+#include "host/desktop/Host.hpp"
 #include "input/Input.hpp"
 #include "menu/SystemMenu.hpp"
 #include "menu/Text.hpp"

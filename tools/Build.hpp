@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Pack.hpp"
+#include "formats/TilesFile.hpp"
 
 namespace tool {
 
@@ -79,7 +80,7 @@ bool EncodeGif(int width, int height, const std::vector<uint8_t> &pixels, const 
 // One collision tile as painted: solid[y * 16 + x] for its 16 x 16 pixels.
 struct CollisionRecord {
     bool ceiling = false;
-    uint8_t heights[16] = {};
+    uint8_t heights[kTileSide] = {};
     uint16_t solidColumns = 0; // bit x = column x
     uint32_t angles = 0;       // floor | lwall << 8 | rwall << 16 | roof << 24
     uint8_t flags = 0;
@@ -87,9 +88,9 @@ struct CollisionRecord {
 
 // Derives a tile's height profile and its four surface angles from its solid
 // pixels. ceiling selects the profile as seen from below.
-CollisionRecord MakeCollisionRecord(const bool solid[256], bool ceiling);
+CollisionRecord MakeCollisionRecord(const bool solid[kTilePixels], bool ceiling);
 
-// The 15 bytes of one record of CollisionMasks.bin.
+// The bytes of one record of CollisionMasks.bin.
 void WriteCollisionRecord(const CollisionRecord &rec, std::vector<uint8_t> *out);
 
 } // namespace tool

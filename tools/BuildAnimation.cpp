@@ -7,17 +7,17 @@ namespace build {
 
 namespace {
 
-bool ReadBox(Context &ctx, const std::string &file, const Json &j, const std::string &where, int8_t box[4])
+bool ReadBox(Context &ctx, const std::string &file, const Json &j, const std::string &where, int8_t box[kHitboxSides])
 {
-    static const char *const keys[4] = {"left", "top", "right", "bottom"};
+    static const char *const keys[kHitboxSides] = {"left", "top", "right", "bottom"};
     if (!j.is_object()) {
         ctx.Error(file, where + " must be an object with left, top, right and bottom");
         return false;
     }
     CheckKeys(ctx, file, j, where, {"left", "top", "right", "bottom"});
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < kHitboxSides; ++k) {
         long long v = 0;
-        if (!GetInt(ctx, file, j, keys[k], where, -128, 127, &v, true))
+        if (!GetInt(ctx, file, j, keys[k], where, kMinSignedByte, kMaxSignedByte, &v, true))
             return false;
         box[k] = (int8_t)v;
     }
@@ -32,10 +32,12 @@ bool BuildAnimation(Context &ctx, const std::string &rel, std::vector<uint8_t> *
     if (!LoadJson(ctx, rel, &j))
         return false;
     const size_t before = ctx.result->errors.size();
-    out->assign({'K', 'A', 'N', 'I', 1});
+    // The header the engine skips: a mark for whoever reads the file.
+    const uint8_t header[kAnimationHeaderBytes] = {'K', 'A', 'N', 'I', 1};
+    out->assign(header, header + kAnimationHeaderBytes);
     CheckKeys(ctx, rel, j, "", {"sheets", "hitboxes", "animations"});
 
-    // Sheets: up to four, named as under sprites/.
+    // Sheets: up to the file's number, named as under sprites/.
     std::vector<std::string> sheets;
     std::vector<std::pair<int, int>> sheetSize; // -1 when unknown
     if (j.contains("sheets")) {
@@ -76,7 +78,7 @@ bool BuildAnimation(Context &ctx, const std::string &rel, std::vector<uint8_t> *
     }
     for (int i = 0; i < kMaxSheetsPerPlayer; ++i) PutString(out, i < (int)sheets.size() ? sheets[i] : std::string());
 
-    // Hitboxes: each one box for all eight directions, or eight boxes.
+    // Hitboxes: each one box for all directions, or a box per direction.
     std::vector<uint8_t> hitboxBytes;
     size_t hitboxCount = 0;
     if (j.contains("hitboxes")) {
@@ -86,24 +88,25 @@ bool BuildAnimation(Context &ctx, const std::string &rel, std::vector<uint8_t> *
         else
             for (size_t h = 0; h < list.size(); ++h) {
                 const std::string where = "hitboxes[" + std::to_string(h) + "]";
-                int8_t boxes[8][4] = {};
+                int8_t boxes[kHitboxDirections][kHitboxSides] = {};
                 bool ok = true;
                 if (list[h].is_array()) {
-                    if (list[h].size() != 8) {
-                        ctx.Error(rel, where + ": a list of boxes must hold exactly 8, one per direction");
+                    if (list[h].size() != (size_t)kHitboxDirections) {
+                        ctx.Error(rel, where + ": a list of boxes must hold exactly " +
+                                           std::to_string(kHitboxDirections) + ", one per direction");
                         ok = false;
                     } else
-                        for (int d = 0; d < 8 && ok; ++d)
+                        for (int d = 0; d < kHitboxDirections && ok; ++d)
                             ok = ReadBox(ctx, rel, list[h][d], where + "[" + std::to_string(d) + "]", boxes[d]);
                 } else {
                     ok = ReadBox(ctx, rel, list[h], where, boxes[0]);
-                    for (int d = 1; d < 8; ++d)
-                        for (int k = 0; k < 4; ++k) boxes[d][k] = boxes[0][k];
+                    for (int d = 1; d < kHitboxDirections; ++d)
+                        for (int k = 0; k < kHitboxSides; ++k) boxes[d][k] = boxes[0][k];
                 }
                 if (!ok)
                     continue;
-                for (int d = 0; d < 8; ++d)
-                    for (int k = 0; k < 4; ++k) hitboxBytes.push_back((uint8_t)boxes[d][k]);
+                for (int d = 0; d < kHitboxDirections; ++d)
+                    for (int k = 0; k < kHitboxSides; ++k) hitboxBytes.push_back((uint8_t)boxes[d][k]);
                 ++hitboxCount;
             }
     }
@@ -121,7 +124,7 @@ bool BuildAnimation(Context &ctx, const std::string &rel, std::vector<uint8_t> *
                            std::to_string(kMaxAnimations));
         return false;
     }
-    // All 64 numbers are written: the engine may switch to any of them, and
+    // Every number is written: the engine may switch to any of them, and
     // one the file leaves out would show whatever its record held before.
     out->push_back((uint8_t)kMaxAnimations);
     int totalFrames = 0;
@@ -144,10 +147,11 @@ bool BuildAnimation(Context &ctx, const std::string &rel, std::vector<uint8_t> *
         }
         CheckKeys(ctx, rel, an, where, {"name", "speed", "loop", "frames"});
         long long speed = 0, loop = 0;
-        GetInt(ctx, rel, an, "speed", where, 0, 255, &speed, false);
-        GetInt(ctx, rel, an, "loop", where, 0, 255, &loop, false);
-        if (!an.contains("frames") || !an["frames"].is_array() || an["frames"].empty() || an["frames"].size() > 255) {
-            ctx.Error(rel, where + ": 'frames' must list 1 to 255 frames");
+        GetInt(ctx, rel, an, "speed", where, 0, kMaxByteValue, &speed, false);
+        GetInt(ctx, rel, an, "loop", where, 0, kMaxByteValue, &loop, false);
+        if (!an.contains("frames") || !an["frames"].is_array() || an["frames"].empty() ||
+            an["frames"].size() > (size_t)kMaxByteCount) {
+            ctx.Error(rel, where + ": 'frames' must list 1 to " + std::to_string(kMaxByteCount) + " frames");
             continue;
         }
         const Json &frames = an["frames"];
@@ -166,12 +170,12 @@ bool BuildAnimation(Context &ctx, const std::string &rel, std::vector<uint8_t> *
             long long sheet = 0, hitbox = 0, x = 0, y = 0, w = 0, h = 0, px = 0, py = 0;
             GetInt(ctx, rel, fr, "sheet", fw, 0, kMaxSheetsPerPlayer - 1, &sheet, false);
             GetInt(ctx, rel, fr, "hitbox", fw, 0, kMaxHitboxes - 1, &hitbox, false);
-            GetInt(ctx, rel, fr, "x", fw, 0, 255, &x, true);
-            GetInt(ctx, rel, fr, "y", fw, 0, 255, &y, true);
-            GetInt(ctx, rel, fr, "width", fw, 1, 255, &w, true);
-            GetInt(ctx, rel, fr, "height", fw, 1, 255, &h, true);
-            GetInt(ctx, rel, fr, "pivotX", fw, -128, 127, &px, false);
-            GetInt(ctx, rel, fr, "pivotY", fw, -128, 127, &py, false);
+            GetInt(ctx, rel, fr, "x", fw, 0, kMaxByteValue, &x, true);
+            GetInt(ctx, rel, fr, "y", fw, 0, kMaxByteValue, &y, true);
+            GetInt(ctx, rel, fr, "width", fw, 1, kMaxByteValue, &w, true);
+            GetInt(ctx, rel, fr, "height", fw, 1, kMaxByteValue, &h, true);
+            GetInt(ctx, rel, fr, "pivotX", fw, kMinSignedByte, kMaxSignedByte, &px, false);
+            GetInt(ctx, rel, fr, "pivotY", fw, kMinSignedByte, kMaxSignedByte, &py, false);
             if (sheet >= (long long)sheets.size())
                 ctx.Error(rel, fw + ": sheet " + std::to_string(sheet) + " is not in 'sheets'");
             else if (sheetSize[sheet].first >= 0 && (x + w > sheetSize[sheet].first || y + h > sheetSize[sheet].second))
@@ -181,8 +185,15 @@ bool BuildAnimation(Context &ctx, const std::string &rel, std::vector<uint8_t> *
                                    std::to_string(sheetSize[sheet].second) + ")");
             if (hitbox >= (long long)hitboxCount && hitboxCount > 0)
                 ctx.Error(rel, fw + ": hitbox " + std::to_string(hitbox) + " is not in 'hitboxes'");
-            const std::vector<uint8_t> bytes = {(uint8_t)sheet, (uint8_t)hitbox, (uint8_t)x,  (uint8_t)y,
-                                                (uint8_t)w,     (uint8_t)h,      (uint8_t)px, (uint8_t)py};
+            std::vector<uint8_t> bytes(ANIFRAME_BYTES);
+            bytes[ANIFRAME_SHEET] = (uint8_t)sheet;
+            bytes[ANIFRAME_HITBOX] = (uint8_t)hitbox;
+            bytes[ANIFRAME_X] = (uint8_t)x;
+            bytes[ANIFRAME_Y] = (uint8_t)y;
+            bytes[ANIFRAME_WIDTH] = (uint8_t)w;
+            bytes[ANIFRAME_HEIGHT] = (uint8_t)h;
+            bytes[ANIFRAME_PIVOTX] = (uint8_t)px;
+            bytes[ANIFRAME_PIVOTY] = (uint8_t)py;
             if (firstFrame.empty())
                 firstFrame = bytes;
             out->insert(out->end(), bytes.begin(), bytes.end());
@@ -203,7 +214,8 @@ bool BuildAnimation(Context &ctx, const std::string &rel, std::vector<uint8_t> *
     // bottoms of hitboxes 0 and 1; a character with one box must not drop
     // through the floor on every jump, so box 0 doubles as box 1.
     if (hitboxCount == 1) {
-        hitboxBytes.insert(hitboxBytes.end(), hitboxBytes.begin(), hitboxBytes.begin() + 32);
+        const std::vector<uint8_t> first(hitboxBytes.begin(), hitboxBytes.begin() + kHitboxBytes);
+        hitboxBytes.insert(hitboxBytes.end(), first.begin(), first.end());
         hitboxCount = 2;
     }
     out->push_back((uint8_t)hitboxCount);

@@ -9,6 +9,7 @@
 #include <math.h>
 
 #include "BuildInternal.hpp"
+#include "formats/CollisionMasksFile.hpp"
 
 namespace tool {
 
@@ -23,15 +24,15 @@ int Angle256(int dx, int dy)
 
 } // namespace
 
-CollisionRecord MakeCollisionRecord(const bool solid[256], bool ceiling)
+CollisionRecord MakeCollisionRecord(const bool solid[kTilePixels], bool ceiling)
 {
     CollisionRecord rec;
     rec.ceiling = ceiling;
-    for (int x = 0; x < 16; ++x) {
+    for (int x = 0; x < kTileSide; ++x) {
         int h = -1;
-        for (int k = 0; k < 16; ++k) {
-            const int y = ceiling ? 15 - k : k;
-            if (solid[y * 16 + x]) {
+        for (int k = 0; k < kTileSide; ++k) {
+            const int y = ceiling ? kTileSide - 1 - k : k;
+            if (solid[y * kTileSide + x]) {
                 h = y;
                 break;
             }
@@ -43,8 +44,8 @@ CollisionRecord MakeCollisionRecord(const bool solid[256], bool ceiling)
     }
 
     // The masks exactly as the engine's loader derives them.
-    int floorM[16], roofM[16], lwall[16], rwall[16];
-    for (int x = 0; x < 16; ++x) {
+    int floorM[kTileSide], roofM[kTileSide], lwall[kTileSide], rwall[kTileSide];
+    for (int x = 0; x < kTileSide; ++x) {
         const bool on = (rec.solidColumns >> x) & 1;
         if (!on) {
             floorM[x] = 64;
@@ -54,13 +55,13 @@ CollisionRecord MakeCollisionRecord(const bool solid[256], bool ceiling)
             floorM[x] = 0;
         } else {
             floorM[x] = rec.heights[x];
-            roofM[x] = 15;
+            roofM[x] = kTileSide - 1;
         }
     }
-    for (int y = 0; y < 16; ++y) {
+    for (int y = 0; y < kTileSide; ++y) {
         lwall[y] = 64;
         rwall[y] = -64;
-        for (int x = 0; x < 16; ++x) {
+        for (int x = 0; x < kTileSide; ++x) {
             const bool hit = ceiling ? (roofM[x] != -64 && roofM[x] >= y) : (floorM[x] != 64 && floorM[x] <= y);
             if (hit) {
                 if (lwall[y] == 64)
@@ -75,7 +76,7 @@ CollisionRecord MakeCollisionRecord(const bool solid[256], bool ceiling)
     // right, the roof to the left, the left-facing wall upwards, the
     // right-facing wall downwards. Fewer than two entries: the flat face.
     int c1 = -1, c2 = -1;
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < kTileSide; ++i)
         if (floorM[i] != 64) {
             if (c1 < 0)
                 c1 = i;
@@ -83,7 +84,7 @@ CollisionRecord MakeCollisionRecord(const bool solid[256], bool ceiling)
         }
     const int a0 = c1 < 0 || c1 == c2 ? 0 : Angle256(c2 - c1, floorM[c2] - floorM[c1]);
     c1 = c2 = -1;
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < kTileSide; ++i)
         if (roofM[i] != -64) {
             if (c1 < 0)
                 c1 = i;
@@ -91,7 +92,7 @@ CollisionRecord MakeCollisionRecord(const bool solid[256], bool ceiling)
         }
     const int a3 = c1 < 0 || c1 == c2 ? 128 : Angle256(c1 - c2, roofM[c1] - roofM[c2]);
     c1 = c2 = -1;
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < kTileSide; ++i)
         if (lwall[i] != 64) {
             if (c1 < 0)
                 c1 = i;
@@ -99,7 +100,7 @@ CollisionRecord MakeCollisionRecord(const bool solid[256], bool ceiling)
         }
     const int a1 = c1 < 0 || c1 == c2 ? 192 : Angle256(lwall[c1] - lwall[c2], c1 - c2);
     c1 = c2 = -1;
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < kTileSide; ++i)
         if (rwall[i] != -64) {
             if (c1 < 0)
                 c1 = i;
@@ -112,9 +113,12 @@ CollisionRecord MakeCollisionRecord(const bool solid[256], bool ceiling)
 
 void WriteCollisionRecord(const CollisionRecord &rec, std::vector<uint8_t> *out)
 {
-    out->push_back((uint8_t)((rec.ceiling ? 0x10 : 0) | (rec.flags & 15)));
-    for (int i = 0; i < 4; ++i) out->push_back((uint8_t)(rec.angles >> (8 * i)));
-    for (int x = 0; x < 16; x += 2) out->push_back((uint8_t)(((rec.heights[x] & 15) << 4) | (rec.heights[x + 1] & 15)));
+    out->push_back((uint8_t)((rec.ceiling ? 1 << kCollisionCeilingShift : 0) | (rec.flags & kCollisionFlagsMask)));
+    for (int i = COLLISIONREC_ANGLES; i < COLLISIONREC_HEIGHTS; ++i)
+        out->push_back((uint8_t)(rec.angles >> (8 * (i - COLLISIONREC_ANGLES))));
+    for (int x = 0; x < kTileSide; x += 2)
+        out->push_back((uint8_t)(((rec.heights[x] & kCollisionHeightMask) << 4) |
+                                 (rec.heights[x + 1] & kCollisionHeightMask)));
     out->push_back((uint8_t)(rec.solidColumns >> 8));
     out->push_back((uint8_t)(rec.solidColumns & 0xFF));
 }

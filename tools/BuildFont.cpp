@@ -1,7 +1,7 @@
 // kestal-tool build: the system menu's built-in font, for a game that brings
 // none of its own (the menu would otherwise draw no text at all).
 //
-// The glyphs are drawn for this project: 5 x 7 shapes inside the menu's
+// The glyphs are drawn for this project: 5 x 7 shapes inside the font's
 // 8 x 8 cells. Which cell a character lands in is asked of the engine's own
 // text menus, so the sheet follows their glyph numbering wherever it goes.
 
@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "BuildInternal.hpp"
+#include "formats/SystemFont.hpp"
 #include "menu/SystemMenu.hpp"
 #include "menu/Text.hpp"
 
@@ -104,25 +105,25 @@ bool DefaultFontGif(const Rgb *palette, std::vector<uint8_t> *gif, std::string *
     const int background = Luma(palette[SYSMENU_BACKGROUND]);
     auto contrast = [&](int i) { return abs(Luma(palette[i]) - background); };
     int ink = 1;
-    for (int i = 1; i < 256; ++i)
+    for (int i = 1; i < kPaletteEntries; ++i)
         if (contrast(i) > contrast(ink))
             ink = i;
     const bool dark = background < 128 * 1000;
     const int bright = dark ? NearestPaletteEntry(palette, 255, 208, 32) : NearestPaletteEntry(palette, 160, 16, 16);
     const bool inverse = bright == ink || contrast(bright) * 2 < contrast(ink);
 
-    // Glyph g is drawn from sheet row (g - 1) * 8: plain in columns 0-7,
-    // highlighted in columns 8-15.
-    const int width = 16, height = 255 * 8;
+    // Glyph g is drawn from sheet row (g - 1) * kFontCellSize, plain from
+    // column 0 and highlighted from kFontHighlightColumn.
+    const int width = kFontSheetWidth, height = kFontSheetHeight;
     std::vector<uint8_t> pixels((size_t)width * height, 0);
-    bool taken[256] = {};
+    bool taken[kFontGlyphCount + 1] = {};
     auto draw = [&](int g, const Glyph &glyph) {
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x) {
+        for (int y = 0; y < kFontCellSize; ++y)
+            for (int x = 0; x < kFontCellSize; ++x) {
                 const bool on = y < 7 && x >= 1 && x <= 5 && glyph.rows[y][x - 1] == '#';
-                uint8_t *row = &pixels[(size_t)((g - 1) * 8 + y) * width];
+                uint8_t *row = &pixels[(size_t)((g - 1) * kFontCellSize + y) * width];
                 row[x] = on ? (uint8_t)ink : 0;
-                row[8 + x] = inverse ? (on ? 0 : (uint8_t)ink) : (on ? (uint8_t)bright : 0);
+                row[kFontHighlightColumn + x] = inverse ? (on ? 0 : (uint8_t)ink) : (on ? (uint8_t)bright : 0);
             }
     };
     // Then lower-case letters, as capitals, where they have cells of their own.
@@ -132,7 +133,7 @@ bool DefaultFontGif(const Rgb *palette, std::vector<uint8_t> *gif, std::string *
             if (pass == 1 && !letter)
                 continue;
             const int g = GlyphNumber(pass == 0 ? glyph.c : (char)(glyph.c + 32));
-            if (g < 1 || g > 255 || taken[g])
+            if (g < 1 || g > kFontGlyphCount || taken[g])
                 continue;
             taken[g] = true;
             draw(g, glyph);

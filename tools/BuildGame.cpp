@@ -286,8 +286,8 @@ std::vector<std::string> ReadSoundList(Context &ctx, const std::string &file, co
             ctx.Expect({file, where, "", s, kDataSoundFX, kDataSoundFX});
         sounds.push_back(s);
     }
-    if (sounds.size() > 255)
-        ctx.Error(file, "'sounds' has more than 255 entries");
+    if (sounds.size() > (size_t)kMaxByteCount)
+        ctx.Error(file, "'sounds' has more than " + std::to_string(kMaxByteCount) + " entries");
     return sounds;
 }
 
@@ -411,7 +411,17 @@ void CopyTree(Context &ctx, const std::string &dir, const std::string &target, c
     }
 }
 
-const char *const kListKeys[4] = {"presentation", "regular", "special", "bonus"}; // file order
+// The stage lists' keys in game.json, by the engine's list number.
+const char *KeyOfList(int list)
+{
+    switch (list) {
+        case STAGELIST_PRESENTATION: return "presentation";
+        case STAGELIST_REGULAR: return "regular";
+        case STAGELIST_BONUS: return "bonus";
+        case STAGELIST_SPECIAL: return "special";
+        default: return "";
+    }
+}
 
 // Every regular file of the source folder, relative to it, sorted; for
 // exact-name look-ups and hints. Links to folders are not followed.
@@ -509,14 +519,14 @@ void BuildGameFilesUnguarded(build::Context &ctx)
     GetString(ctx, M, game, "description", "", &description, false);
     ValidText(ctx, M, "title", title, kMaxString);
     ValidText(ctx, M, "subtitle", subtitle, kMaxString);
-    ValidText(ctx, M, "description", description, 255);
+    ValidText(ctx, M, "description", description, kMaxStringLength);
 
     // The master palette comes first: every picture is mapped onto it. Without
     // it pictures are not mapped, but everything else is still checked.
     if (GetString(ctx, M, game, "palette", "", &paletteRel, true)) {
         if (SafeRelative(paletteRel) && !ctx.HasSource(paletteRel))
             ctx.Error(M, "'palette': " + paletteRel + " does not exist" + ctx.SourceHint(paletteRel));
-        else if (LoadPaletteSource(ctx, paletteRel, 0, 256, ctx.master))
+        else if (LoadPaletteSource(ctx, paletteRel, 0, kPaletteEntries, ctx.master))
             ctx.masterLoaded = true;
     }
     if (ctx.masterLoaded) {
@@ -531,8 +541,9 @@ void BuildGameFilesUnguarded(build::Context &ctx)
         const Json &vars = game["variables"];
         if (!vars.is_array())
             ctx.Error(M, "'variables' must be a list");
-        else if (vars.size() > 255)
-            ctx.Error(M, "'variables' has " + std::to_string(vars.size()) + " entries; at most 255");
+        else if (vars.size() > (size_t)kMaxByteCount)
+            ctx.Error(M, "'variables' has " + std::to_string(vars.size()) + " entries; at most " +
+                             std::to_string(kMaxByteCount));
         else
             for (size_t i = 0; i < vars.size(); ++i) {
                 const std::string where = "variables[" + std::to_string(i) + "]";
@@ -573,12 +584,13 @@ void BuildGameFilesUnguarded(build::Context &ctx)
                 if (!GetString(ctx, M, list[i], "name", where, &name, true) ||
                     !GetString(ctx, M, list[i], "script", where, &script, true))
                     continue;
-                ctx.globalTypes.push_back({name, (int)(2 + globalScripts.size())});
+                ctx.globalTypes.push_back({name, (int)(kFirstScriptType + globalScripts.size())});
                 globalScripts.push_back(script);
                 AddScript(ctx, script, M);
             }
-        if (globalScripts.size() > 254)
-            ctx.Error(M, "'scripts' names " + std::to_string(globalScripts.size()) + " object types; at most 254");
+        if (globalScripts.size() > (size_t)kMaxScriptTypes)
+            ctx.Error(M, "'scripts' names " + std::to_string(globalScripts.size()) + " object types; at most " +
+                             std::to_string(kMaxScriptTypes));
     }
 
     // Sound effects are looked for once every file is built.
@@ -619,8 +631,8 @@ void BuildGameFilesUnguarded(build::Context &ctx)
             players.push_back(p);
             ctx.playerNames.push_back(p.name);
         }
-        if (players.size() > 255)
-            ctx.Error(M, "'players' has more than 255 entries");
+        if (players.size() > (size_t)kMaxByteCount)
+            ctx.Error(M, "'players' has more than " + std::to_string(kMaxByteCount) + " entries");
     }
 
     // Stage lists, in the configuration's file order.
@@ -628,27 +640,36 @@ void BuildGameFilesUnguarded(build::Context &ctx)
         std::string folder, id, name;
         bool highlight = false;
     };
-    std::vector<StageEntry> lists[4];
+    std::vector<StageEntry> lists[STAGELIST_MAX];
     std::map<std::string, std::vector<std::string>> actsByFolder;
+    // The lists' keys in file order, for messages.
+    std::vector<std::string> listNames;
+    for (int l : kStageListOfFileList) listNames.push_back(KeyOfList(l));
+    std::string listsText, listsAnd;
+    for (size_t l = 0; l < listNames.size(); ++l) {
+        listsText += (l ? ", " : "") + listNames[l];
+        listsAnd += (l == 0 ? "" : l + 1 == listNames.size() ? " and " : ", ") + listNames[l];
+    }
     if (!game.contains("stages") || !game["stages"].is_object())
-        ctx.Error(M, "'stages' must be an object with the lists presentation, regular, special and bonus");
+        ctx.Error(M, "'stages' must be an object with the lists " + listsAnd);
     else {
         const Json &stages = game["stages"];
-        const std::vector<std::string> listNames(std::begin(kListKeys), std::end(kListKeys));
         for (auto it = stages.begin(); it != stages.end(); ++it)
             if (std::find(listNames.begin(), listNames.end(), it.key()) == listNames.end())
-                ctx.Error(M, "stages: unknown list " + Quoted(it.key()) +
-                                 " (lists: presentation, regular, special, bonus)" + DidYouMean(it.key(), listNames));
-        for (int l = 0; l < 4; ++l) {
-            if (!stages.contains(kListKeys[l]))
+                ctx.Error(M, "stages: unknown list " + Quoted(it.key()) + " (lists: " + listsText + ")" +
+                                 DidYouMean(it.key(), listNames));
+        for (int l = 0; l < STAGELIST_MAX; ++l) {
+            const char *key = KeyOfList(kStageListOfFileList[l]);
+            if (!stages.contains(key))
                 continue;
-            const Json &list = stages[kListKeys[l]];
-            if (!list.is_array() || list.size() > 255) {
-                ctx.Error(M, std::string("stages.") + kListKeys[l] + " must be a list of at most 255 stages");
+            const Json &list = stages[key];
+            if (!list.is_array() || list.size() > (size_t)kMaxByteCount) {
+                ctx.Error(M, std::string("stages.") + key + " must be a list of at most " +
+                                 std::to_string(kMaxByteCount) + " stages");
                 continue;
             }
             for (size_t i = 0; i < list.size(); ++i) {
-                const std::string where = std::string("stages.") + kListKeys[l] + "[" + std::to_string(i) + "]";
+                const std::string where = std::string("stages.") + key + "[" + std::to_string(i) + "]";
                 StageEntry e;
                 if (!list[i].is_object()) {
                     ctx.Error(M, where + " must be an object");
@@ -661,13 +682,15 @@ void BuildGameFilesUnguarded(build::Context &ctx)
                 GetBool(ctx, M, list[i], "highlight", where, &e.highlight, false);
                 if (!ok)
                     continue;
-                if (!ValidName(e.folder) || e.folder.size() > 30) {
-                    ctx.Error(M, where + ": folder " + Quoted(e.folder) +
-                                     " must be 1 to 30 letters, digits, '_' or '-' (a folder under stages/)");
+                if (!ValidName(e.folder) || e.folder.size() > (size_t)kMaxStageFolder) {
+                    ctx.Error(M, where + ": folder " + Quoted(e.folder) + " must be 1 to " +
+                                     std::to_string(kMaxStageFolder) +
+                                     " letters, digits, '_' or '-' (a folder under stages/)");
                     continue;
                 }
-                if (!ValidName(e.id) || e.id.size() > 10) {
-                    ctx.Error(M, where + ": act " + Quoted(e.id) + " must be 1 to 10 letters, digits, '_' or '-'");
+                if (!ValidName(e.id) || e.id.size() > (size_t)kMaxActId) {
+                    ctx.Error(M, where + ": act " + Quoted(e.id) + " must be 1 to " + std::to_string(kMaxActId) +
+                                     " letters, digits, '_' or '-'");
                     continue;
                 }
                 ValidText(ctx, M, where + ": name", e.name, kMaxString);
@@ -698,9 +721,9 @@ void BuildGameFilesUnguarded(build::Context &ctx)
         const std::string rel = "animations/" + players[i].animation;
         std::vector<uint8_t> ani;
         if (ctx.HasSource(rel) && BuildAnimation(ctx, rel, &ani))
-            ctx.Add(kDataAnimations + WithExtension(players[i].animation, ".ani"), ani);
+            ctx.Add(kDataAnimations + WithExtension(players[i].animation, kAnimationFileExtension), ani);
         else
-            ctx.unbuilt.push_back(kDataAnimations + WithExtension(players[i].animation, ".ani"));
+            ctx.unbuilt.push_back(kDataAnimations + WithExtension(players[i].animation, kAnimationFileExtension));
     }
 
     // Every script under scripts/ is checked, referenced or not: a script a
@@ -780,7 +803,7 @@ void BuildGameFilesUnguarded(build::Context &ctx)
                 continue;
             }
         } else if (ReadSourcePng(ctx, "palettes/" + rel, &img, &err)) {
-            for (int i = 0; i < img.width * img.height && i < 256; ++i)
+            for (int i = 0; i < img.width * img.height && i < kPaletteEntries; ++i)
                 act.insert(act.end(), {img.rgba[i * 4], img.rgba[i * 4 + 1], img.rgba[i * 4 + 2]});
         } else {
             ctx.Error("palettes/" + rel, err);
@@ -792,34 +815,49 @@ void BuildGameFilesUnguarded(build::Context &ctx)
     CopyTree(ctx, "sounds", kDataSoundFX, {".wav", ".ogg"});
     CopyTree(ctx, "music", kDataMusic, {".ogg", ".wav"});
 
-    // The game configuration.
+    // The game configuration, section by section in the file's order.
     std::vector<uint8_t> cfg;
-    PutString(&cfg, title);
-    PutString(&cfg, subtitle);
-    PutString(&cfg, description);
-    cfg.push_back((uint8_t)globalScripts.size());
-    for (const std::string &s : globalScripts) PutString(&cfg, s);
-    cfg.push_back((uint8_t)variables.size());
-    for (auto &v : variables) {
-        PutString(&cfg, v.first);
-        const uint32_t u = (uint32_t)v.second;
-        cfg.insert(cfg.end(), {(uint8_t)(u >> 24), (uint8_t)(u >> 16), (uint8_t)(u >> 8), (uint8_t)u});
-    }
-    cfg.push_back((uint8_t)sounds.size());
-    for (const std::string &s : sounds) PutString(&cfg, s);
-    cfg.push_back((uint8_t)players.size());
-    for (auto &p : players) {
-        PutString(&cfg, WithExtension(p.animation, ".ani"));
-        PutString(&cfg, p.script);
-        PutString(&cfg, p.name);
-    }
-    for (int l = 0; l < 4; ++l) {
-        cfg.push_back((uint8_t)lists[l].size());
-        for (auto &e : lists[l]) {
-            PutString(&cfg, e.folder);
-            PutString(&cfg, e.id);
-            PutString(&cfg, e.name);
-            cfg.push_back(e.highlight ? 1 : 0);
+    for (int section = GAMECONFIG_TEXTS; section <= GAMECONFIG_STAGES; ++section) {
+        switch (section) {
+            case GAMECONFIG_TEXTS: {
+                const std::string texts[kGameConfigTexts] = {title, subtitle, description};
+                for (const std::string &t : texts) PutString(&cfg, t);
+                break;
+            }
+            case GAMECONFIG_SCRIPTS:
+                cfg.push_back((uint8_t)globalScripts.size());
+                for (const std::string &s : globalScripts) PutString(&cfg, s);
+                break;
+            case GAMECONFIG_VARIABLES:
+                cfg.push_back((uint8_t)variables.size());
+                for (auto &v : variables) {
+                    PutString(&cfg, v.first);
+                    const uint32_t u = (uint32_t)v.second;
+                    for (int b = kGameConfigValueBytes - 1; b >= 0; --b) cfg.push_back((uint8_t)(u >> (8 * b)));
+                }
+                break;
+            case GAMECONFIG_SFX:
+                cfg.push_back((uint8_t)sounds.size());
+                for (const std::string &s : sounds) PutString(&cfg, s);
+                break;
+            case GAMECONFIG_PLAYERS:
+                cfg.push_back((uint8_t)players.size());
+                for (auto &p : players) {
+                    const std::string strings[kGameConfigPlayerStrings] = {
+                        WithExtension(p.animation, kAnimationFileExtension), p.script, p.name};
+                    for (const std::string &s : strings) PutString(&cfg, s);
+                }
+                break;
+            case GAMECONFIG_STAGES:
+                for (int l = 0; l < STAGELIST_MAX; ++l) {
+                    cfg.push_back((uint8_t)lists[l].size());
+                    for (auto &e : lists[l]) {
+                        const std::string strings[kGameConfigStageStrings] = {e.folder, e.id, e.name};
+                        for (const std::string &s : strings) PutString(&cfg, s);
+                        cfg.push_back(e.highlight ? 1 : 0);
+                    }
+                }
+                break;
         }
     }
     ctx.Add(kGameConfigPath, cfg);
@@ -858,17 +896,18 @@ bool WriteBuiltGame(const BuildResult &r, const std::string &outDir, std::vector
             break;
         }
     }
-    if (ok && !WriteWholeFile(scratch + "/Data.bin", pack)) {
-        errors->push_back("cannot write " + scratch + "/Data.bin");
+    const std::string packName = kDataPackName;
+    if (ok && !WriteWholeFile(scratch + "/" + packName, pack)) {
+        errors->push_back("cannot write " + scratch + "/" + packName);
         ok = false;
     }
     if (ok) {
-        const fs::path data = fs::path(outDir) / "Data", bin = fs::path(outDir) / "Data.bin";
+        const fs::path data = fs::path(outDir) / kDataRootName, bin = fs::path(outDir) / kDataPackName;
         fs::remove_all(data, ec);
         fs::remove(bin, ec);
-        fs::rename(fs::path(scratch) / "Data", data, ec);
+        fs::rename(fs::path(scratch) / kDataRootName, data, ec);
         if (!ec)
-            fs::rename(fs::path(scratch) / "Data.bin", bin, ec);
+            fs::rename(fs::path(scratch) / kDataPackName, bin, ec);
         if (ec) {
             errors->push_back("cannot move the built game into " + outDir + ": " + ec.message());
             ok = false;

@@ -8,6 +8,7 @@
 #include <gif_lib.h>
 
 #include "BuildInternal.hpp"
+#include "formats/SpriteSheetFile.hpp"
 #include "gfx/SpriteSheets.hpp"
 
 namespace tool {
@@ -51,7 +52,7 @@ bool DecodePng(const std::vector<uint8_t> &file, SourceImage *image, std::string
         // game's own palette can tell apart entries of the same colour.
         png.format = PNG_FORMAT_RGBA_COLORMAP;
         image->index.assign((size_t)w * h, 0);
-        uint8_t colormap[256 * 4];
+        uint8_t colormap[kPaletteEntries * 4];
         memset(colormap, 0, sizeof(colormap));
         if (!png_image_finish_read(&png, nullptr, image->index.data(), 0, colormap)) {
             *error = std::string("cannot decode the PNG: ") + png.message;
@@ -59,8 +60,8 @@ bool DecodePng(const std::vector<uint8_t> &file, SourceImage *image, std::string
             return false;
         }
         const int entries = (int)png.colormap_entries;
-        image->palette.resize(256);
-        for (int i = 0; i < 256; ++i) image->palette[i] = {colormap[i * 4], colormap[i * 4 + 1], colormap[i * 4 + 2]};
+        image->palette.resize(kPaletteEntries);
+        for (int i = 0; i < kPaletteEntries; ++i) image->palette[i] = {colormap[i * 4], colormap[i * 4 + 1], colormap[i * 4 + 2]};
         for (size_t p = 0; p < image->index.size(); ++p) {
             int i = image->index[p];
             if (i >= entries)
@@ -82,7 +83,7 @@ int NearestPaletteEntry(const Rgb *palette, int r, int g, int b)
 {
     int best = 1;
     long bestDistance = -1;
-    for (int i = 1; i < 256; ++i) {
+    for (int i = 1; i < kPaletteEntries; ++i) {
         const long dr = (long)palette[i].r - r, dg = (long)palette[i].g - g, db = (long)palette[i].b - b;
         const long d = dr * dr + dg * dg + db * db;
         if (bestDistance < 0 || d < bestDistance) {
@@ -99,7 +100,7 @@ int MapToPalette(const SourceImage &image, const Rgb *palette, std::vector<uint8
     // First index of each colour; index 0 is the transparent key and never
     // stands for an opaque pixel.
     std::map<uint32_t, int> lookup;
-    for (int i = 255; i >= 1; --i)
+    for (int i = kPaletteEntries - 1; i >= 1; --i)
         lookup[((uint32_t)palette[i].r << 16) | ((uint32_t)palette[i].g << 8) | palette[i].b] = i;
     const size_t n = (size_t)image.width * image.height;
     pixels->assign(n, 0);
@@ -163,7 +164,8 @@ int WriteToVector(GifFileType *gif, const GifByteType *data, int length)
 bool EncodeGif(int width, int height, const std::vector<uint8_t> &pixels, const Rgb *palette,
                std::vector<uint8_t> *gif, std::string *error)
 {
-    if (width <= 0 || height <= 0 || width > 65535 || height > 65535 || pixels.size() != (size_t)width * height) {
+    if (width <= 0 || height <= 0 || width > kGifMaxSide || height > kGifMaxSide ||
+        pixels.size() != (size_t)width * height) {
         *error = "image size out of range for GIF";
         return false;
     }
@@ -174,12 +176,12 @@ bool EncodeGif(int width, int height, const std::vector<uint8_t> &pixels, const 
         *error = std::string("GIF encoder: ") + GifErrorString(err);
         return false;
     }
-    GifColorType colors[256];
-    for (int i = 0; i < 256; ++i) colors[i] = {palette[i].r, palette[i].g, palette[i].b};
-    ColorMapObject *map = GifMakeMapObject(256, colors);
-    // Always the full 256-entry global table and never a local one: the
-    // stage tile loader reads its colours from exactly that shape.
-    bool ok = map && EGifPutScreenDesc(g, width, height, 8, 0, map) == GIF_OK &&
+    GifColorType colors[kPaletteEntries];
+    for (int i = 0; i < kPaletteEntries; ++i) colors[i] = {palette[i].r, palette[i].g, palette[i].b};
+    ColorMapObject *map = GifMakeMapObject(kPaletteEntries, colors);
+    // Always the full global table and never a local one: the stage tile
+    // loader reads its colours from exactly that shape.
+    bool ok = map && EGifPutScreenDesc(g, width, height, kGifColourResolution, 0, map) == GIF_OK &&
               EGifPutImageDesc(g, 0, 0, width, height, false, nullptr) == GIF_OK;
     for (int y = 0; ok && y < height; ++y)
         ok = EGifPutLine(g, (GifPixelType *)&pixels[(size_t)y * width], width) == GIF_OK;
@@ -207,14 +209,15 @@ bool LoadPaletteSource(Context &ctx, const std::string &rel, int start, int coun
             ctx.Error(rel, "cannot read the palette file (the file " + why + ")");
             return false;
         }
-        // Paint programs write 768 bytes, sometimes followed by a 4-byte
-        // count and transparency index.
-        size_t n = data.size() / 3;
-        if (data.size() == 772)
-            n = 256;
-        else if (data.size() % 3 != 0)
+        // Paint programs write a whole palette, sometimes followed by a
+        // 4-byte count and transparency index.
+        size_t n = data.size() / kColourBytes;
+        if (data.size() == (size_t)kPaletteFileSize + 4)
+            n = kPaletteEntries;
+        else if (data.size() % kColourBytes != 0)
             n = 0;
-        for (size_t i = 0; i < n; ++i) entries.push_back({data[i * 3], data[i * 3 + 1], data[i * 3 + 2]});
+        for (size_t i = 0; i < n; ++i)
+            entries.push_back({data[i * kColourBytes], data[i * kColourBytes + 1], data[i * kColourBytes + 2]});
     } else if (EndsWith(lower, ".png")) {
         SourceImage img;
         std::string err;
@@ -232,12 +235,13 @@ bool LoadPaletteSource(Context &ctx, const std::string &rel, int start, int coun
         for (int i = 0; i < count; ++i) out[i] = entries[i];
         return true;
     }
-    if (entries.size() == 256) {
+    if (entries.size() == (size_t)kPaletteEntries) {
         for (int i = 0; i < count; ++i) out[i] = entries[start + i];
         return true;
     }
     ctx.Error(rel, "the palette has " + std::to_string(entries.size()) + " entries; it needs " +
-                       std::to_string(count) + (count == 256 ? "" : " (or a full 256)"));
+                       std::to_string(count) +
+                       (count == kPaletteEntries ? "" : " (or a full " + std::to_string(kPaletteEntries) + ")"));
     return false;
 }
 

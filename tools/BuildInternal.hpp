@@ -1,8 +1,10 @@
 #ifndef KESTAL_TOOLS_BUILDINTERNAL_HPP
 #define KESTAL_TOOLS_BUILDINTERNAL_HPP
 
-// Shared by the builder's units: the build context, error reporting and the
-// JSON helpers. Not used outside tools/Build*.cpp.
+// Shared by the builder's units: the build context, error reporting, the
+// JSON helpers and the limits the builder enforces, each taken from the file
+// formats (src/formats/) or from the engine table or field that must hold
+// it. Not used outside tools/Build*.cpp.
 
 #include <stdint.h>
 
@@ -14,7 +16,24 @@
 
 #include "Build.hpp"
 #include "ScriptTool.hpp"
+#include "audio/Audio.hpp"
 #include "engine/GameConfig.hpp"
+#include "formats/ActFile.hpp"
+#include "formats/AnimationFile.hpp"
+#include "formats/BackgroundsFile.hpp"
+#include "formats/ChunksFile.hpp"
+#include "formats/CollisionMasksFile.hpp"
+#include "formats/DataFolders.hpp"
+#include "formats/DataPack.hpp"
+#include "formats/Fields.hpp"
+#include "formats/GameConfigFile.hpp"
+#include "formats/ObjectTypes.hpp"
+#include "formats/PaletteFile.hpp"
+#include "formats/StageConfigFile.hpp"
+#include "formats/StageFolder.hpp"
+#include "formats/SystemFont.hpp"
+#include "formats/TilesFile.hpp"
+#include "gfx/SpriteSheets.hpp"
 #include "objects/Animation.hpp"
 #include "objects/Object.hpp"
 #include "world/StageLayers.hpp"
@@ -27,27 +46,37 @@ using Json = nlohmann::ordered_json;
 // Engine limits the builder enforces, from the engine's own definitions.
 constexpr int kMaxChunks = CHUNK_COUNT;
 constexpr int kMaxTiles = TILE_COUNT;   // tile 0 is the builder's blank tile
-constexpr int kMaxLayerChunks = LAYER_GRID_SIDE; // per side
+// Per side: the act and background files store a layer's size in chunks in
+// one byte.
+constexpr int kMaxLayerChunks = kMaxActSide;
 constexpr int kMaxObjects = ENTITY_COUNT - ACTENTITY_START;
 constexpr int kMaxBackgroundLayers = LAYER_COUNT - 1; // layer 0 is the act's foreground
-constexpr int kMaxBackgroundChunk = 255; // background layers store chunk numbers as bytes
+// A draw slot naming this layer draws nothing: the first number past them.
+constexpr int kNoDrawLayer = LAYER_COUNT;
 constexpr int kMaxAnimations = PLAYER_ANIMATION_COUNT;
 constexpr int kMaxFramesPerPlayer = PLAYER_FRAME_COUNT;
 constexpr int kMaxHitboxes = PLAYER_HITBOX_COUNT;
 constexpr int kMaxSheetsPerPlayer = PLAYER_SHEET_COUNT;
 constexpr int kMaxString = (int)sizeof(SceneInfo::name) - 1; // stage list and title texts
 constexpr int kMaxVariableName = (int)sizeof(globalVariableNames[0]) - 1;
-constexpr int kMaxPath = 48;            // keeps "Data/Stages/<folder>/<file>" inside the engine's 64-byte buffers
+// Object types a game configuration and a stage may list scripts for: those
+// a type byte names, after the blank object and the player.
+constexpr int kMaxScriptTypes = OBJECT_COUNT - kFirstScriptType;
 
-// Where the engine looks for each kind of file, as the builder writes them.
-constexpr char kDataGame[] = "Data/Game/";
-constexpr char kDataSprites[] = "Data/Sprites/";
-constexpr char kDataPalettes[] = "Data/Palettes/";
-constexpr char kDataAnimations[] = "Data/Animations/";
-constexpr char kDataScripts[] = "Data/Scripts/";
-constexpr char kDataSoundFX[] = "Data/SoundFX/";
-constexpr char kDataMusic[] = "Data/Music/";
-constexpr char kDataStages[] = "Data/Stages/";
+// The name a built animation file takes after its source's; the engine opens
+// whatever name the game configuration gives.
+constexpr char kAnimationFileExtension[] = ".ani";
+
+constexpr int Least(int a, int b) { return a < b ? a : b; }
+
+// The longest path under its folder a source may name (a script, sound,
+// music track, animation or sprite sheet): what the engine's narrowest field
+// for such a path keeps whole. Those are a sprite sheet's slot name and a
+// music track's file, which hold the path with its folder, and a sound
+// effect's slot name and a player's script path, which hold it without.
+constexpr int kMaxPath = Least(Least((int)sizeof(GFXSurface::fileName) - 1 - TextLength(kDataSprites),
+                                     (int)sizeof(TrackInfo::fileName) - 1 - TextLength(kDataMusic)),
+                               Least((int)sizeof(SFXInfo::name) - 1, (int)sizeof(PlayerScript::scriptPath) - 1));
 
 // Bad pixels reported per picture; the rest are counted.
 constexpr int kMaxPixelReports = 10;
@@ -88,7 +117,7 @@ struct Context {
     std::string src;      // source folder, ending with '/'
     std::string srcReal;  // the same, every link resolved, without the '/'
     BuildResult *result;
-    Rgb master[256];
+    Rgb master[kPaletteEntries];
     bool masterLoaded = false;
     std::vector<std::string> sourceFiles;    // every file of the source folder, sorted
     std::vector<ObjectTypeName> globalTypes; // object types 2.. from the manifest's scripts

@@ -59,14 +59,14 @@ struct Tileset {
     std::vector<TileInfo> tiles;
 };
 
-// One chunk: 64 entries of 3 bytes.
-using Chunk = std::array<uint8_t, 192>;
+// One chunk as 128x128Tiles.bin stores it.
+using Chunk = std::array<uint8_t, kChunkBytes>;
 
 struct StageBuild {
     Context &ctx;
     std::string dir;      // "stages/<folder>/"
     std::string folder;
-    Rgb palette[256];
+    Rgb palette[kPaletteEntries];
     Tileset tileset;
     std::vector<Chunk> chunks;
     std::map<Chunk, int> chunkIds;
@@ -98,7 +98,8 @@ struct StageBuild {
 Chunk EmptyChunk()
 {
     Chunk c{};
-    for (int e = 0; e < 64; ++e) c[e * 3 + 2] = (kSolidNone << 4) | kSolidNone;
+    for (int e = 0; e < kChunkEntries; ++e)
+        c[e * kChunkEntryBytes + 2] = (kSolidNone << kChunkSolidityAShift) | kSolidNone;
     return c;
 }
 
@@ -118,8 +119,8 @@ bool LoadTileset(StageBuild &sb, const std::string &rel, const Json &stage, cons
     if (!LoadJson(ctx, rel, &ts))
         return false;
     long long tw = 0, th = 0, count = 0, columns = 0, margin = 0, spacing = 0;
-    GetInt(ctx, rel, ts, "tilewidth", "", 16, 16, &tw, true);
-    GetInt(ctx, rel, ts, "tileheight", "", 16, 16, &th, true);
+    GetInt(ctx, rel, ts, "tilewidth", "", kTileSide, kTileSide, &tw, true);
+    GetInt(ctx, rel, ts, "tileheight", "", kTileSide, kTileSide, &th, true);
     if (GetInt(ctx, rel, ts, "tilecount", "", 1, 1 << 20, &count, true) && count > kMaxTiles - 1)
         ctx.Error(rel, "has " + std::to_string(count) + " tiles; a stage holds at most " +
                            std::to_string(kMaxTiles - 1) + " (engine tile 0 stays empty)");
@@ -141,7 +142,7 @@ bool LoadTileset(StageBuild &sb, const std::string &rel, const Json &stage, cons
                            (ctx.HasSource(imageRel) ? std::string() : ctx.SourceHint(imageRel, DirOf(rel))));
         return true;
     }
-    if (art.width != columns * 16 || art.height < ((count + columns - 1) / columns) * 16) {
+    if (art.width != columns * kTileSide || art.height < ((count + columns - 1) / columns) * kTileSide) {
         ctx.Error(imageRel, "is " + std::to_string(art.width) + "x" + std::to_string(art.height) + " but " + rel +
                                 " describes " + std::to_string(count) + " tiles in " + std::to_string(columns) +
                                 " columns of 16x16");
@@ -217,22 +218,24 @@ bool LoadTileset(StageBuild &sb, const std::string &rel, const Json &stage, cons
             }
         }
 
-    // 16x16Tiles.gif: one column of 1024 tiles, tile 0 blank.
-    std::vector<uint8_t> sheet(16 * 16 * kMaxTiles, 0);
+    // 16x16Tiles.gif: one column of every tile, tile 0 blank.
+    std::vector<uint8_t> sheet((size_t)kTilePixels * kMaxTiles, 0);
     std::vector<uint8_t> masks;
-    const bool blank[256] = {};
-    for (int p = 0; p < 2; ++p) WriteCollisionRecord(MakeCollisionRecord(blank, false), &masks);
+    const bool blank[kTilePixels] = {};
+    for (int p = 0; p < kCollisionPlanes; ++p) WriteCollisionRecord(MakeCollisionRecord(blank, false), &masks);
     for (int t = 0; t < count; ++t) {
-        const int tx = (t % (int)columns) * 16, ty = (t / (int)columns) * 16;
-        for (int y = 0; y < 16; ++y)
-            memcpy(&sheet[(size_t)(t + 1) * 256 + y * 16], &pixels[(size_t)(ty + y) * art.width + tx], 16);
-        for (int p = 0; p < 2; ++p) {
-            bool solid[256];
+        const int tx = (t % (int)columns) * kTileSide, ty = (t / (int)columns) * kTileSide;
+        for (int y = 0; y < kTileSide; ++y)
+            memcpy(&sheet[(size_t)(t + 1) * kTilePixels + y * kTileSide], &pixels[(size_t)(ty + y) * art.width + tx],
+                   kTileSide);
+        for (int p = 0; p < kCollisionPlanes; ++p) {
+            bool solid[kTilePixels];
             bool any = false;
-            for (int y = 0; y < 16; ++y)
-                for (int x = 0; x < 16; ++x) {
-                    solid[y * 16 + x] = coll[p].rgba[((size_t)(ty + y) * coll[p].width + tx + x) * 4 + 3] != 0;
-                    any = any || solid[y * 16 + x];
+            for (int y = 0; y < kTileSide; ++y)
+                for (int x = 0; x < kTileSide; ++x) {
+                    solid[y * kTileSide + x] =
+                        coll[p].rgba[((size_t)(ty + y) * coll[p].width + tx + x) * 4 + 3] != 0;
+                    any = any || solid[y * kTileSide + x];
                 }
             WriteCollisionRecord(MakeCollisionRecord(solid, ceiling[(size_t)t]), &masks);
             sb.tileset.tiles[(size_t)t].solidity[p] =
@@ -242,18 +245,18 @@ bool LoadTileset(StageBuild &sb, const std::string &rel, const Json &stage, cons
     std::vector<uint8_t> blankRecord;
     WriteCollisionRecord(MakeCollisionRecord(blank, false), &blankRecord);
     for (int t = (int)count + 1; t < kMaxTiles; ++t)
-        for (int p = 0; p < 2; ++p) masks.insert(masks.end(), blankRecord.begin(), blankRecord.end());
+        for (int p = 0; p < kCollisionPlanes; ++p) masks.insert(masks.end(), blankRecord.begin(), blankRecord.end());
     sb.collisionOk = true;
     if (ctx.ErrorsSince(mark))
         return true;
     std::vector<uint8_t> gif;
-    if (!EncodeGif(16, 16 * kMaxTiles, sheet, sb.palette, &gif, &err)) {
+    if (!EncodeGif(kTileSide, kTileSide * kMaxTiles, sheet, sb.palette, &gif, &err)) {
         ctx.Error(imageRel, err);
         return true;
     }
     const std::string out = kDataStages + sb.folder + "/";
-    ctx.Add(out + "16x16Tiles.gif", gif);
-    ctx.Add(out + "CollisionMasks.bin", masks);
+    ctx.Add(out + kTilesGifFile, gif);
+    ctx.Add(out + kCollisionMasksFile, masks);
     return true;
 }
 
@@ -299,7 +302,8 @@ void FlattenLayers(const Json &layers, std::vector<const Json *> *out)
     }
 }
 
-// Reads a tile layer into engine chunk entries (3 bytes per 16x16 cell).
+// Reads a tile layer into chunk entries (one per 16x16 cell, as
+// 128x128Tiles.bin stores them).
 // Cells are written only where the layer has a tile; `occupied` catches two
 // layers filling one cell.
 bool ReadTileLayer(StageBuild &sb, const std::string &mapRel, const Json &layer, long long firstGid, int w, int h,
@@ -349,11 +353,12 @@ bool ReadTileLayer(StageBuild &sb, const std::string &mapRel, const Json &layer,
             }
             (*occupied)[cell] = &layer;
             const int tile = (int)local + 1;
-            const int dir = ((gid & kFlipH) ? 1 : 0) | ((gid & kFlipV) ? 2 : 0);
+            const int dir = ((gid & kFlipH) ? FLIP_X : FLIP_NO) | ((gid & kFlipV) ? FLIP_Y : FLIP_NO);
             const TileInfo &ti = sb.tileset.tiles[(size_t)local];
-            (*cells)[cell * 3 + 0] = (uint8_t)((plane << 4) | (dir << 2) | (tile >> 8));
-            (*cells)[cell * 3 + 1] = (uint8_t)(tile & 0xFF);
-            (*cells)[cell * 3 + 2] = (uint8_t)((ti.solidity[0] << 4) | ti.solidity[1]);
+            uint8_t *entry = &(*cells)[cell * kChunkEntryBytes];
+            entry[0] = (uint8_t)((plane << kChunkPlaneShift) | (dir << kChunkFlipShift) | (tile >> 8));
+            entry[1] = (uint8_t)(tile & 0xFF);
+            entry[2] = (uint8_t)((ti.solidity[0] << kChunkSolidityAShift) | ti.solidity[1]);
         }
     return !ctx.ErrorsSince(mark);
 }
@@ -361,21 +366,21 @@ bool ReadTileLayer(StageBuild &sb, const std::string &mapRel, const Json &layer,
 // Factors a w x h tile grid into chunks; returns the chunk numbers row by row.
 std::vector<int> Factor(StageBuild &sb, const std::vector<uint8_t> &cells, int w, int h, int *cw, int *ch)
 {
-    *cw = (w + 7) / 8;
-    *ch = (h + 7) / 8;
+    *cw = (w + kChunkSide - 1) / kChunkSide;
+    *ch = (h + kChunkSide - 1) / kChunkSide;
     std::vector<int> ids;
     for (int cy = 0; cy < *ch; ++cy)
         for (int cx = 0; cx < *cw; ++cx) {
             Chunk c = EmptyChunk();
-            for (int ty = 0; ty < 8; ++ty)
-                for (int tx = 0; tx < 8; ++tx) {
-                    const int x = cx * 8 + tx, y = cy * 8 + ty;
+            for (int ty = 0; ty < kChunkSide; ++ty)
+                for (int tx = 0; tx < kChunkSide; ++tx) {
+                    const int x = cx * kChunkSide + tx, y = cy * kChunkSide + ty;
                     if (x >= w || y >= h)
                         continue;
-                    const uint8_t *e = &cells[((size_t)y * w + x) * 3];
-                    if (e[1] == 0 && (e[0] & 3) == 0)
+                    const uint8_t *e = &cells[((size_t)y * w + x) * kChunkEntryBytes];
+                    if (e[1] == 0 && (e[0] & kChunkTileHighMask) == 0)
                         continue;
-                    memcpy(&c[(ty * 8 + tx) * 3], e, 3);
+                    memcpy(&c[(ty * kChunkSide + tx) * kChunkEntryBytes], e, kChunkEntryBytes);
                 }
             ids.push_back(sb.ChunkId(c));
         }
@@ -385,10 +390,10 @@ std::vector<int> Factor(StageBuild &sb, const std::vector<uint8_t> &cells, int w
 bool MapSize(Context &ctx, const std::string &mapRel, const Json &map, int *w, int *h)
 {
     long long mw = 0, mh = 0, tw = 0, th = 0;
-    bool ok = GetInt(ctx, mapRel, map, "width", "", 1, kMaxLayerChunks * 8, &mw, true);
-    ok = GetInt(ctx, mapRel, map, "height", "", 1, kMaxLayerChunks * 8, &mh, true) && ok;
-    ok = GetInt(ctx, mapRel, map, "tilewidth", "", 16, 16, &tw, true) && ok;
-    ok = GetInt(ctx, mapRel, map, "tileheight", "", 16, 16, &th, true) && ok;
+    bool ok = GetInt(ctx, mapRel, map, "width", "", 1, kMaxLayerChunks * kChunkSide, &mw, true);
+    ok = GetInt(ctx, mapRel, map, "height", "", 1, kMaxLayerChunks * kChunkSide, &mh, true) && ok;
+    ok = GetInt(ctx, mapRel, map, "tilewidth", "", kTileSide, kTileSide, &tw, true) && ok;
+    ok = GetInt(ctx, mapRel, map, "tileheight", "", kTileSide, kTileSide, &th, true) && ok;
     if (map.value("infinite", false)) {
         ctx.Error(mapRel, "is an infinite map; give it a fixed size");
         ok = false;
@@ -406,15 +411,15 @@ int LayerType(const std::string &s)
 {
     const std::string l = Lower(s);
     if (l == "none")
-        return 0;
+        return LAYER_NOSCROLL;
     if (l == "hscroll")
-        return 1;
+        return LAYER_HSCROLL;
     if (l == "vscroll")
-        return 2;
+        return LAYER_VSCROLL;
     if (l == "3dcloud")
-        return 3;
+        return LAYER_3DCLOUD;
     if (l == "3dsky")
-        return 4;
+        return LAYER_3DSKY;
     return -1;
 }
 
@@ -453,7 +458,7 @@ bool LineScroll(Context &ctx, const std::string &file, const std::string &where,
                 ctx.Error(file, where + ": 'lines' item " + Quoted(item) + " must be count:entry");
                 return false;
             }
-            if (entry >= std::max(entryCount, 1) || entry < 0 || entry > 254) {
+            if (entry >= std::max(entryCount, 1) || entry < 0 || entry > kMaxLineScrollEntry) {
                 ctx.Error(file, where + ": 'lines' names parallax entry " + std::to_string(entry) + ", but there are " +
                                     std::to_string(entryCount));
                 return false;
@@ -470,16 +475,16 @@ bool LineScroll(Context &ctx, const std::string &file, const std::string &where,
     values.resize((size_t)lines, last);
     for (size_t i = 0; i < values.size();) {
         size_t run = 1;
-        while (i + run < values.size() && values[i + run] == values[i] && run < 254) ++run;
+        while (i + run < values.size() && values[i + run] == values[i] && run < (size_t)kMaxLineScrollRun) ++run;
         if (run >= 3) {
-            // 0xFF v n writes n - 1 copies.
-            out->insert(out->end(), {0xFF, values[i], (uint8_t)(run + 1)});
+            // The escape, v and n write n - 1 copies.
+            out->insert(out->end(), {(uint8_t)kLineScrollEscape, values[i], (uint8_t)(run + 1)});
         } else {
             for (size_t k = 0; k < run; ++k) out->push_back(values[i]);
         }
         i += run;
     }
-    out->insert(out->end(), {0xFF, 0xFF});
+    out->insert(out->end(), {(uint8_t)kLineScrollEscape, (uint8_t)kLineScrollEscape});
     return true;
 }
 
@@ -492,8 +497,9 @@ bool ParallaxList(Context &ctx, const std::string &file, const Json &stage, cons
         return true;
     }
     const Json &list = stage[key];
-    if (!list.is_array() || list.size() > 255) {
-        ctx.Error(file, std::string("'") + key + "' must be a list of at most 255 parallax entries");
+    if (!list.is_array() || list.size() > (size_t)kMaxByteCount) {
+        ctx.Error(file, std::string("'") + key + "' must be a list of at most " + std::to_string(kMaxByteCount) +
+                            " parallax entries");
         return false;
     }
     out->push_back((uint8_t)list.size());
@@ -506,8 +512,8 @@ bool ParallaxList(Context &ctx, const std::string &file, const Json &stage, cons
         CheckKeys(ctx, file, list[i], where, {"factor", "speed", "deform"});
         long long factor = 128, speed = 0;
         bool deform = false;
-        GetInt(ctx, file, list[i], "factor", where, 0, 255, &factor, false);
-        GetInt(ctx, file, list[i], "speed", where, 0, 255, &speed, false);
+        GetInt(ctx, file, list[i], "factor", where, 0, kMaxByteValue, &factor, false);
+        GetInt(ctx, file, list[i], "speed", where, 0, kMaxByteValue, &speed, false);
         GetBool(ctx, file, list[i], "deform", where, &deform, false);
         out->insert(out->end(), {(uint8_t)factor, (uint8_t)speed, (uint8_t)(deform ? 1 : 0)});
     }
@@ -526,7 +532,8 @@ bool BackgroundLayers(StageBuild &sb, const std::string &mapRel, const std::vect
         const Json &layer = *lp;
         const std::string where = "layer " + Quoted(layer.value("name", std::string()));
         if (*layerCount == kMaxBackgroundLayers) {
-            ctx.Error(mapRel, where + ": a stage has at most 8 background layers");
+            ctx.Error(mapRel, where + ": a stage has at most " + std::to_string(kMaxBackgroundLayers) +
+                                  " background layers");
             return false;
         }
         std::vector<uint8_t> cells((size_t)w * h * 3, 0);
@@ -535,7 +542,7 @@ bool BackgroundLayers(StageBuild &sb, const std::string &mapRel, const std::vect
             return false;
         int cw = 0, ch = 0;
         const std::vector<int> ids = Factor(sb, cells, w, h, &cw, &ch);
-        int type = 1;
+        int type = LAYER_HSCROLL;
         if (const Json *t = Property(layer, "type")) {
             type = t->is_string() ? LayerType(t->get<std::string>()) : -1;
             if (type < 0) {
@@ -544,19 +551,21 @@ bool BackgroundLayers(StageBuild &sb, const std::string &mapRel, const std::vect
             }
         }
         long long parallax = 64, speed = 0;
-        IntProperty(ctx, mapRel, where, layer, "parallax", 0, 255, &parallax);
-        IntProperty(ctx, mapRel, where, layer, "scrollSpeed", 0, 255, &speed);
+        IntProperty(ctx, mapRel, where, layer, "parallax", 0, kMaxByteValue, &parallax);
+        IntProperty(ctx, mapRel, where, layer, "scrollSpeed", 0, kMaxByteValue, &speed);
         out->insert(out->end(), {(uint8_t)cw, (uint8_t)ch, (uint8_t)type, (uint8_t)parallax, (uint8_t)speed});
         std::string lines;
         if (const Json *l = Property(layer, "lines"))
             lines = l->is_string() ? l->get<std::string>() : "?";
-        const int lineCount = type == 2 ? cw * 128 : ch * 128;
-        if (!LineScroll(ctx, mapRel, where, lines, lineCount, type == 2 ? sb.vParallaxCount : sb.hParallaxCount, out))
+        const int lineCount = type == LAYER_VSCROLL ? cw * kChunkPixels : ch * kChunkPixels;
+        if (!LineScroll(ctx, mapRel, where, lines, lineCount,
+                        type == LAYER_VSCROLL ? sb.vParallaxCount : sb.hParallaxCount, out))
             return false;
         for (int id : ids) {
             if (id > kMaxBackgroundChunk) {
-                ctx.Error(mapRel, where + ": background layers can use only 256 different 128x128 chunks "
-                                          "(chunk numbers are bytes)");
+                ctx.Error(mapRel, where + ": background layers can use only " +
+                                      std::to_string(kMaxBackgroundChunk + 1) +
+                                      " different 128x128 chunks (chunk numbers are bytes)");
                 return false;
             }
             out->push_back((uint8_t)id);
@@ -611,7 +620,7 @@ void WriteBackgrounds(StageBuild &sb)
     std::copy(sb.parallaxBytes.begin(), sb.parallaxBytes.end(), out.begin() + 1);
     std::copy(sb.backgroundLayerBytes.begin(), sb.backgroundLayerBytes.end(),
               out.begin() + 1 + (long)sb.parallaxBytes.size());
-    sb.ctx.Add("Data/Stages/" + sb.folder + "/Backgrounds.bin", out);
+    sb.ctx.Add(kDataStages + sb.folder + "/" + kBackgroundsFile, out);
 }
 
 // Warns of an edge of the map the player can leave it by: the player can
@@ -623,10 +632,10 @@ void WriteBackgrounds(StageBuild &sb)
 void WarnOpenEdges(Context &ctx, const std::string &mapRel, const std::vector<uint8_t> &cells, int w, int h,
                    const std::vector<std::pair<int, int>> &startCells)
 {
-    const uint8_t noSolidity = (kSolidNone << 4) | kSolidNone;
+    const uint8_t noSolidity = (kSolidNone << kChunkSolidityAShift) | kSolidNone;
     auto solid = [&](int x, int y) {
-        const uint8_t *e = &cells[((size_t)y * w + x) * 3];
-        return (e[1] != 0 || (e[0] & 3) != 0) && e[2] != noSolidity;
+        const uint8_t *e = &cells[((size_t)y * w + x) * kChunkEntryBytes];
+        return (e[1] != 0 || (e[0] & kChunkTileHighMask) != 0) && e[2] != noSolidity;
     };
     std::vector<uint8_t> reached((size_t)w * h, 0);
     std::vector<int> queue;
@@ -765,7 +774,7 @@ void BuildAct(StageBuild &sb, const std::string &id)
                     typeName = o.value("class", std::string());
                 int type = -1;
                 if (Lower(typeName) == "player")
-                    type = 1;
+                    type = OBJ_TYPE_PLAYER;
                 for (const ObjectTypeName &t : sb.types)
                     if (t.name == typeName)
                         type = t.type;
@@ -791,12 +800,12 @@ void BuildAct(StageBuild &sb, const std::string &id)
                     continue;
                 }
                 long long property = 0;
-                IntProperty(ctx, mapRel, ow, o, "property", 0, 255, &property);
+                IntProperty(ctx, mapRel, ow, o, "property", 0, kMaxByteValue, &property);
                 const double fx = o.value("x", 0.0), fy = o.value("y", 0.0);
                 const long long x = llround(fx), y = llround(fy);
-                if (x < 0 || y < 0 || x > 65535 || y > 65535) {
+                if (x < 0 || y < 0 || x > kMaxObjectPosition || y > kMaxObjectPosition) {
                     ctx.Error(mapRel, ow + ": position (" + std::to_string(x) + ", " + std::to_string(y) +
-                                          ") is outside 0..65535");
+                                          ") is outside 0.." + std::to_string(kMaxObjectPosition));
                     continue;
                 }
                 objects.push_back({type, (int)property, (int)x, (int)y, ow});
@@ -820,7 +829,7 @@ void BuildAct(StageBuild &sb, const std::string &id)
     }
     std::vector<std::vector<const Obj *>> starts(ctx.playerNames.size());
     for (const Obj &o : objects) {
-        if (o.type != 1)
+        if (o.type != OBJ_TYPE_PLAYER)
             continue;
         if (noPlayer)
             ctx.Error(mapRel, o.where + ": a 'Player' object in a map with the property noPlayer = true");
@@ -828,9 +837,10 @@ void BuildAct(StageBuild &sb, const std::string &id)
             ctx.Error(mapRel, o.where + ": a 'Player' object with property " + std::to_string(o.property) +
                                   " starts no character (game.json lists " + std::to_string(starts.size()) +
                                   ", properties 0-" + std::to_string((int)starts.size() - 1) + ")");
-        else if (o.x >= w * 16 || o.y >= h * 16)
+        else if (o.x >= w * kTileSide || o.y >= h * kTileSide)
             ctx.Error(mapRel, o.where + ": the player start (" + std::to_string(o.x) + ", " + std::to_string(o.y) +
-                                  ") lies outside the map (" + std::to_string(w * 16) + "x" + std::to_string(h * 16) +
+                                  ") lies outside the map (" + std::to_string(w * kTileSide) + "x" +
+                                  std::to_string(h * kTileSide) +
                                   " pixels)");
         else
             starts[(size_t)o.property].push_back(&o);
@@ -860,34 +870,40 @@ void BuildAct(StageBuild &sb, const std::string &id)
     std::string title;
     if (const Json *t = Property(map, "title"))
         title = t->is_string() ? t->get<std::string>() : "";
-    if (title.size() > 255)
-        ctx.Error(mapRel, "property 'title' is longer than 255 characters");
+    if (title.size() > (size_t)kMaxStringLength)
+        ctx.Error(mapRel, "property 'title' is longer than " + std::to_string(kMaxStringLength) + " characters");
 
-    int slots[4] = {backgroundLayerCount > 0 ? 1 : 9, 0, 0, 9};
+    // The act's draw slots: by default the first background layer (or none),
+    // the foreground twice (low, then high tiles), and none.
+    static_assert(kActDrawSlots == 4, "the slots below and the drawLayers property's four numbers");
+    int slots[kActDrawSlots] = {backgroundLayerCount > 0 ? 1 : kNoDrawLayer, 0, 0, kNoDrawLayer};
     long long mid = 2;
     if (const Json *d = Property(map, "drawLayers")) {
-        int v[4];
+        int v[kActDrawSlots];
         char extra = 0;
+        const std::string example = "\"1,0,0," + std::to_string(kNoDrawLayer) + "\"";
         if (!d->is_string() ||
             sscanf(d->get<std::string>().c_str(), "%d , %d , %d , %d %c", &v[0], &v[1], &v[2], &v[3], &extra) != 4) {
-            ctx.Error(mapRel, "property 'drawLayers' must be four layer numbers like \"1,0,0,9\"");
+            ctx.Error(mapRel, "property 'drawLayers' must be four layer numbers like " + example);
         } else {
-            for (int i = 0; i < 4; ++i) {
-                if (v[i] < 0 || v[i] > 9 || (v[i] >= 1 && v[i] <= 8 && v[i] > backgroundLayerCount))
+            for (int i = 0; i < kActDrawSlots; ++i) {
+                if (v[i] < 0 || v[i] > kNoDrawLayer ||
+                    (v[i] >= 1 && v[i] <= kMaxBackgroundLayers && v[i] > backgroundLayerCount))
                     ctx.Error(mapRel, "property 'drawLayers': layer " + std::to_string(v[i]) +
                                           " is not 0 (foreground), a background layer 1.." +
-                                          std::to_string(backgroundLayerCount) + " or 9 (empty)");
+                                          std::to_string(backgroundLayerCount) + " or " +
+                                          std::to_string(kNoDrawLayer) + " (empty)");
                 slots[i] = v[i];
             }
         }
     }
-    IntProperty(ctx, mapRel, "map", map, "midpoint", 0, 4, &mid);
+    IntProperty(ctx, mapRel, "map", map, "midpoint", 0, kActDrawSlots, &mid);
     if (ctx.ErrorsSince(mark))
         return;
 
     std::vector<std::pair<int, int>> startCells;
     for (const std::vector<const Obj *> &list : starts)
-        for (const Obj *o : list) startCells.push_back({o->x / 16, o->y / 16});
+        for (const Obj *o : list) startCells.push_back({o->x / kTileSide, o->y / kTileSide});
     if (sb.collisionOk)
         WarnOpenEdges(ctx, mapRel, cells, w, h, startCells);
 
@@ -895,7 +911,7 @@ void BuildAct(StageBuild &sb, const std::string &id)
     const std::vector<int> ids = Factor(sb, cells, w, h, &cw, &ch);
     std::vector<uint8_t> act;
     PutString(&act, title);
-    for (int i = 0; i < 4; ++i) act.push_back((uint8_t)slots[i]);
+    for (int i = 0; i < kActDrawSlots; ++i) act.push_back((uint8_t)slots[i]);
     act.push_back((uint8_t)mid);
     act.push_back((uint8_t)cw);
     act.push_back((uint8_t)ch);
@@ -907,14 +923,15 @@ void BuildAct(StageBuild &sb, const std::string &id)
             names.resize((size_t)t.type + 1);
         names[(size_t)t.type] = t.name;
     }
-    act.push_back((uint8_t)std::min<size_t>(names.size(), 255));
-    for (size_t i = 0; i < names.size() && i < 255; ++i) PutString(&act, names[i].substr(0, 255));
+    act.push_back((uint8_t)std::min<size_t>(names.size(), kMaxByteCount));
+    for (size_t i = 0; i < names.size() && i < (size_t)kMaxByteCount; ++i)
+        PutString(&act, names[i].substr(0, kMaxStringLength));
     act.push_back((uint8_t)(objects.size() >> 8));
     act.push_back((uint8_t)(objects.size() & 0xFF));
     for (const Obj &o : objects)
         act.insert(act.end(), {(uint8_t)o.type, (uint8_t)o.property, (uint8_t)(o.x >> 8), (uint8_t)o.x,
                                (uint8_t)(o.y >> 8), (uint8_t)o.y});
-    ctx.Add("Data/Stages/" + sb.folder + "/Act" + id + ".bin", act);
+    ctx.Add(kDataStages + sb.folder + "/" + kActFilePrefix + id + kActFileExtension, act);
 }
 
 } // namespace
@@ -942,8 +959,8 @@ void BuildStageFolder(Context &ctx, const std::string &folder, const std::vector
               {"tileset", "collision", "collisionB", "palette96", "palette128", "globalScripts", "scripts", "sounds",
                "sprites", "background", "hParallax", "vParallax"});
 
-    // The stage palette: the master with the stage's own entries 96-127
-    // (objects) and 128-255 (tiles).
+    // The stage palette: the master with the stage's own entries (objects,
+    // StageConfig.bin's) and the tiles' (the tile graphics').
     memcpy(sb.palette, ctx.master, sizeof(sb.palette));
     std::string pal;
     const char *const paletteKeys[2] = {"palette96", "palette128"};
@@ -955,8 +972,10 @@ void BuildStageFolder(Context &ctx, const std::string &folder, const std::vector
             ctx.Error(stageRel, std::string("'") + paletteKeys[k] + "': " + rel + " does not exist" +
                                     ctx.SourceHint(rel, sb.dir));
             sb.paletteOk = false;
-        } else if (!(k == 0 ? LoadPaletteSource(ctx, rel, 96, 32, &sb.palette[96])
-                            : LoadPaletteSource(ctx, rel, 128, 128, &sb.palette[128]))) {
+        } else if (!(k == 0 ? LoadPaletteSource(ctx, rel, kStagePaletteFirst, kStagePaletteCount,
+                                                &sb.palette[kStagePaletteFirst])
+                            : LoadPaletteSource(ctx, rel, kTilePaletteFirst, kTilePaletteCount,
+                                                &sb.palette[kTilePaletteFirst]))) {
             sb.paletteOk = false;
         }
     }
@@ -965,7 +984,7 @@ void BuildStageFolder(Context &ctx, const std::string &folder, const std::vector
     GetBool(ctx, stageRel, stage, "globalScripts", "", &globalScripts, false);
     if (globalScripts)
         sb.types = ctx.globalTypes;
-    int nextType = globalScripts ? 2 + (int)ctx.globalTypes.size() : 2;
+    int nextType = kFirstScriptType + (globalScripts ? (int)ctx.globalTypes.size() : 0);
     std::vector<std::string> scripts;
     if (stage.contains("scripts")) {
         const Json &list = stage["scripts"];
@@ -986,8 +1005,9 @@ void BuildStageFolder(Context &ctx, const std::string &folder, const std::vector
                 scripts.push_back(script);
                 AddScript(ctx, script, stageRel);
             }
-        if (nextType > 256)
-            ctx.Error(stageRel, "the stage has " + std::to_string(nextType) + " object types; at most 256");
+        if (nextType > OBJECT_COUNT)
+            ctx.Error(stageRel, "the stage has " + std::to_string(nextType) + " object types; at most " +
+                                    std::to_string(OBJECT_COUNT));
     }
     const std::vector<std::string> sounds = ReadSoundList(ctx, stageRel, stage);
     if (stage.contains("sprites") && stage["sprites"].is_array())
@@ -995,10 +1015,10 @@ void BuildStageFolder(Context &ctx, const std::string &folder, const std::vector
             if (!s.is_string())
                 continue;
             const std::string rel = s.get<std::string>();
-            SpritePalette sp{stageRel, std::vector<Rgb>(sb.palette, sb.palette + 256), sb.paletteOk};
+            SpritePalette sp{stageRel, std::vector<Rgb>(sb.palette, sb.palette + kPaletteEntries), sb.paletteOk};
             auto it = ctx.spritePalettes.find(rel);
             if (it != ctx.spritePalettes.end() &&
-                memcmp(it->second.colours.data(), sp.colours.data(), 256 * sizeof(Rgb)) != 0)
+                memcmp(it->second.colours.data(), sp.colours.data(), kPaletteEntries * sizeof(Rgb)) != 0)
                 ctx.Error(stageRel, "claims sprites/" + rel + ", which " + it->second.owner +
                                         " claims with another palette");
             else
@@ -1029,22 +1049,23 @@ void BuildStageFolder(Context &ctx, const std::string &folder, const std::vector
     if (ctx.ErrorsSince(mark))
         return;
 
-    std::vector<uint8_t> chunkFile((size_t)kMaxChunks * 192, 0);
+    std::vector<uint8_t> chunkFile((size_t)kMaxChunks * kChunkBytes, 0);
     for (int c = 0; c < kMaxChunks; ++c) {
         const Chunk &src = c < (int)sb.chunks.size() ? sb.chunks[(size_t)c] : sb.chunks[0];
-        memcpy(&chunkFile[(size_t)c * 192], src.data(), 192);
+        memcpy(&chunkFile[(size_t)c * kChunkBytes], src.data(), kChunkBytes);
     }
-    const std::string out = "Data/Stages/" + folder + "/";
-    ctx.Add(out + "128x128Tiles.bin", chunkFile);
+    const std::string out = kDataStages + folder + "/";
+    ctx.Add(out + kChunksFile, chunkFile);
 
     std::vector<uint8_t> cfg;
     cfg.push_back(globalScripts ? 1 : 0);
-    for (int i = 96; i < 128; ++i) cfg.insert(cfg.end(), {sb.palette[i].r, sb.palette[i].g, sb.palette[i].b});
+    for (int i = kStagePaletteFirst; i < kStagePaletteFirst + kStagePaletteCount; ++i)
+        cfg.insert(cfg.end(), {sb.palette[i].r, sb.palette[i].g, sb.palette[i].b});
     cfg.push_back((uint8_t)scripts.size());
     for (const std::string &s : scripts) PutString(&cfg, s);
     cfg.push_back((uint8_t)sounds.size());
     for (const std::string &s : sounds) PutString(&cfg, s);
-    ctx.Add(out + "StageConfig.bin", cfg);
+    ctx.Add(out + kStageConfigFile, cfg);
 }
 
 } // namespace build

@@ -15,8 +15,12 @@
 #include <fstream>
 #include <map>
 
+#include "data/PackIndex.hpp"
 #include "data/Reader.hpp"
 #include "engine/KestalEngine.hpp"
+#include "formats/DataFolders.hpp"
+#include "formats/DataPack.hpp"
+#include "host/common/PrintableText.hpp"
 
 namespace fs = std::filesystem;
 
@@ -33,12 +37,15 @@ bool StoredPlain(const std::string &p)
                 return false;
         return true;
     };
-    return starts("Data/SoundFX/") || starts("Data/Music/");
+    for (const char *folder : kPackPlainFolders)
+        if (starts(folder))
+            return true;
+    return false;
 }
 
 static void PutU32(std::vector<uint8_t> *out, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i) out->push_back((uint8_t)(v >> (8 * i)));
+    for (int i = 0; i < kPackNumberBytes; ++i) out->push_back((uint8_t)(v >> (8 * i)));
 }
 
 static void PutName(std::vector<uint8_t> *out, const std::string &s)
@@ -55,8 +62,12 @@ bool BuildPack(const std::vector<PackFile> &files, std::vector<uint8_t> *pack, s
         size_t slash = f.path.rfind('/');
         std::string dir = slash == std::string::npos ? "" : f.path.substr(0, slash + 1);
         std::string name = slash == std::string::npos ? f.path : f.path.substr(slash + 1);
-        if (dir.size() > 79 || name.size() > 79) {
-            *error = f.path + ": the engine looks up at most 79 characters of directory and of file name";
+        // The engine's look-up holds the directory and the name each in a
+        // buffer of PACK_NAME_BUFFER characters with its terminator.
+        const size_t most = PACK_NAME_BUFFER - 1;
+        if (dir.size() > most || name.size() > most) {
+            *error = f.path + ": the engine looks up at most " + std::to_string(most) +
+                     " characters of directory and of file name";
             return false;
         }
         if (name.empty()) {
@@ -65,8 +76,8 @@ bool BuildPack(const std::vector<PackFile> &files, std::vector<uint8_t> *pack, s
         }
         dirs[dir].push_back(&f);
     }
-    if (dirs.size() > 255) {
-        *error = "more than 255 directories";
+    if (dirs.size() > (size_t)kPackMaxDirectories) {
+        *error = "more than " + std::to_string(kPackMaxDirectories) + " directories";
         return false;
     }
 
@@ -83,7 +94,7 @@ bool BuildPack(const std::vector<PackFile> &files, std::vector<uint8_t> *pack, s
         });
         std::vector<uint8_t> list;
         for (const PackFile *f : v) {
-            if (f->data.size() > 0xFFFFFFFFu) {
+            if (f->data.size() > kPackMaxFileSize) {
                 *error = f->path + ": larger than 4 GiB";
                 return false;
             }
@@ -97,8 +108,8 @@ bool BuildPack(const std::vector<PackFile> &files, std::vector<uint8_t> *pack, s
         lists.push_back(std::move(list));
     }
 
-    size_t headerSize = 5;
-    for (auto &d : dirs) headerSize += 1 + d.first.size() + 4;
+    size_t headerSize = kPackHeaderBytes;
+    for (auto &d : dirs) headerSize += 1 + d.first.size() + kPackNumberBytes;
     pack->clear();
     PutU32(pack, (uint32_t)headerSize);
     pack->push_back((uint8_t)dirs.size());
@@ -109,7 +120,7 @@ bool BuildPack(const std::vector<PackFile> &files, std::vector<uint8_t> *pack, s
         PutU32(pack, (uint32_t)offset);
         offset += lists[i++].size();
     }
-    if (headerSize + offset > 0x7FFFFFFFu) {
+    if (headerSize + offset > (uint64_t)kPackFileMax) {
         *error = "the pack would be larger than 2 GiB";
         return false;
     }
@@ -124,14 +135,14 @@ bool ParsePack(const std::vector<uint8_t> &pack, std::vector<PackEntry> *entries
     auto need = [&](size_t n) { return pos + n <= pack.size(); };
     auto u32 = [&]() {
         uint32_t v = pack[pos] | (pack[pos + 1] << 8) | (pack[pos + 2] << 16) | ((uint32_t)pack[pos + 3] << 24);
-        pos += 4;
+        pos += kPackNumberBytes;
         return v;
     };
     auto fail = [&](const std::string &m) {
         *error = m;
         return false;
     };
-    if (!need(5))
+    if (!need(kPackHeaderBytes))
         return fail("too short for a pack header");
     uint32_t headerSize = u32();
     uint8_t dirCount = pack[pos++];
@@ -142,7 +153,7 @@ bool ParsePack(const std::vector<uint8_t> &pack, std::vector<PackEntry> *entries
         if (!need(1))
             return fail("directory table runs past the end of the file");
         uint8_t len = pack[pos++];
-        if (!need((size_t)len + 4))
+        if (!need((size_t)len + kPackNumberBytes))
             return fail("directory table runs past the end of the file");
         std::string name((const char *)&pack[pos], len);
         pos += len;
@@ -159,10 +170,10 @@ bool ParsePack(const std::vector<uint8_t> &pack, std::vector<PackEntry> *entries
         pos = (size_t)start;
         while (pos < end) {
             // A list may end in padding too short to hold an entry.
-            if (end - pos < 5)
+            if (end - pos < 1 + kPackNumberBytes)
                 break;
             uint8_t len = pack[pos++];
-            if (pos + len + 4 > end)
+            if (pos + len + kPackNumberBytes > end)
                 return fail("file entry in '" + dirs[d].first + "' runs past its directory");
             std::string name((const char *)&pack[pos], len);
             pos += len;
@@ -350,26 +361,11 @@ bool WriteInsideFolder(const std::string &root, const std::string &rel, const st
     return ok;
 }
 
-std::string PrintableName(const std::string &name, size_t max)
-{
-    std::string out;
-    for (size_t i = 0; i < name.size() && i < max; ++i) {
-        const unsigned char c = (unsigned char)name[i];
-        if (c < 0x20 || c == 0x7F) {
-            char buf[8];
-            snprintf(buf, sizeof(buf), "\\x%02x", c);
-            out += buf;
-        }
-        else {
-            out += (char)c;
-        }
-    }
-    return name.size() > max ? out + "..." : out;
-}
+std::string PrintableName(const std::string &name, size_t max) { return host::PrintableText(name, max); }
 
 bool CollectDataTree(const std::string &dir, std::vector<PackFile> *files, std::string *error)
 {
-    fs::path root = fs::path(dir) / "Data";
+    fs::path root = fs::path(dir) / kDataRootName;
     std::error_code ec;
     if (!fs::is_directory(root, ec)) {
         *error = root.string() + ": no Data folder";
@@ -398,7 +394,7 @@ bool CollectDataTree(const std::string &dir, std::vector<PackFile> *files, std::
     for (const fs::path &p : paths) {
         PackFile f;
         // Lexically: fs::relative would resolve a link and name its target.
-        f.path = "Data/" + p.lexically_relative(root).generic_string();
+        f.path = kDataRoot + p.lexically_relative(root).generic_string();
         std::string why;
         if (!ReadWholeFile(p.string(), &f.data, &why)) {
             *error = p.string() + ": " + why;

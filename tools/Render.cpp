@@ -16,9 +16,13 @@
 #include "engine/GameConfig.hpp"
 #include "engine/KestalEngine.hpp"
 #include "engine/Math.hpp"
+#include "formats/ActFile.hpp"
+#include "formats/ChunksFile.hpp"
+#include "formats/DataFolders.hpp"
+#include "formats/DataPack.hpp"
 #include "gfx/SpriteSheets.hpp"
-#include "host/Png.hpp"
-#include "host/Screen.hpp"
+#include "host/common/Png.hpp"
+#include "host/common/Screen.hpp"
 #include "objects/Animation.hpp"
 #include "objects/Object.hpp"
 #include "render/Drawing.hpp"
@@ -117,21 +121,22 @@ std::vector<std::string> ReadTypeNames(int stage)
 {
     std::vector<std::string> names;
     FileInfo info;
-    if (!LoadActFile(".bin", stage, &info))
+    if (!LoadActFile(kActFileExtension, stage, &info))
         return names;
     byte len = 0;
     FileRead(&len, 1);
-    char skip[256];
+    char skip[kStringBufferSize];
     FileRead(skip, len);
-    byte head[7];
-    FileRead(head, 7);
-    const int width = head[5], height = head[6];
-    for (int i = 0; i < width * height; ++i) FileRead(skip, 2);
+    // The draw slots, the midpoint, then the width and height.
+    byte head[kActDrawSlots + 3];
+    FileRead(head, (int)sizeof(head));
+    const int width = head[kActDrawSlots + 1], height = head[kActDrawSlots + 2];
+    for (int i = 0; i < width * height; ++i) FileRead(skip, kActChunkBytes);
     byte count = 0;
     FileRead(&count, 1);
     for (int i = 0; i < count && !readPastEnd; ++i) {
         FileRead(&len, 1);
-        char name[256];
+        char name[kStringBufferSize];
         FileRead(name, len);
         name[len] = 0;
         names.push_back(name);
@@ -161,15 +166,15 @@ void TakeFrame(host::Canvas *out, int x0, int y0, std::vector<uint8_t> *rgb)
 }
 
 // Solid pixels of chunk entry e on one collision plane: solid[y * 16 + x].
-bool SolidPixels(int e, int plane, bool solid[256])
+bool SolidPixels(int e, int plane, bool solid[kTilePixels])
 {
     bool any = false;
-    for (int u = 0; u < 16; ++u) {
+    for (int u = 0; u < kTileSide; ++u) {
         const SurfaceRead top = ReadSurface(PROBE_FLOOR, e, u, plane);
         const SurfaceRead bottom = ReadSurface(PROBE_ROOF, e, u, plane);
-        for (int y = 0; y < 16; ++y) {
+        for (int y = 0; y < kTileSide; ++y) {
             const bool s = top.present && bottom.present && y >= top.offset && y <= bottom.offset;
-            solid[y * 16 + u] = s;
+            solid[y * kTileSide + u] = s;
             any |= s;
         }
     }
@@ -179,25 +184,25 @@ bool SolidPixels(int e, int plane, bool solid[256])
 void DrawCollision(host::Canvas *out)
 {
     const TileLayer &layer = stageLayouts[0];
-    const int tilesW = layer.width * 8, tilesH = layer.height * 8;
+    const int tilesW = layer.width * kChunkSide, tilesH = layer.height * kChunkSide;
     for (int ty = 0; ty < tilesH; ++ty) {
         for (int tx = 0; tx < tilesW; ++tx) {
-            const int x0 = tx * 16, y0 = ty * 16;
+            const int x0 = tx * kTileSide, y0 = ty * kTileSide;
             const int e = CollisionEntryAt(x0, y0);
             if (e < 0)
                 continue;
-            bool solid[2][256];
-            int solidity[2];
-            bool any[2];
-            for (int p = 0; p < 2; ++p) {
+            bool solid[kCollisionPlanes][kTilePixels];
+            int solidity[kCollisionPlanes];
+            bool any[kCollisionPlanes];
+            for (int p = 0; p < kCollisionPlanes; ++p) {
                 solidity[p] = tiles128x128.collisionFlags[p][e];
                 any[p] = SolidityColour(solidity[p]) != 0 && SolidPixels(e, p, solid[p]);
             }
             if (any[0]) {
                 const uint32_t tint = kPlaneAAlpha | SolidityColour(solidity[0]);
-                for (int i = 0; i < 256; ++i)
+                for (int i = 0; i < kTilePixels; ++i)
                     if (solid[0][i])
-                        out->Blend(x0 + (i & 15), y0 + (i >> 4), tint);
+                        out->Blend(x0 + i % kTileSide, y0 + i / kTileSide, tint);
             }
             // Plane B shows only where it differs from plane A: its solid
             // pixels hatched in its own colour.
@@ -205,15 +210,15 @@ void DrawCollision(host::Canvas *out)
                                                                  memcmp(solid[0], solid[1], sizeof(solid[0])) != 0));
             if (differs && any[1]) {
                 const uint32_t ink = 0xFF000000u | SolidityColour(solidity[1]);
-                for (int i = 0; i < 256; ++i)
-                    if (solid[1][i] && (((i & 15) + (i >> 4)) & 3) == 0)
-                        out->Put(x0 + (i & 15), y0 + (i >> 4), ink);
+                for (int i = 0; i < kTilePixels; ++i)
+                    if (solid[1][i] && ((i % kTileSide + i / kTileSide) & 3) == 0)
+                        out->Put(x0 + i % kTileSide, y0 + i / kTileSide, ink);
             }
             // The floor's surface angle, as a stroke through the tile's
             // middle; flat floors are left plain.
             if (any[0] && (solidity[0] == SOLID_ALL || solidity[0] == SOLID_TOP)) {
                 int angle = -1;
-                for (int u = 0; u < 16 && angle < 0; ++u) {
+                for (int u = 0; u < kTileSide && angle < 0; ++u) {
                     const SurfaceRead r = ReadSurface(PROBE_FLOOR, e, u, 0);
                     if (r.present)
                         angle = r.angle;
@@ -290,9 +295,9 @@ bool RenderAct(const std::string &game, const std::string &folder, const std::st
         *error = game + ": not a game folder";
         return false;
     }
-    const std::string pack = root + "/Data.bin";
+    const std::string pack = root + "/" + kDataPackName;
     const int packKind = PlatformPathKind(pack.c_str(), nullptr);
-    const bool loose = PlatformPathKind((root + "/Data").c_str(), nullptr) == PLATFORM_ENTRY_FOLDER;
+    const bool loose = PlatformPathKind((root + "/" + kDataRootName).c_str(), nullptr) == PLATFORM_ENTRY_FOLDER;
     if (packKind != PLATFORM_ENTRY_FILE && !loose) {
         *error = game + ": holds neither a data pack (Data.bin) nor a Data folder";
         return false;
@@ -323,10 +328,11 @@ bool RenderAct(const std::string &game, const std::string &folder, const std::st
         return false;
     activeStageList = list;
     stageListPosition = pos;
+    const std::string actFile = kDataStages + folder + "/" + kActFilePrefix + act + kActFileExtension;
     {
         FileInfo info;
-        if (!LoadActFile(".bin", pos, &info)) {
-            *error = "Data/Stages/" + folder + "/Act" + act + ".bin cannot be read";
+        if (!LoadActFile(kActFileExtension, pos, &info)) {
+            *error = actFile + " cannot be read";
             return false;
         }
         CloseFile();
@@ -346,13 +352,13 @@ bool RenderAct(const std::string &game, const std::string &folder, const std::st
     ResetCurrentStageFolder();
     LoadCurrentStage();
 
-    const int width = stageLayouts[0].width * 128, height = stageLayouts[0].height * 128;
+    const int width = stageLayouts[0].width * kChunkPixels, height = stageLayouts[0].height * kChunkPixels;
     if (width <= 0 || height <= 0) {
-        *error = "Data/Stages/" + folder + "/Act" + act + ".bin: the act's layout is empty";
+        *error = actFile + ": the act's layout is empty";
         return false;
     }
     if ((long long)width * height > kMaxRenderPixels) {
-        *error = "Data/Stages/" + folder + "/Act" + act + ".bin: the act is " + std::to_string(width) + " x " +
+        *error = actFile + ": the act is " + std::to_string(width) + " x " +
                  std::to_string(height) + " pixels; a picture holds at most " + std::to_string(kMaxRenderPixels) +
                  " pixels";
         return false;

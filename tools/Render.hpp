@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/Canvas.hpp"
+#include "host/common/Canvas.hpp"
 
 namespace tool {
 

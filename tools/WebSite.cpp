@@ -11,6 +11,8 @@
 
 #include "Pack.hpp"
 #include "engine/GameConfig.hpp"
+#include "formats/DataFolders.hpp"
+#include "formats/DataPack.hpp"
 
 #ifndef KESTAL_WEB_BUILD_DIR
 #define KESTAL_WEB_BUILD_DIR ""
@@ -22,7 +24,7 @@ namespace tool {
 namespace {
 
 // The pack's name in the site: the engine's default data file.
-const char kSitePack[] = "Data.bin";
+const char *const kSitePack = kDataPackName;
 // The one file every build of the web player has.
 const char kEngineMark[] = "kestal.wasm";
 
@@ -64,7 +66,7 @@ bool GamePack(const fs::path &game, std::vector<uint8_t> *pack, std::string *err
             return false;
         }
     }
-    else if (IsDir(game / "Data")) {
+    else if (IsDir(game / kDataRootName)) {
         std::vector<PackFile> files;
         if (!CollectDataTree(game.string(), &files, error) || !BuildPack(files, pack, error) ||
             !ParsePack(*pack, &entries, error))

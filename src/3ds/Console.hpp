@@ -1,10 +1,13 @@
 #ifndef KESTAL_CONSOLE_HPP
 #define KESTAL_CONSOLE_HPP
 
-// The handful of console system-library operations the engine calls. On the
-// console these come from the homebrew library; on a desktop src/host/
-// implements them (a window or a headless back end). The engine includes only
-// this header, never the host's own headers.
+// The handful of console system-library operations the engine calls, with
+// what the engine relies on from each.
+//
+// On the console these come from the homebrew library; on a desktop
+// src/host/desktop/ implements them (a window or a headless back end), in a
+// browser src/host/web/. The engine includes only this header and
+// Platform.hpp, never a host's own headers.
 
 #include <stdint.h>
 
@@ -43,15 +46,33 @@ enum {
 #define TOP_SCREEN_WIDTH  400
 #define TOP_SCREEN_HEIGHT 240
 
+// First at start-up: both screens usable and double-buffered. Last at
+// shutdown: the screens released.
 void gfxInitDefault();
 void gfxExit();
+// Once, after the engine's start-up: the top screen's buffers hold pixels of
+// that format from then on. Nothing else; a desktop opens its window by a
+// call of its own.
 void gfxSetScreenFormat(gfxScreen_t screen, GSPGPU_FramebufferFormat format);
+// Once per presented frame: the top screen's back buffer (see above).
 u8 *gfxGetFramebuffer(gfxScreen_t screen, gfx3dSide_t side, u16 *width, u16 *height);
+// Once per frame, in this order: what was written to the back buffer becomes
+// visible, then the next vertical blank of the top screen is waited for (a
+// host that paces the loop itself need not wait).
 void gfxFlushBuffers();
 void gfxSwapBuffers();
 void gspWaitForEvent(GSPGPU_Event id, bool nextEvent);
+// Standard output shown as text on the bottom screen.
 void *consoleInit(gfxScreen_t screen, void *console);
+// Once per pass of the main loop, before its pacing: true while the program
+// may go on, false once the system asks it to close (a desktop: the window
+// closed, a signal, the run's last step). A host that paces the loop itself
+// does it here (Platform.hpp, PlatformPacesLoop).
 bool aptMainLoop();
+// At the start of every logic step: one snapshot of the buttons, read by the
+// two calls after it (all held buttons, and those that went down in this
+// snapshot). What a host's keys ask beyond the buttons is handed over after
+// it (Platform.hpp, PlatformTakeRequest).
 void hidScanInput();
 u32 hidKeysHeld();
 u32 hidKeysDown();

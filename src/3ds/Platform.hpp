@@ -1,23 +1,59 @@
 #ifndef KESTAL_PLATFORM_HPP
 #define KESTAL_PLATFORM_HPP
 
-// The part of SDL the engine relies on, under names of our own so that
-// engine code never includes SDL: the host layer forwards these to SDL (or,
-// uncapped, skips the sleep). Also the few file-system questions plain C
-// stdio cannot answer safely.
+// What the engine needs of its platform beyond the console library's
+// operations (Console.hpp): the loop's pacing, SDL's clock and mixer under
+// names of our own, and the file-system questions stdio cannot answer.
+//
+// Engine code never includes SDL: each host implements these (the desktop's
+// in src/host/desktop/ and src/host/common/, the browser's in src/host/web/).
 
 #include <stdint.h>
 #include <stdio.h>
 
 // SDL_Init with the audio subsystem only.
 void PlatformInitAudio();
+
+// ---- Pacing the main loop ----
+//
+// The console's loop paces itself. Each pass, right after aptMainLoop,
+// KestalEngine::Run sleeps out what is left of the frame period (1000 /
+// refreshRate ms since the previous pass, read with PlatformGetTicks and
+// slept with PlatformDelay), and presenting a frame then waits for the
+// vertical blank (gspWaitForEvent). A late frame is not made up.
+//
+// A host with a pacing of its own paces inside aptMainLoop instead and
+// answers true here (asked once, as the loop starts): the loop then neither
+// reads the clock nor sleeps, so one pacing runs, never two. The desktop
+// always does: a fixed step that makes up late frames for a capped run (in a
+// window, or fallen back to headless), none at all for an uncapped one. The
+// browser does when uncapped; otherwise it paces as the console does, its
+// wait for the page's display frame in aptMainLoop standing for the vertical
+// blank.
+bool PlatformPacesLoop();
 // SDL_GetTicks: milliseconds since start-up.
 uint32_t PlatformGetTicks();
 // SDL_Delay: sleep for ms milliseconds.
 void PlatformDelay(uint32_t ms);
 
-// SDL_mixer, under names of our own (src/host/HostAudio.cpp). Streams,
-// chunks and music are opaque handles owned by the mixer side.
+// ---- What the player asks beyond the buttons ----
+//
+// A desktop's keyboard can ask for what the console's buttons cannot: the
+// system menu, or the end of the program (its Escape key, by the settings'
+// DevMenu). The host notes it in its button scan (hidScanInput) and hands it
+// over once, right after that scan; ProcessInput reports it and the main
+// loop acts on it. The console's buttons ask for nothing.
+enum PlatformRequests {
+    PLATFORM_REQUEST_NONE = 0,
+    PLATFORM_REQUEST_MENU = 1, // back to the system menu
+    PLATFORM_REQUEST_QUIT = 2, // end the program, after the step in progress
+};
+// What the last hidScanInput was asked, a PlatformRequests value; a second
+// call for the same scan answers PLATFORM_REQUEST_NONE.
+int PlatformTakeRequest();
+
+// SDL_mixer, under names of our own (src/host/desktop/HostAudio.cpp).
+// Streams, chunks and music are opaque handles owned by the mixer side.
 struct PlatformStream;
 struct PlatformChunk;
 struct PlatformMusic;
@@ -58,7 +94,7 @@ int PlatformMixVolumeMusic(int volume);
 void PlatformMixHookMusicFinished(void (*hook)());
 
 // Folders, for the mod list: on the console its memory card, on a desktop
-// the file system (src/host/HostFolders.cpp).
+// the file system (src/host/common/HostFolders.cpp).
 enum PlatformEntryKinds {
     PLATFORM_ENTRY_NONE = -1, // nothing of that name (or it cannot be looked at)
     PLATFORM_ENTRY_FILE = 0,  // a regular file
@@ -89,7 +125,7 @@ void PlatformCloseFolder(PlatformFolder *folder);
 // ".." left; false when nothing is there or it does not fit in capacity.
 bool PlatformResolvePath(const char *path, char *dest, int capacity);
 
-// Files, where plain C stdio cannot answer safely (src/host/HostFiles.cpp).
+// Files, where plain C stdio cannot answer safely (src/host/common/HostFiles.cpp).
 
 // What path leads to, a link counting as its target: a PlatformEntryKinds
 // value. For a file *size (if given) is its size in bytes. Opening a pipe or

@@ -39,11 +39,11 @@ static void CopyRotated(Pixel *dst, const Pixel *src, int fromX, Convert convert
 {
     const int pitch = SCREEN_XSIZE;
     const int width = SCREEN_XSIZE < TOP_SCREEN_WIDTH ? SCREEN_XSIZE : TOP_SCREEN_WIDTH;
-    for (int y0 = 0; y0 < 240; y0 += 8) {
+    for (int y0 = 0; y0 < TOP_SCREEN_HEIGHT; y0 += 8) {
         const Pixel *r = src + y0 * pitch;
-        Pixel *base = dst + (239 - y0 - 7);
+        Pixel *base = dst + (TOP_SCREEN_HEIGHT - 1 - y0 - 7);
         for (int x = fromX; x < width; ++x) {
-            Pixel *col = base + x * 240;
+            Pixel *col = base + x * TOP_SCREEN_HEIGHT;
             col[7] = convert(r[x]);
             col[6] = convert(r[x + pitch]);
             col[5] = convert(r[x + 2 * pitch]);
@@ -92,9 +92,9 @@ static void CopyRotated16(u16 *dst, const u16 *src)
     const int pitch = SCREEN_XSIZE;
     const int width = SCREEN_XSIZE < TOP_SCREEN_WIDTH ? SCREEN_XSIZE : TOP_SCREEN_WIDTH;
     const int blocks = width & ~7;
-    for (int y0 = 0; y0 < 240; y0 += 8) {
+    for (int y0 = 0; y0 < TOP_SCREEN_HEIGHT; y0 += 8) {
         const u16 *r = src + y0 * pitch;
-        u16 *base = dst + (239 - y0 - 7);
+        u16 *base = dst + (TOP_SCREEN_HEIGHT - 1 - y0 - 7);
         for (int x = 0; x < blocks; x += 8) {
             // Row y0 + 7 lands lowest in each column.
             const PixelRow8 r0 = LoadRow8(r + 7 * pitch + x), r1 = LoadRow8(r + 6 * pitch + x);
@@ -109,15 +109,15 @@ static void CopyRotated16(u16 *dst, const u16 *src)
             const PixelQuads2 b2 = (PixelQuads2)Low32(a1, a3), b3 = (PixelQuads2)High32(a1, a3);
             const PixelQuads2 b4 = (PixelQuads2)Low32(a4, a6), b5 = (PixelQuads2)High32(a4, a6);
             const PixelQuads2 b6 = (PixelQuads2)Low32(a5, a7), b7 = (PixelQuads2)High32(a5, a7);
-            u16 *col = base + x * 240;
+            u16 *col = base + x * TOP_SCREEN_HEIGHT;
             StoreColumn8(col, Low64(b0, b4));
-            StoreColumn8(col + 240, High64(b0, b4));
-            StoreColumn8(col + 2 * 240, Low64(b1, b5));
-            StoreColumn8(col + 3 * 240, High64(b1, b5));
-            StoreColumn8(col + 4 * 240, Low64(b2, b6));
-            StoreColumn8(col + 5 * 240, High64(b2, b6));
-            StoreColumn8(col + 6 * 240, Low64(b3, b7));
-            StoreColumn8(col + 7 * 240, High64(b3, b7));
+            StoreColumn8(col + TOP_SCREEN_HEIGHT, High64(b0, b4));
+            StoreColumn8(col + 2 * TOP_SCREEN_HEIGHT, Low64(b1, b5));
+            StoreColumn8(col + 3 * TOP_SCREEN_HEIGHT, High64(b1, b5));
+            StoreColumn8(col + 4 * TOP_SCREEN_HEIGHT, Low64(b2, b6));
+            StoreColumn8(col + 5 * TOP_SCREEN_HEIGHT, High64(b2, b6));
+            StoreColumn8(col + 6 * TOP_SCREEN_HEIGHT, Low64(b3, b7));
+            StoreColumn8(col + 7 * TOP_SCREEN_HEIGHT, High64(b3, b7));
         }
     }
     if (blocks < width)
@@ -153,13 +153,13 @@ static inline void TurnIndexedBlock(u16 *base, const u8 *row, int pitch, int wid
                              row + 4 * pitch, row + 5 * pitch, row + 6 * pitch, row + 7 * pitch };
     u16 *col = base;
     int x = 0;
-    for (; x + 4 <= width; x += 4, col += 4 * 240) {
+    for (; x + 4 <= width; x += 4, col += 4 * TOP_SCREEN_HEIGHT) {
         TurnIndexedColumn(col, r, x, palette);
-        TurnIndexedColumn(col + 240, r, x + 1, palette);
-        TurnIndexedColumn(col + 2 * 240, r, x + 2, palette);
-        TurnIndexedColumn(col + 3 * 240, r, x + 3, palette);
+        TurnIndexedColumn(col + TOP_SCREEN_HEIGHT, r, x + 1, palette);
+        TurnIndexedColumn(col + 2 * TOP_SCREEN_HEIGHT, r, x + 2, palette);
+        TurnIndexedColumn(col + 3 * TOP_SCREEN_HEIGHT, r, x + 3, palette);
     }
-    for (; x < width; ++x, col += 240) TurnIndexedColumn(col, r, x, palette);
+    for (; x < width; ++x, col += TOP_SCREEN_HEIGHT) TurnIndexedColumn(col, r, x, palette);
 }
 
 // In 16-bit mode the frame goes to the screen straight from the indexed
@@ -173,9 +173,9 @@ void CopyFrameBuffer8(const u8 *pixels, const u16 *palette, const u16 *waterPale
         return;
     const int pitch = SCREEN_XSIZE;
     const int width = SCREEN_XSIZE < TOP_SCREEN_WIDTH ? SCREEN_XSIZE : TOP_SCREEN_WIDTH;
-    for (int y0 = 0; y0 < 240; y0 += 8) {
+    for (int y0 = 0; y0 < TOP_SCREEN_HEIGHT; y0 += 8) {
         const u8 *r = pixels + y0 * pitch;
-        u16 *base = dst + (239 - y0 - 7);
+        u16 *base = dst + (TOP_SCREEN_HEIGHT - 1 - y0 - 7);
         if (y0 + 8 <= waterRow || y0 >= waterRow) {
             TurnIndexedBlock(base, r, pitch, width, y0 >= waterRow ? waterPalette : palette);
             continue;
@@ -185,7 +185,7 @@ void CopyFrameBuffer8(const u8 *pixels, const u16 *palette, const u16 *waterPale
             const u16 *set = y0 + k >= waterRow ? waterPalette : palette;
             const u8 *row = r + k * pitch;
             u16 *col = base + 7 - k;
-            for (int x = 0; x < width; ++x) col[x * 240] = set[row[x]];
+            for (int x = 0; x < width; ++x) col[x * TOP_SCREEN_HEIGHT] = set[row[x]];
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "audio/SoundFile.hpp"
 #include "data/Reader.hpp"
 #include "engine/GameConfig.hpp"
+#include "formats/DataFolders.hpp"
 
 SFXInfo sfxList[SFX_COUNT];
 int globalSFXCount = 0;
@@ -155,7 +156,7 @@ static void CountGlobalSfx(void *user, int section, int list, int count)
 
 static void LoadListedSfx(void *user, int index, const ConfigString &path)
 {
-    char name[256];
+    char name[kStringBufferSize];
     StrCopy(name, path.text);
     FileInfo saved;
     GetFileInfo(&saved);
@@ -204,13 +205,12 @@ void LoadSfx(char *filePath, byte sfxID)
     if (!audioEnabled)
         return;
 
-    static const char prefix[] = "Data/SoundFX/";
     char fullPath[128];
-    if ((int)(sizeof(prefix) - 1) + StrLength(filePath) >= (int)sizeof(fullPath)) {
+    if (TextLength(kDataSoundFX) + StrLength(filePath) >= (int)sizeof(fullPath)) {
         printLog("Sound effect path too long: %s", filePath);
         return;
     }
-    StrCopy(fullPath, prefix);
+    StrCopy(fullPath, kDataSoundFX);
     StrAdd(fullPath, filePath);
 
     SFXInfo *slot = &sfxList[sfxID];
@@ -340,12 +340,12 @@ void SetMusicTrack(char *filePath, byte trackID, bool loop)
         printLog("Music track %d out of range", trackID);
         return;
     }
-    static const char prefix[] = "Data/Music/";
+    const int prefix = TextLength(kDataMusic);
     TrackInfo *track = &musicTracks[trackID];
-    if ((int)(sizeof(prefix) - 1) + StrLength(filePath) >= (int)sizeof(track->fileName))
+    if (prefix + StrLength(filePath) >= (int)sizeof(track->fileName))
         printLog("Music path cut: %s", filePath);
-    StrCopy(track->fileName, prefix);
-    StrCopyCut(track->fileName + sizeof(prefix) - 1, filePath, (int)(sizeof(track->fileName) - (sizeof(prefix) - 1)));
+    StrCopy(track->fileName, kDataMusic);
+    StrCopyCut(track->fileName + prefix, filePath, (int)sizeof(track->fileName) - prefix);
     track->trackLoop = loop;
 }
 

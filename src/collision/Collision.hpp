@@ -44,14 +44,17 @@ void ProcessTracedCollision(Player *player);
 void ProcessPathGrip(Player *player);
 void SetPathGripSensors(Player *player);
 
+// Grip probes: seat a probe on the surface of their kind near start, its
+// coordinate across the surface in whole pixels.
 void FindFloorPosition(Player *player, CollisionSensor *sensor, int startY);
 void FindLWallPosition(Player *player, CollisionSensor *sensor, int startX);
 void FindRoofPosition(Player *player, CollisionSensor *sensor, int startY);
 void FindRWallPosition(Player *player, CollisionSensor *sensor, int startX);
 
-void FloorCollision(Player *player, CollisionSensor *sensor);
+// Trace probes for a solid's left and right faces; the grip's wall probe
+// (probe 3) uses them too. Floors and ceilings are traced in
+// PlayerCollision.cpp alone.
 void LWallCollision(Player *player, CollisionSensor *sensor);
-void RoofCollision(Player *player, CollisionSensor *sensor);
 void RWallCollision(Player *player, CollisionSensor *sensor);
 
 // Objects: results go to scriptEng.checkResult.

@@ -1,5 +1,70 @@
 // The player against the stage's tiles: probes traced through the air, or
 // gripping the surface along the ground in one of four modes.
+//
+// Two ways to move. A player whose gravity is exactly 1 is in the air and is
+// traced (ProcessTracedCollision): its probes advance along the velocity at
+// most one pixel per step on the faster axis and stop at the first wall,
+// floor or ceiling they cross. Any other gravity means it stands on a
+// surface and is gripped (ProcessPathGrip): it walks along the surface's
+// angle in steps of at most 4 pixels, and after every step its feet are
+// seated on the surface again, so one surface can be followed up a wall,
+// across a ceiling and round a loop. Landing leaves the trace for the grip
+// (gravity 0, a mode from the landing angle); running off an edge or being
+// too slow on a wall or ceiling leaves the grip (gravity 1, floor mode,
+// angle 0, the ground speed turned into a velocity).
+//
+// The four modes (CollisionModes) name the face of the solid the player
+// stands on, not the way it faces: CMODE_FLOOR a floor (angle near 0),
+// CMODE_RWALL a solid's right face, the feet pointing left (near 64),
+// CMODE_ROOF a ceiling's underside (near 128), CMODE_LWALL a solid's left
+// face, the feet pointing right (near 192). Angles run 0-255, clockwise on
+// the screen (y grows downward). After each grip step the mode follows the
+// angle of probe 0: from floor or roof, 33-95 gives RWALL and 161-223
+// LWALL; from a wall, below 32 or above 224 gives FLOOR and 97-159 ROOF.
+// A hitbox holds eight boxes, two per mode: entry 2m gives mode m's edges,
+// 2m + 1 how far its outer feet spread; the trace always uses entry 0.
+//
+// The six probes (sensors[]), numbered as every caller and the debug view
+// count them:
+//   traced  0, 1  the right edge, 4 below the top and 4 above the bottom:
+//                 placed when XVelocity >= 0, they look for a left face;
+//           2, 3  the same a pixel outside the left edge, placed when
+//                 XVelocity <= 0, for right faces (at 0 both pairs are out);
+//           4, 5  a pixel in from the left edge and two in from the right,
+//                 on the bottom edge when falling (floors) or just above
+//                 the top when rising (ceilings); neither at YVelocity 0.
+//   gripped 0-2   the feet: one line across the surface under the mode's
+//                 edge (left foot, centre, right foot in floor mode);
+//           3     the wall ahead in the direction of speed, 4 pixels off
+//                 the centre toward the surface; probed in floor and roof
+//                 mode only; a hit ends the steps and stops the player;
+//           4     no probe: the player's own position, which the others
+//                 are placed round (SetPathGripSensors) and which the grip
+//                 moves and hands back.
+// A probe function is named for the face it finds, so a player moving
+// right traces with LWallCollision and one moving left with RWallCollision.
+//
+// Traps:
+// - A probe's coordinates are 16.16 while it is placed and moved, but the
+//   coordinate across the surface is in whole pixels once it has found one
+//   (the grip then puts it back with ToFixed); a probe that gives up holds
+//   its start as 16.16 again.
+// - Which solidity counts differs: floors take SOLID_ALL and SOLID_TOP on
+//   both paths; the trace's walls and ceilings take SOLID_ALL and SOLID_LRB
+//   (so top-only tiles are passed from below), the grip's take any solid.
+// - The grip's ending is chosen by the mode it started the frame in, not by
+//   the one it ended in.
+// - The windows (how far from its start a probe may find a surface), the
+//   floor angle test that wraps round 0/256 and the right wall's that does
+//   not, and the tie rules (the grip takes the first of equal probes, except
+//   that a level floor probe wins; the trace takes the later one) are the
+//   game's behaviour: the frame hashes depend on every one of them.
+// - sensors[] and the four collision edges are scratch shared with the
+//   object collision tests and the debug view's GetPlayerSensorLayout
+//   (which puts them back); nothing here is reentrant.
+// - Positions and speeds are script-set and may be anything, so the sums
+//   wrap (engine/Wrap.hpp); a probe outside layer 0's grid or on a negative
+//   coordinate finds nothing (CollisionEntryAt).
 #include "collision/Collision.hpp"
 
 #include <string.h>
@@ -245,9 +310,7 @@ static void TraceProbe(int kind, Player *player, CollisionSensor *sensor)
     }
 }
 
-void FloorCollision(Player *player, CollisionSensor *sensor) { TraceProbe(PROBE_FLOOR, player, sensor); }
 void LWallCollision(Player *player, CollisionSensor *sensor) { TraceProbe(PROBE_LWALL, player, sensor); }
-void RoofCollision(Player *player, CollisionSensor *sensor) { TraceProbe(PROBE_ROOF, player, sensor); }
 void RWallCollision(Player *player, CollisionSensor *sensor) { TraceProbe(PROBE_RWALL, player, sensor); }
 
 // Moves the pair of sensors that have not hit yet one step on and probes

@@ -8,6 +8,7 @@
 
 #include "3ds/Log.hpp"
 #include "data/Reader.hpp"
+#include "formats/DataPack.hpp"
 
 namespace {
 
@@ -34,7 +35,7 @@ struct PackIndexDir {
     long long start, end; // the file list's bytes
 };
 
-PackIndexDir indexDirs[255];
+PackIndexDir indexDirs[kPackMaxDirectories];
 int indexDirCount = 0;
 PackIndexEntry *indexEntries = nullptr;
 uint32_t *indexBuckets = nullptr;
@@ -55,7 +56,7 @@ struct PackWindow {
 };
 PackWindow window;
 
-// Entry headers are at most 260 bytes. Between files of a few KiB a window
+// Entry headers are at most 1 + kPackMaxName + kPackNumberBytes bytes. Between files of a few KiB a window
 // holds many of them; between bigger ones each header is read on its own,
 // so that opening a pack of large files reads little more than its headers.
 const int HEADER_READ = 512;
@@ -87,8 +88,8 @@ void WindowRead(long long pos, int n, byte *dest)
 
 long long WindowU32(long long pos)
 {
-    byte b[4];
-    WindowRead(pos, 4, b);
+    byte b[kPackNumberBytes];
+    WindowRead(pos, kPackNumberBytes, b);
     return (long long)((uint32_t)b[0] | ((uint32_t)b[1] << 8) | ((uint32_t)b[2] << 16) | ((uint32_t)b[3] << 24));
 }
 
@@ -123,15 +124,15 @@ bool ScanList(long long start, long long end, int *seen, Visit visit)
             return false;
         byte len = 0;
         WindowRead(p, 1, &len);
-        char name[256];
+        char name[kPackMaxName + 1];
         WindowRead(p + 1, len, (byte *)name);
         const long long size = WindowU32(p + 1 + len);
-        const long long dataStart = p + 1 + len + 4;
+        const long long dataStart = p + 1 + len + kPackNumberBytes;
         visit(name, NameLength(name, len), dataStart, size, dataStart < end);
         p = dataStart + size;
         if (p >= end)
             return true;
-        window.fill = size + len + 5 <= NEAR_GAP ? (int)sizeof(window.bytes) : HEADER_READ;
+        window.fill = size + 1 + len + kPackNumberBytes <= NEAR_GAP ? (int)sizeof(window.bytes) : HEADER_READ;
     }
 }
 
@@ -164,16 +165,16 @@ bool BuildPackIndex(FILE *pack, long long packSize)
 
     const long long headerSize = WindowU32(0);
     byte dirCount = 0;
-    WindowRead(4, 1, &dirCount);
-    long long offsets[255];
-    long long pos = 5;
+    WindowRead(kPackNumberBytes, 1, &dirCount);
+    long long offsets[kPackMaxDirectories];
+    long long pos = kPackHeaderBytes;
     for (int d = 0; d < dirCount; ++d) {
         byte len = 0;
         WindowRead(pos, 1, &len);
-        char name[256];
+        char name[kPackMaxName + 1];
         WindowRead(pos + 1, len, (byte *)name);
         offsets[d] = WindowU32(pos + 1 + len);
-        pos += 1 + len + 4;
+        pos += 1 + len + kPackNumberBytes;
         PackIndexDir &dir = indexDirs[d];
         dir.length = NameLength(name, len);
         dir.listed = dir.length < PACK_NAME_BUFFER;

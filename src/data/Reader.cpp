@@ -1,5 +1,10 @@
 // The one reader of game files: the data pack (its index and its
 // complemented bytes) or loose files, a mod's files in front, one cursor.
+// The design (the cursor, the save and restore, the three sources and the
+// mode flags) is told at the top of Reader.hpp. Here: the directory walk
+// reads the pack's plain headers through FileRead, so it clears
+// usingBinFile while it runs; and a position inside the buffered block
+// moves the cursor without a host seek (SeekHost).
 #include "data/Reader.hpp"
 
 #include <limits.h>
@@ -8,6 +13,7 @@
 #include "3ds/Log.hpp"
 #include "3ds/Platform.hpp"
 #include "data/PackIndex.hpp"
+#include "formats/DataPack.hpp"
 
 ModInfo modList[MOD_LIST_SIZE];
 int modCount = 0;
@@ -163,13 +169,13 @@ void FileRead(void *dest, int size)
 
 static uint32_t ReadU32LE()
 {
-    byte b[4];
-    FileRead(b, 4);
+    byte b[kPackNumberBytes];
+    FileRead(b, kPackNumberBytes);
     return (uint32_t)b[0] | ((uint32_t)b[1] << 8) | ((uint32_t)b[2] << 16) | ((uint32_t)b[3] << 24);
 }
 
-// Reads a length-prefixed name (at most 255 characters, so the buffer always
-// holds it) and returns its length.
+// Reads a length-prefixed name into a buffer of kPackMaxName + 1 characters,
+// which holds any, and returns its length.
 static int ReadPackName(char *dest)
 {
     byte len = 0;
@@ -201,7 +207,7 @@ static void SeekHost(long long pos)
 static bool WalkPackDirectory(const char *directory, const char *name, long long packSize, long long *foundStart,
                               long long *foundSize)
 {
-    char stringBuffer[256];
+    char stringBuffer[kPackMaxName + 1];
     usingBinFile = false;
 
     readPos = 0;
@@ -245,7 +251,7 @@ static bool WalkPackDirectory(const char *directory, const char *name, long long
         for (;;) {
             int len = ReadPackName(stringBuffer);
             uint32_t size = ReadU32LE();
-            p += 1 + len + 4;
+            p += 1 + len + kPackNumberBytes;
             if (StrComp(stringBuffer, name)) {
                 if (p < regionEnd) {
                     found = true;
@@ -535,8 +541,8 @@ bool ScanBytes(PackScan *scan, void *dest, long long n)
 
 uint32_t ScanU32(PackScan *scan)
 {
-    byte b[4] = {};
-    ScanBytes(scan, b, 4);
+    byte b[kPackNumberBytes] = {};
+    ScanBytes(scan, b, kPackNumberBytes);
     return (uint32_t)b[0] | ((uint32_t)b[1] << 8) | ((uint32_t)b[2] << 16) | ((uint32_t)b[3] << 24);
 }
 
@@ -562,8 +568,8 @@ bool CheckPackTables(const char *path, char *problem, int capacity)
     const long long headerSize = ScanU32(&scan);
     byte dirCount = 0;
     ScanBytes(&scan, &dirCount, 1);
-    long long starts[256] = {};
-    char dirName[256];
+    long long starts[kPackMaxDirectories] = {};
+    char dirName[kPackMaxName + 1];
     for (int d = 0; d < dirCount && scan.ok; ++d) {
         byte len = 0;
         ScanBytes(&scan, &len, 1);
@@ -586,9 +592,9 @@ bool CheckPackTables(const char *path, char *problem, int capacity)
             break;
         }
         scan.pos = starts[d];
-        while (good && end - scan.pos >= 5) {
+        while (good && end - scan.pos >= 1 + kPackNumberBytes) {
             byte len = 0;
-            char name[256];
+            char name[kPackMaxName + 1];
             ScanBytes(&scan, &len, 1);
             ScanBytes(&scan, name, len);
             const long long entrySize = ScanU32(&scan);

@@ -3,6 +3,51 @@
 
 // The one reader of game files: opening by logical path from the data pack,
 // a mod or a loose file, one buffered cursor, and the string helpers.
+//
+// One cursor. There is one open file at a time and one cursor over it, all
+// plain globals: the host file (cFileHandle), an 8 KiB block of it
+// (fileBuffer, readSize bytes valid, bufferPosition the next one to hand
+// out) and readPos, the host position just after that block. The logical
+// position is bufferPosition + readPos - readSize, less virtualFileOffset
+// when the file is a pack entry. Every reader in the engine runs the same
+// sequence: LoadFile, FileRead (with GetFilePosition, SetFilePosition,
+// ReachedEndOfFile as its format needs), CloseFile. LoadFile closes whatever
+// was open, so a loader that must read a second file in the middle of the
+// first (a list whose entries name files: the players' animations and
+// their sheets, the stage's scripts, the sound effects) saves the cursor
+// with GetFileInfo, closes the file, loads and reads the other one, and
+// puts the first back with SetFileInfo, which reopens it and refills the
+// block; the next FileRead gives the byte that would have come next. A
+// loader that forgets this reads on in the wrong file and fails nowhere.
+//
+// Where a file comes from, decided by LoadFile per file:
+// - a mod: when a mod is active and its fileMap has the path (its key made
+//   by ModPathKey), the mod's loose file is read instead, from the host path
+//   the map gives, never complemented. If it cannot be opened the game's
+//   own file serves (LoadWithoutMods);
+// - the data pack: when CheckBinFile found one at start-up, the path is
+//   looked up in the pack's directory (data/PackIndex, built when the pack
+//   opened; the directory walk of the format when there is none) and the
+//   cursor is set on that entry. The pack's headers are plain, its
+//   contents stored complemented; FileRead undoes that, so every loader
+//   sees the same bytes from a pack as from a loose file (sounds and music
+//   are stored plain and complemented once more by their loaders);
+// - a loose file: otherwise the logical path is opened as a host path
+//   ("Data/...", relative to the current folder).
+//
+// The mode flags belong to the reader, not to the engine object:
+// usingBinFile, files come from the pack; forceFolder, the current file is
+// a mod's although the pack is in use, usingBinFile is then false and
+// usingDataFileStore holds the pack's mode until the next LoadFile or
+// SetFileInfo puts it back. So usingBinFile says how the current file is
+// read, not whether the game has a pack: right after a mod's file it reads
+// false. Bytes are complemented exactly when usingBinFile is set and
+// forceFolder is not. UseLooseFiles sets the plain mode for tools, tests and
+// fuzzers.
+//
+// A read past the end sets readPastEnd and delivers zeros (or, once the
+// cursor lies beyond the file, leaves the destination as it was); a damaged
+// pack table cannot steer a read outside the pack (entries are cut to it).
 
 #include <ctype.h>
 #include <stddef.h>
@@ -84,6 +129,9 @@ extern bool forceFolder;
 // Closes the open file and reads loose files from here on, with no pack and
 // no mods: the tools, tests and fuzzers that read host files start here.
 void UseLooseFiles();
+// Whether the game is played from the data pack: true even while the file
+// just read was a mod's (usingBinFile is false for that one file).
+inline bool UsingDataPack() { return forceFolder ? usingDataFileStore : usingBinFile; }
 
 bool CheckBinFile(const char *filePath);
 // Reads the directory of the pack CheckBinFile opened again, for a pack that

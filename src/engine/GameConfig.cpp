@@ -8,8 +8,6 @@
 #include "data/Reader.hpp"
 #include "engine/KestalEngine.hpp"
 
-const char kGameConfigPath[] = "Data/Game/GameConfig.bin";
-
 int globalVariablesCount = 0;
 char globalVariableNames[GLOBALVAR_COUNT][32];
 int globalVariables[GLOBALVAR_COUNT];
@@ -22,9 +20,6 @@ char stageListNames[STAGELIST_MAX][32] = {
     "Bonus Stages",
     "Special Stages",
 };
-
-const int kStageListOfFileList[STAGELIST_MAX] = { STAGELIST_PRESENTATION, STAGELIST_REGULAR, STAGELIST_SPECIAL,
-                                                  STAGELIST_BONUS };
 
 bool gameConfigEndedEarly = false;
 
@@ -46,12 +41,16 @@ static void ReadString(ConfigString *s)
     s->length = length;
 }
 
+// One set of strings serves the texts, a player and a stage entry.
+static_assert(kGameConfigPlayerStrings <= kGameConfigTexts && kGameConfigStageStrings <= kGameConfigTexts,
+              "the walk's string set holds every record's strings");
+
 bool WalkGameConfig(const GameConfigReader &r, const FileInfo &info)
 {
     // A hook's own LoadFile clears readPastEnd, so it is gathered before each.
     bool early = false;
-    ConfigString s[3];
-    for (int i = 0; i < 3; ++i) ReadString(&s[i]);
+    ConfigString s[kGameConfigTexts];
+    for (int i = 0; i < kGameConfigTexts; ++i) ReadString(&s[i]);
     early |= readPastEnd;
     if (r.texts)
         r.texts(r.user, s);
@@ -64,14 +63,14 @@ bool WalkGameConfig(const GameConfigReader &r, const FileInfo &info)
         for (int i = 0; i < count; ++i) {
             if (section == GAMECONFIG_VARIABLES) {
                 ReadString(&s[0]);
-                byte b[4] = {};
-                FileRead(b, 4);
+                byte b[kGameConfigValueBytes] = {};
+                FileRead(b, kGameConfigValueBytes);
                 early |= readPastEnd;
                 if (r.variable)
                     r.variable(r.user, i, s[0], (int)(((uint)b[0] << 24) + ((uint)b[1] << 16) + ((uint)b[2] << 8) + b[3]));
             }
             else if (section == GAMECONFIG_PLAYERS) {
-                for (int k = 0; k < 3; ++k) ReadString(&s[k]);
+                for (int k = 0; k < kGameConfigPlayerStrings; ++k) ReadString(&s[k]);
                 early |= readPastEnd;
                 if (r.player)
                     r.player(r.user, i, s);
@@ -93,7 +92,7 @@ bool WalkGameConfig(const GameConfigReader &r, const FileInfo &info)
             if (r.count)
                 r.count(r.user, GAMECONFIG_STAGES, list, count);
             for (int i = 0; i < count; ++i) {
-                for (int k = 0; k < 3; ++k) ReadString(&s[k]);
+                for (int k = 0; k < kGameConfigStageStrings; ++k) ReadString(&s[k]);
                 byte highlight = ReadCount();
                 early |= readPastEnd;
                 if (r.stage)
@@ -129,7 +128,7 @@ struct EngineConfigRead {
     bool cut; // a string was longer than its field
 };
 
-static void EngineTexts(void *user, const ConfigString texts[3])
+static void EngineTexts(void *user, const ConfigString texts[kGameConfigTexts])
 {
     EngineConfigRead *r = (EngineConfigRead *)user;
     r->cut |= CopyCut(r->engine->gameWindowText, (int)sizeof(r->engine->gameWindowText), texts[0]);
@@ -154,7 +153,7 @@ static void EngineVariable(void *user, int index, const ConfigString &name, int 
     globalVariables[index] = value;
 }
 
-static void EngineStage(void *user, int list, int index, const ConfigString strings[3], byte highlight)
+static void EngineStage(void *user, int list, int index, const ConfigString strings[kGameConfigStageStrings], byte highlight)
 {
     EngineConfigRead *r = (EngineConfigRead *)user;
     SceneInfo *scene = &stageList[kStageListOfFileList[list]][index];

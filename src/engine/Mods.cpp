@@ -9,6 +9,7 @@
 
 #include "3ds/Log.hpp"
 #include "3ds/Platform.hpp"
+#include "formats/DataFolders.hpp"
 
 // A path the reader can open, and one character more, so that a longer one
 // is seen for what it is rather than cut. The folder scan keeps two per
@@ -122,7 +123,7 @@ static bool ReadModFolder(const char *folder, ModInfo *mod, char *dataDir, char 
         return false;
     char modDir[MOD_PATH_BUFFER];
     // A file needs "/Data/" and a name of its own below the folder.
-    if (!JoinPath(modDir, modsRoot, folder) || StrLength(modDir) + 7 > MOD_PATH_MAX) {
+    if (!JoinPath(modDir, modsRoot, folder) || StrLength(modDir) + 1 + TextLength(kDataRoot) + 1 > MOD_PATH_MAX) {
         snprintf(why, (size_t)capacity, "the path of its folder is too long for the reader's %d characters",
                  MOD_PATH_MAX);
         return false;
@@ -153,7 +154,7 @@ static bool ReadModFolder(const char *folder, ModInfo *mod, char *dataDir, char 
             ini = entry;
             haveIni = true;
         }
-        else if (!haveData && SameNameIgnoringCase(entry.name, "Data")) {
+        else if (!haveData && SameNameIgnoringCase(entry.name, kDataRootName)) {
             data = entry;
             haveData = true;
         }
@@ -383,7 +384,7 @@ void initMods()
         char modDir[MOD_PATH_BUFFER];
         JoinPath(modDir, modsRoot, entry.name);
         ModScan scan = { mod, modDir, 0, false };
-        ScanModFolder(&scan, dataDir, "Data", 0);
+        ScanModFolder(&scan, dataDir, kDataRootName, 0);
         int files = (int)mod->fileMap.size();
         printLog("Mod '%s': \"%s\"%s%s, %d file%s", entry.name, mod->name.c_str(), mod->version.empty() ? "" : " ",
                  mod->version.c_str(), files, files == 1 ? "" : "s");

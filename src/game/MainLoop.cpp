@@ -26,8 +26,6 @@
 
 KestalEngine Engine;
 
-bool processEvents() { return true; }
-
 // Says on stderr why the game cannot start; the start-up then stops where
 // the step failed, as it would without the message.
 static bool StartStepOk(bool ok, const char *what)
@@ -52,14 +50,14 @@ void KestalEngine::Init()
 
     char problem[300];
     char packProblem[120] = "";
-    if (usingBinFile && !CheckPackTables(binFileName, packProblem, (int)sizeof(packProblem))) {
+    if (UsingDataPack() && !CheckPackTables(binFileName, packProblem, (int)sizeof(packProblem))) {
         snprintf(problem, sizeof(problem), "the data pack '%s' is damaged: %s", binFileName, packProblem);
         StartStepOk(false, problem);
         return;
     }
     bool configLoaded = LoadGameConfig(kGameConfigPath);
     if (!configLoaded) {
-        if (usingBinFile)
+        if (UsingDataPack())
             snprintf(problem, sizeof(problem), "the data pack '%s' holds no %s", binFileName, kGameConfigPath);
         else
             snprintf(problem, sizeof(problem), "there is no data pack '%s' and %s cannot be read", path,
@@ -72,7 +70,7 @@ void KestalEngine::Init()
         return;
     // With a pack the game boots straight into the first presentation stage.
     snprintf(problem, sizeof(problem), "%s lists no presentation stage to boot into", kGameConfigPath);
-    if (!StartStepOk(!usingBinFile || stageListCount[STAGELIST_PRESENTATION] > 0, problem))
+    if (!StartStepOk(!UsingDataPack() || stageListCount[STAGELIST_PRESENTATION] > 0, problem))
         return;
     if (StartStepOk(InitRenderDevice() != 0, "no memory for the frame buffer")) {
         if (InitAudioPlayback()) {
@@ -84,27 +82,45 @@ void KestalEngine::Init()
     }
 }
 
+// The console's pacing: what is left of the frame period since the last
+// pass is slept out, in single precision and truncated (at 60 a frame that
+// took 10 ms sleeps 6); a late frame sleeps nothing and is not made up. The
+// next period is measured from the end of the sleep.
+static void SleepOutFramePeriod(uint *frameStart, int refreshRate)
+{
+    float elapsed = (float)(uint)(PlatformGetTicks() - *frameStart);
+    // refreshRate comes from the settings; a rate of zero or below would
+    // make the period meaningless, so such a rate is not paced at all.
+    if (refreshRate > 0) {
+        float period = 1000.0f / (float)refreshRate;
+        if (period > elapsed)
+            PlatformDelay((uint)(period - elapsed));
+    }
+    *frameStart = PlatformGetTicks();
+}
+
 void KestalEngine::Run()
 {
-    uint frameStart = PlatformGetTicks();
+    // A host that paces the loop does it inside aptMainLoop (3ds/Platform.hpp).
+    const bool sleepsOutFrames = !PlatformPacesLoop();
+    uint frameStart = sleepsOutFrames ? PlatformGetTicks() : 0;
 
     while (running) {
         if (!aptMainLoop())
             break;
+        if (sleepsOutFrames)
+            SleepOutFramePeriod(&frameStart, refreshRate);
 
-        float elapsed = (float)(uint)(PlatformGetTicks() - frameStart);
-        // refreshRate comes from the settings; a rate of zero or below would
-        // make the period meaningless, so such a rate is not paced at all.
-        if (refreshRate > 0) {
-            float period = 1000.0f / (float)refreshRate;
-            if (period > elapsed)
-                PlatformDelay((uint)(period - elapsed));
-        }
-        frameStart = PlatformGetTicks();
-
-        running = processEvents();
         for (int s = 0; s < gameSpeed; ++s) {
-            ProcessInput();
+            // The scan runs every step, paused or not. What a host's keys ask
+            // beyond the buttons is acted on here: the system menu through
+            // the state that re-enters it, before this step is dispatched;
+            // the end after this step's frame, as the system menu's QUIT.
+            const int request = ProcessInput();
+            if (request == PLATFORM_REQUEST_MENU && gameMode != ENGINE_EXITGAME)
+                gameMode = ENGINE_INITSYSMENU;
+            else if (request == PLATFORM_REQUEST_QUIT)
+                running = false;
             if (!masterPaused || frameStep) {
                 switch (gameMode) {
                     case ENGINE_SYSMENU: ProcessSystemMenu(); break;
@@ -129,13 +145,22 @@ void KestalEngine::Run()
     saveMods();
 }
 
-int EngineMain()
+void EngineStartUp()
 {
     _3ds_init();
     Engine.Init();
     _3ds_setColorDepth(Engine.colourMode);
+}
+
+int EngineRunToEnd()
+{
     Engine.Run();
     _3ds_exit();
-    // The console ignores it; a desktop host makes it the exit status.
     return Engine.initialised ? 0 : 1;
+}
+
+int EngineMain()
+{
+    EngineStartUp();
+    return EngineRunToEnd();
 }

@@ -9,6 +9,7 @@
 #include "data/Reader.hpp"
 #include "engine/Ini.hpp"
 #include "engine/KestalEngine.hpp"
+#include "formats/DataPack.hpp"
 #include "input/Input.hpp"
 #include "render/Drawing.hpp"
 
@@ -62,7 +63,7 @@ void InitUserdata()
         if (ini.GetString("Dev", "DataFile", dataFile))
             StrCopyCut(Engine.dataFile, dataFile, (int)sizeof(Engine.dataFile));
         else
-            StrCopy(Engine.dataFile, "Data.bin");
+            StrCopy(Engine.dataFile, kDataPackName);
 
         if (!ini.GetBool("Window", "FullScreen", &Engine.startFullScreen))
             Engine.startFullScreen = false;
@@ -75,7 +76,7 @@ void InitUserdata()
         if (!ini.GetInteger("Window", "WindowScale", &Engine.windowScale))
             Engine.windowScale = 2;
         if (!ini.GetInteger("Window", "ScreenWidth", &SCREEN_XSIZE))
-            SCREEN_XSIZE = 400;
+            SCREEN_XSIZE = SCREEN_XSIZE_MAX;
         if (!ini.GetInteger("Window", "RefreshRate", &Engine.refreshRate))
             Engine.refreshRate = 60;
         // The frame period is whole milliseconds of 1000 / rate, and the stage
@@ -111,7 +112,7 @@ void InitUserdata()
         ini.SetInteger("Dev", "StartingScene", Engine.startStage);
         Engine.fastForwardSpeed = 8;
         ini.SetInteger("Dev", "FastForwardSpeed", Engine.fastForwardSpeed);
-        StrCopy(Engine.dataFile, "Data.bin");
+        StrCopy(Engine.dataFile, kDataPackName);
         ini.SetString("Dev", "DataFile", Engine.dataFile);
 
         Engine.startFullScreen = false;
@@ -124,7 +125,7 @@ void InitUserdata()
         ini.SetBool("Window", "EnhancedScaling", Engine.enhancedScaling);
         Engine.windowScale = 2;
         ini.SetInteger("Window", "WindowScale", Engine.windowScale);
-        SCREEN_XSIZE = 400;
+        SCREEN_XSIZE = SCREEN_XSIZE_MAX;
         ini.SetInteger("Window", "ScreenWidth", SCREEN_XSIZE);
         Engine.refreshRate = 60;
         ini.SetInteger("Window", "RefreshRate", Engine.refreshRate);
@@ -137,10 +138,10 @@ void InitUserdata()
         ini.Write(path);
     }
 
-    // The frame is copied into a 400-column screen and is drawn in 16-pixel
-    // tiles; a width outside that range cannot be shown, so it is cut.
-    SCREEN_XSIZE = ClampSetting("ScreenWidth", SCREEN_XSIZE, 16, 400);
-    SetScreenSize(SCREEN_XSIZE, 240);
+    // The frame is copied into the top screen's columns and is drawn in
+    // 16-pixel tiles; a width outside that range cannot be shown, so it is cut.
+    SCREEN_XSIZE = ClampSetting("ScreenWidth", SCREEN_XSIZE, 16, SCREEN_XSIZE_MAX);
+    SetScreenSize(SCREEN_XSIZE, SCREEN_YSIZE);
 }
 
 void writeSettings()

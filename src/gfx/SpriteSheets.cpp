@@ -7,6 +7,7 @@
 
 #include "3ds/Log.hpp"
 #include "data/Reader.hpp"
+#include "formats/DataFolders.hpp"
 #include "gfx/Video.hpp"
 
 GFXSurface gfxSurface[SURFACE_MAX];
@@ -69,8 +70,9 @@ static long long PoolRoom() { return (long long)GFXDATA_MAX - gfxDataPosition; }
 int AddGraphicsFile(const char *filePath)
 {
     char sheetPath[0x100];
-    StrCopy(sheetPath, "Data/Sprites/");
-    StrCopyCut(sheetPath + 13, filePath, (int)sizeof(sheetPath) - 13);
+    const int prefix = TextLength(kDataSprites);
+    StrCopy(sheetPath, kDataSprites);
+    StrCopyCut(sheetPath + prefix, filePath, (int)sizeof(sheetPath) - prefix);
     // Names are kept cut to the slot's field, so compare against the same cut.
     char storedName[sizeof(gfxSurface[0].fileName)];
     StrCopyCut(storedName, sheetPath, (int)sizeof(storedName));
@@ -449,15 +451,6 @@ struct GifCodeReader {
         return code;
     }
 };
-
-int ReadGifCode()
-{
-    GifCodeReader r;
-    r.Load(gifDecoder);
-    int code = r.NextCode(gifDecoder);
-    r.Store(gifDecoder);
-    return code;
-}
 
 // First pixel of a code's string. Walks stop on codes outside the table, which
 // only a damaged stream produces; the caller then sees NO_SUCH_CODE.

@@ -65,7 +65,6 @@ int LoadKZVFile(const char *filePath, byte sheetID);
 
 void ReadGifPictureData(int width, int height, bool interlaced, byte *gfxData, int offset);
 void InitGifDecoder();
-int ReadGifCode();
 void ReadGifLine(byte *line, int length, int offset);
 
 #endif

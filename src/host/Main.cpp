@@ -1,5 +1,8 @@
-// kestal: plays one game folder through the engine on a desktop.
+// kestal: plays one game folder through the engine on a desktop. Its options
+// are one table (parsed from it, --help printed from it); then the dev
+// session, the output files and the run, each a function of its own.
 
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -15,9 +18,9 @@
 #include "engine/KestalEngine.hpp"
 #include "engine/Mods.hpp"
 #include "game/MainLoop.hpp"
-#include "host/DevSession.hpp"
-#include "host/Host.hpp"
-#include "host/Replay.hpp"
+#include "host/common/Replay.hpp"
+#include "host/desktop/Host.hpp"
+#include "host/dev/DevSession.hpp"
 #include "render/Drawing.hpp"
 #include "stage/StageLoop.hpp"
 
@@ -30,44 +33,204 @@
 
 namespace {
 
-const char kUsage[] =
-    "usage: kestal [options]\n"
-    "  --game DIR            game folder (its Data/ tree); default: the bundled demo, else .\n"
-    "  --home DIR            folder of the data pack, settings.ini and log.txt (default: the game folder)\n"
-    "  --headless            no window and no audio device; input only from --input (implies --uncapped)\n"
-    "  --frames N            end after N logic steps\n"
-    "  --uncapped            no frame pacing, no vertical-blank wait\n"
-    "  --input FILE          replay buttons from FILE\n"
-    "  --record FILE         write the buttons of every logic step to FILE\n"
-    "  --screenshot N:FILE   write the frame presented in step N as PNG (repeatable)\n"
-    "  --dump-frames DIR     write every presented frame as DIR/frame-NNNNNN.png\n"
-    "  --dump-every K        with --dump-frames: every Kth frame only\n"
-    "  --hash FILE           write '<step> <hash>' for every presented frame\n"
-    "  --trace FILE          write one line per stage step\n"
-    "  --scale N             window scale (integer; default: the settings' WindowScale)\n"
-    "  --fullscreen          full screen (default: the settings' FullScreen)\n"
-    "  --log                 turn the debug log on for this run (also to stderr)\n"
-    "  --mod NAME            switch on the mod in <home>/mods/NAME for this run only (repeatable)\n"
-    "  --dev SRC             build the game source folder SRC and play it; rebuild and reload the stage\n"
-    "                        when a source changes or F5 is pressed (F1 overlay, F2 pause, F3 step,\n"
-    "                        F4 free move)\n"
-    "  --dev-poll N          with --dev and --headless: look for changes every N steps (default 60)\n"
-    "  --help, --version\n";
+// What the command line asks for.
+struct CommandLine {
+    std::string game, home, inputFile, recordFile, hashFile, traceFile, dumpDir, devSource;
+    long frames = 0, dumpEvery = 1, scale = 0, devPoll = 60;
+    bool headless = false, uncapped = false, fullscreen = false, log = false;
+    std::vector<std::string> mods;
+    std::map<long, std::vector<std::string>> screenshots; // step -> files
+    bool help = false, version = false;
+    // Filled by the set-up from the options.
+    std::string homeAbs;
+    std::vector<host::ReplayRun> replay;
+};
 
-FILE *traceOut = nullptr;
+// ---- the options ----
 
-// The engine hands over the fields of each stage step; the logic step number
-// is the host's to know.
-void WriteTraceLine(const char *fields)
+enum class Kind {
+    Switch,     // sets a flag
+    Text,       // sets a text to its value
+    Number,     // sets a number to its value, within a range
+    Repeated,   // adds its value to a list
+    Screenshot, // N:FILE, adds FILE to step N's screenshots
+};
+
+struct Option {
+    const char *name;
+    const char *value; // the value's word in --help; null for a switch
+    const char *help;  // a line break goes on in the help column
+    Kind kind;
+    bool CommandLine::*flag;
+    std::string CommandLine::*text;
+    long CommandLine::*number;
+    std::vector<std::string> CommandLine::*list;
+    long min, max;
+    const char *needs; // what a refused value should have been
+    const char *alias;
+};
+
+constexpr Option Switch(const char *name, bool CommandLine::*flag, const char *help, const char *alias = nullptr)
 {
-    fprintf(traceOut, "%s\n", host::TraceLineText(host::StepCount(), fields).c_str());
+    return { name, nullptr, help, Kind::Switch, flag, nullptr, nullptr, nullptr, 0, 0, nullptr, alias };
 }
+
+constexpr Option Text(const char *name, const char *value, std::string CommandLine::*text, const char *help)
+{
+    return { name, value, help, Kind::Text, nullptr, text, nullptr, nullptr, 0, 0, nullptr, nullptr };
+}
+
+constexpr Option Number(const char *name, const char *value, long CommandLine::*number, long min, long max,
+                        const char *needs, const char *help)
+{
+    return { name, value, help, Kind::Number, nullptr, nullptr, number, nullptr, min, max, needs, nullptr };
+}
+
+constexpr Option Repeated(const char *name, const char *value, std::vector<std::string> CommandLine::*list,
+                          const char *help)
+{
+    return { name, value, help, Kind::Repeated, nullptr, nullptr, nullptr, list, 0, 0, nullptr, nullptr };
+}
+
+// N:FILE with N from 1 (CommandLine::screenshots).
+constexpr Option Screenshot(const char *name, const char *help)
+{
+    return { name, "N:FILE", help, Kind::Screenshot, nullptr, nullptr, nullptr, nullptr, 1, LONG_MAX,
+             "N:FILE.png with N >= 1", nullptr };
+}
+
+constexpr Option kOptions[] = {
+    Text("--game", "DIR", &CommandLine::game, "game folder (its Data/ tree); default: the bundled demo, else ."),
+    Text("--home", "DIR", &CommandLine::home,
+         "folder of the data pack, settings.ini and log.txt (default: the game folder)"),
+    Switch("--headless", &CommandLine::headless,
+           "no window and no audio device; input only from --input (implies --uncapped)"),
+    Number("--frames", "N", &CommandLine::frames, 1, LONG_MAX, "a number of steps >= 1", "end after N logic steps"),
+    Switch("--uncapped", &CommandLine::uncapped, "no frame pacing, no vertical-blank wait"),
+    Text("--input", "FILE", &CommandLine::inputFile, "replay buttons from FILE"),
+    Text("--record", "FILE", &CommandLine::recordFile, "write the buttons of every logic step to FILE"),
+    Screenshot("--screenshot", "write the frame presented in step N as PNG (repeatable)"),
+    Text("--dump-frames", "DIR", &CommandLine::dumpDir, "write every presented frame as DIR/frame-NNNNNN.png"),
+    Number("--dump-every", "K", &CommandLine::dumpEvery, 1, LONG_MAX, "a number >= 1",
+           "with --dump-frames: every Kth frame only"),
+    Text("--hash", "FILE", &CommandLine::hashFile, "write '<step> <hash>' for every presented frame"),
+    Text("--trace", "FILE", &CommandLine::traceFile, "write one line per stage step"),
+    Number("--scale", "N", &CommandLine::scale, 1, 16, "a whole number from 1 to 16",
+           "window scale (integer; default: the settings' WindowScale)"),
+    Switch("--fullscreen", &CommandLine::fullscreen, "full screen (default: the settings' FullScreen)"),
+    Switch("--log", &CommandLine::log, "turn the debug log on for this run (also to stderr)"),
+    Repeated("--mod", "NAME", &CommandLine::mods,
+             "switch on the mod in <home>/mods/NAME for this run only (repeatable)"),
+    Text("--dev", "SRC", &CommandLine::devSource,
+         "build the game source folder SRC and play it; rebuild and reload the stage\n"
+         "when a source changes or F5 is pressed (F1 overlay, F2 pause, F3 step,\n"
+         "F4 free move)"),
+    Number("--dev-poll", "N", &CommandLine::devPoll, 1, LONG_MAX, "a number of steps >= 1",
+           "with --dev and --headless: look for changes every N steps (default 60)"),
+    Switch("--help", &CommandLine::help, "print this and exit", "-h"),
+    Switch("--version", &CommandLine::version, "print the version and exit"),
+};
+
+void PrintHelp()
+{
+    fputs("usage: kestal [options]\n", stdout);
+    for (const Option &o : kOptions) {
+        std::string left = o.name;
+        if (o.value)
+            left += std::string(" ") + o.value;
+        if (o.alias)
+            left += std::string(", ") + o.alias;
+        printf("  %-22s", left.c_str());
+        for (const char *c = o.help; *c; ++c) {
+            putchar(*c);
+            if (*c == '\n')
+                printf("%24s", "");
+        }
+        putchar('\n');
+    }
+}
+
+bool ParseLong(const std::string &text, long *out)
+{
+    if (text.empty())
+        return false;
+    char *end = nullptr;
+    long v = strtol(text.c_str(), &end, 10);
+    if (*end)
+        return false;
+    *out = v;
+    return true;
+}
+
+// Sets what the option sets from its value; false when the value is refused.
+bool Apply(const Option &o, const std::string &value, CommandLine *run)
+{
+    switch (o.kind) {
+        case Kind::Switch: run->*o.flag = true; return true;
+        case Kind::Text: run->*o.text = value; return true;
+        case Kind::Repeated: (run->*o.list).push_back(value); return true;
+        case Kind::Number: {
+            long n = 0;
+            if (!ParseLong(value, &n) || n < o.min || n > o.max)
+                return false;
+            run->*o.number = n;
+            return true;
+        }
+        case Kind::Screenshot: {
+            const size_t colon = value.find(':');
+            long step = 0;
+            if (colon == std::string::npos || !ParseLong(value.substr(0, colon), &step) || step < o.min ||
+                colon + 1 >= value.size())
+                return false;
+            run->screenshots[step].push_back(value.substr(colon + 1));
+            return true;
+        }
+    }
+    return false;
+}
+
+// The exit status of a step that ends the program, or kGoOn.
+const int kGoOn = -1;
 
 int Usage(const std::string &msg)
 {
     fprintf(stderr, "kestal: %s (see 'kestal --help')\n", msg.c_str());
     return 2;
 }
+
+// Options are read in order; --help and --version end the program where
+// they stand, a bad option ends it with status 2.
+int ParseCommandLine(int argc, char **argv, CommandLine *run)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const Option *option = nullptr;
+        for (const Option &o : kOptions)
+            if (arg == o.name || (o.alias && arg == o.alias))
+                option = &o;
+        if (!option)
+            return Usage("unknown option '" + arg + "'");
+        std::string value;
+        if (option->value) {
+            if (i + 1 >= argc)
+                return Usage("option " + arg + " needs a value");
+            value = argv[++i];
+        }
+        if (!Apply(*option, value, run))
+            return Usage(std::string(option->name) + " needs " + option->needs + ", not '" + value + "'");
+        if (run->help) {
+            PrintHelp();
+            return 0;
+        }
+        if (run->version) {
+            printf("kestal %s\n", KESTAL_VERSION);
+            return 0;
+        }
+    }
+    return kGoOn;
+}
+
+// ---- the set-up ----
 
 bool IsDirectory(const std::string &path)
 {
@@ -102,16 +265,221 @@ std::string FindTool()
     return "kestal-tool";
 }
 
-bool ParseLong(const std::string &text, long *out)
+// The dev session's scratch folder goes with the run, whichever way it ends.
+struct DevScratch {
+    bool made = false;
+    ~DevScratch()
+    {
+        if (made)
+            host::DevEnd();
+    }
+};
+
+// --dev: the game is the one built from the sources; it plays from (and
+// keeps its settings in) a scratch folder of its own.
+int SetUpDev(CommandLine *run, DevScratch *scratch)
 {
-    if (text.empty())
-        return false;
-    char *end = nullptr;
-    long v = strtol(text.c_str(), &end, 10);
-    if (*end)
-        return false;
-    *out = v;
-    return true;
+    if (run->devSource.empty())
+        return kGoOn;
+    if (!run->game.empty() || !run->home.empty())
+        return Usage("--dev plays the game built from its sources; --game and --home do not go with it");
+    if (!IsDirectory(run->devSource)) {
+        fprintf(stderr, "kestal: source folder '%s' does not exist\n", run->devSource.c_str());
+        return 1;
+    }
+    host::DevOptions dev;
+    dev.source = Absolute(run->devSource);
+    dev.tool = FindTool();
+    dev.headless = run->headless;
+    dev.pollSteps = run->devPoll;
+    std::vector<std::string> messages;
+    if (!host::DevBegin(dev, &messages)) {
+        fprintf(stderr, "kestal: cannot build '%s'%s\n", run->devSource.c_str(), messages.empty() ? "" : ":");
+        for (const std::string &m : messages) fprintf(stderr, "  %s\n", m.c_str());
+        return 1;
+    }
+    scratch->made = true;
+    run->game = run->home = host::DevPlayFolder();
+    host::SetLoopHook(host::DevBetweenSteps);
+    host::SetOverlaySource(host::DevOverlay);
+    host::SetRepresentHook(host::DevWantsRepresent);
+    host::SetFunctionKeyHook(host::DevFunctionKey);
+    return kGoOn;
+}
+
+// The game and home folders (the engine's per-game folder is the home), the
+// mods asked for and the replay.
+int SetUpGame(CommandLine *run)
+{
+    if (run->game.empty())
+        run->game = (KESTAL_DEMO_DIR[0] && IsDirectory(KESTAL_DEMO_DIR)) ? KESTAL_DEMO_DIR : ".";
+    if (!IsDirectory(run->game)) {
+        fprintf(stderr, "kestal: game folder '%s' does not exist\n", run->game.c_str());
+        return 1;
+    }
+    if (run->home.empty())
+        run->home = run->game;
+    if (!IsDirectory(run->home)) {
+        fprintf(stderr, "kestal: home folder '%s' does not exist\n", run->home.c_str());
+        return 1;
+    }
+    run->homeAbs = Absolute(run->home);
+    snprintf(basePath, sizeof(basePath), "%s/", run->homeAbs.c_str());
+    for (const std::string &name : run->mods) {
+        char why[200];
+        if (!CheckModFolder(name.c_str(), why, (int)sizeof(why))) {
+            fprintf(stderr, "kestal: --mod %s: %s\n", name.c_str(), why);
+            return 1;
+        }
+        RequestModForRun(name.c_str());
+    }
+    if (!run->inputFile.empty()) {
+        std::string error;
+        if (!host::LoadReplayFile(run->inputFile, &run->replay, &error, run->frames)) {
+            fprintf(stderr, "kestal: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    return kGoOn;
+}
+
+// ---- the output files ----
+
+// The trace goes out through the engine's hook, a plain function.
+FILE *traceOut = nullptr;
+
+// The engine hands over the fields of each stage step; the logic step number
+// is the host's to know.
+void WriteTraceLine(const char *fields)
+{
+    fprintf(traceOut, "%s\n", host::TraceLineText(host::StepCount(), fields).c_str());
+}
+
+struct Outputs {
+    FILE *hash = nullptr;
+    host::ReplayRecorder recorder;
+    long presented = 0;
+    int failures = 0;
+};
+
+// Output files are named relative to where kestal was started, before it
+// moves into the game folder.
+std::string OutPath(const std::string &p)
+{
+    if (p.empty() || p[0] == '/')
+        return p;
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof(cwd)))
+        return p;
+    return std::string(cwd) + "/" + p;
+}
+
+int OpenOutputs(CommandLine *run, Outputs *out)
+{
+    run->hashFile = OutPath(run->hashFile);
+    run->traceFile = OutPath(run->traceFile);
+    run->recordFile = OutPath(run->recordFile);
+    run->dumpDir = OutPath(run->dumpDir);
+    for (auto &s : run->screenshots)
+        for (auto &f : s.second) f = OutPath(f);
+
+    if (!run->hashFile.empty() && !(out->hash = fopen(run->hashFile.c_str(), "w"))) {
+        fprintf(stderr, "kestal: cannot write '%s'\n", run->hashFile.c_str());
+        return 1;
+    }
+    if (!run->traceFile.empty() && !(traceOut = fopen(run->traceFile.c_str(), "w"))) {
+        fprintf(stderr, "kestal: cannot write '%s'\n", run->traceFile.c_str());
+        return 1;
+    }
+    if (traceOut)
+        stageTraceHook = WriteTraceLine;
+    if (!run->dumpDir.empty() && !IsDirectory(run->dumpDir) && mkdir(run->dumpDir.c_str(), 0777) != 0) {
+        fprintf(stderr, "kestal: cannot create '%s'\n", run->dumpDir.c_str());
+        return 1;
+    }
+    return kGoOn;
+}
+
+// Each presented frame's hash line, screenshots and dumped picture.
+void WriteFrameOutputs(const CommandLine &run, Outputs *out, long step)
+{
+    ++out->presented;
+    if (out->hash) {
+        std::vector<uint16_t> frame;
+        host::ReadPresentedFrame(SCREEN_XSIZE, frame);
+        fprintf(out->hash, "%s\n", host::HashLineText(step, host::FrameHash(frame.data(), frame.size())).c_str());
+    }
+    auto it = run.screenshots.find(step);
+    if (it != run.screenshots.end()) {
+        for (const std::string &f : it->second) {
+            if (!host::WriteScreenPNG(f)) {
+                fprintf(stderr, "kestal: cannot write screenshot '%s'\n", f.c_str());
+                ++out->failures;
+            }
+        }
+    }
+    if (!run.dumpDir.empty() && (out->presented - 1) % run.dumpEvery == 0) {
+        char name[64];
+        snprintf(name, sizeof(name), "/frame-%06ld.png", step);
+        if (!host::WriteScreenPNG(run.dumpDir + name))
+            ++out->failures;
+    }
+}
+
+// ---- the run ----
+
+int Run(const CommandLine &run, const char *startedIn, Outputs *out)
+{
+    if (chdir(run.game.c_str()) != 0) {
+        fprintf(stderr, "kestal: cannot enter game folder '%s'\n", run.game.c_str());
+        return 1;
+    }
+    forceDebugLog = run.log;
+    errorPrefix = "kestal: ";
+
+    host::Options opts;
+    opts.headless = run.headless;
+    opts.uncapped = run.uncapped || run.headless;
+    opts.frames = run.frames;
+    opts.scale = (int)run.scale;
+    opts.fullscreen = run.fullscreen;
+    opts.home = run.homeAbs;
+    opts.processEndsAfterRun = true;
+    // The scratch folder goes when kestal ends; F12 screenshots of a --dev
+    // run are kept where kestal was started.
+    if (!run.devSource.empty() && startedIn[0])
+        opts.home = startedIn;
+    host::Configure(opts);
+    if (!run.inputFile.empty())
+        host::SetReplay(run.replay);
+    if (!run.recordFile.empty())
+        host::SetScanHook([out](long, uint32_t held) { out->recorder.Add(held); });
+    if (out->hash || !run.screenshots.empty() || !run.dumpDir.empty())
+        host::SetPresentHook([&run, out](long step) { WriteFrameOutputs(run, out, step); });
+
+    // The console's program body in its two halves, the window opened
+    // between them: by then the engine has read its settings and the game's
+    // title.
+    EngineStartUp();
+    host::OpenWindow();
+    const int status = EngineRunToEnd();
+
+    if (host::FellBackToHeadless() && host::StepCount() > 0) {
+        std::string shot = run.homeAbs + "/kestal-headless.png";
+        if (host::WriteScreenPNG(shot))
+            fprintf(stderr, "kestal: the last frame is in %s\n", shot.c_str());
+    }
+    if (out->hash)
+        fclose(out->hash);
+    if (traceOut)
+        fclose(traceOut);
+    if (!run.recordFile.empty() && !out->recorder.WriteTo(run.recordFile)) {
+        fprintf(stderr, "kestal: cannot write '%s'\n", run.recordFile.c_str());
+        return 1;
+    }
+    if (host::WindowFailed())
+        return 1;
+    return status != 0 || out->failures ? 1 : 0;
 }
 
 } // namespace
@@ -121,253 +489,15 @@ int main(int argc, char **argv)
     char startedIn[4096] = "";
     if (!getcwd(startedIn, sizeof(startedIn)))
         startedIn[0] = 0;
-    std::string game, home, inputFile, recordFile, hashFile, traceFile, dumpDir, devSource;
-    long devPoll = 60;
-    std::vector<std::string> mods;
-    std::map<long, std::vector<std::string>> screenshots;
-    long frames = 0, dumpEvery = 1, scale = 0;
-    bool headless = false, uncapped = false, fullscreen = false, log = false;
-
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&](std::string *out) {
-            if (i + 1 >= argc)
-                return false;
-            *out = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (arg == "--help" || arg == "-h") {
-            fputs(kUsage, stdout);
-            return 0;
-        }
-        else if (arg == "--version") {
-            printf("kestal %s\n", KESTAL_VERSION);
-            return 0;
-        }
-        else if (arg == "--headless") headless = true;
-        else if (arg == "--uncapped") uncapped = true;
-        else if (arg == "--fullscreen") fullscreen = true;
-        else if (arg == "--log") log = true;
-        else if (arg == "--game" || arg == "--home" || arg == "--input" || arg == "--record" || arg == "--hash" ||
-                 arg == "--trace" || arg == "--dump-frames" || arg == "--frames" || arg == "--dump-every" ||
-                 arg == "--scale" || arg == "--screenshot" || arg == "--mod" || arg == "--dev" ||
-                 arg == "--dev-poll") {
-            if (!value(&v))
-                return Usage("option " + arg + " needs a value");
-            if (arg == "--game") game = v;
-            else if (arg == "--home") home = v;
-            else if (arg == "--input") inputFile = v;
-            else if (arg == "--record") recordFile = v;
-            else if (arg == "--hash") hashFile = v;
-            else if (arg == "--trace") traceFile = v;
-            else if (arg == "--dump-frames") dumpDir = v;
-            else if (arg == "--mod") mods.push_back(v);
-            else if (arg == "--dev") devSource = v;
-            else if (arg == "--dev-poll") {
-                if (!ParseLong(v, &devPoll) || devPoll < 1)
-                    return Usage("--dev-poll needs a number of steps >= 1, not '" + v + "'");
-            }
-            else if (arg == "--frames") {
-                if (!ParseLong(v, &frames) || frames < 1)
-                    return Usage("--frames needs a number of steps >= 1, not '" + v + "'");
-            }
-            else if (arg == "--dump-every") {
-                if (!ParseLong(v, &dumpEvery) || dumpEvery < 1)
-                    return Usage("--dump-every needs a number >= 1, not '" + v + "'");
-            }
-            else if (arg == "--scale") {
-                if (!ParseLong(v, &scale) || scale < 1 || scale > 16)
-                    return Usage("--scale needs a whole number from 1 to 16, not '" + v + "'");
-            }
-            else {
-                size_t colon = v.find(':');
-                long step = 0;
-                if (colon == std::string::npos || !ParseLong(v.substr(0, colon), &step) || step < 1 ||
-                    colon + 1 >= v.size())
-                    return Usage("--screenshot needs N:FILE.png with N >= 1, not '" + v + "'");
-                screenshots[step].push_back(v.substr(colon + 1));
-            }
-        }
-        else {
-            return Usage("unknown option '" + arg + "'");
-        }
-    }
-
-    // The scratch folder goes with the run, whichever way it ends.
-    struct DevScratch {
-        bool made = false;
-        ~DevScratch()
-        {
-            if (made)
-                host::DevEnd();
-        }
-    } devScratch;
-    if (!devSource.empty()) {
-        // The game is the one built from the sources; it plays from (and
-        // keeps its settings in) a scratch folder of its own.
-        if (!game.empty() || !home.empty())
-            return Usage("--dev plays the game built from its sources; --game and --home do not go with it");
-        if (!IsDirectory(devSource)) {
-            fprintf(stderr, "kestal: source folder '%s' does not exist\n", devSource.c_str());
-            return 1;
-        }
-        host::DevOptions dev;
-        dev.source = Absolute(devSource);
-        dev.tool = FindTool();
-        dev.headless = headless;
-        dev.pollSteps = devPoll;
-        std::vector<std::string> messages;
-        if (!host::DevBegin(dev, &messages)) {
-            fprintf(stderr, "kestal: cannot build '%s'%s\n", devSource.c_str(), messages.empty() ? "" : ":");
-            for (const std::string &m : messages) fprintf(stderr, "  %s\n", m.c_str());
-            return 1;
-        }
-        devScratch.made = true;
-        game = home = host::DevPlayFolder();
-        host::SetLoopHook(host::DevBetweenSteps);
-        host::SetOverlaySource(host::DevOverlay);
-        host::SetRepresentHook(host::DevWantsRepresent);
-        host::SetFunctionKeyHook(host::DevFunctionKey);
-    }
-    if (game.empty())
-        game = (KESTAL_DEMO_DIR[0] && IsDirectory(KESTAL_DEMO_DIR)) ? KESTAL_DEMO_DIR : ".";
-    if (!IsDirectory(game)) {
-        fprintf(stderr, "kestal: game folder '%s' does not exist\n", game.c_str());
-        return 1;
-    }
-    if (home.empty())
-        home = game;
-    if (!IsDirectory(home)) {
-        fprintf(stderr, "kestal: home folder '%s' does not exist\n", home.c_str());
-        return 1;
-    }
-    std::string homeAbs = Absolute(home);
-    snprintf(basePath, sizeof(basePath), "%s/", homeAbs.c_str());
-    for (const std::string &name : mods) {
-        char why[200];
-        if (!CheckModFolder(name.c_str(), why, (int)sizeof(why))) {
-            fprintf(stderr, "kestal: --mod %s: %s\n", name.c_str(), why);
-            return 1;
-        }
-        RequestModForRun(name.c_str());
-    }
-
-    std::vector<host::ReplayRun> replay;
-    if (!inputFile.empty()) {
-        std::string error;
-        if (!host::LoadReplayFile(inputFile, &replay, &error, frames)) {
-            fprintf(stderr, "kestal: %s\n", error.c_str());
-            return 1;
-        }
-    }
-
-    // Output files are named relative to where kestal was started, before it
-    // moves into the game folder.
-    auto outPath = [](const std::string &p) {
-        if (p.empty() || p[0] == '/')
-            return p;
-        char cwd[4096];
-        if (!getcwd(cwd, sizeof(cwd)))
-            return p;
-        return std::string(cwd) + "/" + p;
-    };
-    hashFile = outPath(hashFile);
-    traceFile = outPath(traceFile);
-    recordFile = outPath(recordFile);
-    dumpDir = outPath(dumpDir);
-    for (auto &s : screenshots)
-        for (auto &f : s.second) f = outPath(f);
-
-    FILE *hashOut = nullptr;
-    if (!hashFile.empty() && !(hashOut = fopen(hashFile.c_str(), "w"))) {
-        fprintf(stderr, "kestal: cannot write '%s'\n", hashFile.c_str());
-        return 1;
-    }
-    if (!traceFile.empty() && !(traceOut = fopen(traceFile.c_str(), "w"))) {
-        fprintf(stderr, "kestal: cannot write '%s'\n", traceFile.c_str());
-        return 1;
-    }
-    if (traceOut)
-        stageTraceHook = WriteTraceLine;
-    if (!dumpDir.empty() && !IsDirectory(dumpDir) && mkdir(dumpDir.c_str(), 0777) != 0) {
-        fprintf(stderr, "kestal: cannot create '%s'\n", dumpDir.c_str());
-        return 1;
-    }
-
-    if (chdir(game.c_str()) != 0) {
-        fprintf(stderr, "kestal: cannot enter game folder '%s'\n", game.c_str());
-        return 1;
-    }
-    forceDebugLog = log;
-    errorPrefix = "kestal: ";
-
-    host::Options opts;
-    opts.headless = headless;
-    opts.uncapped = uncapped || headless;
-    opts.frames = frames;
-    opts.scale = (int)scale;
-    opts.fullscreen = fullscreen;
-    opts.home = homeAbs;
-    opts.processEndsAfterRun = true;
-    // The scratch folder goes when kestal ends; F12 screenshots of a --dev
-    // run are kept where kestal was started.
-    if (!devSource.empty() && startedIn[0])
-        opts.home = startedIn;
-    host::Configure(opts);
-    if (!inputFile.empty())
-        host::SetReplay(replay);
-
-    host::ReplayRecorder recorder;
-    if (!recordFile.empty())
-        host::SetScanHook([&](long, uint32_t held) { recorder.Add(held); });
-
-    bool wantFrames = hashOut || !screenshots.empty() || !dumpDir.empty();
-    long presented = 0;
-    int failures = 0;
-    if (wantFrames) {
-        host::SetPresentHook([&](long step) {
-            ++presented;
-            if (hashOut) {
-                std::vector<uint16_t> frame;
-                host::ReadPresentedFrame(SCREEN_XSIZE, frame);
-                fprintf(hashOut, "%s\n", host::HashLineText(step, host::FrameHash(frame.data(), frame.size())).c_str());
-            }
-            auto it = screenshots.find(step);
-            if (it != screenshots.end()) {
-                for (const std::string &f : it->second) {
-                    if (!host::WriteScreenPNG(f)) {
-                        fprintf(stderr, "kestal: cannot write screenshot '%s'\n", f.c_str());
-                        ++failures;
-                    }
-                }
-            }
-            if (!dumpDir.empty() && (presented - 1) % dumpEvery == 0) {
-                char name[64];
-                snprintf(name, sizeof(name), "/frame-%06ld.png", step);
-                if (!host::WriteScreenPNG(dumpDir + name))
-                    ++failures;
-            }
-        });
-    }
-
-    const int status = EngineMain();
-
-    if (host::FellBackToHeadless() && host::StepCount() > 0) {
-        std::string shot = homeAbs + "/kestal-headless.png";
-        if (host::WriteScreenPNG(shot))
-            fprintf(stderr, "kestal: the last frame is in %s\n", shot.c_str());
-    }
-
-    if (hashOut)
-        fclose(hashOut);
-    if (traceOut)
-        fclose(traceOut);
-    if (!recordFile.empty() && !recorder.WriteTo(recordFile)) {
-        fprintf(stderr, "kestal: cannot write '%s'\n", recordFile.c_str());
-        return 1;
-    }
-    if (host::WindowFailed())
-        return 1;
-    return status != 0 || failures ? 1 : 0;
+    CommandLine run;
+    int status = ParseCommandLine(argc, argv, &run);
+    if (status != kGoOn)
+        return status;
+    DevScratch scratch;
+    if ((status = SetUpDev(&run, &scratch)) != kGoOn || (status = SetUpGame(&run)) != kGoOn)
+        return status;
+    Outputs out;
+    if ((status = OpenOutputs(&run, &out)) != kGoOn)
+        return status;
+    return Run(run, startedIn, &out);
 }

@@ -3,12 +3,17 @@
 #include "input/Input.hpp"
 
 #include "3ds/Console.hpp"
+#include "3ds/Platform.hpp"
 
 InputData keyDown;
 InputData keyPress;
-InputButton inputDevice[INPUT_MAX];
+InputButton inputDevice[INPUT_DEVICE_ENTRIES];
 
-void ProcessInput() { hidScanInput(); }
+int ProcessInput()
+{
+    hidScanInput();
+    return PlatformTakeRequest();
+}
 
 void CheckKeyDown(InputData *input, uint8_t flags) { CheckAgainstP(input, flags, hidKeysHeld()); }
 

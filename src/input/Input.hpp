@@ -17,31 +17,25 @@ struct InputData {
     bool start;
 };
 
+// A button's keyboard and controller codes, as the settings file's
+// [Keyboard 1] and [Controller 1] store them. Nothing on the console sets
+// them; the settings writer writes them out (zero).
 struct InputButton {
-    bool press;
-    bool hold;
     int keyMappings;
     int contMappings;
 };
 
-enum InputButtons {
-    INPUT_UP = 0,
-    INPUT_DOWN = 1,
-    INPUT_LEFT = 2,
-    INPUT_RIGHT = 3,
-    INPUT_BUTTONA = 4,
-    INPUT_BUTTONB = 5,
-    INPUT_BUTTONC = 6,
-    INPUT_START = 7,
-    INPUT_ANY = 8,
-    INPUT_MAX = 9,
-};
+// The eight buttons' codes, in InputData's order.
+#define INPUT_DEVICE_ENTRIES 8
 
 extern InputData keyDown;
 extern InputData keyPress;
-extern InputButton inputDevice[INPUT_MAX];
+extern InputButton inputDevice[INPUT_DEVICE_ENTRIES];
 
-void ProcessInput();
+// Scans the console's buttons once; returns what the scan was asked beyond
+// the buttons (a PlatformRequests value of 3ds/Platform.hpp), for the main
+// loop to act on.
+int ProcessInput();
 void CheckKeyDown(InputData *input, uint8_t flags);
 void CheckKeyPress(InputData *input, uint8_t flags);
 void CheckAgainstP(InputData *input, uint8_t flags, uint32_t p);

@@ -23,8 +23,6 @@
 #include "world/Palette.hpp"
 #include "world/StageState.hpp"
 
-const char kSystemFontPath[] = "Data/Game/SystemText.gif";
-
 // Rows of the stage-list screen that name a list. The screen shows the lists
 // in the game configuration's order (kStageListOfFileList), which puts the
 // special list (index 3) above the bonus list (index 2).
@@ -182,7 +180,7 @@ void InitSystemMenu()
     ReleaseStageSfx();
     fadeMode = 0;
 
-    if (usingBinFile) {
+    if (UsingDataPack()) {
         ClearGraphicsData();
         for (int p = 0; p < PLAYER_COUNT; ++p) playerScriptList[p].scriptPath[0] = 0;
         LoadPalette(kMasterPalettePath, 0, PALETTE_SIZE);

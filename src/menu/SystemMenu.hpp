@@ -3,6 +3,10 @@
 
 // The built-in menu of a loose-file game. Its current screen lives in
 // stageMode while the engine is in ENGINE_SYSMENU.
+
+// The system font's path and layout.
+#include "formats/SystemFont.hpp"
+
 enum DevMenuMenus {
     DEVMENU_MAIN = 0,
     DEVMENU_PLAYERSEL = 1,
@@ -10,9 +14,6 @@ enum DevMenuMenus {
     DEVMENU_STAGESEL = 3,
     DEVMENU_MODMENU = 4,
 };
-
-// The system font, loaded into sprite sheet 0 for the menu's text.
-extern const char kSystemFontPath[];
 
 // The palette entry the menu's screen is cleared with, under its text.
 #define SYSMENU_BACKGROUND 240

@@ -6,6 +6,7 @@
 #include "data/Reader.hpp"
 #include "engine/GameConfig.hpp"
 #include "engine/Wrap.hpp"
+#include "formats/SystemFont.hpp"
 #include "render/Sprites.hpp"
 
 TextMenu gameMenu[2];
@@ -118,8 +119,9 @@ static void DrawTextRow(TextMenu *menu, int rowID, int XPos, int YPos, int textH
             break;
         byte c = (byte)menu->textData[pos];
         if (c)
-            DrawSprite(XPos, YPos, 8, 8, i == size - 1 ? lastHighlight : textHighlight, (c - 1) * 8, textMenuSurfaceNo);
-        XPos = WrapAdd(XPos, 8);
+            DrawSprite(XPos, YPos, kFontCellSize, kFontCellSize, i == size - 1 ? lastHighlight : textHighlight,
+                       (c - 1) * kFontCellSize, textMenuSurfaceNo);
+        XPos = WrapAdd(XPos, kFontCellSize);
     }
 }
 
@@ -145,23 +147,23 @@ void DrawTextMenu(TextMenu *menu, int XPos, int YPos)
     int rows = menu->rowCount < TEXTENTRY_MAX ? menu->rowCount : TEXTENTRY_MAX;
     for (int i = 0; i < rows; ++i) {
         // A script places menus anywhere; positions wrap as on the console.
-        int y = WrapAdd(YPos, 8 * i);
+        int y = WrapAdd(YPos, kFontCellSize * i);
         int x;
         switch (menu->alignment) {
             case 0: x = XPos; break;
-            case 1: x = WrapSub(XPos, menu->entrySize[i] * 8); break;
-            case 2: x = WrapSub(XPos, (menu->entrySize[i] >> 1) * 8); break;
+            case 1: x = WrapSub(XPos, menu->entrySize[i] * kFontCellSize); break;
+            case 2: x = WrapSub(XPos, (menu->entrySize[i] >> 1) * kFontCellSize); break;
             default: return;
         }
         switch (menu->selectionCount) {
-            case 1: DrawTextMenuEntry(menu, i, x, y, i == menu->selection1 ? 8 : 0); break;
+            case 1: DrawTextMenuEntry(menu, i, x, y, i == menu->selection1 ? kFontHighlightColumn : 0); break;
             case 2:
-                DrawTextMenuEntry(menu, i, x, y, (i == menu->selection1 || i == menu->selection2) ? 8 : 0);
+                DrawTextMenuEntry(menu, i, x, y, (i == menu->selection1 || i == menu->selection2) ? kFontHighlightColumn : 0);
                 break;
             case 3:
-                DrawTextMenuEntry(menu, i, x, y, i == menu->selection1 ? 8 : 0);
+                DrawTextMenuEntry(menu, i, x, y, i == menu->selection1 ? kFontHighlightColumn : 0);
                 if (i == menu->selection2 && i != menu->selection1)
-                    DrawStageTextEntry(menu, i, x, y, 8);
+                    DrawStageTextEntry(menu, i, x, y, kFontHighlightColumn);
                 break;
             default: return;
         }

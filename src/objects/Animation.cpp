@@ -6,6 +6,7 @@
 #include "data/Reader.hpp"
 #include "engine/GameConfig.hpp"
 #include "engine/Wrap.hpp"
+#include "formats/DataFolders.hpp"
 #include "gfx/SpriteSheets.hpp"
 #include "render/Drawing.hpp"
 #include "render/Sprites.hpp"
@@ -70,21 +71,22 @@ void LoadPlayerAnimation(const char *filePath, int playerID)
     if (playerID < 0 || playerID >= PLAYER_COUNT)
         return;
     char path[0x140];
-    StrCopy(path, "Data/Animations/");
-    StrCopyCut(path + 16, filePath, (int)sizeof(path) - 16);
+    const int prefix = TextLength(kDataAnimations);
+    StrCopy(path, kDataAnimations);
+    StrCopyCut(path + prefix, filePath, (int)sizeof(path) - prefix);
 
     FileInfo info;
     if (!LoadFile(path, &info))
         return;
 
     AnimReader in = { false };
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < kAnimationHeaderBytes; ++i)
         in.Read();
 
     byte sheetSlots[PLAYER_SHEET_COUNT];
     for (int s = 0; s < PLAYER_SHEET_COUNT; ++s) {
         const int len = in.Read();
-        char name[0x100];
+        char name[kStringBufferSize];
         for (int c = 0; c < len; ++c)
             name[c] = (char)in.Read();
         name[len] = 0;
@@ -93,8 +95,8 @@ void LoadPlayerAnimation(const char *filePath, int playerID)
             continue;
 
         const byte slot = (byte)(PLAYER_SHEET_START + playerID * PLAYER_SHEET_COUNT + s);
-        char sheetPath[0x120];
-        StrCopy(sheetPath, "Data/Sprites/");
+        char sheetPath[TextLength(kDataSprites) + kStringBufferSize];
+        StrCopy(sheetPath, kDataSprites);
         StrAdd(sheetPath, name);
         FileInfo saved;
         GetFileInfo(&saved);
@@ -134,8 +136,8 @@ void LoadPlayerAnimation(const char *filePath, int playerID)
         }
 
         for (int f = 0; f < frameCount; ++f) {
-            byte raw[8];
-            for (int b = 0; b < 8; ++b)
+            byte raw[ANIFRAME_BYTES];
+            for (int b = 0; b < ANIFRAME_BYTES; ++b)
                 raw[b] = in.Read();
             if (!anim)
                 continue;
@@ -144,45 +146,45 @@ void LoadPlayerAnimation(const char *filePath, int playerID)
                 continue;
             }
             SpriteFrame *frame = nextFrame++;
-            if (raw[0] < 4) {
-                frame->sheetID = sheetSlots[raw[0]];
+            if (raw[ANIFRAME_SHEET] < kAnimationSheets) {
+                frame->sheetID = sheetSlots[raw[ANIFRAME_SHEET]];
             }
             else {
                 frame->sheetID = 0;
                 badRefs = true;
             }
-            if (raw[1] < HITBOX_COUNT) {
-                frame->hitboxID = raw[1];
+            if (raw[ANIFRAME_HITBOX] < HITBOX_COUNT) {
+                frame->hitboxID = raw[ANIFRAME_HITBOX];
             }
             else {
                 frame->hitboxID = 0;
                 badRefs = true;
             }
-            frame->sprX = raw[2];
-            frame->sprY = raw[3];
-            frame->width = raw[4];
-            frame->height = raw[5];
-            frame->pivotX = (int8_t)raw[6];
-            frame->pivotY = (int8_t)raw[7];
+            frame->sprX = raw[ANIFRAME_X];
+            frame->sprY = raw[ANIFRAME_Y];
+            frame->width = raw[ANIFRAME_WIDTH];
+            frame->height = raw[ANIFRAME_HEIGHT];
+            frame->pivotX = (int8_t)raw[ANIFRAME_PIVOTX];
+            frame->pivotY = (int8_t)raw[ANIFRAME_PIVOTY];
             anim->frameCount++;
         }
     }
 
     const int hitboxCount = in.Read();
     for (int h = 0; h < hitboxCount && !in.truncated; ++h) {
-        int8_t raw[32];
-        for (int b = 0; b < 32; ++b)
+        int8_t raw[kHitboxBytes];
+        for (int b = 0; b < kHitboxBytes; ++b)
             raw[b] = (int8_t)in.Read();
         if (h >= PLAYER_HITBOX_COUNT) {
             cutHitboxes = true;
             continue;
         }
         Hitbox *hitbox = &hitboxList[playerID * PLAYER_HITBOX_COUNT + h];
-        for (int d = 0; d < 8; ++d) {
-            hitbox->left[d] = raw[d * 4 + 0];
-            hitbox->top[d] = raw[d * 4 + 1];
-            hitbox->right[d] = raw[d * 4 + 2];
-            hitbox->bottom[d] = raw[d * 4 + 3];
+        for (int d = 0; d < kHitboxDirections; ++d) {
+            hitbox->left[d] = raw[d * kHitboxSides + 0];
+            hitbox->top[d] = raw[d * kHitboxSides + 1];
+            hitbox->right[d] = raw[d * kHitboxSides + 2];
+            hitbox->bottom[d] = raw[d * kHitboxSides + 3];
         }
     }
 
@@ -194,8 +196,8 @@ void LoadPlayerAnimation(const char *filePath, int playerID)
     if (in.truncated)
         printLog("Animation file '%s' ends early; the rest was left empty", path);
     if (cutAnimations || cutFrames || cutHitboxes)
-        printLog("Animation file '%s' exceeds the player tables (64 animations, 1024 frames, 8 hitboxes); cut",
-                 path);
+        printLog("Animation file '%s' exceeds the player tables (%d animations, %d frames, %d hitboxes); cut", path,
+                 PLAYER_ANIMATION_COUNT, PLAYER_FRAME_COUNT, PLAYER_HITBOX_COUNT);
     if (badRefs)
         printLog("Animation file '%s' names sheets or hitboxes out of range; they were set to 0", path);
 }

@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include "formats/AnimationFile.hpp"
 #include "objects/Player.hpp"
 
 #define SPRITEFRAME_COUNT 0x1000
@@ -16,7 +17,7 @@
 #define PLAYER_SHEET_START 16
 // Sprite sheets an animation file names; player p's take the slots from
 // PLAYER_SHEET_START + p * PLAYER_SHEET_COUNT.
-#define PLAYER_SHEET_COUNT 4
+#define PLAYER_SHEET_COUNT kAnimationSheets
 
 enum PlayerAni {
     ANI_STOPPED = 0,
@@ -66,10 +67,10 @@ struct SpriteAnimation {
 };
 
 struct Hitbox {
-    int8_t left[8];
-    int8_t top[8];
-    int8_t right[8];
-    int8_t bottom[8];
+    int8_t left[kHitboxDirections];
+    int8_t top[kHitboxDirections];
+    int8_t right[kHitboxDirections];
+    int8_t bottom[kHitboxDirections];
 };
 
 struct PlayerScript {

@@ -1,5 +1,6 @@
 // What scripts and hosts do to single entities: reset, temporary objects,
-// the activity window, player 0's free movement.
+// the activity window, player 0's free movement (world/Entities.hpp tells
+// the table's design).
 #include "objects/Object.hpp"
 
 #include "engine/Wrap.hpp"

@@ -3,7 +3,9 @@
 
 // What scripts and hosts do to single entities: reset one, create a
 // temporary one, ask whether it is in the activity window, switch player 0's
-// free movement. The per-frame pass over the table is stage/ObjectPass's.
+// free movement. The per-frame pass over the table is stage/ObjectPass's;
+// the table's slot ranges, the priorities and what a player entity's mode
+// runs are told at the top of world/Entities.hpp.
 
 #include "world/Entities.hpp"
 #include "world/Players.hpp"

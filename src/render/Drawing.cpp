@@ -20,8 +20,8 @@ uint32_t frameBuffer32[SCREEN_XSIZE_MAX * SCREEN_YSIZE];
 
 // What the last presented frame was made from, so that its 16-bit picture can
 // be made when it is asked for rather than every frame.
-enum ShownFrom { SHOWN_NOTHING, SHOWN_INDEXED, SHOWN_32 };
-static ShownFrom shownFrom = SHOWN_NOTHING;
+enum ShownSources { SHOWN_NOTHING, SHOWN_INDEXED, SHOWN_32 };
+static ShownSources shownFrom = SHOWN_NOTHING;
 static bool shownMade = false;
 static int shownWidth = 0;
 static int shownWaterRow = SCREEN_YSIZE;
@@ -119,7 +119,7 @@ static void Derive16From32(int width)
     }
 }
 
-static void Shown(ShownFrom from)
+static void Shown(ShownSources from)
 {
     shownFrom = from;
     shownMade = false;

@@ -6,16 +6,15 @@
 
 #include <stdint.h>
 
-// SCREEN_XSIZE, the frame's width, lives with the copy to the screen.
+// SCREEN_XSIZE, the frame's width, lives with the copy to the screen;
+// SCREEN_YSIZE and SCREEN_XSIZE_MAX with the screen's size.
 #include "3ds/Screen.hpp"
+#include "formats/Screen.hpp"
 
 extern int SCREEN_CENTERX;
 extern int SCREEN_SCROLL_LEFT;
 extern int SCREEN_SCROLL_RIGHT;
 extern int OBJECT_BORDER_X2;
-
-#define SCREEN_YSIZE 240
-#define SCREEN_XSIZE_MAX 400
 
 int InitRenderDevice();
 void ReleaseRenderDevice();

@@ -28,7 +28,9 @@ int bgDeformationOffsetW = 0;
 // the renderer never trusts a layout entry to stay inside it.
 #define CHUNK_MASK (CHUNK_COUNT - 1)
 
-// Remainder with the sign of the dividend, as the scroll formulas want it.
+// The value taken round into 0 .. size - 1: a remainder that is never
+// negative, so a position left of or above the layer wraps to its far end
+// (C's % alone keeps the sign of the dividend).
 static inline int Wrap(int value, int size)
 {
     value %= size;

@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "script/ScriptLanguage.hpp"
+#include "world/Entities.hpp"
 #include "world/ScriptRegisters.hpp"
 
 struct SpriteFrame;
@@ -15,7 +16,8 @@ struct SpriteFrame;
 #define JUMPTABLE_COUNT    (0x4000)
 #define JUMPSTACK_COUNT    (0x400)
 #define ALIAS_COUNT        (0x80)
-#define OBJECTSCRIPT_COUNT (0x100)
+// One entry per object type: an entity's type indexes the list.
+#define OBJECTSCRIPT_COUNT OBJECT_COUNT
 #define SCRIPT_LINE_SIZE   (0x100)
 // Code words one call may jump back over before it is ended (see
 // ScriptInternal.hpp). A loop over every entity slot with a 100-word body
@@ -126,6 +128,8 @@ extern const char scriptEvaluationTokens[SCRIPT_ARITH_TOKEN_COUNT + SCRIPTCMP_CO
 
 // Compiled stores.
 extern ObjectScript objectScriptList[OBJECTSCRIPT_COUNT];
+static_assert((1 << (8 * sizeof(Entity::type))) == OBJECTSCRIPT_COUNT,
+              "an entity's type indexes objectScriptList: one entry for every type it can hold");
 extern int scriptData[SCRIPTDATA_COUNT];
 extern int jumpTableData[JUMPTABLE_COUNT];
 extern int jumpTableStack[JUMPSTACK_COUNT];

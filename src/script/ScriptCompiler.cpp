@@ -18,6 +18,7 @@
 #include "3ds/Log.hpp"
 #include "data/Reader.hpp"
 #include "engine/GameConfig.hpp"
+#include "formats/DataFolders.hpp"
 #include "objects/Animation.hpp"
 #include "objects/Object.hpp"
 #include "script/Script.hpp"
@@ -1188,7 +1189,7 @@ void ClearScriptData()
 void ParseScriptFile(const char *scriptName, int scriptID)
 {
     char path[0x100];
-    StrCopy(path, "Data/Scripts/");
+    StrCopy(path, kDataScripts);
     int len = StrLength(path);
     StrCopyCut(path + len, scriptName, (int)sizeof(path) - len);
     ParseScriptFilePath(path, scriptID);

@@ -66,7 +66,7 @@ static void ProcessPlayerEntity(Entity *entity, int slot)
             if (player->tileCollisions)
                 ProcessPlayerTileCollisions(player);
             break;
-        case PLAYERMODE_MAIN_ONLY:
+        case PLAYERMODE_NO_STATE:
             ProcessPlayerControl(player);
             ProcessPlayerAnimation(player);
             if (HasCode(script->scriptCodePtr_PlayerMain))

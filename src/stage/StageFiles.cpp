@@ -7,6 +7,7 @@
 #include "3ds/Log.hpp"
 #include "audio/Audio.hpp"
 #include "engine/GameConfig.hpp"
+#include "formats/StageFolder.hpp"
 #include "gfx/SpriteSheets.hpp"
 #include "objects/Animation.hpp"
 #include "objects/Object.hpp"
@@ -19,8 +20,6 @@
 #include "world/StageLayers.hpp"
 #include "world/StageState.hpp"
 
-#define STAGE_PATH_SIZE 64
-
 static inline byte ReadStageByte()
 {
     byte b = 0;
@@ -28,17 +27,19 @@ static inline byte ReadStageByte()
     return b;
 }
 
-static bool BuildStagePath(char *dest, int stageID, const char *middle, const char *tail, const char *ext)
+// "Data/Stages/<folder>/" + name + tail + ext, in a kStagePathSize buffer.
+static bool BuildStagePath(char *dest, int stageID, const char *name, const char *tail, const char *ext)
 {
     const char *folder = stageList[activeStageList][stageID].folder;
-    int len = StrLength("Data/Stages/") + StrLength(folder) + StrLength(middle) + StrLength(tail) + StrLength(ext);
-    if (len >= STAGE_PATH_SIZE) {
-        printLog("Stage file path too long: %s/%s%s%s", folder, middle, tail, ext);
+    int len = TextLength(kDataStages) + StrLength(folder) + 1 + StrLength(name) + StrLength(tail) + StrLength(ext);
+    if (len >= kStagePathSize) {
+        printLog("Stage file path too long: %s/%s%s%s", folder, name, tail, ext);
         return false;
     }
-    StrCopy(dest, "Data/Stages/");
+    StrCopy(dest, kDataStages);
     StrAdd(dest, folder);
-    StrAdd(dest, middle);
+    StrAdd(dest, "/");
+    StrAdd(dest, name);
     StrAdd(dest, tail);
     StrAdd(dest, ext);
     return true;
@@ -53,8 +54,8 @@ bool LoadStageFile(const char *filePath, int stageID, FileInfo *info)
 {
     if (!ValidStage(stageID))
         return false;
-    char path[STAGE_PATH_SIZE];
-    if (!BuildStagePath(path, stageID, "/", filePath, ""))
+    char path[kStagePathSize];
+    if (!BuildStagePath(path, stageID, filePath, "", ""))
         return false;
     return LoadFile(path, info);
 }
@@ -66,45 +67,45 @@ bool LoadActFile(const char *ext, int stageID, FileInfo *info)
     const char *id = stageList[activeStageList][stageID].id;
     actID = 0;
     ConvertStringToInteger(id, &actID);
-    char path[STAGE_PATH_SIZE];
-    if (!BuildStagePath(path, stageID, "/Act", id, ext))
+    char path[kStagePathSize];
+    if (!BuildStagePath(path, stageID, kActFilePrefix, id, ext))
         return false;
     return LoadFile(path, info);
 }
 
 static inline void DecodeChunkEntry(int e, const byte *entry)
 {
-    tiles128x128.visualPlane[e] = (byte)((entry[0] >> 4) & 3);
-    tiles128x128.direction[e] = (byte)((entry[0] >> 2) & 3);
-    tiles128x128.tileIndex[e] = (ushort)(((entry[0] & 3) << 8) | entry[1]);
-    tiles128x128.gfxDataPos[e] = tiles128x128.tileIndex[e] << 8;
-    tiles128x128.collisionFlags[0][e] = (byte)(entry[2] >> 4);
-    tiles128x128.collisionFlags[1][e] = (byte)(entry[2] & 15);
+    tiles128x128.visualPlane[e] = (byte)((entry[0] >> kChunkPlaneShift) & kChunkPlaneMask);
+    tiles128x128.direction[e] = (byte)((entry[0] >> kChunkFlipShift) & kChunkFlipMask);
+    tiles128x128.tileIndex[e] = (ushort)(((entry[0] & kChunkTileHighMask) << 8) | entry[1]);
+    tiles128x128.gfxDataPos[e] = tiles128x128.tileIndex[e] * kTilePixels;
+    tiles128x128.collisionFlags[0][e] = (byte)(entry[2] >> kChunkSolidityAShift);
+    tiles128x128.collisionFlags[1][e] = (byte)(entry[2] & kChunkSolidityMask);
 }
 
 void LoadStageChunks()
 {
     FileInfo info;
-    if (!LoadStageFile("128x128Tiles.bin", stageListPosition, &info))
+    if (!LoadStageFile(kChunksFile, stageListPosition, &info))
         return;
     // A read per entry was most of the cost: entries are read a block at a
     // time while the file still holds a whole block, and the rest (a short
     // file's end, where the reader's end-of-file handling goes by reads) one
     // by one as before.
     const int kBlockEntries = 64;
-    byte block[kBlockEntries * 3];
+    byte block[kBlockEntries * kChunkEntryBytes];
     int e = 0;
     while (e + kBlockEntries <= CHUNKTILE_COUNT &&
            (long long)info.fileSize - (long long)GetFilePosition() >= (long long)sizeof(block)) {
         FileRead(block, (int)sizeof(block));
-        for (int k = 0; k < kBlockEntries; ++k) DecodeChunkEntry(e + k, block + k * 3);
+        for (int k = 0; k < kBlockEntries; ++k) DecodeChunkEntry(e + k, block + k * kChunkEntryBytes);
         e += kBlockEntries;
     }
-    byte entry[3] = { 0, 0, 0 };
+    byte entry[kChunkEntryBytes] = { 0, 0, 0 };
     if (e > 0)
-        memcpy(entry, block + sizeof(block) - 3, 3);
+        memcpy(entry, block + sizeof(block) - kChunkEntryBytes, kChunkEntryBytes);
     for (; e < CHUNKTILE_COUNT; ++e) {
-        FileRead(entry, 3);
+        FileRead(entry, kChunkEntryBytes);
         DecodeChunkEntry(e, entry);
     }
     CloseFile();
@@ -113,30 +114,31 @@ void LoadStageChunks()
 void LoadStageCollisions()
 {
     FileInfo info;
-    if (!LoadStageFile("CollisionMasks.bin", stageListPosition, &info))
+    if (!LoadStageFile(kCollisionMasksFile, stageListPosition, &info))
         return;
     for (int t = 0; t < TILE_COUNT; ++t) {
-        for (int p = 0; p < 2; ++p) {
+        for (int p = 0; p < kCollisionPlanes; ++p) {
             CollisionMasks &masks = collisionMasks[p];
-            byte rec[15];
-            FileRead(rec, 15);
-            const bool ceiling = (rec[0] >> 4) != 0;
-            masks.flags[t] = (byte)(rec[0] & 15);
-            masks.angles[t] = (int)((uint32_t)rec[1] | ((uint32_t)rec[2] << 8) | ((uint32_t)rec[3] << 16) |
-                                    ((uint32_t)rec[4] << 24));
+            byte rec[kCollisionRecordBytes];
+            FileRead(rec, kCollisionRecordBytes);
+            const bool ceiling = (rec[COLLISIONREC_KIND] >> kCollisionCeilingShift) != 0;
+            masks.flags[t] = (byte)(rec[COLLISIONREC_KIND] & kCollisionFlagsMask);
+            const byte *angles = rec + COLLISIONREC_ANGLES;
+            masks.angles[t] = (int)((uint32_t)angles[0] | ((uint32_t)angles[1] << 8) | ((uint32_t)angles[2] << 16) |
+                                    ((uint32_t)angles[3] << 24));
 
-            int height[16];
-            for (int i = 0; i < 8; ++i) {
-                height[i * 2] = rec[5 + i] >> 4;
-                height[i * 2 + 1] = rec[5 + i] & 15;
+            int height[kTileSide];
+            for (int i = 0; i < kTileSide / 2; ++i) {
+                height[i * 2] = rec[COLLISIONREC_HEIGHTS + i] >> 4;
+                height[i * 2 + 1] = rec[COLLISIONREC_HEIGHTS + i] & kCollisionHeightMask;
             }
-            const int solid = rec[14] | (rec[13] << 8); // bit x = column x
+            const int solid = rec[COLLISIONREC_SOLID_LOW] | (rec[COLLISIONREC_SOLID_HIGH] << 8); // bit x = column x
 
-            sbyte *floorM = masks.floorMasks + t * 16;
-            sbyte *roofM = masks.roofMasks + t * 16;
-            sbyte *lWallM = masks.lWallMasks + t * 16;
-            sbyte *rWallM = masks.rWallMasks + t * 16;
-            for (int x = 0; x < 16; ++x) {
+            sbyte *floorM = masks.floorMasks + t * kTileSide;
+            sbyte *roofM = masks.roofMasks + t * kTileSide;
+            sbyte *lWallM = masks.lWallMasks + t * kTileSide;
+            sbyte *rWallM = masks.rWallMasks + t * kTileSide;
+            for (int x = 0; x < kTileSide; ++x) {
                 const bool set = (solid >> x) & 1;
                 if (ceiling) {
                     roofM[x] = (sbyte)height[x];
@@ -182,13 +184,13 @@ static void ReadParallaxEntries(LineScroll *table)
     table->entryCount = ReadStageByte();
     for (int i = 0; i < table->entryCount; ++i) {
         table->parallaxFactor[i] = ReadStageByte();
-        table->scrollSpeed[i] = ReadStageByte() << 10;
+        table->scrollSpeed[i] = ReadStageByte() << kScrollSpeedShift;
         table->scrollPos[i] = 0;
         table->deform[i] = ReadStageByte();
     }
 }
 
-// Run-length coded line-scroll bytes up to the 0xFF 0xFF terminator. Entries
+// Run-length coded line-scroll bytes up to the escape's terminator. Entries
 // past the table are consumed but not stored, so the tile data that follows
 // is still read from the right place.
 static void ReadLineScroll(byte *lineScroll)
@@ -198,9 +200,9 @@ static void ReadLineScroll(byte *lineScroll)
     while (!ReachedEndOfFile()) {
         byte b = ReadStageByte();
         int value = b, count = 1;
-        if (b == 0xFF) {
+        if (b == kLineScrollEscape) {
             byte v = ReadStageByte();
-            if (v == 0xFF)
+            if (v == kLineScrollEscape)
                 break;
             value = v;
             count = ReadStageByte() - 1;
@@ -223,7 +225,7 @@ void LoadStageBackground()
     memset(vParallax.scrollPos, 0, sizeof(vParallax.scrollPos));
 
     FileInfo info;
-    if (!LoadStageFile("Backgrounds.bin", stageListPosition, &info))
+    if (!LoadStageFile(kBackgroundsFile, stageListPosition, &info))
         return;
 
     int layerCount = ReadStageByte();
@@ -232,7 +234,7 @@ void LoadStageBackground()
 
     if (layerCount > LAYER_COUNT - 1) {
         // Nothing follows the layers, so the excess ones are simply not read.
-        printLog("Backgrounds.bin names %d layers: only %d are read", layerCount, LAYER_COUNT - 1);
+        printLog("%s names %d layers: only %d are read", kBackgroundsFile, layerCount, LAYER_COUNT - 1);
         layerCount = LAYER_COUNT - 1;
     }
     for (int l = 1; l <= layerCount; ++l) {
@@ -243,11 +245,11 @@ void LoadStageBackground()
         layer.height = ReadStageByte();
         layer.type = ReadStageByte();
         layer.parallaxFactor = ReadStageByte();
-        layer.scrollSpeed = ReadStageByte() << 10;
+        layer.scrollSpeed = ReadStageByte() << kScrollSpeedShift;
         layer.scrollPos = 0;
         ReadLineScroll(layer.lineScroll);
 
-        byte row[256];
+        byte row[kMaxByteValue + 1]; // a width is one byte
         for (int y = 0; y < layer.height; ++y) {
             FileRead(row, layer.width);
             for (int x = 0; x < layer.width; ++x) layer.tiles[x + (y << 8)] = row[x];
@@ -259,9 +261,10 @@ void LoadStageBackground()
 void LoadActLayout()
 {
     FileInfo info;
-    if (!LoadActFile(".bin", stageListPosition, &info))
+    if (!LoadActFile(kActFileExtension, stageListPosition, &info))
         return;
 
+    static_assert(sizeof(titleCardText) > kMaxStringLength, "the title card holds any stored title");
     int titleLen = ReadStageByte();
     FileRead(titleCardText, titleLen);
     titleCardText[titleLen] = 0;
@@ -271,7 +274,7 @@ void LoadActLayout()
             titleCardWord2 = (byte)(i + 1);
     }
 
-    FileRead(activeTileLayers, 4);
+    FileRead(activeTileLayers, kActDrawSlots);
     tLayerMidPoint = ReadStageByte();
 
     TileLayer &fg = stageLayouts[0];
@@ -279,17 +282,17 @@ void LoadActLayout()
     fg.height = ReadStageByte();
     xBoundary1 = newXBoundary1 = 0;
     yBoundary1 = newYBoundary1 = 0;
-    xBoundary2 = newXBoundary2 = fg.width << 7;
-    yBoundary2 = newYBoundary2 = fg.height << 7;
-    waterLevel = (fg.height << 7) + 128;
+    xBoundary2 = newXBoundary2 = fg.width * kChunkPixels;
+    yBoundary2 = newYBoundary2 = fg.height * kChunkPixels;
+    waterLevel = fg.height * kChunkPixels + 128;
 
     memset(fg.tiles, 0, sizeof(fg.tiles));
     bool badChunk = false;
-    byte row[256 * 2];
+    byte row[(kMaxActSide + 1) * kActChunkBytes];
     for (int y = 0; y < fg.height; ++y) {
-        FileRead(row, fg.width * 2);
+        FileRead(row, fg.width * kActChunkBytes);
         for (int x = 0; x < fg.width; ++x) {
-            int chunk = (row[x * 2] << 8) | row[x * 2 + 1];
+            int chunk = (row[x * kActChunkBytes] << 8) | row[x * kActChunkBytes + 1];
             // The chunk table holds 512 chunks; a larger number would index
             // past it wherever the layout is read.
             if (chunk >= CHUNK_COUNT) {
@@ -305,7 +308,7 @@ void LoadActLayout()
     int typeNames = ReadStageByte();
     for (int i = 0; i < typeNames; ++i) {
         byte len = ReadStageByte();
-        char skip[256];
+        char skip[kStringBufferSize];
         FileRead(skip, len);
     }
 
@@ -318,8 +321,8 @@ void LoadActLayout()
 
     Player &player0 = playerList[0];
     for (int i = 0; i < objectCount && i < capacity; ++i) {
-        byte obj[6];
-        FileRead(obj, 6);
+        byte obj[kActObjectBytes];
+        FileRead(obj, kActObjectBytes);
         Entity &entity = objectEntityList[ACTENTITY_START + i];
         entity.type = obj[0];
         entity.propertyValue = obj[1];
@@ -359,12 +362,13 @@ static void KeyTileSheet()
     }
 }
 
+// The tile file's colour table: the stage's tile colours end it.
 static void ReadStagePaletteHalf()
 {
-    byte rgb[3];
-    for (int i = 0; i < 128; ++i) FileRead(rgb, 3);
-    for (int i = 128; i < 256; ++i) {
-        FileRead(rgb, 3);
+    byte rgb[kColourBytes];
+    for (int i = 0; i < kTilePaletteFirst; ++i) FileRead(rgb, kColourBytes);
+    for (int i = kTilePaletteFirst; i < kTilePaletteFirst + kTilePaletteCount; ++i) {
+        FileRead(rgb, kColourBytes);
         SetPaletteEntry((byte)i, rgb[0], rgb[1], rgb[2]);
     }
 }
@@ -372,17 +376,17 @@ static void ReadStagePaletteHalf()
 void LoadStageGFXFile(int stageID)
 {
     FileInfo info;
-    if (!LoadStageFile("16x16Tiles.gfx", stageID, &info))
+    if (!LoadStageFile(kTilesGfxFile, stageID, &info))
         return;
-    byte size[4];
-    FileRead(size, 4);
+    byte size[kGfxSizeBytes];
+    FileRead(size, kGfxSizeBytes);
     ReadStagePaletteHalf();
 
     int pos = 0;
     bool cut = false;
     while (!ReachedEndOfFile()) {
         byte b = ReadStageByte();
-        if (b != 0xFF) {
+        if (b != kGfxRunEscape) {
             if (pos >= TILESET_SIZE) {
                 cut = true;
                 break;
@@ -391,7 +395,7 @@ void LoadStageGFXFile(int stageID)
             continue;
         }
         byte v = ReadStageByte();
-        if (v == 0xFF)
+        if (v == kGfxRunEscape)
             break;
         int n = ReadStageByte();
         if (pos + n > TILESET_SIZE) {
@@ -404,7 +408,7 @@ void LoadStageGFXFile(int stageID)
             break;
     }
     if (cut)
-        printLog("16x16Tiles.gfx holds more than %d pixels: rest skipped", TILESET_SIZE);
+        printLog("%s holds more than %d pixels: rest skipped", kTilesGfxFile, TILESET_SIZE);
     CloseFile();
     KeyTileSheet();
 }
@@ -412,10 +416,10 @@ void LoadStageGFXFile(int stageID)
 void LoadStageGIFFile(int stageID)
 {
     FileInfo info;
-    if (!LoadStageFile("16x16Tiles.gif", stageID, &info))
+    if (!LoadStageFile(kTilesGifFile, stageID, &info))
         return;
-    byte header[6];
-    FileRead(header, 6);
+    byte header[kGifSignatureBytes];
+    FileRead(header, kGifSignatureBytes);
     byte dims[4];
     FileRead(dims, 4);
     int width = dims[0] | (dims[1] << 8);
@@ -423,12 +427,12 @@ void LoadStageGIFFile(int stageID)
     byte packed = ReadStageByte();
     byte ignore[2];
     FileRead(ignore, 2);
-    if ((packed & 7) == 7)
+    if ((packed & kGifTableSizeMask) == kGifFullTableBits)
         ReadStagePaletteHalf();
 
     bool found = false;
     while (!ReachedEndOfFile()) {
-        if (ReadStageByte() == ',') {
+        if (ReadStageByte() == kGifImageSeparator) {
             found = true;
             break;
         }
@@ -437,13 +441,13 @@ void LoadStageGIFFile(int stageID)
         CloseFile();
         return;
     }
-    byte frame[8];
-    FileRead(frame, 8);
+    byte frame[kGifImageFrameBytes];
+    FileRead(frame, kGifImageFrameBytes);
     byte imagePacked = ReadStageByte();
-    const bool interlaced = (imagePacked & 0x40) != 0;
-    if (imagePacked & 0x80) {
-        byte rgb[3];
-        for (int i = 0; i < 128; ++i) FileRead(rgb, 3);
+    const bool interlaced = (imagePacked & kGifInterlacedFlag) != 0;
+    if (imagePacked & kGifLocalTableFlag) {
+        byte rgb[kColourBytes];
+        for (int i = 0; i < kGifLocalTableEntries; ++i) FileRead(rgb, kColourBytes);
     }
 
     if (width <= 0 || height <= 0) {
@@ -451,7 +455,7 @@ void LoadStageGIFFile(int stageID)
         return;
     }
     if ((long long)width * height > TILESET_SIZE) {
-        printLog("16x16Tiles.gif is %dx%d: cut to the %d-byte tile store", width, height, TILESET_SIZE);
+        printLog("%s is %dx%d: cut to the %d-byte tile store", kTilesGifFile, width, height, TILESET_SIZE);
         height = TILESET_SIZE / width;
     }
     if (height > 0)
@@ -474,11 +478,8 @@ void ResetBackgroundSettings()
     memset(vParallax.scrollPos, 0, sizeof(vParallax.scrollPos));
 }
 
-// Compiles the next script named in the open file (length byte, then the
-// name) as object type *scriptID, keeping the file's cursor across the
-// compiler's own reads.
-// A length-prefixed name of StageConfig.bin (at most 255 characters, so the
-// buffer always holds it).
+// A length-prefixed name of StageConfig.bin into a kStringBufferSize buffer,
+// which holds any.
 static void ReadStageConfigString(char *dest)
 {
     byte len = 0;
@@ -534,12 +535,12 @@ void LoadStageFiles()
         for (int id = 15; id >= 0; --id) RemoveGraphicsFile("", id);
 
         byte loadGlobals = 0;
-        if (LoadStageFile("StageConfig.bin", stageListPosition, &info)) {
+        if (LoadStageFile(kStageConfigFile, stageListPosition, &info)) {
             FileRead(&loadGlobals, 1);
             CloseFile();
         }
 
-        int scriptID = 2;
+        int scriptID = kFirstScriptType;
         if (loadGlobals) {
             GameConfigReader reader = {};
             reader.user = &scriptID;
@@ -548,18 +549,18 @@ void LoadStageFiles()
             ReadGameConfig(kGameConfigPath, reader);
         }
 
-        if (LoadStageFile("StageConfig.bin", stageListPosition, &info)) {
+        if (LoadStageFile(kStageConfigFile, stageListPosition, &info)) {
             byte ignored = 0;
             FileRead(&ignored, 1);
-            for (int i = 96; i < 128; ++i) {
-                byte rgb[3];
-                FileRead(rgb, 3);
+            for (int i = kStagePaletteFirst; i < kStagePaletteFirst + kStagePaletteCount; ++i) {
+                byte rgb[kColourBytes];
+                FileRead(rgb, kColourBytes);
                 SetPaletteEntry((byte)i, rgb[0], rgb[1], rgb[2]);
             }
             byte count = 0;
             FileRead(&count, 1);
             for (int i = 0; i < count; ++i) {
-                char name[256];
+                char name[kStringBufferSize];
                 ReadStageConfigString(name);
                 CompileListedScript(name, &scriptID);
             }
@@ -577,7 +578,7 @@ void LoadStageFiles()
             }
             stageSFXCount = sfxCount;
             for (int i = 0; i < sfxCount; ++i) {
-                char name[256];
+                char name[kStringBufferSize];
                 ReadStageConfigString(name);
                 FileInfo saved;
                 GetFileInfo(&saved);
@@ -593,7 +594,7 @@ void LoadStageFiles()
                 ParseScriptFile(playerScriptList[p].scriptPath, p);
         }
 
-        if (LoadStageFile("16x16Tiles.gif", stageListPosition, &info)) {
+        if (LoadStageFile(kTilesGifFile, stageListPosition, &info)) {
             CloseFile();
             LoadStageGIFFile(stageListPosition);
         }

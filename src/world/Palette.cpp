@@ -1,12 +1,12 @@
 // The palettes: entries in three colour forms, the water and fade sets,
-// loading a palette file, fades, rotation, blend and tint tables.
+// loading a palette file, fades, rotation, blend and tint tables (the sets,
+// their suffixes and who writes which: Palette.hpp).
 #include "world/Palette.hpp"
 
 #include <string.h>
 
 #include "data/Reader.hpp"
-
-const char kMasterPalettePath[] = "Data/Palettes/MasterPalette.act";
+#include "formats/Screen.hpp"
 
 Colour palette8[PALETTE_SIZE];
 ushort palette16[PALETTE_SIZE];
@@ -22,7 +22,7 @@ ushort palette16WF[PALETTE_SIZE];
 uint palette32WF[PALETTE_SIZE];
 
 int fadeMode = 0;
-int waterDrawPos = 240;
+int waterDrawPos = SCREEN_YSIZE;
 
 byte blendLookupTable[0x10000];
 byte tintTable0[0x100];
@@ -51,11 +51,11 @@ void LoadPalette(const char *filePath, int startIndex, int endIndex)
         startIndex = PALETTE_SIZE;
     if (endIndex > PALETTE_SIZE)
         endIndex = PALETTE_SIZE;
-    SetFilePosition(3 * startIndex);
+    SetFilePosition(kColourBytes * startIndex);
     for (int i = startIndex; i < endIndex; ++i) {
         // Past the file's end the reader may leave the bytes untouched.
-        byte rgb[3] = { 0, 0, 0 };
-        FileRead(rgb, 3);
+        byte rgb[kColourBytes] = { 0, 0, 0 };
+        FileRead(rgb, kColourBytes);
         SetPaletteEntry((byte)i, rgb[0], rgb[1], rgb[2]);
     }
     CloseFile();

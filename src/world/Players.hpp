@@ -7,7 +7,9 @@
 
 #include <stdint.h>
 
-// Which side of the player its feet point to: the surface it stands on.
+// The surface the player stands on, named for the solid's face: LWALL is a
+// solid's left face (the feet point right), RWALL its right face (the feet
+// point left), ROOF a ceiling's underside. See collision/PlayerCollision.cpp.
 enum CollisionModes {
     CMODE_FLOOR = 0,
     CMODE_LWALL = 1,

@@ -3,10 +3,16 @@
 
 // The stage's map as it runs: the tile layers and their line scrolling, the
 // 128x128 chunks built of 16x16 tiles, the tileset's pixels and the two
-// collision planes' masks. Loaded by stage/StageFiles, read by the renderer
-// and the collision code.
+// collision planes' masks. Loaded by stage/StageFiles from the files of
+// formats/, read by the renderer and the collision code.
 
 #include <stdint.h>
+
+#include "formats/ActFile.hpp"
+#include "formats/BackgroundsFile.hpp"
+#include "formats/ChunksFile.hpp"
+#include "formats/CollisionMasksFile.hpp"
+#include "formats/TilesFile.hpp"
 
 typedef uint8_t byte;
 typedef int8_t sbyte;
@@ -20,14 +26,10 @@ typedef uint16_t ushort;
 #define LAYER_TILE_COUNT (LAYER_GRID_SIDE * LAYER_GRID_SIDE)
 #define LAYER_LINESCROLL_SIZE 0x8000
 #define PARALLAX_COUNT 0x100
-
-enum TileLayerTypes {
-    LAYER_NOSCROLL = 0,
-    LAYER_HSCROLL = 1,
-    LAYER_VSCROLL = 2,
-    LAYER_3DCLOUD = 3,
-    LAYER_3DSKY = 4,
-};
+// The files' sizes and counts are bytes: every column, row and parallax
+// entry they can name has its place.
+static_assert(LAYER_GRID_SIDE > kMaxActSide, "a layer's grid holds the widest layer a file can give");
+static_assert(PARALLAX_COUNT > kMaxByteCount, "a parallax table holds every entry its count byte can list");
 
 struct TileLayer {
     ushort tiles[LAYER_TILE_COUNT];
@@ -54,39 +56,25 @@ struct LineScroll {
 };
 
 extern TileLayer stageLayouts[LAYER_COUNT];
-extern byte activeTileLayers[4];
+extern byte activeTileLayers[kActDrawSlots];
 extern byte tLayerMidPoint;
 extern LineScroll hParallax;
 extern LineScroll vParallax;
 
 // ---- Chunks and tiles ------------------------------------------------------
 
-#define CHUNK_COUNT 0x200
-#define CHUNKTILE_COUNT (CHUNK_COUNT * 8 * 8)
-#define TILE_COUNT 0x400
-#define TILE_SIZE 0x100
-#define TILESET_SIZE (TILE_COUNT * TILE_SIZE)
-
-enum FlipFlags {
-    FLIP_NO = 0,
-    FLIP_X = 1,
-    FLIP_Y = 2,
-    FLIP_XY = 3,
-};
-
-enum CollisionSolidity {
-    SOLID_ALL = 0,
-    SOLID_TOP = 1,
-    SOLID_LRB = 2,
-    SOLID_NONE = 3,
-};
+#define CHUNK_COUNT kChunkCount
+#define CHUNKTILE_COUNT (CHUNK_COUNT * kChunkEntries)
+#define TILE_COUNT kTileCount
+#define TILE_SIZE kTilePixels
+#define TILESET_SIZE kTilesetPixels
 
 struct Tiles128x128 {
     int gfxDataPos[CHUNKTILE_COUNT];
     ushort tileIndex[CHUNKTILE_COUNT];
     byte direction[CHUNKTILE_COUNT];
     byte visualPlane[CHUNKTILE_COUNT];
-    byte collisionFlags[2][CHUNKTILE_COUNT];
+    byte collisionFlags[kCollisionPlanes][CHUNKTILE_COUNT];
 };
 
 extern Tiles128x128 tiles128x128;
@@ -95,14 +83,14 @@ extern byte tilesetGFXData[TILESET_SIZE];
 // ---- Collision masks -------------------------------------------------------
 
 struct CollisionMasks {
-    sbyte floorMasks[TILE_COUNT * 16];
-    sbyte roofMasks[TILE_COUNT * 16];
-    sbyte lWallMasks[TILE_COUNT * 16];
-    sbyte rWallMasks[TILE_COUNT * 16];
+    sbyte floorMasks[TILE_COUNT * kTileSide];
+    sbyte roofMasks[TILE_COUNT * kTileSide];
+    sbyte lWallMasks[TILE_COUNT * kTileSide];
+    sbyte rWallMasks[TILE_COUNT * kTileSide];
     int angles[TILE_COUNT];
     byte flags[TILE_COUNT];
 };
 
-extern CollisionMasks collisionMasks[2];
+extern CollisionMasks collisionMasks[kCollisionPlanes];
 
 #endif

@@ -1,6 +1,7 @@
 // Where the running game's state is defined: the stage's map, which stage
 // runs and its clock, the camera, the entity table, the players and the
 // interpreter's registers. The palettes are world/Palette's.
+#include "formats/Screen.hpp"
 #include "world/CameraState.hpp"
 #include "world/Entities.hpp"
 #include "world/Players.hpp"
@@ -16,13 +17,13 @@ char titleCardText[256];
 byte titleCardWord2 = 0;
 
 TileLayer stageLayouts[LAYER_COUNT];
-byte activeTileLayers[4];
+byte activeTileLayers[kActDrawSlots];
 byte tLayerMidPoint = 0;
 LineScroll hParallax;
 LineScroll vParallax;
 Tiles128x128 tiles128x128;
 byte tilesetGFXData[TILESET_SIZE];
-CollisionMasks collisionMasks[2];
+CollisionMasks collisionMasks[kCollisionPlanes];
 int waterLevel = 0x7FFFFFF;
 
 int stageMode = STAGEMODE_LOAD;
@@ -34,9 +35,9 @@ int stageSeconds = 0;
 int stageMinutes = 0;
 
 int xScrollA = 0;
-int xScrollB = 400;
+int xScrollB = SCREEN_XSIZE_MAX;
 int yScrollA = 0;
-int yScrollB = 240;
+int yScrollB = SCREEN_YSIZE;
 int xScrollOffset = 0;
 int yScrollOffset = 0;
 int xBoundary1 = 0;

@@ -26,8 +26,10 @@ bool aptMainLoop() { return false; }
 void hidScanInput() {}
 u32 hidKeysHeld() { return 0; }
 u32 hidKeysDown() { return 0; }
+int PlatformTakeRequest() { return PLATFORM_REQUEST_NONE; }
 
 void PlatformInitAudio() {}
+bool PlatformPacesLoop() { return false; }
 uint32_t PlatformGetTicks() { return 0; }
 void PlatformDelay(uint32_t) {}
 bool PlatformMixOpenAudio(int, uint16_t, int, int) { return false; }

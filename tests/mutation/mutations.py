@@ -183,10 +183,10 @@ MUTATIONS = [
      "ScaledWalk(\"DrawScaledTintMask\", direction, XPos, YPos, pivotX, pivotY, scaleX, scaleX,"),
     ("sheet-area-end-unchecked", "src/render/Sprites.cpp",
      "if (first < 0 || last >= GFXDATA_MAX)", "if (first < 0 || last < 0)"),
-    ("fade-weights-swapped", "src/render/Palette.cpp",
+    ("fade-weights-swapped", "src/world/Palette.cpp",
      "return (byte)((ushort)(c * (255 - a) + target * a) >> 8);",
      "return (byte)((ushort)(c * a + target * (255 - a)) >> 8);"),
-    ("tint-no-16-bit-cut", "src/render/Palette.cpp",
+    ("tint-no-16-bit-cut", "src/world/Palette.cpp",
      "uint mix = ((uint)(alpha * a2 + v * (255 - alpha)) & 0xFFFF) >> 8;",
      "uint mix = ((uint)(alpha * a2 + v * (255 - alpha))) >> 8;"),
     # --- settings

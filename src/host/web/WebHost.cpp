@@ -1,7 +1,6 @@
 // The console library contract in a browser page: the top screen drawn on the
 // page's canvas, buttons from the page's keyboard and gamepads (or a replay),
-// and the engine's frame loop suspended once per frame so the browser can
-// paint and run its events.
+// the engine's loop suspended once per frame for the browser's turn.
 
 #include "host/web/WebHost.hpp"
 
@@ -11,8 +10,8 @@
 
 #include "3ds/Console.hpp"
 #include "3ds/Platform.hpp"
-#include "host/Replay.hpp"
-#include "host/Screen.hpp"
+#include "host/common/Replay.hpp"
+#include "host/common/Screen.hpp"
 #include "render/Drawing.hpp"
 #include "stage/StageLoop.hpp"
 
@@ -182,15 +181,21 @@ void hidScanInput()
 u32 hidKeysHeld() { return held; }
 u32 hidKeysDown() { return down; }
 
-// ---- the SDL subset: time ----
+// The page's keys drive only the buttons.
+int PlatformTakeRequest() { return PLATFORM_REQUEST_NONE; }
+
+// ---- pacing and the SDL subset's clock ----
 
 void PlatformInitAudio() {}
+
+// Uncapped, aptMainLoop only gives the browser its turn now and then;
+// otherwise the engine's loop sleeps out each frame as on the console.
+bool PlatformPacesLoop() { return options.uncapped; }
 
 uint32_t PlatformGetTicks() { return (uint32_t)(uint64_t)emscripten_get_now(); }
 
 void PlatformDelay(uint32_t ms)
 {
-    if (options.uncapped || ms == 0)
-        return;
-    kestal_js_sleep((int)ms);
+    if (ms > 0)
+        kestal_js_sleep((int)ms);
 }

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "host/Replay.hpp"
+#include "host/common/Replay.hpp"
 
 namespace web {
 

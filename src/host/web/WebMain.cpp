@@ -18,7 +18,7 @@
 #include "engine/KestalEngine.hpp"
 #include "game/MainLoop.hpp"
 #include "game/Settings.hpp"
-#include "host/Replay.hpp"
+#include "host/common/Replay.hpp"
 #include "host/web/WebHost.hpp"
 
 namespace {

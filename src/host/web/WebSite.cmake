@@ -8,9 +8,11 @@ set(KESTAL_WEB_PACK "" CACHE FILEPATH "Data pack the web site plays by default")
 set(KESTAL_WEB_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 file(GLOB KESTAL_WEB_SOURCES CONFIGURE_DEPENDS ${KESTAL_WEB_DIR}/*.cpp)
-add_executable(kestal_web ${KESTAL_WEB_SOURCES}
-  ${PROJECT_SOURCE_DIR}/src/host/Replay.cpp ${PROJECT_SOURCE_DIR}/src/host/Screen.cpp
-  ${PROJECT_SOURCE_DIR}/src/host/HostFolders.cpp ${PROJECT_SOURCE_DIR}/src/host/HostFiles.cpp)
+# The window-independent host pieces the browser shares with the desktop
+# (the rest of src/host/common/ needs libpng, which the web build has not).
+set(KESTAL_WEB_SHARED_SOURCES Replay.cpp PrintableText.cpp Screen.cpp HostFolders.cpp HostFiles.cpp)
+list(TRANSFORM KESTAL_WEB_SHARED_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/src/host/common/)
+add_executable(kestal_web ${KESTAL_WEB_SOURCES} ${KESTAL_WEB_SHARED_SOURCES})
 set_target_properties(kestal_web PROPERTIES OUTPUT_NAME kestal SUFFIX ".js"
   RUNTIME_OUTPUT_DIRECTORY ${KESTAL_WEB_SITE_DIR})
 target_compile_options(kestal_web PRIVATE ${KESTAL_WARNINGS})

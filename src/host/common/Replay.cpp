@@ -1,0 +1,275 @@
+// Input replay files (read and written), frame hashes, trace lines and the
+// output files a run names.
+#include "host/common/Replay.hpp"
+
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "3ds/Console.hpp"
+#include "host/common/PrintableText.hpp"
+
+namespace host {
+
+namespace {
+
+struct ButtonName {
+    const char *name;
+    uint32_t bits;      // what a replay presses
+    uint32_t heldMask;  // any of these held reads as the button
+};
+
+const ButtonName kButtons[] = {
+    { "UP", KEY_DUP, KEY_DUP | KEY_CPAD_UP },
+    { "DOWN", KEY_DDOWN, KEY_DDOWN | KEY_CPAD_DOWN },
+    { "LEFT", KEY_DLEFT, KEY_DLEFT | KEY_CPAD_LEFT },
+    { "RIGHT", KEY_DRIGHT, KEY_DRIGHT | KEY_CPAD_RIGHT },
+    { "A", KEY_Y, KEY_Y },
+    { "B", KEY_B, KEY_B },
+    { "C", KEY_A, KEY_A },
+    { "START", KEY_START, KEY_START },
+};
+
+// Text from the file quoted in a message: a damaged line's first bytes.
+std::string QuoteCut(const std::string &s) { return PrintableText(s, 40); }
+
+std::string Trim(const std::string &s)
+{
+    size_t a = s.find_first_not_of(" \t\r");
+    if (a == std::string::npos)
+        return "";
+    size_t b = s.find_last_not_of(" \t\r");
+    return s.substr(a, b - a + 1);
+}
+
+} // namespace
+
+uint32_t LogicalButtonBits(const std::string &name, bool *ok)
+{
+    for (const ButtonName &b : kButtons) {
+        if (strcasecmp(b.name, name.c_str()) == 0) {
+            *ok = true;
+            return b.bits;
+        }
+    }
+    *ok = false;
+    return 0;
+}
+
+int LogicalButtonCount() { return (int)(sizeof(kButtons) / sizeof(kButtons[0])); }
+
+const char *LogicalButtonName(int index)
+{
+    return index >= 0 && index < LogicalButtonCount() ? kButtons[index].name : nullptr;
+}
+
+uint32_t LogicalButtonBitsAt(int index) { return index >= 0 && index < LogicalButtonCount() ? kButtons[index].bits : 0; }
+
+namespace {
+
+// Appends count steps of held, merged into the last run when it holds the
+// same buttons, keeping no more than keep steps in all (0: no limit).
+void AddRun(std::vector<ReplayRun> *runs, long *kept, long count, uint32_t held, long keep)
+{
+    if (keep > 0) {
+        if (*kept >= keep)
+            return;
+        if (count > keep - *kept)
+            count = keep - *kept;
+    }
+    *kept += count;
+    if (!runs->empty() && runs->back().held == held)
+        runs->back().count += count;
+    else
+        runs->push_back({ count, held });
+}
+
+} // namespace
+
+bool ParseReplayText(const std::string &text, const std::string &name, std::vector<ReplayRun> *runs,
+                     std::string *error, long keepSteps)
+{
+    runs->clear();
+    std::istringstream in(text);
+    std::string line;
+    int lineNo = 0;
+    long total = 0, kept = 0;
+    // Beyond this many steps (19 days at 60 per second) a replay is
+    // certainly damaged.
+    const long kMaxSteps = 100000000;
+    while (std::getline(in, line)) {
+        ++lineNo;
+        size_t hash = line.find('#');
+        if (hash != std::string::npos)
+            line.resize(hash);
+        line = Trim(line);
+        if (line.empty())
+            continue;
+        auto fail = [&](const std::string &msg) {
+            *error = name + ":" + std::to_string(lineNo) + ": " + msg;
+            runs->clear();
+            return false;
+        };
+        std::istringstream fields(line);
+        std::string countText, buttons, extra;
+        fields >> countText >> buttons;
+        if (fields >> extra)
+            return fail("expected '<count> <buttons>', found extra text '" + QuoteCut(extra) + "'");
+        if (countText.empty() || buttons.empty())
+            return fail("expected '<count> <buttons>'");
+        char *end = nullptr;
+        errno = 0;
+        long count = strtol(countText.c_str(), &end, 10);
+        if (*end || count < 1 || errno == ERANGE)
+            return fail("count '" + QuoteCut(countText) + "' is not a number of steps >= 1");
+        if (count > kMaxSteps - total)
+            return fail("replay longer than " + std::to_string(kMaxSteps) + " steps");
+        total += count;
+        uint32_t bits = 0;
+        if (buttons != "-") {
+            size_t start = 0;
+            while (start <= buttons.size()) {
+                size_t plus = buttons.find('+', start);
+                std::string part = buttons.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
+                bool ok = false;
+                uint32_t b = LogicalButtonBits(part, &ok);
+                if (!ok)
+                    return fail("unknown button '" + QuoteCut(part) + "' (use UP DOWN LEFT RIGHT A B C START or -)");
+                bits |= b;
+                if (plus == std::string::npos)
+                    break;
+                start = plus + 1;
+            }
+        }
+        AddRun(runs, &kept, count, bits, keepSteps);
+    }
+    return true;
+}
+
+bool LoadReplayFile(const std::string &path, std::vector<ReplayRun> *runs, std::string *error, long keepSteps)
+{
+    // A pipe, a device or a folder is no replay: /dev/zero would be read
+    // without end.
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        *error = path + ": cannot read the replay file";
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *error = path + ": the replay is not a regular file";
+        return false;
+    }
+    if (st.st_size > kReplayFileMax) {
+        *error = path + ": the replay is larger than " + std::to_string(kReplayFileMax) + " bytes";
+        return false;
+    }
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        *error = path + ": cannot read the replay file";
+        return false;
+    }
+    // The file may have grown since it was looked at; the limit holds anyway.
+    std::string text;
+    char block[65536];
+    while (f.read(block, sizeof(block)) || f.gcount() > 0) {
+        text.append(block, (size_t)f.gcount());
+        if ((long long)text.size() > kReplayFileMax) {
+            *error = path + ": the replay is larger than " + std::to_string(kReplayFileMax) + " bytes";
+            return false;
+        }
+    }
+    if (f.bad()) {
+        *error = path + ": cannot read the replay file";
+        return false;
+    }
+    return ParseReplayText(text, path, runs, error, keepSteps);
+}
+
+void ReplayPlayer::Set(std::vector<ReplayRun> runs)
+{
+    runs_ = std::move(runs);
+    index_ = 0;
+    first_ = 1;
+}
+
+uint32_t ReplayPlayer::HeldAt(long step)
+{
+    if (step < first_) {
+        index_ = 0;
+        first_ = 1;
+    }
+    while (index_ < runs_.size() && step >= first_ + runs_[index_].count) {
+        first_ += runs_[index_].count;
+        ++index_;
+    }
+    return index_ < runs_.size() && step >= 1 ? runs_[index_].held : 0;
+}
+
+std::string ButtonsText(uint32_t held)
+{
+    std::string out;
+    for (const ButtonName &b : kButtons) {
+        if (held & b.heldMask) {
+            if (!out.empty())
+                out += "+";
+            out += b.name;
+        }
+    }
+    return out.empty() ? "-" : out;
+}
+
+void ReplayRecorder::Add(uint32_t held)
+{
+    std::string text = ButtonsText(held);
+    if (!runs.empty() && runs.back().second == text)
+        ++runs.back().first;
+    else
+        runs.emplace_back(1, text);
+}
+
+std::string ReplayRecorder::Text() const
+{
+    std::string out = "# kestal input recording\n";
+    for (const auto &r : runs) out += std::to_string(r.first) + " " + r.second + "\n";
+    return out;
+}
+
+bool ReplayRecorder::WriteTo(const std::string &path) const
+{
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    std::string text = Text();
+    bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
+    return fclose(f) == 0 && ok;
+}
+
+uint64_t FrameHash(const uint16_t *pixels, size_t count)
+{
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (size_t i = 0; i < count; ++i) {
+        h ^= (uint8_t)(pixels[i] & 0xFF);
+        h *= 0x100000001b3ull;
+        h ^= (uint8_t)(pixels[i] >> 8);
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+std::string HashLineText(long step, uint64_t hash) { return std::to_string(step) + " " + HashText(hash); }
+
+std::string TraceLineText(long step, const char *fields) { return "step=" + std::to_string(step) + " " + fields; }
+
+std::string HashText(uint64_t hash)
+{
+    char buf[17];
+    snprintf(buf, sizeof(buf), "%016llx", (unsigned long long)hash);
+    return buf;
+}
+
+} // namespace host

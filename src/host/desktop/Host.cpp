@@ -1,0 +1,506 @@
+// The desktop host's side of the console contract: the screens, the buttons
+// and what the keys ask, the loop's pacing, the window's opening and closing,
+// and the headless back end.
+#include "host/desktop/Host.hpp"
+
+#include <SDL2/SDL.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "3ds/Console.hpp"
+#include "3ds/Platform.hpp"
+#include "engine/KestalEngine.hpp"
+#include "game/Settings.hpp"
+#include "host/common/Png.hpp"
+#include "host/common/Replay.hpp"
+#include "host/common/Screen.hpp"
+#include "host/common/Screenshots.hpp"
+#include "host/common/StepPacer.hpp"
+#include "host/desktop/DesktopSettings.hpp"
+#include "host/desktop/HostAudio.hpp"
+#include "host/desktop/SdlLibrary.hpp"
+#include "host/desktop/Window.hpp"
+
+namespace host {
+namespace {
+
+Options options;
+ReplayPlayer replay;
+bool replayActive = false;
+std::function<void(long, uint32_t)> scanHook;
+std::function<void(long)> presentHook;
+std::function<uint32_t()> testTicks;
+std::function<void(uint32_t)> testDelay;
+std::function<bool()> loopHook;
+std::function<const Canvas *(double)> overlaySource;
+std::function<bool()> representHook;
+std::function<void(int)> functionKeyHook;
+int64_t stepStartNs = 0;
+double lastStepMs = 0;
+
+void OnFunctionKey(int n)
+{
+    if (functionKeyHook)
+        functionKeyHook(n);
+}
+
+long steps = 0;
+uint32_t held = 0;
+uint32_t prevHeld = 0;
+uint32_t down = 0;
+// What the last scan's keys asked beyond the buttons, until it is taken.
+int scanRequest = PLATFORM_REQUEST_NONE;
+bool quit = false;
+std::atomic<bool> signalled(false);
+
+// A display was reached: the window opens once the engine has read its
+// settings and the game's title (OpenWindow), as it needs them.
+bool displayUp = false;
+bool windowTried = false;
+bool fellBack = false;
+bool windowFailed = false;
+bool desktopSettingsRead = false;
+DesktopSettings desktopSettings;
+// Headless, the keys are only carried through to the file at the end; their
+// names are SDL's, so they are made sense of then, and SDL is loaded only
+// then (never before the first frame).
+bool desktopTextRead = false;
+DesktopSettingsText desktopText;
+long nextScreenshot = -1;
+StepPacer pacer;
+bool audioPausedByHost = false;
+// KESTAL_REPORT_FIRST_FRAME set: the moment the first frame is presented goes
+// to stderr on the monotonic clock, for bench/startup.py.
+bool reportFirstFrame = false;
+
+void OnSignal(int) { signalled = true; }
+
+// Without a display (or without SDL to open a window on it) the game still
+// runs, paced, for a bounded time, so a first run on a server or in a
+// container shows that it works.
+const long kFallbackSteps = 600;
+
+void FallBackToHeadless(const char *what, const std::string &why)
+{
+    fprintf(stderr, "kestal: %s (%s); running headless for %ld steps\n", what, why.c_str(),
+            options.frames > 0 ? options.frames : kFallbackSteps);
+    fellBack = true;
+    options.headless = true;
+    if (options.frames <= 0)
+        options.frames = kFallbackSteps;
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+int64_t NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The host paces the loop (the engine's never sleeps, see
+// PlatformPacesLoop): a capped run, in a window or fallen back to headless,
+// by a fixed step that catches up after late frames; an uncapped one (every
+// run asked to be headless) not at all. A test's time source leaves the
+// pacing to the engine's loop.
+bool Paced() { return !options.uncapped && !testTicks; }
+
+// The logic steps a second the pacing keeps (the settings hold the rate to
+// 1-1000 already).
+void RestartPacing()
+{
+    pacer.Start(NowNs(), Engine.refreshRate > 0 && Engine.refreshRate <= 1000 ? Engine.refreshRate : 60);
+}
+
+void TakeF12Screenshot()
+{
+    std::string path = ClaimScreenshotPath(options.home, &nextScreenshot);
+    if (path.empty()) {
+        fprintf(stderr, "kestal: no screenshot name free in %s\n", options.home.c_str());
+        return;
+    }
+    if (WriteScreenPNG(path))
+        fprintf(stderr, "kestal: screenshot written to %s\n", path.c_str());
+    else
+        fprintf(stderr, "kestal: cannot write screenshot %s\n", path.c_str());
+}
+
+void ReadDesktopSettingsOnce()
+{
+    if (desktopSettingsRead)
+        return;
+    char path[600];
+    GetSettingsPath(path, (int)sizeof(path));
+    if (!desktopTextRead) {
+        desktopText = ReadDesktopSettingsText(path);
+        desktopTextRead = true;
+    }
+    if (options.headless)
+        return;
+    desktopSettings = ResolveDesktopSettings(desktopText);
+    desktopSettingsRead = true;
+}
+
+// The settings file keeps the window's last size and full-screen state. The
+// window holds them while it is open; the engine's writer, at its shutdown,
+// still had the values read at start-up, so when the window has changed
+// since, the file is written again with the window's.
+void KeepWindowStateInSettings()
+{
+    if (!WindowIsOpen())
+        return;
+    const int scale = WindowScaleForSettings();
+    const bool fullScreen = WindowFullScreen();
+    if (scale == Engine.windowScale && fullScreen == Engine.startFullScreen)
+        return;
+    Engine.windowScale = scale;
+    Engine.startFullScreen = fullScreen;
+    writeSettings();
+}
+
+void OpenWindowOnce()
+{
+    if (!displayUp || windowTried)
+        return;
+    windowTried = true;
+    WindowRequest r;
+    r.scale = options.scale > 0 ? options.scale : Engine.windowScale;
+    r.fullscreen = options.fullscreen || Engine.startFullScreen;
+    r.vsync = Engine.vsync && !options.uncapped;
+    r.title = Engine.gameWindowText;
+    r.home = options.home;
+    r.settings = desktopSettings;
+    if (!WindowOpen(r)) {
+        windowFailed = true;
+        quit = true;
+        return;
+    }
+    WindowSetEscapeOpensMenu(Engine.devMenu);
+    WindowSetFunctionKeys(functionKeyHook ? OnFunctionKey : nullptr);
+}
+
+const Canvas *CurrentOverlay() { return overlaySource ? overlaySource(lastStepMs) : nullptr; }
+
+void PumpEvents()
+{
+    if (!displayUp)
+        return;
+    WindowPumpEvents(TakeF12Screenshot);
+}
+
+// While the window is minimised or in the background the game stands still,
+// sound included, as the console's does when its home menu is up.
+void WaitWhileInBackground()
+{
+    if (!WindowWantsPause())
+        return;
+    audioPausedByHost = PauseAllAudio();
+    while (WindowWantsPause() && !WindowQuitRequested() && !WindowHasRequest() && !signalled) {
+        WindowWaitEvent(100);
+        PumpEvents();
+    }
+    ResumeAllAudio(audioPausedByHost);
+    audioPausedByHost = false;
+    if (pacer.Started())
+        RestartPacing();
+}
+
+// Waits until the next logic step is due.
+void PaceStep()
+{
+    if (!pacer.Started())
+        RestartPacing();
+    int64_t wait = pacer.WaitNs(NowNs());
+    if (wait > 0)
+        std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
+    int64_t dropped = pacer.Step(NowNs());
+    if (dropped > 0)
+        fprintf(stderr, "kestal: fell %lld ms behind; that time is skipped\n", (long long)(dropped / 1000000));
+}
+
+} // namespace
+
+void Configure(const Options &o)
+{
+    options = o;
+    if (options.scale < 0)
+        options.scale = 0;
+    if (options.headless)
+        options.uncapped = true;
+}
+
+const Options &GetOptions() { return options; }
+
+void SetReplay(const std::vector<uint32_t> &h)
+{
+    std::vector<ReplayRun> runs;
+    for (uint32_t word : h) runs.push_back({ 1, word });
+    SetReplay(runs);
+}
+
+void SetReplay(const std::vector<ReplayRun> &runs)
+{
+    replay.Set(runs);
+    replayActive = true;
+}
+
+void ClearReplay()
+{
+    replay.Set({});
+    replayActive = false;
+}
+
+void SetScanHook(std::function<void(long, uint32_t)> hook) { scanHook = std::move(hook); }
+void SetScanRequest(int request) { scanRequest = request; }
+void SetLoopHook(std::function<bool()> hook) { loopHook = std::move(hook); }
+void SetOverlaySource(std::function<const Canvas *(double)> source) { overlaySource = std::move(source); }
+void SetRepresentHook(std::function<bool()> hook) { representHook = std::move(hook); }
+void SetFunctionKeyHook(std::function<void(int)> hook)
+{
+    functionKeyHook = std::move(hook);
+    WindowSetFunctionKeys(functionKeyHook ? OnFunctionKey : nullptr);
+}
+void SetPresentHook(std::function<void(long)> hook) { presentHook = std::move(hook); }
+
+long StepCount() { return steps; }
+
+void Reset()
+{
+    steps = 0;
+    held = prevHeld = down = 0;
+    scanRequest = PLATFORM_REQUEST_NONE;
+    quit = false;
+    signalled = false;
+}
+
+void RequestQuit() { quit = true; }
+
+void OpenWindow()
+{
+    ReadDesktopSettingsOnce();
+    OpenWindowOnce();
+}
+
+bool FellBackToHeadless() { return fellBack; }
+bool WindowFailed() { return windowFailed; }
+
+void SetTimeSource(std::function<uint32_t()> ticks, std::function<void(uint32_t)> delay)
+{
+    testTicks = std::move(ticks);
+    testDelay = std::move(delay);
+}
+
+bool WriteScreenPNG(const std::string &path)
+{
+    std::vector<uint8_t> rgb;
+    ReadPresentedScreenRGB(rgb);
+    return WritePNG(path, TOP_SCREEN_WIDTH, TOP_SCREEN_HEIGHT, rgb);
+}
+
+} // namespace host
+
+using namespace host;
+
+// ---- console library contract ----
+
+void gfxInitDefault()
+{
+    ScreenReset();
+    displayUp = windowTried = windowFailed = fellBack = desktopSettingsRead = desktopTextRead = false;
+    nextScreenshot = -1;
+    pacer = StepPacer();
+    const char *report = getenv("KESTAL_REPORT_FIRST_FRAME");
+    reportFirstFrame = report && *report;
+    signal(SIGINT, OnSignal);
+    signal(SIGTERM, OnSignal);
+
+    if (options.headless) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        return;
+    }
+    // Without a display SDL would fall back to some other video driver (or
+    // none); a user who wants one names it.
+    const char *driver = getenv("SDL_VIDEODRIVER");
+    const char *display = getenv("DISPLAY");
+    const char *wayland = getenv("WAYLAND_DISPLAY");
+    if ((!driver || !*driver) && (!display || !*display) && (!wayland || !*wayland)) {
+        FallBackToHeadless("no display available", "DISPLAY is not set");
+        return;
+    }
+    std::string why;
+    if (!LoadSdl(&why)) {
+        FallBackToHeadless("no window", why);
+        return;
+    }
+    if (!WindowConnect(&why)) {
+        FallBackToHeadless("no display available", why);
+        return;
+    }
+    displayUp = true;
+}
+
+void gfxExit()
+{
+    KeepWindowStateInSettings();
+    const bool lost = WindowDisplayLost();
+    WindowClose();
+    displayUp = false;
+    // A device left open for the process's end would be closed (and drained)
+    // by SDL's shutdown; the process ending does that at no cost.
+    if (SdlLoaded() && !AudioDeviceLeftOpen()) {
+        if (lost)
+            host::SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        else
+            host::SDL_Quit();
+    }
+    // The engine's settings writer has run by now; the desktop's keys go
+    // back into its file.
+    if (desktopTextRead && !desktopSettingsRead) {
+        desktopSettings = ResolveDesktopSettings(desktopText);
+        desktopSettingsRead = true;
+    }
+    if (desktopSettingsRead) {
+        char path[600];
+        GetSettingsPath(path, (int)sizeof(path));
+        WriteDesktopSettings(path, desktopSettings, desktopTextRead ? &desktopText : nullptr);
+    }
+}
+
+void gfxSetScreenFormat(gfxScreen_t screen, GSPGPU_FramebufferFormat format)
+{
+    if (screen == GFX_TOP)
+        ScreenSetFormat(format);
+}
+
+u8 *gfxGetFramebuffer(gfxScreen_t screen, gfx3dSide_t, u16 *width, u16 *height)
+{
+    if (width)
+        *width = TOP_SCREEN_HEIGHT;
+    if (height)
+        *height = TOP_SCREEN_WIDTH;
+    if (screen != GFX_TOP)
+        return nullptr;
+    return ScreenBackBuffer();
+}
+
+void gfxFlushBuffers() {}
+
+void gfxSwapBuffers()
+{
+    // The engine rewrites every column it uses each frame, so the new back
+    // buffer's older picture never shows.
+    ScreenSwap();
+    if (stepStartNs)
+        lastStepMs = (double)(NowNs() - stepStartNs) / 1e6;
+    if (WindowIsOpen() && (!Paced() || pacer.ShowFrame(NowNs())))
+        WindowPresent(ScreenFrontBuffer(), ScreenFormat(), CurrentOverlay());
+    if (presentHook)
+        presentHook(steps);
+    if (reportFirstFrame) {
+        reportFirstFrame = false;
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        fprintf(stderr, "kestal: first frame presented at %lld ns\n",
+                (long long)now.tv_sec * 1000000000LL + now.tv_nsec);
+    }
+}
+
+// The host paces whole steps in aptMainLoop instead (a window's VSync, when
+// the settings ask for it, is the renderer's).
+void gspWaitForEvent(GSPGPU_Event, bool) {}
+
+void *consoleInit(gfxScreen_t, void *) { return nullptr; }
+
+bool aptMainLoop()
+{
+    PumpEvents();
+    WaitWhileInBackground();
+    if (loopHook && loopHook() && pacer.Started())
+        RestartPacing();
+    if (representHook && WindowIsOpen() && representHook())
+        WindowPresent(ScreenFrontBuffer(), ScreenFormat(), CurrentOverlay());
+    if (quit || signalled || WindowQuitRequested())
+        return false;
+    if (options.frames > 0 && steps >= options.frames)
+        return false;
+    if (Paced())
+        PaceStep();
+    return true;
+}
+
+void hidScanInput()
+{
+    ++steps;
+    stepStartNs = NowNs();
+    PumpEvents();
+    uint32_t now = 0, pressed = 0;
+    if (replayActive) {
+        now = replay.HeldAt(steps);
+        pressed = now & ~held;
+        if (displayUp) {
+            uint32_t ignored[2];
+            WindowScanButtons(&ignored[0], &ignored[1]);
+        }
+    }
+    else if (displayUp) {
+        WindowScanButtons(&now, &pressed);
+    }
+    prevHeld = held;
+    held = now;
+    down = pressed;
+    scanRequest = displayUp ? WindowTakeRequest() : PLATFORM_REQUEST_NONE;
+    if (scanHook)
+        scanHook(steps, held);
+}
+
+u32 hidKeysHeld() { return held; }
+u32 hidKeysDown() { return down; }
+
+int PlatformTakeRequest()
+{
+    const int r = scanRequest;
+    scanRequest = PLATFORM_REQUEST_NONE;
+    return r;
+}
+
+// ---- pacing and the SDL subset ----
+
+void PlatformInitAudio()
+{
+    // Only SDL's dummy device plays nothing that could be cut short.
+    SetLeaveDeviceOpenAtClose(options.headless && options.processEndsAfterRun);
+    if (options.headless && !AudioDriverStarted())
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ChooseMixer(!options.headless);
+}
+
+// The desktop paces in aptMainLoop (PaceStep), or not at all when uncapped.
+// Only a test's time source hands the pacing to the engine's loop, to check
+// the console's arithmetic on the test's clock.
+bool PlatformPacesLoop() { return !testTicks; }
+
+uint32_t PlatformGetTicks()
+{
+    if (testTicks)
+        return testTicks();
+    // Milliseconds since the first call, on the monotonic clock (the engine
+    // only ever subtracts two readings).
+    static const int64_t origin = NowNs();
+    return (uint32_t)((NowNs() - origin) / 1000000);
+}
+
+void PlatformDelay(uint32_t ms)
+{
+    if (testDelay) {
+        testDelay(ms);
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}

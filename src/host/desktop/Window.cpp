@@ -1,0 +1,677 @@
+// The desktop window: SDL2 video with a streaming texture scaled by whole
+// factors, keyboard and game controllers into the button latch, full screen,
+// focus, and surviving the loss of the window or the display.
+
+#include "host/desktop/Window.hpp"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <fstream>
+#include <vector>
+
+#include "3ds/Platform.hpp"
+#include "host/common/ButtonLatch.hpp"
+#include "host/common/WindowLayout.hpp"
+
+#include "host/desktop/SdlLibrary.hpp"
+#include "host/desktop/X11Library.hpp"
+
+namespace host {
+
+namespace {
+
+SDL_Window *window = nullptr;
+SDL_Renderer *renderer = nullptr;
+SDL_Texture *texture = nullptr;
+Uint32 textureFormat = 0;
+bool connected = false;
+bool quit = false;
+int request = PLATFORM_REQUEST_NONE;
+bool escapeOpensMenu = false;
+void (*functionKeys)(int) = nullptr;
+bool focused = true;
+bool minimised = false;
+int windowedScale = 2;
+DesktopSettings bindings = DefaultDesktopSettings();
+
+uint32_t keyboardHeld = 0;
+struct Pad {
+    SDL_GameController *controller = nullptr;
+    SDL_JoystickID id = -1;
+    uint32_t buttons = 0;
+    uint32_t stick = 0;
+};
+const int kMaxPads = 8;
+Pad pads[kMaxPads];
+ButtonLatch latch;
+
+// A stick counts as pushed past about half of its travel.
+const int kStickDeadZone = 16000;
+// SDL's own controller database is a few hundred kilobytes; a file far
+// larger than that is not one.
+const size_t kMaxControllerDbBytes = 4 << 20;
+
+// RGB565 to ARGB8888 by halves: the low byte holds green's low bits and
+// blue, the high byte red and green's high bits.
+uint32_t rgb565Low[256], rgb565High[256];
+
+void BuildColourTables()
+{
+    for (int v = 0; v < 256; ++v) {
+        int b = v & 31, gLow = v >> 5;
+        int r = v >> 3, gHigh = v & 7;
+        rgb565Low[v] = (uint32_t)((b << 3 | b >> 2) | (gLow << 2) << 8);
+        rgb565High[v] = 0xFF000000u | (uint32_t)((r << 3 | r >> 2) << 16) | (uint32_t)(gHigh << 5 | gHigh >> 1) << 8;
+    }
+}
+
+void UpdateLatch()
+{
+    uint32_t held = keyboardHeld;
+    for (const Pad &p : pads)
+        if (p.controller)
+            held |= p.buttons | p.stick;
+    latch.Set(held);
+}
+
+#if KESTAL_HAVE_X11
+Display *xDisplay = nullptr;
+Window xWindow = 0;
+bool displayLost = false;
+
+// Requests on a window another client destroyed fail; the program ends
+// through its normal shutdown instead of Xlib's default handler exiting.
+int OnXError(Display *, XErrorEvent *e)
+{
+    if (e->error_code == BadWindow || e->error_code == BadDrawable || (xWindow && e->resourceid == xWindow)) {
+        if (!quit)
+            fprintf(stderr, "kestal: the window is gone; ending\n");
+        quit = true;
+    }
+    return 0;
+}
+
+void OnXIOExit(Display *, void *);
+
+int OnXIOError(Display *d)
+{
+    // SDL keeps more than one connection; whichever failed must not exit.
+    XSetIOErrorExitHandler(d, OnXIOExit, nullptr);
+    if (!displayLost)
+        fprintf(stderr, "kestal: the connection to the display was lost; ending\n");
+    displayLost = true;
+    quit = true;
+    return 0;
+}
+
+// Returning leaves the display dead (every later call on it does nothing)
+// instead of exiting the process.
+void OnXIOExit(Display *, void *) {}
+
+void WatchX11()
+{
+    if (!LoadX11())
+        return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    xDisplay = info.info.x11.display;
+    xWindow = info.info.x11.window;
+    XSetErrorHandler(OnXError);
+    XSetIOErrorHandler(OnXIOError);
+    XSetIOErrorExitHandler(info.info.x11.display, OnXIOExit, nullptr);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+void HandleSysWM(const SDL_Event &ev)
+{
+    const XEvent &x = ev.syswm.msg->msg.x11.event;
+    if (x.type == DestroyNotify && x.xdestroywindow.window == xWindow) {
+        if (!quit)
+            fprintf(stderr, "kestal: the window was destroyed; ending\n");
+        quit = true;
+    }
+}
+// Errors from requests made while closing (on a window that is already
+// gone) arrive here while this file's handler is still in place.
+void SyncX11()
+{
+    if (xDisplay && !displayLost)
+        XSync(xDisplay, False);
+}
+
+void ForgetX11()
+{
+    xDisplay = nullptr;
+    xWindow = 0;
+}
+
+// Full screen is a request to the window manager; without one (a bare X
+// server, as under Xvfb) nothing would happen.
+bool HasWindowManager()
+{
+    if (!xDisplay)
+        return true;
+    Atom check = XInternAtom(xDisplay, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None)
+        return false;
+    Atom type;
+    int format;
+    unsigned long items = 0, after = 0;
+    unsigned char *data = nullptr;
+    bool found = XGetWindowProperty(xDisplay, DefaultRootWindow(xDisplay), check, 0, 1, False, AnyPropertyType, &type,
+                                    &format, &items, &after, &data) == Success &&
+                 items > 0;
+    if (data)
+        XFree(data);
+    return found;
+}
+#else
+void WatchX11() {}
+void HandleSysWM(const SDL_Event &) {}
+void SyncX11() {}
+void ForgetX11() {}
+bool HasWindowManager() { return true; }
+#endif
+
+// Without a window manager the window itself is laid over the whole display.
+bool coveringDisplay = false;
+SDL_Rect windowedPlace = { 0, 0, 0, 0 };
+
+bool SetFullScreen(bool on)
+{
+    if (!HasWindowManager()) {
+        if (on == coveringDisplay)
+            return true;
+        if (on) {
+            SDL_Rect bounds;
+            int index = SDL_GetWindowDisplayIndex(window);
+            if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &bounds) != 0)
+                return false;
+            SDL_GetWindowPosition(window, &windowedPlace.x, &windowedPlace.y);
+            SDL_GetWindowSize(window, &windowedPlace.w, &windowedPlace.h);
+            SDL_SetWindowPosition(window, bounds.x, bounds.y);
+            SDL_SetWindowSize(window, bounds.w, bounds.h);
+        }
+        else {
+            SDL_SetWindowSize(window, windowedPlace.w, windowedPlace.h);
+            SDL_SetWindowPosition(window, windowedPlace.x, windowedPlace.y);
+        }
+        coveringDisplay = on;
+        return true;
+    }
+    return SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+}
+
+void LoadControllerDb(const std::string &home)
+{
+    std::string path = home + "/gamecontrollerdb.txt";
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return;
+    in.seekg(0, std::ios::end);
+    std::streamoff size = in.tellg();
+    if (size < 0 || (size_t)size > kMaxControllerDbBytes) {
+        fprintf(stderr, "kestal: %s is larger than %zu bytes; not read\n", path.c_str(), kMaxControllerDbBytes);
+        return;
+    }
+    std::vector<char> text((size_t)size);
+    in.seekg(0);
+    in.read(text.data(), size);
+    if (!in)
+        return;
+    SDL_RWops *rw = SDL_RWFromConstMem(text.data(), (int)text.size());
+    int added = rw ? SDL_GameControllerAddMappingsFromRW(rw, 1) : -1;
+    if (added < 0)
+        fprintf(stderr, "kestal: %s: %s\n", path.c_str(), SDL_GetError());
+}
+
+Pad *FindPad(SDL_JoystickID id)
+{
+    for (Pad &p : pads)
+        if (p.controller && p.id == id)
+            return &p;
+    return nullptr;
+}
+
+void OpenPad(int deviceIndex)
+{
+    SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+    if (FindPad(id))
+        return;
+    Pad *slot = nullptr;
+    for (Pad &p : pads)
+        if (!p.controller && !slot)
+            slot = &p;
+    if (!slot) {
+        fprintf(stderr, "kestal: more than %d controllers; this one is ignored\n", kMaxPads);
+        return;
+    }
+    SDL_GameController *c = SDL_GameControllerOpen(deviceIndex);
+    if (!c) {
+        fprintf(stderr, "kestal: cannot open controller %d: %s\n", deviceIndex, SDL_GetError());
+        return;
+    }
+    slot->controller = c;
+    slot->id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+    slot->buttons = slot->stick = 0;
+    const char *name = SDL_GameControllerName(c);
+    fprintf(stderr, "kestal: controller connected: %s\n", name ? name : "(unnamed)");
+}
+
+void ClosePad(SDL_JoystickID id)
+{
+    Pad *p = FindPad(id);
+    if (!p)
+        return;
+    fprintf(stderr, "kestal: controller disconnected\n");
+    SDL_GameControllerClose(p->controller);
+    *p = Pad();
+    UpdateLatch();
+}
+
+uint32_t BitsForButton(int button)
+{
+    uint32_t bits = 0;
+    for (int i = 0; i < kLogicalButtons; ++i)
+        if (bindings.buttons[i] == button)
+            bits |= LogicalButtonConsoleBits(i);
+    return bits;
+}
+
+uint32_t BitsForKey(SDL_Scancode s)
+{
+    uint32_t bits = 0;
+    for (int i = 0; i < kLogicalButtons; ++i)
+        if (bindings.keys[i] == (int)s)
+            bits |= LogicalButtonConsoleBits(i);
+    return bits;
+}
+
+void StickMotion(Pad *p, int axis, int value)
+{
+    uint32_t neg = axis == SDL_CONTROLLER_AXIS_LEFTX ? KEY_CPAD_LEFT : KEY_CPAD_UP;
+    uint32_t pos = axis == SDL_CONTROLLER_AXIS_LEFTX ? KEY_CPAD_RIGHT : KEY_CPAD_DOWN;
+    p->stick &= ~(neg | pos);
+    if (value < -kStickDeadZone)
+        p->stick |= neg;
+    else if (value > kStickDeadZone)
+        p->stick |= pos;
+}
+
+// An OpenGL that Mesa emulates on the processor (no graphics hardware, as
+// under Xvfb) costs several times what SDL's own software renderer does.
+// Someone who names a render driver gets it regardless.
+bool RendersOnTheProcessor(SDL_Renderer *r)
+{
+    const char *chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (chosen && *chosen)
+        return false;
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(r, &info) != 0 || strncmp(info.name, "opengl", 6) != 0)
+        return false;
+    typedef const unsigned char *(*GetString)(unsigned int);
+    GetString getString = (GetString)SDL_GL_GetProcAddress("glGetString");
+    if (!getString || !SDL_GL_GetCurrentContext())
+        return false;
+    const unsigned char *name = getString(0x1F01); // GL_RENDERER
+    if (!name)
+        return false;
+    const char *text = (const char *)name;
+    return strstr(text, "llvmpipe") || strstr(text, "softpipe") || strstr(text, "Software Rasterizer") ||
+           strstr(text, "swrast");
+}
+
+void ToggleFullScreen()
+{
+    bool on = !WindowFullScreen();
+    if (!SetFullScreen(on)) {
+        fprintf(stderr, "kestal: full screen is not available (%s); staying in a window\n", SDL_GetError());
+        return;
+    }
+    SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
+}
+
+void WindowEvent(const SDL_WindowEvent &e)
+{
+    switch (e.event) {
+        case SDL_WINDOWEVENT_CLOSE: quit = true; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: focused = true; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: focused = false; break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN: minimised = true; break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SHOWN: minimised = false; break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            if (!WindowFullScreen()) {
+                int scale = LargestScale(e.data1, e.data2, TOP_SCREEN_WIDTH, TOP_SCREEN_HEIGHT);
+                windowedScale = scale < 1 ? 1 : scale;
+            }
+            break;
+        default: break;
+    }
+}
+
+void KeyEvent(const SDL_KeyboardEvent &k, void (*screenshot)())
+{
+    const bool down = k.type == SDL_KEYDOWN;
+    const SDL_Scancode s = k.keysym.scancode;
+    const uint32_t bits = BitsForKey(s);
+    if (down && !k.repeat) {
+        if (s == SDL_SCANCODE_F11 || (s == SDL_SCANCODE_RETURN && (k.keysym.mod & KMOD_ALT))) {
+            ToggleFullScreen();
+            return;
+        }
+        if (functionKeys && s >= SDL_SCANCODE_F1 && s <= SDL_SCANCODE_F5) {
+            functionKeys(1 + (int)(s - SDL_SCANCODE_F1));
+            return;
+        }
+        if (s == SDL_SCANCODE_F12) {
+            if (screenshot)
+                screenshot();
+            return;
+        }
+        if (s == SDL_SCANCODE_ESCAPE && !bits) {
+            request = escapeOpensMenu ? PLATFORM_REQUEST_MENU : PLATFORM_REQUEST_QUIT;
+            return;
+        }
+    }
+    if (!bits || k.repeat)
+        return;
+    if (down)
+        keyboardHeld |= bits;
+    else
+        keyboardHeld &= ~bits;
+    UpdateLatch();
+}
+
+} // namespace
+
+bool WindowConnect(std::string *why)
+{
+    if (!LoadSdl(why))
+        return false;
+    // Ctrl+C and SIGTERM are the host's to handle, not SDL's.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        *why = SDL_GetError();
+        return false;
+    }
+    BuildColourTables();
+    connected = true;
+    quit = false;
+    request = PLATFORM_REQUEST_NONE;
+    focused = true;
+    minimised = false;
+    return true;
+}
+
+bool WindowOpen(const WindowRequest &request)
+{
+    bindings = request.settings;
+    int scale = request.scale < 1 ? 1 : request.scale;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        int fit = LargestScale(usable.w, usable.h, TOP_SCREEN_WIDTH, TOP_SCREEN_HEIGHT);
+        if (fit < 1)
+            fit = 1;
+        if (scale > fit) {
+            fprintf(stderr, "kestal: a %dx%d window does not fit the %dx%d desktop; opening %dx%d (scale %d)\n",
+                    TOP_SCREEN_WIDTH * scale, TOP_SCREEN_HEIGHT * scale, usable.w, usable.h, TOP_SCREEN_WIDTH * fit,
+                    TOP_SCREEN_HEIGHT * fit, fit);
+            scale = fit;
+        }
+    }
+    windowedScale = scale;
+    const char *title = request.title.empty() ? "Kestal" : request.title.c_str();
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
+    window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, TOP_SCREEN_WIDTH * scale,
+                              TOP_SCREEN_HEIGHT * scale, flags);
+    if (!window && scale > 1) {
+        fprintf(stderr, "kestal: no %dx%d window (%s); trying %dx%d\n", TOP_SCREEN_WIDTH * scale,
+                TOP_SCREEN_HEIGHT * scale, SDL_GetError(), TOP_SCREEN_WIDTH, TOP_SCREEN_HEIGHT);
+        windowedScale = 1;
+        window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, TOP_SCREEN_WIDTH,
+                                  TOP_SCREEN_HEIGHT, flags);
+    }
+    if (!window) {
+        fprintf(stderr, "kestal: cannot open a window: %s\n", SDL_GetError());
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window, TOP_SCREEN_WIDTH, TOP_SCREEN_HEIGHT);
+    Uint32 vsync = request.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | vsync);
+    if (renderer && RendersOnTheProcessor(renderer)) {
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+    }
+    if (!renderer) {
+        // Scaling on the processor, straight into the window's shared image,
+        // costs far less than an OpenGL emulated on the processor would.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!renderer) {
+        fprintf(stderr, "kestal: cannot draw into the window: %s\n", SDL_GetError());
+        SDL_DestroyWindow(window);
+        window = nullptr;
+        return false;
+    }
+    WatchX11();
+    if (request.fullscreen && !SetFullScreen(true))
+        fprintf(stderr, "kestal: full screen is not available (%s); opening a %dx%d window\n", SDL_GetError(),
+                TOP_SCREEN_WIDTH * windowedScale, TOP_SCREEN_HEIGHT * windowedScale);
+    if (WindowFullScreen())
+        SDL_ShowCursor(SDL_DISABLE);
+    SDL_ShowWindow(window);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderPresent(renderer);
+
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        fprintf(stderr, "kestal: no controller support: %s\n", SDL_GetError());
+    else
+        LoadControllerDb(request.home);
+    keyboardHeld = 0;
+    latch.Clear();
+    return true;
+}
+
+bool WindowIsOpen() { return window != nullptr; }
+
+void WindowClose()
+{
+    if (WindowDisplayLost()) {
+        // Every teardown call would wait for the dead server's answer for
+        // ever; the process is ending, so everything is simply let go.
+        for (Pad &p : pads) p = Pad();
+        texture = nullptr;
+        renderer = nullptr;
+        window = nullptr;
+        connected = false;
+        ForgetX11();
+        return;
+    }
+    for (Pad &p : pads) {
+        if (p.controller)
+            SDL_GameControllerClose(p.controller);
+        p = Pad();
+    }
+    if (texture)
+        SDL_DestroyTexture(texture);
+    if (renderer)
+        SDL_DestroyRenderer(renderer);
+    if (window)
+        SDL_DestroyWindow(window);
+    SyncX11();
+    ForgetX11();
+    coveringDisplay = false;
+    texture = nullptr;
+    renderer = nullptr;
+    window = nullptr;
+    textureFormat = 0;
+    if (connected)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+    connected = false;
+    keyboardHeld = 0;
+    latch.Clear();
+}
+
+void WindowPresent(const uint8_t *screen, GSPGPU_FramebufferFormat format, const Canvas *overlay)
+{
+    if (!renderer || quit || WindowDisplayLost())
+        return;
+    const bool wide = format != GSP_RGB565_OES;
+    const Uint32 want = SDL_PIXELFORMAT_ARGB8888;
+    if (!texture || textureFormat != want) {
+        if (texture)
+            SDL_DestroyTexture(texture);
+        texture = SDL_CreateTexture(renderer, want, SDL_TEXTUREACCESS_STREAMING, TOP_SCREEN_WIDTH, TOP_SCREEN_HEIGHT);
+        textureFormat = texture ? want : 0;
+        if (!texture)
+            return;
+    }
+    void *pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0)
+        return;
+    // The console's columns run bottom-up; the texture's rows run left to
+    // right from the top. Row by row, so that the writes run straight on
+    // (the columns, 192 KB in all, stay in the cache while they are read).
+    if (wide) {
+        const uint32_t *src = (const uint32_t *)screen;
+        for (int y = 0; y < TOP_SCREEN_HEIGHT; ++y) {
+            uint32_t *row = (uint32_t *)((uint8_t *)pixels + y * pitch);
+            const uint32_t *col = src + TOP_SCREEN_HEIGHT - 1 - y;
+            for (int x = 0; x < TOP_SCREEN_WIDTH; ++x) row[x] = 0xFF000000u | (col[x * TOP_SCREEN_HEIGHT] >> 8);
+        }
+    }
+    else {
+        const uint16_t *src = (const uint16_t *)screen;
+        for (int y = 0; y < TOP_SCREEN_HEIGHT; ++y) {
+            uint32_t *row = (uint32_t *)((uint8_t *)pixels + y * pitch);
+            const uint16_t *col = src + TOP_SCREEN_HEIGHT - 1 - y;
+            for (int x = 0; x < TOP_SCREEN_WIDTH; ++x) {
+                uint16_t p = col[x * TOP_SCREEN_HEIGHT];
+                row[x] = rgb565Low[p & 0xFF] | rgb565High[p >> 8];
+            }
+        }
+    }
+    if (overlay && overlay->width == TOP_SCREEN_WIDTH && overlay->height == TOP_SCREEN_HEIGHT) {
+        for (int y = 0; y < TOP_SCREEN_HEIGHT; ++y) {
+            uint32_t *row = (uint32_t *)((uint8_t *)pixels + y * pitch);
+            const uint32_t *marks = &overlay->pixels[(size_t)y * TOP_SCREEN_WIDTH];
+            for (int x = 0; x < TOP_SCREEN_WIDTH; ++x)
+                if (marks[x] >> 24)
+                    row[x] = BlendOver(row[x], marks[x]);
+        }
+    }
+    SDL_UnlockTexture(texture);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    PictureRect r = FitPicture(w, h, TOP_SCREEN_WIDTH, TOP_SCREEN_HEIGHT);
+    SDL_Rect dst = { r.x, r.y, r.w, r.h };
+    // Only the borders are painted black: the picture covers the rest.
+    SDL_Rect borders[4] = { { 0, 0, w, r.y }, { 0, r.y + r.h, w, h - r.y - r.h }, { 0, r.y, r.x, r.h },
+                            { r.x + r.w, r.y, w - r.x - r.w, r.h } };
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderFillRects(renderer, borders, 4);
+    SDL_RenderCopy(renderer, texture, nullptr, &dst);
+    SDL_RenderPresent(renderer);
+}
+
+bool WindowDisplayLost()
+{
+#if KESTAL_HAVE_X11
+    return displayLost;
+#else
+    return false;
+#endif
+}
+
+void WindowPumpEvents(void (*screenshot)())
+{
+    if (!connected || WindowDisplayLost())
+        return;
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+        switch (ev.type) {
+            case SDL_QUIT: quit = true; break;
+            case SDL_WINDOWEVENT: WindowEvent(ev.window); break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: KeyEvent(ev.key, screenshot); break;
+            case SDL_CONTROLLERDEVICEADDED: OpenPad(ev.cdevice.which); break;
+            case SDL_CONTROLLERDEVICEREMOVED: ClosePad(ev.cdevice.which); break;
+            case SDL_JOYDEVICEADDED:
+                if (!SDL_IsGameController(ev.jdevice.which)) {
+                    const char *name = SDL_JoystickNameForIndex(ev.jdevice.which);
+                    fprintf(stderr,
+                            "kestal: '%s' is not a known game controller; a mapping in gamecontrollerdb.txt in the "
+                            "home folder makes it one\n",
+                            name ? name : "(unnamed)");
+                }
+                break;
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP:
+                if (Pad *p = FindPad(ev.cbutton.which)) {
+                    uint32_t bits = BitsForButton(ev.cbutton.button);
+                    if (ev.type == SDL_CONTROLLERBUTTONDOWN)
+                        p->buttons |= bits;
+                    else
+                        p->buttons &= ~bits;
+                    UpdateLatch();
+                }
+                break;
+            case SDL_CONTROLLERAXISMOTION:
+                if (Pad *p = FindPad(ev.caxis.which)) {
+                    if (ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX || ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
+                        StickMotion(p, ev.caxis.axis, ev.caxis.value);
+                        UpdateLatch();
+                    }
+                }
+                break;
+            case SDL_SYSWMEVENT: HandleSysWM(ev); break;
+            default: break;
+        }
+    }
+}
+
+void WindowWaitEvent(int timeoutMs)
+{
+    if (connected && !quit && !WindowDisplayLost())
+        SDL_WaitEventTimeout(nullptr, timeoutMs);
+}
+
+bool WindowQuitRequested() { return quit; }
+
+int WindowTakeRequest()
+{
+    const int r = request;
+    request = PLATFORM_REQUEST_NONE;
+    return r;
+}
+
+bool WindowHasRequest() { return request != PLATFORM_REQUEST_NONE; }
+
+bool WindowWantsPause() { return window && bindings.pauseOnFocusLoss && (minimised || !focused); }
+
+void WindowScanButtons(uint32_t *held, uint32_t *down) { latch.Scan(held, down); }
+
+int WindowScaleForSettings() { return windowedScale; }
+
+bool WindowFullScreen()
+{
+    return window && (coveringDisplay || (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0);
+}
+
+void WindowSetEscapeOpensMenu(bool on) { escapeOpensMenu = on; }
+
+void WindowSetFunctionKeys(void (*hook)(int)) { functionKeys = hook; }
+
+} // namespace host
