@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "MapEditor.hpp"
+#include "host/dev/MapEditor.hpp"
 
 namespace tool {
 

@@ -1,5 +1,5 @@
-#ifndef KESTAL_TOOLS_MAPEDITOR_HPP
-#define KESTAL_TOOLS_MAPEDITOR_HPP
+#ifndef KESTAL_HOST_DEV_MAPEDITOR_HPP
+#define KESTAL_HOST_DEV_MAPEDITOR_HPP
 
 // The level editor's core, shared by the window editor of `kestal --dev` and
 // `kestal-tool edit`: one act's Tiled map of a game source folder with its
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "MapDocument.hpp"
+#include "host/dev/MapDocument.hpp"
 
 namespace tiled {
 

@@ -1,5 +1,5 @@
-#ifndef KESTAL_TOOLS_MAPDOCUMENT_HPP
-#define KESTAL_TOOLS_MAPDOCUMENT_HPP
+#ifndef KESTAL_HOST_DEV_MAPDOCUMENT_HPP
+#define KESTAL_HOST_DEV_MAPDOCUMENT_HPP
 
 // A Tiled map as the editor holds it: the tile layers and objects it edits,
 // over the file's own text. Saving writes that text back with only the
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "TiledMap.hpp"
+#include "host/dev/TiledMap.hpp"
 
 namespace tiled {
 

@@ -2,7 +2,7 @@
 // format, and encodes and decodes tile layer data (CSV, base64, zlib, gzip,
 // zstd). XML is read with pugixml.
 
-#include "TiledMap.hpp"
+#include "host/dev/TiledMap.hpp"
 
 #include <errno.h>
 #include <stdio.h>

@@ -1,7 +1,7 @@
 // The level editor's core: opening an act's map with its stage's tileset and
 // types, checked edits with undo and redo, and the careful save.
 
-#include "MapEditor.hpp"
+#include "host/dev/MapEditor.hpp"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-#include "GameNames.hpp"
+#include "host/dev/GameNames.hpp"
 
 namespace tiled {
 

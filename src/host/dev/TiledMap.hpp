@@ -1,5 +1,5 @@
-#ifndef KESTAL_TOOLS_TILEDMAP_HPP
-#define KESTAL_TOOLS_TILEDMAP_HPP
+#ifndef KESTAL_HOST_DEV_TILEDMAP_HPP
+#define KESTAL_HOST_DEV_TILEDMAP_HPP
 
 // Tiled's map and tileset files as Tiled writes them, JSON (.tmj/.tsj/.json)
 // or XML (.tmx/.tsx), read into one shape for the builder and the editor:

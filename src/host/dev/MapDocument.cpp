@@ -2,7 +2,7 @@
 // JSON or XML text, and the text with the edits put back in place, styled
 // like what surrounds them.
 
-#include "MapDocument.hpp"
+#include "host/dev/MapDocument.hpp"
 
 #include <math.h>
 #include <stdio.h>
