@@ -10,6 +10,7 @@
 
 #include "BuildInternal.hpp"
 #include "NearestName.hpp"
+#include "host/dev/TiledMap.hpp"
 
 namespace fs = std::filesystem;
 
@@ -116,7 +117,7 @@ bool LoadTileset(StageBuild &sb, const std::string &rel, const Json &stage, cons
         ctx.Error(owner, "'tileset': " + rel + " does not exist" + ctx.SourceHint(rel, sb.dir));
         return false;
     }
-    if (!LoadJson(ctx, rel, &ts))
+    if (!LoadTiled(ctx, rel, &ts))
         return false;
     long long tw = 0, th = 0, count = 0, columns = 0, margin = 0, spacing = 0;
     GetInt(ctx, rel, ts, "tilewidth", "", kTileSide, kTileSide, &tw, true);
@@ -313,10 +314,6 @@ bool ReadTileLayer(StageBuild &sb, const std::string &mapRel, const Json &layer,
     const size_t mark = ctx.Mark();
     const std::string name = layer.value("name", std::string());
     const std::string where = "layer " + Quoted(name);
-    if (layer.contains("encoding") && layer["encoding"] != "csv") {
-        ctx.Error(mapRel, where + ": tile data is compressed; save the map with tile layer format CSV");
-        return false;
-    }
     if (!layer.contains("data") || !layer["data"].is_array() || layer["data"].size() != (size_t)w * h) {
         ctx.Error(mapRel, where + ": tile data must be a list of " + std::to_string(w * h) + " tiles");
         return false;
@@ -593,7 +590,7 @@ void BuildBackgrounds(StageBuild &sb, const Json &stage, const std::string &stag
         ctx.Error(stageRel, "'background': " + mapRel + " does not exist" + ctx.SourceHint(mapRel, sb.dir));
         return;
     }
-    if (!SafeRelative(bgName) || !LoadJson(ctx, mapRel, &map) || !MapSize(ctx, mapRel, map, &w, &h) ||
+    if (!SafeRelative(bgName) || !LoadTiled(ctx, mapRel, &map) || !MapSize(ctx, mapRel, map, &w, &h) ||
         !FindFirstGid(sb, mapRel, map, &firstGid))
         return;
     std::vector<const Json *> all, layers;
@@ -693,7 +690,15 @@ void WarnOpenEdges(Context &ctx, const std::string &mapRel, const std::vector<ui
 void BuildAct(StageBuild &sb, const std::string &id)
 {
     Context &ctx = sb.ctx;
-    const std::string mapRel = sb.dir + "Act" + id + ".tmj";
+    // The map is saved in either of Tiled's formats, never both.
+    const std::string json = sb.dir + "Act" + id + tiled::kActMapExtensions[0],
+                      xml = sb.dir + "Act" + id + tiled::kActMapExtensions[1];
+    if (ctx.HasSource(json) && ctx.HasSource(xml)) {
+        ctx.Error("game.json", "stage " + sb.folder + " act " + id + ": " + json + " and " + xml +
+                                   " both exist; keep the one you edit");
+        return;
+    }
+    const std::string mapRel = ctx.HasSource(xml) ? xml : json;
     if (!ctx.HasSource(mapRel)) {
         ctx.Error("game.json", "stage " + sb.folder + " act " + id + ": " + mapRel + " does not exist" +
                                    ctx.SourceHint(mapRel, sb.dir));
@@ -703,7 +708,7 @@ void BuildAct(StageBuild &sb, const std::string &id)
     Json map;
     int w = 0, h = 0;
     long long firstGid = 0;
-    if (!LoadJson(ctx, mapRel, &map) || !MapSize(ctx, mapRel, map, &w, &h) || !FindFirstGid(sb, mapRel, map, &firstGid))
+    if (!LoadTiled(ctx, mapRel, &map) || !MapSize(ctx, mapRel, map, &w, &h) || !FindFirstGid(sb, mapRel, map, &firstGid))
         return;
     std::vector<uint8_t> cells((size_t)w * h * 3, 0);
     std::vector<const Json *> occupied((size_t)w * h, nullptr);

@@ -263,15 +263,16 @@ bool FindActMap(const std::string &src, const std::string &stage, const std::str
 {
     const std::string dir = "stages/" + stage + "/";
     std::vector<std::string> found;
-    for (const char *ext : {".tmj", ".tmx"})
+    for (const char *ext : kActMapExtensions)
         if (IsFile(src + dir + "Act" + act + ext))
             found.push_back(dir + "Act" + act + ext);
     if (found.size() == 1) {
         *rel = found[0];
         return true;
     }
-    *error = found.empty() ? dir + "Act" + act + ".tmj does not exist (nor " + dir + "Act" + act + ".tmx)"
-                           : found[0] + " and " + found[1] + " both exist; keep one";
+    *error = found.empty() ? dir + "Act" + act + kActMapExtensions[0] + " does not exist (nor " + dir + "Act" + act +
+                                 kActMapExtensions[1] + ")"
+                           : found[0] + " and " + found[1] + " both exist; keep the one you edit";
     return false;
 }
 

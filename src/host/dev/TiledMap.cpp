@@ -17,8 +17,7 @@
 
 namespace tiled {
 
-const char *const kMapExtensions[3] = {".tmj", ".tmx", ".json"};
-const char *const kTilesetExtensions[3] = {".tsj", ".tsx", ".json"};
+const char *const kActMapExtensions[2] = {".tmj", ".tmx"};
 
 namespace {
 

@@ -24,10 +24,8 @@ enum class Compression { None, Zlib, Gzip, Zstd };
 // The format a file name says: .tmx and .tsx are XML, anything else JSON.
 Format FormatOf(const std::string &path);
 
-// The extensions of a map and of a tileset in each format, in the order a
-// missing file's name is looked for (Tiled's current JSON names first).
-extern const char *const kMapExtensions[3];     // ".tmj", ".tmx", ".json"
-extern const char *const kTilesetExtensions[3]; // ".tsj", ".tsx", ".json"
+// An act's map is Act<id> with one of these: Tiled's JSON, then its XML.
+extern const char *const kActMapExtensions[2];
 
 // The most tiles one layer may hold, so a damaged size or a compression bomb
 // stays bounded (larger than any map the engine can load).
