@@ -337,6 +337,9 @@ struct MapSpans {
 
 namespace {
 
+// A value as JSON text, for a message (never throws on bad UTF-8).
+std::string Text(const Json &v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
 struct Loader {
     const std::string &text;
     MapDocument *doc;
@@ -361,7 +364,7 @@ struct Loader {
         const Json *h = layer.contains("height") ? &layer["height"] : nullptr;
         if ((w && (!w->is_number_integer() || w->get<long long>() != doc->width)) ||
             (h && (!h->is_number_integer() || h->get<long long>() != doc->height)))
-            return Fail(where + " is " + (w ? w->dump() : std::string("?")) + "x" + (h ? h->dump() : std::string("?")) +
+            return Fail(where + " is " + (w ? Text(*w) : std::string("?")) + "x" + (h ? Text(*h) : std::string("?")) +
                         " tiles; the map is " + std::to_string(doc->width) + "x" + std::to_string(doc->height));
         if (!layer.contains("data") || !layer["data"].is_array() ||
             layer["data"].size() != (size_t)doc->width * (size_t)doc->height)

@@ -399,7 +399,7 @@ bool ConvertLayers(const pugi::xml_node &parent, int depth, Json *out, std::stri
         Json layer;
         if (!ConvertLayer(child, depth, &layer, error))
             return false;
-        if (!out->contains("layers"))
+        if (!(*out)["layers"].is_array())
             (*out)["layers"] = Json::array();
         (*out)["layers"].push_back(std::move(layer));
     }
@@ -525,7 +525,7 @@ bool ParseXml(const std::string &text, Json *out, std::string *error)
             } else {
                 ConvertTileset(child, &entry);
             }
-            if (!out->contains("tilesets"))
+            if (!(*out)["tilesets"].is_array()) // an attribute of that name gives way
                 (*out)["tilesets"] = Json::array();
             (*out)["tilesets"].push_back(std::move(entry));
         }
@@ -566,7 +566,7 @@ bool NormaliseLayers(Json &layers, int depth, std::string *error)
             continue;
         }
         if (enc != "base64") {
-            *error = where + ": unknown tile data encoding " + QuotedName(enc.is_string() ? enc.get<std::string>() : enc.dump());
+            *error = where + ": unknown tile data encoding " + QuotedName(enc.is_string() ? enc.get<std::string>() : enc.dump(-1, ' ', false, Json::error_handler_t::replace));
             return false;
         }
         Compression c = Compression::None;
@@ -574,7 +574,7 @@ bool NormaliseLayers(Json &layers, int depth, std::string *error)
             const Json &cj = layer["compression"];
             if (!cj.is_string() || !ParseCompression(cj.get<std::string>(), &c)) {
                 *error = where + ": unknown tile data compression " +
-                         QuotedName(cj.is_string() ? cj.get<std::string>() : cj.dump());
+                         QuotedName(cj.is_string() ? cj.get<std::string>() : cj.dump(-1, ' ', false, Json::error_handler_t::replace));
                 return false;
             }
         }
@@ -726,10 +726,12 @@ bool ParseTiled(const std::string &text, Format format, Json *out, std::string *
         } catch (const Json::parse_error &e) {
             at = (size_t)e.byte;
             what = e.what();
-            const size_t cut = what.find("syntax error");
-            if (cut != std::string::npos)
-                what = what.substr(cut);
+        } catch (const Json::exception &e) {
+            what = e.what(); // a number too large, at no place the parser tells
         }
+        const size_t cut = what.find("syntax error");
+        if (cut != std::string::npos)
+            what = what.substr(cut);
         *error = "line " + std::to_string(LineOf(text, at ? at - 1 : 0)) + ": not valid JSON (" + what.substr(0, 160) + ")";
         return false;
     }
