@@ -10,6 +10,7 @@
 
 #include "BuildInternal.hpp"
 #include "NearestName.hpp"
+#include "host/dev/TileCollision.hpp"
 #include "host/dev/TiledMap.hpp"
 
 namespace fs = std::filesystem;
@@ -34,21 +35,7 @@ const Json *Property(const Json &obj, const char *name)
     return nullptr;
 }
 
-bool ParseSolidity(const std::string &s, uint8_t *out)
-{
-    const std::string l = Lower(s);
-    if (l == "all")
-        *out = kSolidAll;
-    else if (l == "top")
-        *out = kSolidTop;
-    else if (l == "lrb" || l == "sides")
-        *out = kSolidLrb;
-    else if (l == "none")
-        *out = kSolidNone;
-    else
-        return false;
-    return true;
-}
+using host::ParseSolidity;
 
 struct TileInfo {
     uint8_t solidity[2] = {kSolidNone, kSolidNone};
@@ -195,19 +182,19 @@ bool LoadTileset(StageBuild &sb, const std::string &rel, const Json &stage, cons
             if (id < 0 || id >= count)
                 continue;
             const std::string where = "tile " + std::to_string(id);
-            static const char *const keys[3] = {"solid", "solidB", "solidA"};
             for (int k = 0; k < 3; ++k) {
-                const Json *v = Property(t, keys[k]);
+                const char *const key = host::kSolidityProperties[k].name;
+                const Json *v = Property(t, key);
                 if (!v)
                     continue;
                 uint8_t s = 0;
                 if (!v->is_string() || !ParseSolidity(v->get<std::string>(), &s)) {
-                    ctx.Error(rel, where + ": property '" + keys[k] + "' must be all, top, lrb or none");
+                    ctx.Error(rel, where + ": property '" + key + "' must be all, top, lrb or none");
                     continue;
                 }
-                if (k == 0 || k == 2)
+                if (host::kSolidityProperties[k].planeA)
                     forced[0][(size_t)id] = s;
-                if (k == 0 || k == 1)
+                if (host::kSolidityProperties[k].planeB)
                     forced[1][(size_t)id] = s;
             }
             const Json *c = Property(t, "ceiling");

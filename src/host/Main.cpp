@@ -304,6 +304,7 @@ int SetUpDev(CommandLine *run, DevScratch *scratch)
     host::SetOverlaySource(host::DevOverlay);
     host::SetRepresentHook(host::DevWantsRepresent);
     host::SetFunctionKeyHook(host::DevFunctionKey);
+    host::SetInputHook(host::DevInput);
     return kGoOn;
 }
 

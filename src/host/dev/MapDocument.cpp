@@ -438,6 +438,11 @@ struct Loader {
     {
         MapTileLayer l;
         l.name = LayerName(layer);
+        if (layer.contains("properties") && layer["properties"].is_array())
+            for (const Json &p : layer["properties"])
+                if (p.is_object() && p.contains("name") && p["name"] == "plane" && p.contains("value") &&
+                    p["value"].is_string())
+                    l.plane = p["value"].get<std::string>();
         if (!TileIds(layer, &l.ids))
             return false;
         MapSpans::Layer s;

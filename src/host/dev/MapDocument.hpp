@@ -18,6 +18,7 @@ namespace tiled {
 
 struct MapTileLayer {
     std::string name;
+    std::string plane;         // its property 'plane' (low, high, background), as written
     std::vector<uint32_t> ids; // width x height, row by row; 0 is empty
 };
 

@@ -240,6 +240,7 @@ bool LoadTileset(MapEditor &ed, const std::string &stageRel, const std::string &
         *error = ts.rel + ": a tileset needs 'tilecount', 'columns' and 'image'";
         return false;
     }
+    ed.tilesetJson = json;
     ts.count = (int)json["tilecount"].get<uint64_t>();
     ts.columns = (int)std::min<uint64_t>(json["columns"].get<uint64_t>(), 4096);
     ts.imageRel = Join(DirOf(ts.rel), json["image"].get<std::string>());
@@ -257,6 +258,11 @@ bool LoadTileset(MapEditor &ed, const std::string &stageRel, const std::string &
 }
 
 } // namespace
+
+bool ReadSourceFile(const std::string &src, const std::string &rel, std::string *text, std::string *why)
+{
+    return ReadInside(src.empty() || src.back() == '/' ? src : src + "/", rel, text, why);
+}
 
 bool FindActMap(const std::string &src, const std::string &stage, const std::string &act, std::string *rel,
                 std::string *error)
@@ -326,6 +332,7 @@ bool OpenAct(const std::string &srcIn, const std::string &stage, const std::stri
         *error = stageRel + ": cannot be read for its 'tileset'";
         return false;
     }
+    ed.stageJson = stageJson;
     if (!LoadTileset(ed, stageRel, stageJson["tileset"].get<std::string>(), error))
         return false;
     ed.nextId = ed.doc.nextObjectId;

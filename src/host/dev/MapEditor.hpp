@@ -47,6 +47,7 @@ struct MapEditor {
     std::string mapRel;     // "stages/<stage>/Act<act>.tmj" (or .tmx)
     EditorTileset tileset;
     std::vector<std::string> types; // object type names of the stage, "Player" first
+    Json stageJson, tilesetJson;    // the stage.json and the tileset, as read
     MapDocument doc;
     long long nextId = 1;  // the id the next placed object gets
     std::vector<EditStep> undo, redo;
@@ -69,6 +70,11 @@ bool OpenAct(const std::string &src, const std::string &stage, const std::string
 // *error when neither or both formats exist.
 bool FindActMap(const std::string &src, const std::string &stage, const std::string &act, std::string *rel,
                 std::string *error);
+
+// A regular file of the source folder src (every link resolved, and still
+// inside it), read whole; false with *why ("cannot be read", "lies outside
+// the source folder", ...).
+bool ReadSourceFile(const std::string &src, const std::string &rel, std::string *text, std::string *why);
 
 // Index of the tile layer named name, or -1 with *error.
 int FindTileLayer(const MapEditor &ed, const std::string &name, std::string *error);
