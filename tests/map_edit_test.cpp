@@ -438,4 +438,51 @@ TEST(MapEdit, MapsItCannotReadOpenNothingAndSayWhy)
     EXPECT_NE(std::string::npos, error.find("stages/Valley/Act2.tmj and stages/Valley/Act2.tmx both exist")) << error;
 }
 
+// docs/building-games.md's command file does what it says there, and its
+// refusal is printed as shown.
+TEST(MapEdit, TheDocumentedCommandFileAndRefusalAreWhatTheToolDoes)
+{
+    const std::string doc = kt::ReadText(std::string(KESTAL_SOURCE_DIR) + "/docs/building-games.md");
+    const size_t marker = doc.find("<!-- edit example -->\n```\n");
+    ASSERT_NE(std::string::npos, marker);
+    const size_t from = marker + 26, to = doc.find("```\n", from);
+    const std::string example = doc.substr(from, to - from);
+    const std::string src = NewStarter(), dir = src + "/..";
+    kt::WriteFile(dir + "/cmds.txt", example);
+    const std::string edit = "cd " + kt::Quote(dir) + " && " + Tool("edit src Valley 1 cmds.txt");
+    kt::RunResult r = kt::Run(edit);
+    ASSERT_EQ(0, r.exitCode) << r.err;
+    EXPECT_EQ("27\n28\n", r.out);
+    const Json map = Parse(src + "/stages/Valley/Act1.tmj");
+    for (int x = 14; x < 18; ++x) EXPECT_EQ(1, map["layers"][0]["data"][7 * 128 + x]);
+    EXPECT_EQ("Spring", map["layers"][1]["objects"][26]["type"]);
+    EXPECT_EQ(1, map["layers"][1]["objects"][26]["properties"][0]["value"]);
+    const kt::RunResult b = kt::Run(Tool("build " + kt::Quote(src) + " " + kt::Quote(dir + "/built")));
+    EXPECT_EQ(0, b.exitCode) << b.err;
+    EXPECT_EQ("", b.err);
+
+    const size_t shown = doc.find("    cmds.txt:2: error: ");
+    ASSERT_NE(std::string::npos, shown);
+    std::string want;
+    for (size_t at = shown; doc.compare(at, 4, "    ") == 0; at = doc.find('\n', at) + 1)
+        want += doc.substr(at + 4, doc.find('\n', at) - at - 4) + "\n";
+    kt::WriteFile(dir + "/cmds.txt", "fill Ground 0 32 2 1 0\npaint Ground 0 32 40\n");
+    r = kt::Run(edit);
+    EXPECT_EQ(1, r.exitCode);
+    EXPECT_EQ(want, r.err);
+}
+
+// The tutorial's balloons, placed by the editor's commands into the
+// starter's act 1, give the very file the tutorial's step 1 holds (made in
+// Tiled's place, in the starter's style).
+TEST(MapEdit, TheTutorialsBalloonsAreTheFileItsStepHolds)
+{
+    const std::string docs = std::string(KESTAL_SOURCE_DIR) + "/docs/tutorial";
+    const std::string src = NewStarter();
+    kt::WriteFile(src + "/game.json", kt::ReadText(docs + "/step-1/game.json"));
+    const kt::RunResult r = kt::Run(Tool("edit " + kt::Quote(src) + " Valley 1 " + kt::Quote(docs + "/balloons.txt")));
+    ASSERT_EQ(0, r.exitCode) << r.err;
+    EXPECT_EQ(kt::ReadText(docs + "/step-1/stages/Valley/Act1.tmj"), kt::ReadText(src + "/stages/Valley/Act1.tmj"));
+}
+
 } // namespace
