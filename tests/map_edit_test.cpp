@@ -400,14 +400,16 @@ TEST(MapEdit, MapsItCannotReadOpenNothingAndSayWhy)
         const char *from, *to; // text replaced in the starter's Act1.tmj
         const char *message;
     } cases[] = {
-        {"damaged JSON", "\"layers\": [", "\"layers\": [[", "stages/Valley/Act1.tmj: line 49: not valid JSON (syntax error"},
+        {"damaged JSON", "\"layers\": [", "\"layers\": [[",
+         "stages/Valley/Act1.tmj: line 49: not valid JSON (syntax error"},
         {"infinite", "\"infinite\": false", "\"infinite\": true",
          "stages/Valley/Act1.tmj: is an infinite map; give it a fixed size"},
         {"a layer of another size", "\"name\": \"Ground\", \"width\": 128", "\"name\": \"Ground\", \"width\": 127",
          "stages/Valley/Act1.tmj: layer 'Ground' is 127x16 tiles; the map is 128x16"},
         {"another tileset", "\"source\": \"tiles.tsj\"", "\"source\": \"other.tsj\"",
          "stages/Valley/Act1.tmj: does not use the stage's tileset stages/Valley/tiles.tsj"},
-        {"a key twice", "\"width\": 128, \"height\": 16, \"tilewidth\"", "\"width\": 128, \"width\": 128, \"height\": 16, \"tilewidth\"",
+        {"a key twice", "\"width\": 128, \"height\": 16, \"tilewidth\"",
+         "\"width\": 128, \"width\": 128, \"height\": 16, \"tilewidth\"",
          "an object names 'width' twice"},
         {"an object without id", "{\"id\": 3, ", "{", "an object has no whole-number 'id'"},
     };
@@ -431,7 +433,8 @@ TEST(MapEdit, MapsItCannotReadOpenNothingAndSayWhy)
     std::string error;
     ASSERT_EQ(0, rename((src + "/stages/Valley/tiles.tsj").c_str(), (src + "/stages/Valley/t.tsj").c_str()));
     EXPECT_FALSE(tiled::OpenAct(src, "Valley", "1", &ed, &error));
-    EXPECT_NE(std::string::npos, error.find("stages/Valley/stage.json: 'tileset': stages/Valley/tiles.tsj cannot be read"))
+    EXPECT_NE(std::string::npos,
+              error.find("stages/Valley/stage.json: 'tileset': stages/Valley/tiles.tsj cannot be read"))
         << error;
     kt::WriteFile(src + "/stages/Valley/Act2.tmx", "<map/>");
     EXPECT_FALSE(tiled::OpenAct(src, "Valley", "2", &ed, &error));

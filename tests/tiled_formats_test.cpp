@@ -114,8 +114,9 @@ TEST(TiledFormats, AnActSavedInBothFormatsIsRefused)
 TEST(TiledFormats, DamagedXmlMapsAreRefusedWithTheReason)
 {
     const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                             "<map version=\"1.8\" orientation=\"orthogonal\" width=\"2\" height=\"1\" tilewidth=\"16\" "
-                             "tileheight=\"16\" infinite=\"0\">\n <tileset firstgid=\"1\" source=\"tiles.tsj\"/>\n";
+                             "<map version=\"1.8\" orientation=\"orthogonal\" width=\"2\" height=\"1\" "
+                             "tilewidth=\"16\" tileheight=\"16\" infinite=\"0\">\n"
+                             " <tileset firstgid=\"1\" source=\"tiles.tsj\"/>\n";
     const struct {
         const char *name, *map, *message;
     } cases[] = {
@@ -146,7 +147,8 @@ TEST(TiledFormats, DamagedXmlMapsAreRefusedWithTheReason)
         const std::string stage = dir + "/src/stages/Valley/";
         remove((stage + "Act1.tmj").c_str());
         std::string text = head + c.map;
-        std::string message = c.message ? c.message : "stages/Valley/Act1.tmx: is an infinite map; give it a fixed size";
+        const std::string message =
+            c.message ? c.message : "stages/Valley/Act1.tmx: is an infinite map; give it a fixed size";
         if (!c.message)
             text.replace(text.find("infinite=\"0\""), 12, "infinite=\"1\"");
         kt::WriteFile(stage + "Act1.tmx", text);

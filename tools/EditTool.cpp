@@ -90,7 +90,7 @@ bool Line(tiled::MapEditor &ed, const std::vector<std::string> &w, EditRun *run,
             return false;
         const int layer = tiled::FindTileLayer(ed, w[1], error);
         return layer >= 0 && Integer(w[2], "x", -kBig, kBig, &a, error) && Integer(w[3], "y", -kBig, kBig, &b, error) &&
-               Tile(w[4], &t, error) && tiled::Paint(ed, layer, (int)a, (int)b, (int)std::min<long long>(t, kBig), error);
+               Tile(w[4], &t, error) && tiled::Paint(ed, layer, (int)a, (int)b, (int)t, error);
     }
     if (cmd == "fill") {
         if (!arity(6, 6, "fill LAYER X Y W H TILE"))

@@ -49,8 +49,9 @@ bool HaveTiled() { return Run("command -v tiled").exitCode == 0; }
 
 std::string TiledExport(bool tileset, const std::string &format, const std::string &in, const std::string &out)
 {
-    const RunResult r = Run("QT_QPA_PLATFORM=offscreen tiled " + std::string(tileset ? "--export-tileset " : "--export-map ") +
-                            format + " " + Quote(in) + " " + Quote(out));
+    const RunResult r = Run("QT_QPA_PLATFORM=offscreen tiled " +
+                            std::string(tileset ? "--export-tileset " : "--export-map ") + format + " " + Quote(in) +
+                            " " + Quote(out));
     if (r.exitCode != 0 || !FileExists(out))
         return "tiled could not export " + in + " as " + format + ": " + r.err;
     return std::string();

@@ -381,7 +381,10 @@ const Canvas *DevOverlay(double stepMs)
     return &canvas;
 }
 
-bool DevWantsRepresent() { return !scratch.empty() && (Engine.masterPaused || EditorIsOpen() || editorRefusalFrames > 0); }
+bool DevWantsRepresent()
+{
+    return !scratch.empty() && (Engine.masterPaused || EditorIsOpen() || editorRefusalFrames > 0);
+}
 
 const std::vector<std::string> &DevLastRefusals() { return refusals; }
 int DevBuildCount() { return builds; }

@@ -155,7 +155,10 @@ struct XNode {
     std::vector<int> kids; // elements only
 };
 
-bool NameChar(char c) { return !(c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '/' || c == '>' || c == '=' || c == '\0'); }
+bool NameChar(char c)
+{
+    return !(c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '/' || c == '>' || c == '=' || c == '\0');
+}
 
 struct XScan {
     const std::string &t;
@@ -682,7 +685,8 @@ struct Writer {
                     break;
                 }
         if (before == o.keys.size()) {
-            const std::string sep = o.keys.size() >= 2 ? Text(J(o.kids[o.keys.size() - 2]).e, o.kb.back()) : MemberSep(o);
+            const std::string sep =
+                o.keys.size() >= 2 ? Text(J(o.kids[o.keys.size() - 2]).e, o.kb.back()) : MemberSep(o);
             edits.push_back({J(o.kids.back()).e, J(o.kids.back()).e, sep + member});
         } else {
             const std::string sep = before > 0 ? Text(J(o.kids[before - 1]).e, o.kb[before]) : MemberSep(o);
@@ -722,7 +726,8 @@ struct Writer {
             std::stable_sort(sequence.begin(), sequence.end(),
                              [&](size_t a, size_t b) { return members[a].first < members[b].first; });
         for (size_t n = 0; n < sequence.size(); ++n)
-            inner += (n ? sep : std::string()) + JsonString(members[sequence[n]].first) + kv + members[sequence[n]].second;
+            inner += (n ? sep : std::string()) + JsonString(members[sequence[n]].first) + kv +
+                     members[sequence[n]].second;
         return "{" + open + inner + close + "}";
     }
 
@@ -1130,9 +1135,9 @@ bool LoadMapDocument(const std::string &text, Format format, MapDocument *doc, s
     if (m.contains("tilesets") && m["tilesets"].is_array())
         for (const Json &t : m["tilesets"])
             if (t.is_object() && t.contains("firstgid") && t["firstgid"].is_number_unsigned())
-                doc->tilesets.push_back({(long long)t["firstgid"].get<uint64_t>(),
-                                         t.contains("source") && t["source"].is_string() ? t["source"].get<std::string>()
-                                                                                        : std::string()});
+                doc->tilesets.push_back(
+                    {(long long)t["firstgid"].get<uint64_t>(),
+                     t.contains("source") && t["source"].is_string() ? t["source"].get<std::string>() : std::string()});
     auto spans = std::make_shared<MapSpans>();
     spans->format = format;
     if (format == Format::Json) {
@@ -1163,7 +1168,8 @@ bool LoadMapDocument(const std::string &text, Format format, MapDocument *doc, s
         }
     }
     if (m.contains("compressionlevel") && m["compressionlevel"].is_number_integer())
-        spans->compressionLevel = (int)std::max<long long>(-1, std::min<long long>(22, m["compressionlevel"].get<long long>()));
+        spans->compressionLevel =
+            (int)std::max<long long>(-1, std::min<long long>(22, m["compressionlevel"].get<long long>()));
     if (m.contains("nextobjectid") && m["nextobjectid"].is_number_integer()) {
         spans->nextObjectId = m["nextobjectid"].get<long long>();
         spans->haveNextObjectId = true;

@@ -58,7 +58,8 @@ bool ReadInside(const std::string &src, const std::string &rel, std::string *tex
     }
     if (!S_ISREG(st.st_mode) || st.st_size > kLargestFile) {
         close(fd);
-        *why = S_ISREG(st.st_mode) ? "is larger than " + std::to_string(kLargestFile) + " bytes" : "is not a regular file";
+        *why = S_ISREG(st.st_mode) ? "is larger than " + std::to_string(kLargestFile) + " bytes"
+                                   : "is not a regular file";
         return false;
     }
     text->clear();
@@ -235,7 +236,8 @@ bool LoadTileset(MapEditor &ed, const std::string &stageRel, const std::string &
         return false;
     }
     if (!json.contains("tilecount") || !json["tilecount"].is_number_unsigned() || json["tilecount"] == 0 ||
-        json["tilecount"].get<uint64_t>() > 65536 || !json.contains("columns") || !json["columns"].is_number_unsigned() ||
+        json["tilecount"].get<uint64_t>() > 65536 || !json.contains("columns") ||
+        !json["columns"].is_number_unsigned() ||
         json["columns"] == 0 || !json.contains("image") || !json["image"].is_string()) {
         *error = ts.rel + ": a tileset needs 'tilecount', 'columns' and 'image'";
         return false;

@@ -19,7 +19,8 @@ struct SolidityProperty {
     const char *name;
     bool planeA, planeB;
 };
-constexpr SolidityProperty kSolidityProperties[3] = {{"solid", true, true}, {"solidB", false, true}, {"solidA", true, false}};
+constexpr SolidityProperty kSolidityProperties[3] = {
+    {"solid", true, true}, {"solidB", false, true}, {"solidA", true, false}};
 
 // "all", "top", "lrb" (or "sides") and "none", in any letter case.
 inline bool ParseSolidity(const std::string &s, uint8_t *out)

@@ -536,6 +536,12 @@ bool ParseXml(const std::string &text, Json *out, std::string *error)
 
 // ---- JSON: base64 layers decoded in place ----
 
+// A string as it is, anything else as JSON text (never throwing on bad UTF-8).
+std::string TextOf(const Json &v)
+{
+    return v.is_string() ? v.get<std::string>() : v.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 bool NormaliseLayers(Json &layers, int depth, std::string *error)
 {
     if (!layers.is_array())
@@ -566,7 +572,7 @@ bool NormaliseLayers(Json &layers, int depth, std::string *error)
             continue;
         }
         if (enc != "base64") {
-            *error = where + ": unknown tile data encoding " + QuotedName(enc.is_string() ? enc.get<std::string>() : enc.dump(-1, ' ', false, Json::error_handler_t::replace));
+            *error = where + ": unknown tile data encoding " + QuotedName(TextOf(enc));
             return false;
         }
         Compression c = Compression::None;
@@ -574,7 +580,7 @@ bool NormaliseLayers(Json &layers, int depth, std::string *error)
             const Json &cj = layer["compression"];
             if (!cj.is_string() || !ParseCompression(cj.get<std::string>(), &c)) {
                 *error = where + ": unknown tile data compression " +
-                         QuotedName(cj.is_string() ? cj.get<std::string>() : cj.dump(-1, ' ', false, Json::error_handler_t::replace));
+                         QuotedName(TextOf(cj));
                 return false;
             }
         }
@@ -582,7 +588,9 @@ bool NormaliseLayers(Json &layers, int depth, std::string *error)
             *error = where + ": base64 tile data must be a string";
             return false;
         }
-        const Json &jw = layer.contains("width") ? layer["width"] : Json(), &jh = layer.contains("height") ? layer["height"] : Json();
+        const Json none;
+        const Json &jw = layer.contains("width") ? layer["width"] : none;
+        const Json &jh = layer.contains("height") ? layer["height"] : none;
         if (!jw.is_number_unsigned() || !jh.is_number_unsigned() || jw.get<uint64_t>() > kMaxLayerTiles ||
             jh.get<uint64_t>() > kMaxLayerTiles || jw.get<uint64_t>() * jh.get<uint64_t>() > kMaxLayerTiles) {
             *error = where + ": the layer's 'width' and 'height' must be whole numbers of at most " +
@@ -732,7 +740,8 @@ bool ParseTiled(const std::string &text, Format format, Json *out, std::string *
         const size_t cut = what.find("syntax error");
         if (cut != std::string::npos)
             what = what.substr(cut);
-        *error = "line " + std::to_string(LineOf(text, at ? at - 1 : 0)) + ": not valid JSON (" + what.substr(0, 160) + ")";
+        *error = "line " + std::to_string(LineOf(text, at ? at - 1 : 0)) + ": not valid JSON (" + what.substr(0, 160) +
+                 ")";
         return false;
     }
     if (!out->is_object()) {
