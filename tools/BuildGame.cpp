@@ -16,6 +16,7 @@
 #include "BuildInternal.hpp"
 #include "NearestName.hpp"
 #include "ScriptTool.hpp"
+#include "host/dev/TiledMap.hpp"
 #include "menu/SystemMenu.hpp"
 #include "world/Palette.hpp"
 
@@ -179,6 +180,31 @@ bool LoadJson(Context &ctx, const std::string &rel, Json *out)
     }
     if (!out->is_object()) {
         ctx.Error(rel, "the file must hold a JSON object");
+        return false;
+    }
+    return true;
+}
+
+bool LoadTiled(Context &ctx, const std::string &rel, Json *out)
+{
+    std::string error;
+    if (tiled::FormatOf(rel) == tiled::Format::Json) {
+        if (!LoadJson(ctx, rel, out))
+            return false;
+        if (tiled::NormaliseTiled(out, &error))
+            return true;
+        ctx.Error(rel, error);
+        return false;
+    }
+    lastJsonFile = rel;
+    std::vector<uint8_t> data;
+    std::string why;
+    if (!ReadSource(ctx, rel, &data, &why)) {
+        ctx.Error(rel, "the file " + why);
+        return false;
+    }
+    if (!tiled::ParseTiled(std::string(data.begin(), data.end()), tiled::Format::Xml, out, &error)) {
+        ctx.Error(rel, PrintableName(error, 200));
         return false;
     }
     return true;

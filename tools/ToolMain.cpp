@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Build.hpp"
+#include "EditTool.hpp"
 #include "Image.hpp"
 #include "NewGame.hpp"
 #include "Pack.hpp"
@@ -35,6 +36,7 @@ static const char kUsage[] =
     "  image decode FILE OUT.raw   decode a sheet with the engine's loader, write its indices\n"
     "  new DIR [--title TEXT]      write a starter game source folder into DIR\n"
     "  build SRC OUT               build a game source folder into OUT/Data/ and OUT/Data.bin\n"
+    "  edit SRC STAGE ACT COMMANDS apply the level editor's commands from a file to an act's map\n"
     "  render GAME STAGEFOLDER ACT OUT.png [--collision] [--objects]\n"
     "                              draw a whole act of a built game as one picture\n"
     "  web [--engine DIR] GAME OUTDIR\n"
@@ -71,6 +73,8 @@ int main(int argc, char **argv)
         return tool::BuildCommand(rest);
     if (cmd == "script")
         return tool::ScriptCommand(rest);
+    if (cmd == "edit")
+        return tool::EditCommand(rest);
     if (cmd == "render")
         return tool::RenderCommand(rest);
     if (cmd == "web")

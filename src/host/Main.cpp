@@ -129,7 +129,7 @@ constexpr Option kOptions[] = {
     Text("--dev", "SRC", &CommandLine::devSource,
          "build the game source folder SRC and play it; rebuild and reload the stage\n"
          "when a source changes or F5 is pressed (F1 overlay, F2 pause, F3 step,\n"
-         "F4 free move)"),
+         "F4 free move, Tab level editor)"),
     Number("--dev-poll", "N", &CommandLine::devPoll, 1, LONG_MAX, "a number of steps >= 1",
            "with --dev and --headless: look for changes every N steps (default 60)"),
     Switch("--help", &CommandLine::help, "print this and exit", "-h"),
@@ -309,6 +309,7 @@ int SetUpDev(CommandLine *run, DevScratch *scratch)
     host::SetOverlaySource(host::DevOverlay);
     host::SetRepresentHook(host::DevWantsRepresent);
     host::SetFunctionKeyHook(host::DevFunctionKey);
+    host::SetInputHook(host::DevInput);
     return kGoOn;
 }
 
