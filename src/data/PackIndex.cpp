@@ -59,7 +59,7 @@ struct PackWindow {
     int capacity;
     byte *bytes;
 };
-PackWindow window;
+PackWindow packReadWindow;
 byte smallWindow[SMALL_WINDOW_BYTES];
 
 // Entry headers are at most 1 + kPackMaxName + kPackNumberBytes bytes. The
@@ -76,7 +76,7 @@ static_assert(HEADER_READ >= HEADER_BYTES && SMALL_WINDOW_BYTES >= HEADER_READ,
 
 void WindowRead(long long pos, int n, byte *dest)
 {
-    PackWindow &w = window;
+    PackWindow &w = packReadWindow;
     const bool held = pos >= w.start && (pos + n <= w.end || w.end >= w.size);
     if (!held) {
         w.start = pos;
@@ -103,7 +103,7 @@ void WindowRead(long long pos, int n, byte *dest)
 // the pack's end as 0.
 const byte *HeaderAt(long long pos, byte *spare)
 {
-    const PackWindow &w = window;
+    const PackWindow &w = packReadWindow;
     if (pos >= w.start && pos + HEADER_BYTES <= w.end)
         return w.bytes + (pos - w.start);
     WindowRead(pos, HEADER_BYTES, spare);
@@ -147,7 +147,7 @@ template <typename Visit>
 bool ScanList(long long start, long long end, int *seen, Visit visit)
 {
     long long p = start;
-    window.fill = window.capacity;
+    packReadWindow.fill = packReadWindow.capacity;
     for (;;) {
         if (++*seen > PACK_INDEX_CAPACITY)
             return false;
@@ -161,7 +161,7 @@ bool ScanList(long long start, long long end, int *seen, Visit visit)
         p = dataStart + size;
         if (p >= end)
             return true;
-        window.fill = size + 1 + len + kPackNumberBytes <= NEAR_GAP ? window.capacity : HEADER_READ;
+        packReadWindow.fill = size + 1 + len + kPackNumberBytes <= NEAR_GAP ? packReadWindow.capacity : HEADER_READ;
     }
 }
 
@@ -188,19 +188,19 @@ bool BuildPackIndex(FILE *pack, long long packSize)
     ClearPackIndex();
     if (!pack || packSize < 0)
         return false;
-    window.file = pack;
-    window.size = packSize;
+    packReadWindow.file = pack;
+    packReadWindow.size = packSize;
     // No pack position is this far: the first read fills the window.
-    window.start = window.end = 0x7FFFFFFFFFFFFFFFLL;
-    window.bytes = (byte *)malloc(WINDOW_BYTES);
-    window.capacity = window.bytes ? WINDOW_BYTES : SMALL_WINDOW_BYTES;
-    if (!window.bytes)
-        window.bytes = smallWindow;
-    window.fill = window.capacity;
+    packReadWindow.start = packReadWindow.end = 0x7FFFFFFFFFFFFFFFLL;
+    packReadWindow.bytes = (byte *)malloc(WINDOW_BYTES);
+    packReadWindow.capacity = packReadWindow.bytes ? WINDOW_BYTES : SMALL_WINDOW_BYTES;
+    if (!packReadWindow.bytes)
+        packReadWindow.bytes = smallWindow;
+    packReadWindow.fill = packReadWindow.capacity;
     const bool built = IndexPackDirectory(packSize);
-    if (window.bytes != smallWindow)
-        free(window.bytes);
-    window.bytes = nullptr;
+    if (packReadWindow.bytes != smallWindow)
+        free(packReadWindow.bytes);
+    packReadWindow.bytes = nullptr;
     return built;
 }
 
