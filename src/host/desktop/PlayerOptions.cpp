@@ -153,7 +153,7 @@ bool ButtonMove(int b, OptionsMove *move)
 }
 
 // What opens the options while they are closed.
-bool Opens(const WindowInput &in)
+bool Opens(const WindowButtonInput &in)
 {
     if (!in.down || in.repeat)
         return false;
@@ -173,12 +173,12 @@ void AttachOptions(DesktopSettings *settings, bool devMenu)
     escapeIsTheMenus = devMenu;
     CloseOptions(&menu);
     quitAsked = false;
-    WindowSetInputHook(OptionsInput);
+    WindowSetButtonHook(OptionsInput);
 }
 
 void DetachOptions()
 {
-    WindowSetInputHook(nullptr);
+    WindowSetButtonHook(nullptr);
     CloseOptions(&menu);
     attached = nullptr;
 }
@@ -201,7 +201,7 @@ bool TakeOptionsQuit()
     return asked;
 }
 
-bool OptionsInput(const WindowInput &in)
+bool OptionsInput(const WindowButtonInput &in)
 {
     if (!attached)
         return false;

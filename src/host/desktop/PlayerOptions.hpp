@@ -19,8 +19,8 @@ namespace host {
 // menu meaning (then F10 opens the options).
 void AttachOptions(DesktopSettings *settings, bool devMenu);
 void DetachOptions();
-// The window's input hook.
-bool OptionsInput(const WindowInput &input);
+// The window's button hook.
+bool OptionsInput(const WindowButtonInput &input);
 // Opens them as Escape does.
 void ShowOptions();
 bool OptionsShown();

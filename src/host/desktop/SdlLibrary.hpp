@@ -39,6 +39,8 @@
     X(SDL_GetDisplayUsableBounds)                                                                                      \
     X(SDL_GetError)                                                                                                    \
     X(SDL_GetHint)                                                                                                     \
+    X(SDL_GetModState)                                                                                                 \
+    X(SDL_GetMouseState)                                                                                               \
     X(SDL_GetNumVideoDisplays)                                                                                         \
     X(SDL_GetRendererInfo)                                                                                             \
     X(SDL_GetRendererOutputSize)                                                                                       \

@@ -34,6 +34,7 @@ bool quit = false;
 int request = PLATFORM_REQUEST_NONE;
 bool escapeOpensMenu = false;
 void (*functionKeys)(int) = nullptr;
+bool (*inputHook)(const WindowInput &) = nullptr;
 bool focused = true;
 bool minimised = false;
 int windowedScale = 2;
@@ -53,10 +54,12 @@ bool maximisedBeforeFullScreen = false;
 // The smallest window: the picture's size, or the desktop's where that is
 // smaller still.
 int minWidth = TOP_SCREEN_WIDTH, minHeight = TOP_SCREEN_HEIGHT;
-bool (*inputHook)(const WindowInput &) = nullptr;
+bool (*buttonHook)(const WindowButtonInput &) = nullptr;
 bool repaint = true;
-// A close request seen as SDL posts it (CloseWatch).
-std::atomic<bool> closeAsked(false);
+// Close requests as SDL posts them (CloseWatch) and as the loop takes them
+// from the queue: more posted than taken were lost on the way.
+std::atomic<int> closesPosted(0);
+int closesTaken = 0;
 bool watching = false;
 
 uint32_t keyboardHeld = 0;
@@ -421,7 +424,7 @@ void TellStick(uint32_t before, uint32_t now)
                        { KEY_CPAD_RIGHT, SDL_CONTROLLER_BUTTON_DPAD_RIGHT } };
     for (const auto &d : directions)
         if ((before ^ now) & d.bit)
-            inputHook({ false, d.button, (now & d.bit) != 0, false, false });
+            buttonHook({ false, d.button, (now & d.bit) != 0, false, false });
 }
 
 void StickMotion(Pad *p, int axis, int value)
@@ -469,10 +472,46 @@ void ToggleFullScreen()
     SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
 }
 
+// A close the input hook does not take ends the program.
+void CloseAsked()
+{
+    WindowInput in;
+    in.kind = WindowInput::Close;
+    if (!inputHook || !inputHook(in))
+        quit = true;
+}
+
+// A mouse event, its position from window to picture pixels.
+void MouseEvent(WindowInput::Kind kind, int x, int y, int button, int wheel)
+{
+    if (!inputHook || !window || !renderer)
+        return;
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(window, &ww, &wh);
+    SDL_GetRendererOutputSize(renderer, &ow, &oh);
+    if (ww > 0 && wh > 0) {
+        x = (int)((long long)x * ow / ww);
+        y = (int)((long long)y * oh / wh);
+    }
+    // Where the picture is shown, as WindowPresent places it (filling or by
+    // whole factors).
+    const PictureRect r = PlacePicture(ow, oh, TOP_SCREEN_WIDTH, TOP_SCREEN_HEIGHT, smooth);
+    WindowInput in;
+    in.kind = kind;
+    in.button = button;
+    in.wheel = wheel;
+    in.x = x - r.x >= 0 && r.w > 0 ? (int)((long long)(x - r.x) * TOP_SCREEN_WIDTH / r.w) : -1;
+    in.y = y - r.y >= 0 && r.h > 0 ? (int)((long long)(y - r.y) * TOP_SCREEN_HEIGHT / r.h) : -1;
+    const SDL_Keymod mod = SDL_GetModState();
+    in.ctrl = (mod & KMOD_CTRL) != 0;
+    in.shift = (mod & KMOD_SHIFT) != 0;
+    inputHook(in);
+}
+
 void WindowEvent(const SDL_WindowEvent &e)
 {
     switch (e.event) {
-        case SDL_WINDOWEVENT_CLOSE: quit = true; break;
+        case SDL_WINDOWEVENT_CLOSE: CloseAsked(); break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: focused = true; break;
         case SDL_WINDOWEVENT_FOCUS_LOST: focused = false; break;
         case SDL_WINDOWEVENT_MINIMIZED:
@@ -528,7 +567,17 @@ void KeyEvent(const SDL_KeyboardEvent &k, void (*screenshot)())
             return;
         }
     }
-    if (inputHook && inputHook({ true, (int)s, down, k.repeat != 0, alt }))
+    if (inputHook) {
+        WindowInput in;
+        in.kind = down ? WindowInput::KeyDown : WindowInput::KeyUp;
+        in.key = (int)s;
+        in.ctrl = (k.keysym.mod & KMOD_CTRL) != 0;
+        in.shift = (k.keysym.mod & KMOD_SHIFT) != 0;
+        in.repeat = k.repeat != 0;
+        if (inputHook(in))
+            return;
+    }
+    if (buttonHook && buttonHook({ true, (int)s, down, k.repeat != 0, alt }))
         return;
     if (down && !k.repeat) {
         if (s == SDL_SCANCODE_ESCAPE && !bits) {
@@ -545,15 +594,20 @@ void KeyEvent(const SDL_KeyboardEvent &k, void (*screenshot)())
     UpdateLatch();
 }
 
-// Closing is caught as SDL posts the event, not when the loop takes it from
-// the queue: SDL's queue drops what comes when it is full (65535 events;
-// with the window system's own events forwarded one for one, a long stall
-// fills it), and an event can be filtered or flushed on its way; a close
-// request must survive all of that.
+// A close request is counted as SDL posts it, not only when the loop takes
+// it from the queue: SDL's queue drops what comes when it is full (65535
+// events; with the window system's own events forwarded one for one, a long
+// stall fills it), and an event can be filtered or flushed on its way. A
+// request lost so is acted on once the queue is empty (WindowPumpEvents).
+bool IsClose(const SDL_Event &ev)
+{
+    return ev.type == SDL_QUIT || (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_CLOSE);
+}
+
 int CloseWatch(void *, SDL_Event *ev)
 {
-    if (ev->type == SDL_QUIT || (ev->type == SDL_WINDOWEVENT && ev->window.event == SDL_WINDOWEVENT_CLOSE))
-        closeAsked = true;
+    if (IsClose(*ev))
+        ++closesPosted;
     return 1;
 }
 
@@ -573,7 +627,8 @@ bool WindowConnect(std::string *why)
     BuildColourTables();
     connected = true;
     quit = false;
-    closeAsked = false;
+    closesPosted = 0;
+    closesTaken = 0;
     SDL_AddEventWatch(CloseWatch, nullptr);
     watching = true;
     request = PLATFORM_REQUEST_NONE;
@@ -765,7 +820,7 @@ void WindowClose()
 
 void WindowPresent(const uint8_t *screen, GSPGPU_FramebufferFormat format, const Canvas *overlay)
 {
-    if (!renderer || WindowQuitRequested() || WindowDisplayLost())
+    if (!renderer || quit || WindowDisplayLost())
         return;
     const bool wide = format != GSP_RGB565_OES;
     const Uint32 want = SDL_PIXELFORMAT_ARGB8888;
@@ -869,8 +924,22 @@ void WindowPumpEvents(void (*screenshot)())
         return;
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
+        if (IsClose(ev))
+            ++closesTaken;
         switch (ev.type) {
-            case SDL_QUIT: quit = true; break;
+            case SDL_QUIT: CloseAsked(); break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                MouseEvent(ev.type == SDL_MOUSEBUTTONDOWN ? WindowInput::MouseDown : WindowInput::MouseUp,
+                           ev.button.x, ev.button.y, ev.button.button, 0);
+                break;
+            case SDL_MOUSEMOTION: MouseEvent(WindowInput::MouseMove, ev.motion.x, ev.motion.y, 0, 0); break;
+            case SDL_MOUSEWHEEL: {
+                int mx = 0, my = 0;
+                SDL_GetMouseState(&mx, &my);
+                MouseEvent(WindowInput::Wheel, mx, my, 0, ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.y : ev.wheel.y);
+                break;
+            }
             case SDL_WINDOWEVENT: WindowEvent(ev.window); break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: KeyEvent(ev.key, screenshot); break;
@@ -887,8 +956,8 @@ void WindowPumpEvents(void (*screenshot)())
                 break;
             case SDL_CONTROLLERBUTTONDOWN:
             case SDL_CONTROLLERBUTTONUP:
-                if (inputHook && FindPad(ev.cbutton.which) &&
-                    inputHook({ false, ev.cbutton.button, ev.type == SDL_CONTROLLERBUTTONDOWN, false, false }))
+                if (buttonHook && FindPad(ev.cbutton.which) &&
+                    buttonHook({ false, ev.cbutton.button, ev.type == SDL_CONTROLLERBUTTONDOWN, false, false }))
                     break;
                 if (Pad *p = FindPad(ev.cbutton.which)) {
                     uint32_t bits = BitsForButton(ev.cbutton.button);
@@ -905,7 +974,7 @@ void WindowPumpEvents(void (*screenshot)())
                         const uint32_t before = p->stick;
                         StickMotion(p, ev.caxis.axis, ev.caxis.value);
                         UpdateLatch();
-                        if (inputHook)
+                        if (buttonHook)
                             TellStick(before, p->stick);
                     }
                 }
@@ -914,15 +983,21 @@ void WindowPumpEvents(void (*screenshot)())
             default: break;
         }
     }
+    // The queue is empty: a request posted but never taken was lost.
+    const int posted = closesPosted;
+    if (posted > closesTaken) {
+        closesTaken = posted;
+        CloseAsked();
+    }
 }
 
 void WindowWaitEvent(int timeoutMs)
 {
-    if (connected && !WindowQuitRequested() && !WindowDisplayLost())
+    if (connected && !quit && !WindowDisplayLost())
         SDL_WaitEventTimeout(nullptr, timeoutMs);
 }
 
-bool WindowQuitRequested() { return quit || closeAsked; }
+bool WindowQuitRequested() { return quit; }
 
 int WindowTakeRequest()
 {
@@ -1031,8 +1106,10 @@ void WindowReleaseButtons()
     latch.Clear();
 }
 
-void WindowSetInputHook(bool (*hook)(const WindowInput &)) { inputHook = hook; }
+void WindowSetButtonHook(bool (*hook)(const WindowButtonInput &)) { buttonHook = hook; }
 
 void WindowSetFunctionKeys(void (*hook)(int)) { functionKeys = hook; }
+
+void WindowSetInputHook(bool (*hook)(const WindowInput &)) { inputHook = hook; }
 
 } // namespace host
