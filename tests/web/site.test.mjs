@@ -55,7 +55,8 @@ test('kestal-tool package --target web gives a zip with the site at its top that
     // What a portal sees: the names in the zip, every one at its top.
     const names = execFileSync('python3', ['-c', 'import sys, zipfile; print("\\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))', zip],
       { encoding: 'utf8' }).split('\n').filter(Boolean).sort();
-    assert.deepEqual(names, ['Data.bin', 'index.html', 'kestal-page.js', 'kestal.js', 'kestal.wasm']);
+    assert.deepEqual(names, ['Data.bin', 'index.html', 'kestal-options.js', 'kestal-page.js', 'kestal-touch.js', 'kestal.js',
+      'kestal.wasm']);
     execFileSync('python3', ['-m', 'zipfile', '-e', zip, site]);
     const committed = readFileSync(join(root, 'tools/starter/replays/run.hash'), 'utf8').split('\n').filter(Boolean);
     const page = await browser.newPage();
