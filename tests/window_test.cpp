@@ -969,6 +969,68 @@ TEST_F(WindowTest, AKeyRebindingInTheOptionsDrivesThePlayerAndIsWritten)
     EXPECT_GT(xs.back() - start, 100 << 16) << "holding D did not move the player right";
 }
 
+// Sends the window the request to close that a window manager's close
+// button sends (WM_DELETE_WINDOW in WM_PROTOCOLS), through Xlib from Python.
+const char kSendClose[] = R"(
+import ctypes, sys
+x = ctypes.CDLL('libX11.so.6')
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XFlush.argtypes = [ctypes.c_void_p]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [('type', ctypes.c_int), ('serial', ctypes.c_ulong), ('send_event', ctypes.c_int),
+                ('display', ctypes.c_void_p), ('window', ctypes.c_ulong), ('message_type', ctypes.c_ulong),
+                ('format', ctypes.c_int), ('l', ctypes.c_long * 5), ('pad', ctypes.c_long * 12)]
+d = x.XOpenDisplay(None)
+if not d: sys.exit('no display')
+w = int(sys.argv[1])
+e = ClientMessage()
+e.type = 33  # ClientMessage
+e.window = w
+e.message_type = x.XInternAtom(d, b'WM_PROTOCOLS', 0)
+e.format = 32
+e.l[0] = x.XInternAtom(d, b'WM_DELETE_WINDOW', 0)
+e.l[1] = 0  # CurrentTime
+x.XSendEvent(d, w, 0, 0, ctypes.byref(e))
+x.XFlush(d)
+)";
+
+// A close request ends the game through the normal shutdown, the first time
+// it is sent, with and without a window manager, under the conditions a
+// lost one was once seen in (the log on, a controller database and a
+// controller button name the settings do not know).
+TEST_F(WindowTest, AWindowManagersCloseRequestEndsTheGameAtOnce)
+{
+    if (!Need("python3") || !Need("openbox"))
+        GTEST_SKIP() << "no python3 or openbox";
+    kt::WriteFile(work + "/send-close.py", std::string(kSendClose));
+    for (bool withManager : { false, true }) {
+        SCOPED_TRACE(withManager ? "openbox" : "no window manager");
+        Child wm;
+        if (withManager) {
+            wm.Start({ "openbox" }, { "DISPLAY=" + display }, work + "/openbox.log");
+            ASSERT_TRUE(WaitUntil(
+                [&] { return X("xprop -root _NET_SUPPORTING_WM_CHECK").out.find("window id") != std::string::npos; }, 20));
+        }
+        std::string home = kt::MakeTempDir();
+        kt::WriteFile(home + "/settings.ini", std::string("[Controller 1]\nA=bogus\n"));
+        kt::WriteFile(home + "/gamecontrollerdb.txt", std::string("# no mappings\n"));
+        Child k;
+        StartKestal(&k, home, { "--log" });
+        std::string id = FindWindow(&k);
+        ASSERT_FALSE(id.empty()) << k.Output();
+        Pause(1.0);
+        kt::RunResult sent = X("python3 " + kt::Quote(work + "/send-close.py") + " " + id);
+        ASSERT_EQ(sent.exitCode, 0) << sent.err;
+        EXPECT_EQ(k.Wait(5), 0) << "the close request was not acted on: " << k.Output();
+        EXPECT_NE(kt::ReadText(home + "/settings.ini").find("A=a"), std::string::npos) << "settings not written";
+        k.Kill();
+    }
+}
+
 // Under a window manager (openbox): a window that was maximised comes back
 // maximised at the next start, full screen and back leaves it maximised,
 // and its windowed size stays the one kept for it.
