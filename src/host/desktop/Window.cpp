@@ -313,7 +313,7 @@ void KeepMinimumSize(int w, int h)
     SDL_SetWindowSize(window, w < minWidth ? minWidth : w, h < minHeight ? minHeight : h);
 }
 
-// The display holding most of a rectangle's middle, or -1 when none holds it.
+// The display a rectangle lies wholly on, or -1 when none holds it.
 int DisplayHolding(const SDL_Rect &r)
 {
     const int n = SDL_GetNumVideoDisplays();
