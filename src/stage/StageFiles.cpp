@@ -427,27 +427,17 @@ void LoadStageGIFFile(int stageID)
     byte packed = ReadStageByte();
     byte ignore[2];
     FileRead(ignore, 2);
-    if ((packed & kGifTableSizeMask) == kGifFullTableBits)
+    // A full global table brings the stage's colours 128-255; any other table
+    // is passed over.
+    if ((packed & kGifTableFlag) && (packed & kGifTableSizeMask) == kGifFullTableBits)
         ReadStagePaletteHalf();
+    else
+        SetFilePosition((int)GetFilePosition() + GifTableEntries(packed) * kColourBytes);
 
-    bool found = false;
-    while (!ReachedEndOfFile()) {
-        if (ReadStageByte() == kGifImageSeparator) {
-            found = true;
-            break;
-        }
-    }
-    if (!found) {
+    bool interlaced = false;
+    if (!ReadGifImageHeader(&interlaced)) {
         CloseFile();
         return;
-    }
-    byte frame[kGifImageFrameBytes];
-    FileRead(frame, kGifImageFrameBytes);
-    byte imagePacked = ReadStageByte();
-    const bool interlaced = (imagePacked & kGifInterlacedFlag) != 0;
-    if (imagePacked & kGifLocalTableFlag) {
-        byte rgb[kColourBytes];
-        for (int i = 0; i < kGifLocalTableEntries; ++i) FileRead(rgb, kColourBytes);
     }
 
     if (width <= 0 || height <= 0) {
