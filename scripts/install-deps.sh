@@ -5,7 +5,7 @@
 set -e
 
 PACKAGES="build-essential cmake pkg-config git
-  libsdl2-dev libsdl2-mixer-dev libpng-dev
+  libsdl2-dev libsdl2-mixer-dev libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   libgif-dev liblua5.4-dev nlohmann-json3-dev
@@ -20,7 +20,7 @@ PACKAGES="build-essential cmake pkg-config git
 # co-installable belong here: SDL 1.2's is not, and its armhf package would
 # remove the native one.
 ARMHF_PACKAGES="libsdl2-dev:armhf libsdl2-mixer-dev:armhf libpng-dev:armhf
-  libgif-dev:armhf libgtest-dev:armhf"
+  zlib1g-dev:armhf libgif-dev:armhf libgtest-dev:armhf"
 
 if ! command -v apt-get >/dev/null 2>&1; then
   echo "install-deps: this script knows apt-get (Debian/Ubuntu) only." >&2

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs the console-CPU builds of scripts/build-console-cpu.sh under qemu-arm:
 # the whole demo replay must print the native build's hash lines exactly,
-# then the ARM test suite, the fuzz corpus replays and the bare-metal checks.
+# then the instructions a frame of act 1 costs are printed, then the ARM test
+# suite, the fuzz corpus replays and the bare-metal checks run.
 # NATIVE (default build) is the native build to compare with; JOBS as there.
 set -e
 cd "$(dirname "$0")/.."
@@ -39,6 +40,13 @@ if ! cmp -s "$work/native.hash" "$work/arm.hash"; then
   exit 1
 fi
 echo "demo replay: $(wc -l <"$work/arm.hash") hash lines identical over $steps steps"
+
+echo "== console CPU: instructions a frame of act 1 under qemu-arm (a figure, not a check)"
+# The console's budget is 4.47 million cycles a frame (268 MHz at 60 Hz).
+# Counting needs qemu-arm's plugin support and a C compiler; without them the
+# figure is left out, and no figure fails the run.
+python3 bench/arm_instructions.py --arm build-arm --native "$NATIVE" ||
+  echo "(no count: bench/arm_instructions.py could not run)"
 
 echo "== console CPU: the test suite under qemu-arm (build-arm)"
 (cd build-arm && ctest --output-on-failure -j "$JOBS")

@@ -205,11 +205,15 @@ TEST(Screenshots, NumberedAfterTheHighestAndNeverOverwritten)
     EXPECT_EQ(host::ClaimScreenshotPath(dir + "/missing", &none), "");
 }
 
+// The desktop's settings keys go through the engine's settings table with
+// its own: read by the engine's start-up (InitUserdata), written by its exit
+// (writeSettings).
 class DesktopSettingsTest : public ::testing::Test
 {
 protected:
     std::string dir, path;
     char oldBase[sizeof(basePath)];
+    host::DesktopSettings s = host::DefaultDesktopSettings();
 
     void SetUp() override
     {
@@ -217,74 +221,108 @@ protected:
         path = dir + "/settings.ini";
         memcpy(oldBase, basePath, sizeof(basePath));
         snprintf(basePath, sizeof(basePath), "%s/", dir.c_str());
+        Engine = KestalEngine();
+        host::UseDesktopSettings(&s);
     }
-    void TearDown() override { memcpy(basePath, oldBase, sizeof(basePath)); }
+    void TearDown() override
+    {
+        host::UseDesktopSettings(nullptr);
+        memcpy(basePath, oldBase, sizeof(basePath));
+    }
+
+    // The bindings a start-up reads from `text` (defaults first, as a run
+    // starts with them).
+    host::DesktopSettings Read(const std::string &text)
+    {
+        kt::WriteFile(path, text);
+        return ReadAgain();
+    }
+    host::DesktopSettings ReadAgain()
+    {
+        s = host::DefaultDesktopSettings();
+        InitUserdata();
+        return s;
+    }
+    // What an exit writes for `settings`.
+    std::string Exit(const host::DesktopSettings &settings)
+    {
+        s = settings;
+        writeSettings();
+        return kt::ReadText(path);
+    }
 };
+
+bool SameBindings(const host::DesktopSettings &a, const host::DesktopSettings &b)
+{
+    return memcmp(a.keys, b.keys, sizeof(a.keys)) == 0 && memcmp(a.buttons, b.buttons, sizeof(a.buttons)) == 0 &&
+           a.pauseOnFocusLoss == b.pauseOnFocusLoss;
+}
 
 TEST_F(DesktopSettingsTest, NamesAndNumbersReadUnknownNamesKeepTheDefault)
 {
-    kt::WriteFile(path, std::string("[Window]\nPauseOnFocusLoss=false\n"
-                                    "[Keyboard 1]\nUp=0\nA=Space\nB=29\nC=Banana\nStart=Keypad Enter\n"
-                                    "[Controller 1]\nA=y\nB=nonsense\nStart=back\nUp=0\n"));
-    host::DesktopSettings s = host::ReadDesktopSettings(path);
+    testing::internal::CaptureStderr();
+    host::DesktopSettings got = Read("[Window]\nPauseOnFocusLoss=false\n"
+                                   "[Keyboard 1]\nUp=0\nA=Space\nB=29\nC=Banana\nStart=Keypad Enter\n"
+                                   "[Controller 1]\nA=y\nB=nonsense\nStart=back\nUp=0\n");
+    const std::string err = testing::internal::GetCapturedStderr();
     host::DesktopSettings d = host::DefaultDesktopSettings();
-    EXPECT_EQ(s.keys[0], d.keys[0]); // the engine's 0 is "nothing set"
-    EXPECT_EQ(s.keys[0], SDL_SCANCODE_UP);
-    EXPECT_EQ(s.keys[4], SDL_SCANCODE_SPACE);
-    EXPECT_EQ(s.keys[5], SDL_SCANCODE_Z); // scancode 29
-    EXPECT_EQ(s.keys[6], SDL_SCANCODE_C);
-    EXPECT_EQ(s.keys[7], SDL_SCANCODE_KP_ENTER);
-    EXPECT_EQ(s.buttons[4], SDL_CONTROLLER_BUTTON_Y);
-    EXPECT_EQ(s.buttons[5], SDL_CONTROLLER_BUTTON_B);
-    EXPECT_EQ(s.buttons[7], SDL_CONTROLLER_BUTTON_BACK);
-    EXPECT_EQ(s.buttons[0], SDL_CONTROLLER_BUTTON_DPAD_UP);
-    EXPECT_FALSE(s.pauseOnFocusLoss);
+    EXPECT_EQ(got.keys[0], d.keys[0]); // the engine's 0 is "nothing set"
+    EXPECT_EQ(got.keys[0], SDL_SCANCODE_UP);
+    EXPECT_EQ(got.keys[4], SDL_SCANCODE_SPACE);
+    EXPECT_EQ(got.keys[5], SDL_SCANCODE_Z); // scancode 29
+    EXPECT_EQ(got.keys[6], SDL_SCANCODE_C);
+    EXPECT_EQ(got.keys[7], SDL_SCANCODE_KP_ENTER);
+    EXPECT_EQ(got.buttons[4], SDL_CONTROLLER_BUTTON_Y);
+    EXPECT_EQ(got.buttons[5], SDL_CONTROLLER_BUTTON_B);
+    EXPECT_EQ(got.buttons[7], SDL_CONTROLLER_BUTTON_BACK);
+    EXPECT_EQ(got.buttons[0], SDL_CONTROLLER_BUTTON_DPAD_UP);
+    EXPECT_FALSE(got.pauseOnFocusLoss);
     EXPECT_TRUE(d.pauseOnFocusLoss);
+    EXPECT_EQ(err, "kestal: settings: [Keyboard 1] C=Banana is no key SDL knows; using C\n"
+                   "kestal: settings: [Controller 1] B=nonsense is no controller button SDL knows; using b\n");
 }
 
 TEST_F(DesktopSettingsTest, TheEnginesFileGetsNamesBackAndReadsTheSame)
 {
-    Engine = KestalEngine();
     InitUserdata();
     Engine.refreshRate = 50;
+    // The engine's file on its own, as a host without keys of its own gets it.
+    host::UseDesktopSettings(nullptr);
     writeSettings();
     std::string engineText = kt::ReadText(path);
+    host::UseDesktopSettings(&s);
 
-    host::DesktopSettings s = host::DefaultDesktopSettings();
-    s.keys[4] = SDL_SCANCODE_SPACE;
-    s.buttons[6] = SDL_CONTROLLER_BUTTON_Y;
-    s.pauseOnFocusLoss = false;
-    ASSERT_TRUE(host::WriteDesktopSettings(path, s));
-    std::string text = kt::ReadText(path);
+    host::DesktopSettings changed = host::DefaultDesktopSettings();
+    changed.keys[4] = SDL_SCANCODE_SPACE;
+    changed.buttons[6] = SDL_CONTROLLER_BUTTON_Y;
+    changed.pauseOnFocusLoss = false;
+    std::string text = Exit(changed);
     for (const char *needle : { "[Keyboard 1]\n; Keyboard Mappings for P1 (Based on: ", "\nUp=Up\nDown=Down\n",
                                 "\nA=Space\nB=X\nC=C\nStart=Return\n", "[Controller 1]\nUp=dpup\n", "\nC=y\nStart=start\n",
                                 "ColourMode=1\n; Pauses the game while its window is minimised or in the background\n"
                                 "PauseOnFocusLoss=false\n\n[Audio]\n" })
         EXPECT_NE(text.find(needle), std::string::npos) << needle << "\n" << text;
 
-    // Everything the engine wrote outside the two sections stands as it was.
+    // Everything the engine writes outside the two sections stands as it was.
     std::string head = engineText.substr(0, engineText.find("[Keyboard 1]"));
     std::string want = head;
     want.insert(want.find("\n\n[Audio]") + 1,
                 "; Pauses the game while its window is minimised or in the background\nPauseOnFocusLoss=false\n");
     EXPECT_EQ(text.substr(0, text.find("[Keyboard 1]")), want);
 
-    host::DesktopSettings back = host::ReadDesktopSettings(path);
-    EXPECT_EQ(memcmp(back.keys, s.keys, sizeof(s.keys)), 0);
-    EXPECT_EQ(memcmp(back.buttons, s.buttons, sizeof(s.buttons)), 0);
+    host::DesktopSettings back = ReadAgain();
+    EXPECT_EQ(memcmp(back.keys, changed.keys, sizeof(changed.keys)), 0);
+    EXPECT_EQ(memcmp(back.buttons, changed.buttons, sizeof(changed.buttons)), 0);
     EXPECT_FALSE(back.pauseOnFocusLoss);
-    // The engine still reads its own keys from the rewritten file, and a
-    // second rewrite changes nothing.
-    Engine = KestalEngine();
-    InitUserdata();
+    // The engine still reads its own keys from the file, and a second exit
+    // changes nothing.
     EXPECT_EQ(Engine.refreshRate, 50);
-    ASSERT_TRUE(host::WriteDesktopSettings(path, back));
-    EXPECT_EQ(kt::ReadText(path), text);
+    EXPECT_EQ(Exit(back), text);
 }
 
 // Files the engine reads its own way (a header with text after it, line
-// ends of every kind, a key named "0"): the rewrite must read back to the
-// same keys, and leave every other byte alone.
+// ends of every kind, a key named "0"): the exit's file must read back to
+// the same keys.
 TEST_F(DesktopSettingsTest, OddFilesReadBackTheSameAfterTheRewrite)
 {
     const char *cases[] = {
@@ -296,37 +334,32 @@ TEST_F(DesktopSettingsTest, OddFilesReadBackTheSameAfterTheRewrite)
     };
     for (const char *text : cases) {
         SCOPED_TRACE(text);
-        kt::WriteFile(path, std::string(text));
-        host::DesktopSettings s = host::ReadDesktopSettings(path);
-        ASSERT_TRUE(host::WriteDesktopSettings(path, s));
-        host::DesktopSettings back = host::ReadDesktopSettings(path);
-        EXPECT_EQ(memcmp(back.keys, s.keys, sizeof(s.keys)), 0);
-        EXPECT_EQ(memcmp(back.buttons, s.buttons, sizeof(s.buttons)), 0);
-        EXPECT_EQ(back.pauseOnFocusLoss, s.pauseOnFocusLoss);
+        host::DesktopSettings read = Read(text);
+        Exit(read);
+        host::DesktopSettings back = ReadAgain();
+        EXPECT_EQ(memcmp(back.keys, read.keys, sizeof(read.keys)), 0);
+        EXPECT_EQ(memcmp(back.buttons, read.buttons, sizeof(read.buttons)), 0);
+        EXPECT_EQ(back.pauseOnFocusLoss, read.pauseOnFocusLoss);
     }
     // The header with text after it starts [Controller 1] for the engine.
-    kt::WriteFile(path, std::string(cases[0]));
-    EXPECT_EQ(host::ReadDesktopSettings(path).buttons[7], SDL_CONTROLLER_BUTTON_BACK);
+    EXPECT_EQ(Read(cases[0]).buttons[7], SDL_CONTROLLER_BUTTON_BACK);
     // The digit key 0 is kept by its number.
-    kt::WriteFile(path, std::string(cases[1]));
-    host::WriteDesktopSettings(path, host::ReadDesktopSettings(path));
-    EXPECT_NE(kt::ReadText(path).find("B=39\n"), std::string::npos) << kt::ReadText(path);
-    // Line ends stay as they were; the pause key joins the window section.
-    kt::WriteFile(path, std::string(cases[2]));
-    host::WriteDesktopSettings(path, host::ReadDesktopSettings(path));
-    EXPECT_EQ(kt::ReadText(path), "[Keyboard 1]\rA=Space\r\n[Window]\rPauseOnFocusLoss=false");
+    EXPECT_NE(Exit(Read(cases[1])).find("B=39\n"), std::string::npos) << kt::ReadText(path);
+    // Old Mac line ends are read as line ends.
+    host::DesktopSettings mac = Read(cases[2]);
+    EXPECT_EQ(mac.keys[4], SDL_SCANCODE_SPACE);
+    EXPECT_FALSE(mac.pauseOnFocusLoss);
 }
 
-// The rewrite goes through a file of its own beside settings.ini: a link
+// The exit's file goes through a file of its own beside settings.ini: a link
 // left at the name a fixed scratch file would have leads nowhere it writes.
 TEST_F(DesktopSettingsTest, ALinkBesideTheFileIsNotWrittenThrough)
 {
     const std::string outside = kt::MakeTempDir() + "/victim";
     kt::WriteFile(outside, std::string("precious"));
     ASSERT_EQ(symlink(outside.c_str(), (path + ".tmp").c_str()), 0);
-    kt::WriteFile(path, std::string("[Keyboard 1]\nA=Space\n"));
 
-    ASSERT_TRUE(host::WriteDesktopSettings(path, host::ReadDesktopSettings(path)));
+    Exit(Read("[Keyboard 1]\nA=Space\n"));
 
     EXPECT_EQ(kt::ReadText(outside), "precious");
     struct stat st;
@@ -353,8 +386,7 @@ TEST_F(DesktopSettingsTest, TheReadmeExamplesUseNamesSdlKnows)
             text += line.substr(line.find_first_not_of(' ')) + "\n";
             p = nl == std::string::npos ? block.size() : nl + 1;
         }
-        kt::WriteFile(path, text);
-        host::DesktopSettings s = host::ReadDesktopSettings(path);
+        host::DesktopSettings got = Read(text);
         bool keyboard = std::string(header).find("Keyboard") != std::string::npos;
         for (int i = 0; i < host::kLogicalButtons; ++i) {
             std::string key = std::string("\n") + host::LogicalButtonKey(i) + "=";
@@ -362,8 +394,8 @@ TEST_F(DesktopSettingsTest, TheReadmeExamplesUseNamesSdlKnows)
             if (k == std::string::npos)
                 continue;
             std::string value = text.substr(k + key.size(), text.find('\n', k + 1) - k - key.size());
-            const char *name = keyboard ? SDL_GetScancodeName((SDL_Scancode)s.keys[i])
-                                        : SDL_GameControllerGetStringForButton((SDL_GameControllerButton)s.buttons[i]);
+            const char *name = keyboard ? SDL_GetScancodeName((SDL_Scancode)got.keys[i])
+                                        : SDL_GameControllerGetStringForButton((SDL_GameControllerButton)got.buttons[i]);
             EXPECT_EQ(value, name) << header;
             ++examples;
         }
@@ -371,52 +403,80 @@ TEST_F(DesktopSettingsTest, TheReadmeExamplesUseNamesSdlKnows)
     EXPECT_GE(examples, 8);
 }
 
-TEST_F(DesktopSettingsTest, DamagedOrMissingFilesGiveDefaultsAndAreLeftAlone)
+TEST_F(DesktopSettingsTest, DamagedOrMissingFilesGiveDefaults)
 {
     host::DesktopSettings d = host::DefaultDesktopSettings();
-    host::DesktopSettings missing = host::ReadDesktopSettings(dir + "/none.ini");
-    EXPECT_EQ(memcmp(missing.keys, d.keys, sizeof(d.keys)), 0);
-    EXPECT_FALSE(host::WriteDesktopSettings(dir + "/none.ini", d));
-    EXPECT_FALSE(kt::FileExists(dir + "/none.ini"));
+    EXPECT_TRUE(SameBindings(ReadAgain(), d)) << "no file";
 
     std::string garbage;
     for (int i = 0; i < 5000; ++i) garbage += (char)((i * 7919) % 256);
     garbage += "\n[Keyboard 1]\nA=" + std::string(300, 'x') + "\n[Controller 1\nB=\xff\xfe\n";
-    kt::WriteFile(path, garbage);
-    host::DesktopSettings g = host::ReadDesktopSettings(path);
+    testing::internal::CaptureStderr();
+    host::DesktopSettings g = Read(garbage);
+    testing::internal::GetCapturedStderr();
     EXPECT_EQ(memcmp(g.keys, d.keys, sizeof(d.keys)), 0);
     EXPECT_EQ(memcmp(g.buttons, d.buttons, sizeof(d.buttons)), 0);
 
-    // Far larger than any settings file: not read into memory, not rewritten.
-    std::string huge(3 << 20, 'x');
-    kt::WriteFile(path, huge);
-    EXPECT_FALSE(host::WriteDesktopSettings(path, d));
-    EXPECT_EQ(kt::ReadText(path).size(), huge.size());
+    // Far larger than any settings file: only its start is read.
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(SameBindings(Read(std::string(3 << 20, 'x')), d));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("only its start is read"), std::string::npos);
 }
 
-// Without SDL's names a run understands only numbers, says so once, and
-// writes every binding back as the file had it, so bindings by name outlive
-// a run on a machine without SDL; those it lacks it writes as numbers.
-TEST_F(DesktopSettingsTest, WithoutSdlBindingsAreKeptAsTheFileHadThem)
+// The names are the project's own: a run without SDL reads and writes them
+// all the same, and has nothing to say about it.
+TEST_F(DesktopSettingsTest, WithoutSdlBindingsAreReadAndWrittenByName)
 {
-    kt::WriteFile(path, "[Keyboard 1]\nUp=W\nDown=81\n[Controller 1]\nA=y\n");
     host::SetSdlLibraryNames("libkestal-no-such-sdl.so", nullptr);
     testing::internal::CaptureStderr();
-    const host::DesktopSettingsText asRead = host::ReadDesktopSettingsText(path);
-    const host::DesktopSettings s = host::ResolveDesktopSettings(asRead);
-    // What the engine's writer leaves: its numbers for every binding.
-    kt::WriteFile(path, "[Keyboard 1]\nUp=0\nDown=81\nLeft=0\n[Controller 1]\nA=0\n");
-    const bool written = host::WriteDesktopSettings(path, s, &asRead);
+    const host::DesktopSettings read = Read("[Keyboard 1]\nUp=W\nDown=81\n[Controller 1]\nA=y\n");
+    const std::string text = Exit(read);
     const std::string err = testing::internal::GetCapturedStderr();
     host::SetSdlLibraryNames(nullptr, nullptr);
-    EXPECT_EQ(s.keys[1], 81);
-    EXPECT_EQ(s.keys[0], host::DefaultDesktopSettings().keys[0]);
-    ASSERT_TRUE(written);
-    EXPECT_EQ(kt::ReadText(path), "[Keyboard 1]\nUp=W\nDown=81\nLeft=80\n[Controller 1]\nA=y\n[Window]\n"
-                                  "; Pauses the game while its window is minimised or in the background\n"
-                                  "PauseOnFocusLoss=true\n");
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_NE(err.find("cannot load libkestal-no-such-sdl.so"), std::string::npos) << err;
+    EXPECT_EQ(read.keys[0], SDL_SCANCODE_W);
+    EXPECT_EQ(read.keys[1], 81);
+    EXPECT_EQ(read.buttons[4], SDL_CONTROLLER_BUTTON_Y);
+    EXPECT_NE(text.find("[Keyboard 1]\n; Keyboard Mappings for P1 (Based on: https://wiki.libsdl.org/SDL_Scancode)\n"
+                        "Up=W\nDown=Down\nLeft=Left\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("[Controller 1]\nUp=dpup\nDown=dpdown\nLeft=dpleft\nRight=dpright\nA=y\n"), std::string::npos)
+        << text;
+    EXPECT_EQ(err, "");
+}
+
+// The name tables are SDL's, entry for entry: every scancode's and
+// controller button's name, and what every name (in any letter case) and a
+// few that are none give back.
+TEST(DesktopSettingsNames, TheTablesAreSdls)
+{
+    std::vector<std::string> names = { "", "0", "39", "Enter", "Esc", "Keypad", "a ", " a", "+a", "-a", "\xc3\xa4",
+                                       "Space\t", "dpup2" };
+    for (int s = -1; s <= SDL_NUM_SCANCODES; ++s) {
+        const char *sdl = s >= 0 && s < SDL_NUM_SCANCODES ? SDL_GetScancodeName((SDL_Scancode)s) : "";
+        EXPECT_STREQ(host::KeyName(s), sdl) << "scancode " << s;
+        names.push_back(sdl);
+    }
+    for (int b = -1; b <= SDL_CONTROLLER_BUTTON_MAX; ++b) {
+        const char *sdl = SDL_GameControllerGetStringForButton((SDL_GameControllerButton)b);
+        EXPECT_STREQ(host::ControllerButtonName(b), sdl ? sdl : "") << "button " << b;
+        names.push_back(sdl ? sdl : "");
+    }
+    const size_t given = names.size();
+    for (size_t i = 0; i < given; ++i) {
+        std::string lower = names[i], upper = names[i];
+        for (char &c : lower) c = (char)tolower((unsigned char)c);
+        for (char &c : upper) c = (char)toupper((unsigned char)c);
+        names.push_back(lower);
+        names.push_back(upper);
+    }
+    for (const std::string &name : names) {
+        if (!name.empty()) {
+            EXPECT_EQ(host::KeyFromName(name.c_str()), SDL_GetScancodeFromName(name.c_str())) << "'" << name << "'";
+        }
+        EXPECT_EQ(host::ControllerButtonFromName(name.c_str()), SDL_GameControllerGetButtonFromString(name.c_str()))
+            << "'" << name << "'";
+    }
 }
 
 } // namespace

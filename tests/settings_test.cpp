@@ -1,24 +1,36 @@
+// The INI parser, settings.ini as the engine reads and writes it (every key
+// of the settings table, the first-run file, the exit's file as it has
+// always come out), and the exit's write under kills at any moment.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 #include "3ds/Log.hpp"
 #include "audio/Audio.hpp"
 #include "engine/Ini.hpp"
 #include "engine/KestalEngine.hpp"
+#include "engine/SettingsTable.hpp"
 #include "game/Settings.hpp"
+#include "host/desktop/DesktopSettings.hpp"
 #include "render/Drawing.hpp"
 #include "support/TestSupport.hpp"
 
 namespace {
+
+const std::string kGoldens = std::string(KESTAL_SOURCE_DIR) + "/tests/data/settings";
 
 class SettingsTest : public ::testing::Test
 {
@@ -36,8 +48,15 @@ protected:
         Engine = KestalEngine();
         engineDebugMode = false;
         bgmVolume = sfxVolume = 100;
+        // The engine's rows alone, unless a test hands the desktop's over.
+        host::UseDesktopSettings(nullptr);
     }
-    void TearDown() override { memcpy(basePath, oldBase, sizeof(basePath)); }
+    void TearDown() override
+    {
+        host::UseDesktopSettings(nullptr);
+        engineDebugMode = false;
+        memcpy(basePath, oldBase, sizeof(basePath));
+    }
 
     void Settings(const std::string &text)
     {
@@ -280,6 +299,33 @@ TEST_F(SettingsTest, WriteNeverGoesThroughWhatIsPlantedBesideTheFile)
     EXPECT_EQ(entries, 2);
 }
 
+// What a writer killed between naming its finished file and renaming it
+// left beside settings.ini goes with the next write; a file another live
+// writer may still be filling, or a link, stays.
+TEST_F(SettingsTest, TheNextWriteRemovesWhatAKilledWriterLeft)
+{
+    const pid_t dead = fork();
+    if (dead == 0)
+        _exit(0);
+    ASSERT_GT(dead, 0);
+    waitpid(dead, nullptr, 0);
+    const std::string left = path + "." + std::to_string(dead) + ".0.tmp";
+    const std::string live = path + "." + std::to_string(getpid()) + ".7.tmp";
+    const std::string link = path + "." + std::to_string(dead) + ".1.tmp";
+    const std::string other = dir + "/other.ini." + std::to_string(dead) + ".0.tmp";
+    kt::WriteFile(left, std::string("finished"));
+    kt::WriteFile(live, std::string("being written"));
+    kt::WriteFile(other, std::string("another file's"));
+    ASSERT_EQ(symlink(other.c_str(), link.c_str()), 0);
+    writeSettings();
+    EXPECT_FALSE(kt::FileExists(left));
+    EXPECT_EQ(kt::ReadText(live), "being written");
+    EXPECT_EQ(kt::ReadText(other), "another file's");
+    struct stat st;
+    EXPECT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_NE(kt::ReadText(path).find("StartingScene=0"), std::string::npos);
+}
+
 TEST_F(SettingsTest, FailedWriteKeepsTheOldFileAndSaysWhatFailed)
 {
     engineDebugMode = true;
@@ -408,6 +454,317 @@ TEST_F(SettingsTest, LogEscapesControlBytesAndNeverWritesThroughALink)
     printLog("to the link");
     engineDebugMode = false;
     EXPECT_EQ(kt::ReadText(outside), "precious");
+}
+
+// The first-run file, byte for byte as it has always been written: values
+// only, no comments, no binding sections.
+TEST_F(SettingsTest, FirstRunWritesTheFileAsItAlwaysHas)
+{
+    host::DesktopSettings desk = host::DefaultDesktopSettings();
+    host::UseDesktopSettings(&desk);
+    InitUserdata();
+    const std::string golden = kGoldens + "/out/first-run.ini";
+    if (kt::UpdatingGoldens())
+        kt::RewriteGolden(golden, kt::ReadText(path));
+    else
+        EXPECT_EQ(kt::ReadText(path), kt::ReadText(golden));
+}
+
+// One row per key of the file, engine's and desktop's: its text in the file
+// given, what its target then holds (by default, and read), and what the
+// exit writes. No two values alike (but for true and false), none the
+// default.
+struct KeyCase {
+    const char *section, *key;
+    bool engineField; // kept in the engine object
+    const char *byDefault, *given, *written;
+    std::function<std::string()> held;
+    const char *readAs = nullptr; // what the target holds for `given`, where that differs
+};
+
+std::vector<KeyCase> EveryKey(const host::DesktopSettings *desk)
+{
+    auto flag = [](const bool *b) { return [b] { return std::string(*b ? "true" : "false"); }; };
+    auto number = [](const int *i) { return [i] { return std::to_string(*i); }; };
+    std::vector<KeyCase> keys = {
+        { "Dev", "DevMenu", true, "false", "true", "true", flag(&Engine.devMenu) },
+        { "Dev", "EngineDebugMode", false, "false", "true", "true", flag(&engineDebugMode) },
+        { "Dev", "StartingCategory", true, "0", "3", "3", number(&Engine.startList) },
+        { "Dev", "StartingScene", true, "0", "7", "7", number(&Engine.startStage) },
+        { "Dev", "FastForwardSpeed", true, "8", "5", "5", number(&Engine.fastForwardSpeed) },
+        { "Dev", "DataFile", true, "Data.bin", "Other.bin", "Other.bin", [] { return std::string(Engine.dataFile); } },
+        { "Window", "FullScreen", true, "false", "true", "true", flag(&Engine.startFullScreen) },
+        { "Window", "Borderless", true, "false", "true", "true", flag(&Engine.borderless) },
+        { "Window", "VSync", true, "false", "true", "true", flag(&Engine.vsync) },
+        { "Window", "EnhancedScaling", true, "true", "false", "false", flag(&Engine.enhancedScaling) },
+        { "Window", "WindowScale", true, "2", "4", "4", number(&Engine.windowScale) },
+        { "Window", "ScreenWidth", false, "400", "320", "320", number(&SCREEN_XSIZE) },
+        { "Window", "RefreshRate", true, "60", "50", "50", number(&Engine.refreshRate) },
+        { "Window", "ColourMode", true, "1", "2", "2", [] { return std::to_string(Engine.colourMode); } },
+        { "Window", "PauseOnFocusLoss", false, "true", "false", "false", flag(&desk->pauseOnFocusLoss) },
+        { "Audio", "BGMVolume", false, "100", "0.25", "0.250000", number(&bgmVolume), "25" },
+        { "Audio", "SFXVolume", false, "100", "0.75", "0.750000", number(&sfxVolume), "75" },
+    };
+    const char *keyDefaults[] = { "Up", "Down", "Left", "Right", "Z", "X", "C", "Return" };
+    const char *keysGiven[] = { "W", "S", "A", "D", "Space", "Left Shift", "Keypad Enter", "Tab" };
+    const char *buttonDefaults[] = { "dpup", "dpdown", "dpleft", "dpright", "a", "b", "x", "start" };
+    const char *buttonsGiven[] = { "y", "x", "b", "a", "dpup", "dpdown", "leftshoulder", "back" };
+    const char *names[] = { "Up", "Down", "Left", "Right", "A", "B", "C", "Start" };
+    for (int i = 0; i < 8; ++i) {
+        const int *k = &desk->keys[i], *b = &desk->buttons[i];
+        keys.push_back({ "Keyboard 1", names[i], false, keyDefaults[i], keysGiven[i], keysGiven[i],
+                         [k] { return std::string(host::KeyName(*k)); } });
+        keys.push_back({ "Controller 1", names[i], false, buttonDefaults[i], buttonsGiven[i], buttonsGiven[i],
+                         [b] { return std::string(host::ControllerButtonName(*b)); } });
+    }
+    return keys;
+}
+
+std::string FileOf(const std::vector<KeyCase> &keys, const std::function<const char *(const KeyCase &)> &value)
+{
+    std::map<std::string, std::string> sections;
+    std::vector<std::string> order;
+    for (const KeyCase &k : keys) {
+        if (!sections.count(k.section))
+            order.push_back(k.section);
+        sections[k.section] += std::string(k.key) + "=" + value(k) + "\n";
+    }
+    std::string text;
+    for (const std::string &name : order) text += "[" + name + "]\n" + sections[name];
+    return text;
+}
+
+TEST_F(SettingsTest, EveryKeyReadsBackItsOwnValue)
+{
+    host::DesktopSettings desk = host::DefaultDesktopSettings();
+    host::UseDesktopSettings(&desk);
+    const std::vector<KeyCase> keys = EveryKey(&desk);
+
+    // A fresh engine object holds the defaults before any file is read, and
+    // a file without the keys gives them too.
+    for (const KeyCase &k : keys) {
+        if (k.engineField) {
+            EXPECT_EQ(k.held(), k.byDefault) << k.key << " of a fresh engine object";
+        }
+    }
+    Settings("[Dev]\n");
+    for (const KeyCase &k : keys) EXPECT_EQ(k.held(), k.byDefault) << "[" << k.section << "] " << k.key;
+
+    Settings(FileOf(keys, [](const KeyCase &k) { return k.given; }));
+    auto expectRead = [&](const char *when) {
+        for (const KeyCase &k : keys)
+            EXPECT_EQ(k.held(), k.readAs ? k.readAs : k.given) << "[" << k.section << "] " << k.key << " " << when;
+    };
+    expectRead("as read");
+
+    writeSettings();
+    IniParser written(path.c_str());
+    for (const KeyCase &k : keys) {
+        char value[256] = "";
+        EXPECT_EQ(written.GetString(k.section, k.key, value), 1) << k.key;
+        EXPECT_STREQ(value, k.written) << "[" << k.section << "] " << k.key;
+    }
+
+    // Everything back to its default, then the written file read again.
+    Engine = KestalEngine();
+    desk = host::DefaultDesktopSettings();
+    engineDebugMode = false;
+    bgmVolume = sfxVolume = 100;
+    SCREEN_XSIZE = 400;
+    InitUserdata();
+    expectRead("read back");
+
+    // True and false alone cannot tell two flags apart: each flag set alone
+    // moves only its own target.
+    for (const KeyCase &flag : keys) {
+        if (strcmp(flag.byDefault, "true") != 0 && strcmp(flag.byDefault, "false") != 0)
+            continue;
+        Settings(std::string("[") + flag.section + "]\n" + flag.key + "=" + flag.given + "\n");
+        for (const KeyCase &k : keys) {
+            EXPECT_EQ(k.held(), &k == &flag ? k.given : k.byDefault) << flag.key << " set alone; " << k.key;
+        }
+    }
+}
+
+std::string TinyGame()
+{
+    std::string dir = kt::MakeTempDir();
+    kt::GameConfigSpec spec;
+    spec.lists[0] = { { "Title", "1", "TITLE", 0 } };
+    kt::WriteGameConfig(dir, spec);
+    return dir;
+}
+
+// Every name in a folder but settings.ini and log.txt, the hidden ones too.
+std::vector<std::string> OthersIn(const std::string &dir)
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (const dirent *e = readdir(d)) {
+            const std::string n = e->d_name;
+            if (n != "." && n != ".." && n != "settings.ini" && n != "log.txt")
+                names.push_back(n);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A headless run's exit writes each of these files (tests/data/settings/in,
+// and none at all) exactly as the engine and the desktop host always have
+// (tests/data/settings/out: odd line ends and sections, names and numbers,
+// unknown keys, values out of range), in one file and without loading SDL.
+TEST(SettingsFile, AHeadlessExitWritesEachFileAsItAlwaysHas)
+{
+    const std::string game = TinyGame();
+    for (const char *name : { "missing", "bindings", "colour-only", "cr-ends", "every-key", "odd" }) {
+        SCOPED_TRACE(name);
+        const std::string home = kt::MakeTempDir();
+        if (strcmp(name, "missing") != 0)
+            kt::WriteFile(home + "/settings.ini", kt::ReadFile(kGoldens + "/in/" + name + ".ini"));
+        kt::RunResult r = kt::Run("LD_DEBUG=libs " + kt::Quote(KESTAL_BIN) + " --headless --frames 5 --game " +
+                                  kt::Quote(game) + " --home " + kt::Quote(home));
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err.find("libSDL2"), std::string::npos) << "a headless run loaded SDL";
+        const std::string golden = kGoldens + "/out/" + name + ".ini";
+        if (kt::UpdatingGoldens())
+            kt::RewriteGolden(golden, kt::ReadFile(home + "/settings.ini"));
+        else
+            EXPECT_EQ(kt::ReadText(home + "/settings.ini"), kt::ReadText(golden));
+        EXPECT_EQ(OthersIn(home), std::vector<std::string>());
+    }
+}
+
+int64_t MonotonicNs()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (int64_t)t.tv_sec * 1000000000 + t.tv_nsec;
+}
+
+// kestal --headless for one frame, stopped (when asked) at a moment of its
+// exit: the exit begins when the frame is presented, which
+// KESTAL_REPORT_FIRST_FRAME has it say on stderr.
+struct ExitRun {
+    std::string bin, game, home;
+
+    // Kills the process killNs after that line (never, for -1); false when it
+    // did not start or never said it.
+    bool Run(int64_t killNs, int64_t *exitNs = nullptr)
+    {
+        std::vector<std::string> args = { bin, "--headless", "--frames", "1", "--game", game, "--home", home };
+        std::vector<char *> argv;
+        for (std::string &a : args) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        std::vector<std::string> env = { "KESTAL_REPORT_FIRST_FRAME=1" };
+        for (char **e = environ; *e; ++e)
+            if (strncmp(*e, "KESTAL_REPORT_FIRST_FRAME=", 26) != 0)
+                env.push_back(*e);
+        std::vector<char *> envp;
+        for (std::string &e : env) envp.push_back(&e[0]);
+        envp.push_back(nullptr);
+        int err[2];
+        if (pipe(err) != 0)
+            return false;
+        const int devNull = open("/dev/null", O_RDWR);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            dup2(devNull, 0);
+            dup2(devNull, 1);
+            dup2(err[1], 2);
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        close(err[1]);
+        close(devNull);
+        std::string said;
+        bool marked = false;
+        char buf[512];
+        ssize_t n;
+        while (!marked && (n = read(err[0], buf, sizeof(buf))) > 0) {
+            said.append(buf, (size_t)n);
+            marked = said.find("kestal: first frame presented") != std::string::npos;
+        }
+        const int64_t mark = MonotonicNs();
+        if (marked && killNs >= 0) {
+            // A sleep would wake tens of microseconds late; the exit is
+            // about a millisecond long.
+            while (MonotonicNs() - mark < killNs) {
+            }
+            kill(pid, SIGKILL);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (exitNs)
+            *exitNs = MonotonicNs() - mark;
+        close(err[0]);
+        return marked;
+    }
+};
+
+// A kill at any moment of the exit leaves settings.ini as it was or as the
+// exit writes it, never anything between: the 200 kills are spread over the
+// exit's length, measured first. The verdict reads only the files, never the
+// clock: where the kills fall only decides which moments are tried.
+// KESTAL_SETTINGS_KILL_BIN tries another kestal (an older one, say).
+TEST(SettingsFile, AKillAtAnyMomentOfTheExitLeavesTheOldFileOrTheNewOne)
+{
+    const char *other = getenv("KESTAL_SETTINGS_KILL_BIN");
+    ExitRun run = { other && *other ? other : KESTAL_BIN, TinyGame(), kt::MakeTempDir() };
+    // Every key away from its default; the exit writes it in its own layout.
+    const std::string old = kt::ReadText(kGoldens + "/in/every-key.ini");
+    const std::string fresh = kt::ReadText(kGoldens + "/out/every-key.ini");
+    auto reset = [&] {
+        ASSERT_EQ(system(("rm -rf " + kt::Quote(run.home) + "/* " + kt::Quote(run.home) + "/.[!.]*").c_str()), 0);
+        kt::WriteFile(run.home + "/settings.ini", old);
+    };
+
+    std::vector<int64_t> lengths;
+    for (int i = 0; i < 5; ++i) {
+        reset();
+        int64_t length = 0;
+        ASSERT_TRUE(run.Run(-1, &length));
+        ASSERT_EQ(kt::ReadText(run.home + "/settings.ini"), fresh);
+        lengths.push_back(length);
+    }
+    std::sort(lengths.begin(), lengths.end());
+    const int64_t exitNs = lengths[lengths.size() / 2];
+
+    const int kKills = 200;
+    int asBefore = 0, asAfter = 0, linkedOnly = 0, wrong = 0;
+    for (int i = 0; i < kKills; ++i) {
+        reset();
+        const int64_t at = exitNs * i / (kKills - 1);
+        ASSERT_TRUE(run.Run(at));
+        const std::string now = kt::ReadText(run.home + "/settings.ini");
+        const std::vector<std::string> others = OthersIn(run.home);
+        std::string fault;
+        if (now != old && now != fresh)
+            fault = "settings.ini is neither file:\n" + now;
+        else if (others.size() > 1 || (others.size() == 1 && now != old))
+            fault = others[0] + (others.size() > 1 ? " and more" : "") + " left beside settings.ini";
+        // The one moment no system lets us close: between the call that
+        // names the finished file and the rename that puts it in place. It
+        // is then complete beside the old file, and the next write removes
+        // it.
+        else if (others.size() == 1 && kt::ReadText(run.home + "/" + others[0]) != fresh)
+            fault = others[0] + " left beside settings.ini, not the finished file";
+        else if (others.size() == 1) {
+            ++linkedOnly;
+            ASSERT_TRUE(run.Run(-1));
+            if (!OthersIn(run.home).empty() || kt::ReadText(run.home + "/settings.ini") != fresh)
+                fault = "the next write left " + others[0] + " beside settings.ini";
+        }
+        if (!fault.empty() && ++wrong <= 3)
+            ADD_FAILURE() << "kill " << i << ", " << at / 1000 << " us into the exit: " << fault;
+        if (fault.empty())
+            (now == old ? asBefore : asAfter)++;
+    }
+    printf("%d kills over an exit of %lld us: %d left the old file, %d the new one, %d something else; %d of the "
+           "old ones fell between the naming and the rename\n",
+           kKills, (long long)(exitNs / 1000), asBefore, asAfter, wrong, linkedOnly);
+    EXPECT_EQ(wrong, 0);
 }
 
 } // namespace

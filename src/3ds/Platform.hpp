@@ -92,6 +92,17 @@ void PlatformMixResumeMusic();
 int PlatformMixVolumeMusic(int volume);
 // Mix_HookMusicFinished: hook runs on the mixer's thread.
 void PlatformMixHookMusicFinished(void (*hook)());
+// Mix_SetMusicPosition: moves the music playing to ms milliseconds from its
+// start (within the track); false when it cannot.
+bool PlatformMixSetMusicPosition(long long ms);
+
+// Compression in zlib's format (RFC 1950), for saved states: zlib on a
+// desktop, the browser's own (CompressionStream "deflate") on the web.
+// PlatformDeflate returns the bytes written to dest, or -1 when they do not
+// fit in capacity. PlatformInflate returns the bytes written, or -1 when src
+// is not exactly one whole, sound stream or holds more than capacity bytes.
+long PlatformDeflate(const void *src, long size, void *dest, long capacity);
+long PlatformInflate(const void *src, long size, void *dest, long capacity);
 
 // Folders, for the mod list: on the console its memory card, on a desktop
 // the file system (src/host/common/HostFolders.cpp).
@@ -138,6 +149,22 @@ int PlatformPathKind(const char *path, long long *size);
 FILE *PlatformCreateTempFile(const char *finalPath, char *tempPath, int capacity);
 // Flushes file and waits until its bytes are on the storage.
 bool PlatformSyncFile(FILE *file);
+
+enum PlatformWriteResults {
+    PLATFORM_WRITE_DONE = 0,
+    PLATFORM_WRITE_NOT_CREATED = 1, // no new file could be made beside path
+    PLATFORM_WRITE_NOT_WRITTEN = 2, // its bytes could not be written or synced
+    PLATFORM_WRITE_NOT_PLACED = 3,  // it could not take path's place
+};
+// Makes path hold exactly the size bytes of data, in one step for anyone
+// looking at the folder: the bytes go into a new file of their own, which no
+// name leads to while they are written where the system allows it (else
+// under a name no other file has, never following or reusing what is
+// there), are synced to the storage, and the file then replaces path in one
+// rename. Whenever the process stops, path is the old file or the new one;
+// on failure the old one stays and no new file is left. A
+// PlatformWriteResults value.
+int PlatformReplaceFile(const char *path, const char *data, int size);
 // Opens path for appending, creating it if needed, but never through a
 // symbolic link. Null when it cannot be opened.
 FILE *PlatformOpenAppend(const char *path);

@@ -349,6 +349,33 @@ void SetMusicTrack(char *filePath, byte trackID, bool loop)
     track->trackLoop = loop;
 }
 
+int musicSteps = 0;
+// The length of the music last loaded, in milliseconds (0: unknown).
+static long long musicLengthMs = 0;
+
+void AdvanceMusicClock()
+{
+    if (musicStatus == MUSIC_PLAYING)
+        musicSteps = musicSteps < 0x7FFFFFFF ? musicSteps + 1 : musicSteps;
+}
+
+void MoveMusicTo(int steps, int refreshRate)
+{
+    musicSteps = steps < 0 ? 0 : steps;
+    if (!audioEnabled || refreshRate <= 0)
+        return;
+    long long ms = (long long)musicSteps * 1000 / refreshRate;
+    if (musicLengthMs > 0) {
+        const bool loops = trackID >= 0 && trackID < TRACK_COUNT && musicTracks[trackID].trackLoop;
+        // A track that does not loop has ended by then; it is left to end.
+        if (!loops && ms >= musicLengthMs)
+            return;
+        ms %= musicLengthMs;
+    }
+    if (ms > 0)
+        PlatformMixSetMusicPosition(ms);
+}
+
 // The file of the music a reload keeps playing; empty: none.
 static char keptMusic[sizeof(TrackInfo::fileName)];
 
@@ -380,6 +407,7 @@ bool PlayMusic(int track)
             return true;
     }
     musicStatus = MUSIC_LOADING;
+    musicLengthMs = 0;
 
     TrackInfo *slot = &musicTracks[track];
     FileInfo info;
@@ -403,6 +431,7 @@ bool PlayMusic(int track)
         free(buffer);
     }
     else {
+        musicLengthMs = sound.rate > 0 ? sound.frames * 1000 / sound.rate : 0;
         PlatformStream *stream = PlatformRWFromMem(buffer, length);
         if (!stream) {
             printLog("Unable to open music: %s", slot->fileName);
@@ -427,6 +456,7 @@ bool PlayMusic(int track)
         PlatformMixPlayMusic(slot->mus, slot->trackLoop ? -1 : 1);
     musicStatus = MUSIC_PLAYING;
     trackID = track;
+    musicSteps = 0;
     return true;
 }
 

@@ -104,6 +104,14 @@ void ForgetKeptMusic();
 void PauseSound();
 void ResumeSound();
 void SetMusicVolume(int volume);
+// Where the music is, in logic steps played since PlayMusic started it (the
+// steps in which it was playing, not paused): a saved state keeps it so that
+// a restored game's music goes on from there. The main loop advances it.
+extern int musicSteps;
+void AdvanceMusicClock();
+// Moves the music playing to musicSteps logic steps of refreshRate a second
+// from its start, a looping track counting its repeats.
+void MoveMusicTo(int steps, int refreshRate);
 void ReleaseStageSfx();
 void ReleaseGlobalSfx();
 void ReleaseAudioDevice();

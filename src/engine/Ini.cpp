@@ -69,46 +69,54 @@ static bool ReadIniLine(IniInput *in, char *buf, bool *cut)
     return true;
 }
 
-void IniParser::ParseLine(const char *line, char *section, bool *hasSection)
+int IniReadLine(const char *line, char *name, char *value)
 {
     if (line[0] == '#')
-        return;
+        return INI_LINE_OTHER;
 
-    char name[INI_LINE_MAX + 1];
     int end = 0;
-    if (sscanf(line, "[%255[^][]]%n", name, &end) == 1 && end > 0) {
-        StrCopyCut(section, name, 64);
-        *hasSection = true;
-        return;
-    }
+    if (sscanf(line, "[%255[^][]]%n", name, &end) == 1 && end > 0)
+        return INI_LINE_SECTION;
 
+    // Tried in this order; the first that matches gives the key and value.
     static const char *const patterns[] = {
         "%255[^ =]= %255[^\t\r\n]",
         "%255[^ =]=%255[^\t\r\n]",
         "%255[^ =] = %255[^\t\r\n]",
         "%255[^ =] =%255[^\t\r\n]",
     };
-    char key[INI_LINE_MAX + 1];
+    for (const char *pattern : patterns)
+        if (sscanf(line, pattern, name, value) == 2)
+            return INI_LINE_ENTRY;
+    return INI_LINE_OTHER;
+}
+
+void IniParser::ParseLine(const char *line, char *section, bool *hasSection)
+{
+    char key[INI_LINE_MAX + 1]; // or a section's name
     char value[INI_LINE_MAX + 1];
-    for (const char *pattern : patterns) {
-        if (sscanf(line, pattern, key, value) != 2)
-            continue;
-        if (count >= capacity) {
-            printLog("Settings: more than %d entries, '%s' ignored", capacity, key);
+    switch (IniReadLine(line, key, value)) {
+        case INI_LINE_SECTION:
+            StrCopyCut(section, key, 64);
+            *hasSection = true;
             return;
-        }
-        if (StrLength(key) > 63) {
-            printLog("Settings: key '%.63s...' longer than 63 characters ignored", key);
-            return;
-        }
-        ConfigItem *item = &items[count++];
-        StrCopyCut(item->section, section, (int)sizeof(item->section));
-        item->hasSection = *hasSection;
-        StrCopyCut(item->key, key, (int)sizeof(item->key));
-        StrCopyCut(item->value, value, (int)sizeof(item->value));
-        item->type = INI_ITEM_STRING;
+        case INI_LINE_ENTRY: break;
+        default: return;
+    }
+    if (count >= capacity) {
+        printLog("Settings: more than %d entries, '%s' ignored", capacity, key);
         return;
     }
+    if (StrLength(key) > 63) {
+        printLog("Settings: key '%.63s...' longer than 63 characters ignored", key);
+        return;
+    }
+    ConfigItem *item = &items[count++];
+    StrCopyCut(item->section, section, (int)sizeof(item->section));
+    item->hasSection = *hasSection;
+    StrCopyCut(item->key, key, (int)sizeof(item->key));
+    StrCopyCut(item->value, value, (int)sizeof(item->value));
+    item->type = INI_ITEM_STRING;
 }
 
 IniParser::IniParser(const char *filename, int capacity_) : IniParser(capacity_)
@@ -251,23 +259,30 @@ int IniParser::SetComment(const char *section, const char *key, const char *comm
     return 1;
 }
 
-static void WriteItem(FILE *f, const ConfigItem *item)
-{
-    if (item->type == INI_ITEM_COMMENT)
-        fprintf(f, "; %s\n", item->value);
-    else
-        fprintf(f, "%s=%s\n", item->key, item->value);
-}
+// The file's text as Write lays it out: measured when out is null, then
+// made into a buffer of that size.
+struct IniText {
+    char *out;
+    int room;
+    int at;
+
+    void Put(const char *a, const char *b = "", const char *c = "", const char *d = "")
+    {
+        const bool fits = out && at < room;
+        const int n = snprintf(fits ? out + at : nullptr, fits ? (size_t)(room - at) : 0, "%s%s%s%s", a, b, c, d);
+        at += n > 0 ? n : 0;
+    }
+    void Item(const ConfigItem *item)
+    {
+        if (item->type == INI_ITEM_COMMENT)
+            Put("; ", item->value, "\n");
+        else
+            Put(item->key, "=", item->value, "\n");
+    }
+};
 
 void IniParser::Write(const char *filename)
 {
-    char tempName[700];
-    FILE *f = PlatformCreateTempFile(filename, tempName, (int)sizeof(tempName));
-    if (!f) {
-        printLog("ERROR: Couldn't open file '%s' for writing!", filename);
-        return;
-    }
-
     // Whole section names: a header cut shorter than its name would read
     // back as another section.
     char sections[INI_SECTION_LIMIT][sizeof(items[0].section)];
@@ -289,31 +304,31 @@ void IniParser::Write(const char *filename)
     if (dropped)
         printLog("Settings: more than %d sections, the rest are not written", INI_SECTION_LIMIT);
 
-    for (int i = 0; i < count; ++i)
-        if (!items[i].section[0])
-            WriteItem(f, &items[i]);
-    fprintf(f, "\n");
-
-    for (int s = 0; s < sectionCount; ++s) {
-        if (s > 0)
-            fprintf(f, "\n");
-        fprintf(f, "[%s]\n", sections[s]);
+    // The file is made whole in memory first, so that it reaches the storage
+    // in one write: the first pass measures it, the second fills it.
+    IniText text = { nullptr, 0, 0 };
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1)
+            text = { new char[text.at + 1], text.at + 1, 0 };
         for (int i = 0; i < count; ++i)
-            if (items[i].section[0] && strcmp(sections[s], items[i].section) == 0)
-                WriteItem(f, &items[i]);
+            if (!items[i].section[0])
+                text.Item(&items[i]);
+        text.Put("\n");
+        for (int s = 0; s < sectionCount; ++s) {
+            if (s > 0)
+                text.Put("\n");
+            text.Put("[", sections[s], "]\n");
+            for (int i = 0; i < count; ++i)
+                if (items[i].section[0] && strcmp(sections[s], items[i].section) == 0)
+                    text.Item(&items[i]);
+        }
     }
 
-    // A file renamed into place before its bytes reach the storage can be
-    // empty after a power cut.
-    bool ok = !ferror(f) && PlatformSyncFile(f);
-    ok &= fclose(f) == 0;
-    if (!ok) {
-        remove(tempName);
-        printLog("ERROR: Couldn't write file '%s'!", filename);
-        return;
+    switch (PlatformReplaceFile(filename, text.out, text.at)) {
+        case PLATFORM_WRITE_DONE: break;
+        case PLATFORM_WRITE_NOT_CREATED: printLog("ERROR: Couldn't open file '%s' for writing!", filename); break;
+        case PLATFORM_WRITE_NOT_WRITTEN: printLog("ERROR: Couldn't write file '%s'!", filename); break;
+        default: printLog("ERROR: Couldn't replace file '%s'!", filename); break;
     }
-    if (rename(tempName, filename) != 0) {
-        remove(tempName);
-        printLog("ERROR: Couldn't replace file '%s'!", filename);
-    }
+    delete[] text.out;
 }

@@ -1,8 +1,9 @@
 #ifndef KESTAL_INI_HPP
 #define KESTAL_INI_HPP
 
-// The INI parser the settings and the mod files go through: a fixed table
-// of entries, typed getters and setters, and a safe whole-file write.
+// The INI parser the settings and the mod files go through: the one reader
+// of an INI line, a fixed table of entries, typed getters and setters, and a
+// whole-file write that replaces the old file in one step.
 
 #include <stdint.h>
 
@@ -12,6 +13,22 @@
 // No INI file the engine keeps is longer (128 settings of at most 255
 // characters, or a mod list); the reader stops there.
 #define INI_FILE_MAX 65536
+
+enum IniLineKinds {
+    INI_LINE_OTHER = 0, // nothing the reader keeps: a comment, a blank or a malformed line
+    INI_LINE_SECTION = 1,
+    INI_LINE_ENTRY = 2,
+};
+
+// What one line of an INI file is, by the grammar every reader of these files
+// shares: '#' first: nothing; "[name]" (a name without brackets, anything
+// after the closing bracket ignored): a section; "key=value", with optional
+// spaces on either side of the '=' and the value ending at a tab, CR or LF:
+// an entry (key and value both non-empty; a line with leading white space is
+// none). A section's name goes to `name`, an entry's key to `name` and its
+// value to `value`; both must hold INI_LINE_MAX + 1 bytes. The file reader
+// hands it lines cut to INI_LINE_MAX characters.
+int IniReadLine(const char *line, char *name, char *value);
 
 struct ConfigItem {
     char section[64];
@@ -57,9 +74,10 @@ public:
     int SetBool(const char *section, const char *key, bool value);
     int SetComment(const char *section, const char *key, const char *comment);
 
-    // Writes every entry. The file is written to a new file of its own beside
-    // its final name, synced, and then renamed over it, so a crash mid-write
-    // never loses the old file and nothing planted there is written through.
+    // Writes every entry as the whole new file (see PlatformReplaceFile: the
+    // old file stays until the new one is complete on the storage, and is
+    // then replaced in one step; nothing planted beside it is written
+    // through).
     void Write(const char *filename);
 
 private:

@@ -1,5 +1,5 @@
-#ifndef KESTAL_ENGINE_HPP
-#define KESTAL_ENGINE_HPP
+#ifndef KESTAL_KESTALENGINE_HPP
+#define KESTAL_KESTALENGINE_HPP
 
 // The engine object: its run state, engine state (gameMode), colour mode,
 // frame rate, the game's texts, the frame buffer and the settings it keeps.
@@ -59,19 +59,25 @@ enum KestalStates {
 class KestalEngine
 {
 public:
+    // The settings fields (dataFile, colourMode, devMenu, startList,
+    // startStage, fastForwardSpeed and the window's) start at the settings
+    // table's defaults, which game/Settings.cpp holds with each one's key and
+    // range; InitUserdata then reads them from the file.
+    KestalEngine();
+
     char dataFile[128] = {};
 
     bool initialised = false;
     bool running = false;
 
     int gameMode = ENGINE_MAINGAME;
-    byte colourMode = 1;
+    byte colourMode;
 
-    bool devMenu = false;
-    int startList = 0;
-    int startStage = 0;
+    bool devMenu;
+    int startList;
+    int startStage;
     int gameSpeed = 1;
-    int fastForwardSpeed = 8;
+    int fastForwardSpeed;
     bool masterPaused = false;
     bool frameStep = false;
 
@@ -80,12 +86,12 @@ public:
 
     byte *pixelBuffer = nullptr;
 
-    bool startFullScreen = false;
-    bool borderless = false;
-    bool vsync = false;
-    bool enhancedScaling = false;
-    int windowScale = 2;
-    int refreshRate = 30;
+    bool startFullScreen;
+    bool borderless;
+    bool vsync;
+    bool enhancedScaling;
+    int windowScale;
+    int refreshRate;
 
     uint frameCount = 0;
 

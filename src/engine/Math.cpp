@@ -48,3 +48,5 @@ int NextRandom()
 }
 
 void ResetRandom() { randomState = kRandomSeed; }
+uint64_t RandomState() { return randomState; }
+void SetRandomState(uint64_t state) { randomState = state; }

@@ -20,6 +20,9 @@ int NextRandom();
 // Back to the starting seed (the program starts there; tests and fuzzers use
 // this to rerun a script from the same point).
 void ResetRandom();
+// The generator's whole state, for saved states.
+uint64_t RandomState();
+void SetRandomState(uint64_t state);
 
 // A negative angle -a becomes 512 + a before masking, so it reads the entry
 // of +a rather than the mirrored one; scripts rely on that folding.

@@ -16,6 +16,7 @@
 #include "engine/GameConfig.hpp"
 #include "engine/Math.hpp"
 #include "engine/Mods.hpp"
+#include "game/Rewind.hpp"
 #include "game/Settings.hpp"
 #include "input/Input.hpp"
 #include "menu/SystemMenu.hpp"
@@ -122,18 +123,10 @@ void KestalEngine::Run()
             else if (request == PLATFORM_REQUEST_QUIT)
                 running = false;
             if (!masterPaused || frameStep) {
-                switch (gameMode) {
-                    case ENGINE_SYSMENU: ProcessSystemMenu(); break;
-                    case ENGINE_MAINGAME: ProcessStage(); break;
-                    case ENGINE_INITSYSMENU:
-                        LoadGameConfig(kGameConfigPath);
-                        InitSystemMenu();
-                        ResetCurrentStageFolder();
-                        break;
-                    case ENGINE_EXITGAME: running = false; break;
-                    default: break;
-                }
+                RunLogicStep();
                 FlipScreen();
+                AdvanceMusicClock();
+                RecordRewindStep();
                 frameStep = false;
             }
         }
@@ -143,6 +136,21 @@ void KestalEngine::Run()
     ReleaseRenderDevice();
     writeSettings();
     saveMods();
+}
+
+void RunLogicStep()
+{
+    switch (Engine.gameMode) {
+        case ENGINE_SYSMENU: ProcessSystemMenu(); break;
+        case ENGINE_MAINGAME: ProcessStage(); break;
+        case ENGINE_INITSYSMENU:
+            Engine.LoadGameConfig(kGameConfigPath);
+            InitSystemMenu();
+            ResetCurrentStageFolder();
+            break;
+        case ENGINE_EXITGAME: Engine.running = false; break;
+        default: break;
+    }
 }
 
 void EngineStartUp()

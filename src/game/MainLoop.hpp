@@ -20,4 +20,8 @@ void EngineStartUp();
 // host makes it the exit status).
 int EngineRunToEnd();
 
+// What one logic step runs for the engine's state (gameMode), between the
+// button scan and presenting the frame.
+void RunLogicStep();
+
 #endif

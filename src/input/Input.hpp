@@ -28,6 +28,16 @@ struct InputButton {
 // The eight buttons' codes, in InputData's order.
 #define INPUT_DEVICE_ENTRIES 8
 
+// The logical buttons in InputData's order (the order of the settings' keys
+// and of a host's bindings): the console button a press of each is, and
+// every console button that reads as it held (the d-pad or the circle pad).
+// CheckAgainstP reads the console's words by the same table.
+struct LogicalButtonBits {
+    uint32_t press;
+    uint32_t held;
+};
+extern const LogicalButtonBits kLogicalButtonBits[INPUT_DEVICE_ENTRIES];
+
 extern InputData keyDown;
 extern InputData keyPress;
 extern InputButton inputDevice[INPUT_DEVICE_ENTRIES];
@@ -36,6 +46,12 @@ extern InputButton inputDevice[INPUT_DEVICE_ENTRIES];
 // the buttons (a PlatformRequests value of 3ds/Platform.hpp), for the main
 // loop to act on.
 int ProcessInput();
+// While on, the held and newly pressed words are these instead of the
+// console's scan (a rewind running recorded steps again).
+void SetReplayedButtons(bool on, uint32_t held, uint32_t pressed);
+// The words the engine reads now: the replayed ones or the scan's.
+uint32_t ButtonsHeld();
+uint32_t ButtonsPressed();
 void CheckKeyDown(InputData *input, uint8_t flags);
 void CheckKeyPress(InputData *input, uint8_t flags);
 void CheckAgainstP(InputData *input, uint8_t flags, uint32_t p);

@@ -8,15 +8,6 @@
 #include "world/CameraState.hpp"
 #include "world/ScriptRegisters.hpp"
 
-bool InActivityWindow(const Entity *entity)
-{
-    // The offsets are script-writable; the window's edges wrap as on the console.
-    const int x = entity->XPos >> 16;
-    const int y = entity->YPos >> 16;
-    return x > WrapSub(xScrollOffset, OBJECT_BORDER_X1) && x < WrapAdd(xScrollOffset, OBJECT_BORDER_X2)
-           && y > WrapSub(yScrollOffset, OBJECT_BORDER_Y1) && y < WrapAdd(yScrollOffset, OBJECT_BORDER_Y2);
-}
-
 // Back from free movement to the player's normal control.
 void LeaveDebugMode(Entity *entity, Player *player)
 {

@@ -7,6 +7,9 @@
 // the table's slot ranges, the priorities and what a player entity's mode
 // runs are told at the top of world/Entities.hpp.
 
+#include "engine/Wrap.hpp"
+#include "render/Drawing.hpp"
+#include "world/CameraState.hpp"
 #include "world/Entities.hpp"
 #include "world/Players.hpp"
 
@@ -20,8 +23,16 @@ void LeaveDebugMode(Entity *entity, Player *player);
 // Engine side of the entity built-ins.
 void ResetObjectEntity(int slot, int type, int propertyValue, int XPos, int YPos);
 // Whether the entity lies inside the window around the camera where entities
-// with the bounds priority run; Object.OutOfBounds reads its negation.
-bool InActivityWindow(const Entity *entity);
+// with the bounds priority run; Object.OutOfBounds reads its negation. Asked
+// for every entity of every frame, so the object pass has it inline.
+inline bool InActivityWindow(const Entity *entity)
+{
+    // The offsets are script-writable; the window's edges wrap as on the console.
+    const int x = entity->XPos >> 16;
+    const int y = entity->YPos >> 16;
+    return x > WrapSub(xScrollOffset, OBJECT_BORDER_X1) && x < WrapAdd(xScrollOffset, OBJECT_BORDER_X2)
+           && y > WrapSub(yScrollOffset, OBJECT_BORDER_Y1) && y < WrapAdd(yScrollOffset, OBJECT_BORDER_Y2);
+}
 void CreateTempObject(int type, int propertyValue, int XPos, int YPos);
 
 #endif

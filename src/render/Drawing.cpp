@@ -9,10 +9,13 @@
 #include "engine/KestalEngine.hpp"
 #include "world/Palette.hpp"
 
-int SCREEN_CENTERX = 160;
-int SCREEN_SCROLL_LEFT = 152;
-int SCREEN_SCROLL_RIGHT = 168;
-int OBJECT_BORDER_X2 = 320 + 128;
+// Derived from the frame's width as SetScreenSize derives them, for the
+// width SCREEN_XSIZE starts at (the whole top screen, as the settings'
+// default ScreenWidth); the settings reader sets them all again.
+int SCREEN_CENTERX = TOP_SCREEN_WIDTH / 2;
+int SCREEN_SCROLL_LEFT = TOP_SCREEN_WIDTH / 2 - 8;
+int SCREEN_SCROLL_RIGHT = TOP_SCREEN_WIDTH / 2 + 8;
+int OBJECT_BORDER_X2 = TOP_SCREEN_WIDTH + 128;
 
 // Kept between frames: the 32-bit frame is the same size every frame, so
 // there is nothing to gain from allocating it per frame.

@@ -1,7 +1,7 @@
 // The token search the script compiler splits lines with: where a token
 // occurs in a line of script text.
-#ifndef KESTAL_SCRIPT_STRING_HPP
-#define KESTAL_SCRIPT_STRING_HPP
+#ifndef KESTAL_STRING_HPP
+#define KESTAL_STRING_HPP
 
 // Position of the stopID-th occurrence of token in string, or -1.
 // Case-sensitive.

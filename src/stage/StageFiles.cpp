@@ -12,6 +12,7 @@
 #include "objects/Animation.hpp"
 #include "objects/Object.hpp"
 #include "objects/Player.hpp"
+#include "render/TileRenderer.hpp"
 #include "script/Script.hpp"
 #include "stage/ObjectPass.hpp"
 #include "stage/StageLoop.hpp"
@@ -411,6 +412,7 @@ void LoadStageGFXFile(int stageID)
         printLog("%s holds more than %d pixels: rest skipped", kTilesGfxFile, TILESET_SIZE);
     CloseFile();
     KeyTileSheet();
+    IndexTileSheet();
 }
 
 void LoadStageGIFFile(int stageID)
@@ -452,6 +454,7 @@ void LoadStageGIFFile(int stageID)
         ReadGifPictureData(width, height, interlaced, tilesetGFXData, 0);
     CloseFile();
     KeyTileSheet();
+    IndexTileSheet();
 }
 
 bool CheckCurrentStageFolder(int stage)
@@ -509,6 +512,8 @@ void LoadStageFiles()
     }
     SceneInfo &entry = stageList[activeStageList][stageListPosition];
     FileInfo info;
+    loadedStageList = activeStageList;
+    loadedStagePosition = stageListPosition;
 
     if (CheckCurrentStageFolder(stageListPosition)) {
         printLog("Reloading Scene %s - %s", stageListNames[activeStageList], entry.name);

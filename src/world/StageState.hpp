@@ -15,6 +15,11 @@ extern int activeStageList;
 extern int stageListPosition;
 extern char currentStageFolder[256];
 extern int actID;
+// The list and position the stage now in memory was loaded from (scripts
+// may point activeStageList and stageListPosition elsewhere before they ask
+// for the next load); -1 before the first load.
+extern int loadedStageList;
+extern int loadedStagePosition;
 
 extern char titleCardText[256];
 extern byte titleCardWord2;

@@ -13,6 +13,8 @@ int activeStageList = 0;
 int stageListPosition = 0;
 char currentStageFolder[256];
 int actID = 0;
+int loadedStageList = -1;
+int loadedStagePosition = -1;
 char titleCardText[256];
 byte titleCardWord2 = 0;
 

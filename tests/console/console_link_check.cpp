@@ -53,6 +53,9 @@ void PlatformMixPauseMusic() {}
 void PlatformMixResumeMusic() {}
 int PlatformMixVolumeMusic(int volume) { return volume; }
 void PlatformMixHookMusicFinished(void (*)()) {}
+bool PlatformMixSetMusicPosition(long long) { return false; }
+long PlatformDeflate(const void *, long, void *, long) { return -1; }
+long PlatformInflate(const void *, long, void *, long) { return -1; }
 PlatformFolder *PlatformOpenFolder(const char *) { return nullptr; }
 bool PlatformReadFolder(PlatformFolder *, PlatformFolderEntry *) { return false; }
 void PlatformCloseFolder(PlatformFolder *) {}
@@ -60,6 +63,7 @@ bool PlatformResolvePath(const char *, char *, int) { return false; }
 int PlatformPathKind(const char *, long long *) { return PLATFORM_ENTRY_NONE; }
 FILE *PlatformCreateTempFile(const char *, char *, int) { return nullptr; }
 bool PlatformSyncFile(FILE *) { return false; }
+int PlatformReplaceFile(const char *, const char *, int) { return PLATFORM_WRITE_NOT_CREATED; }
 FILE *PlatformOpenAppend(const char *) { return nullptr; }
 bool PlatformStillAtPath(FILE *, const char *) { return false; }
 

@@ -1,10 +1,14 @@
 // The file-system part of the platform contract on a POSIX desktop: what a
-// path names, exclusive temporary files, syncing, and appending without
-// following links.
+// path names, exclusive temporary files, syncing, replacing a file in one
+// step, and appending without following links.
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +52,154 @@ FILE *PlatformCreateTempFile(const char *finalPath, char *tempPath, int capacity
 }
 
 bool PlatformSyncFile(FILE *file) { return fflush(file) == 0 && fsync(fileno(file)) == 0; }
+
+namespace {
+
+bool WriteAll(int fd, const char *data, int size)
+{
+    while (size > 0) {
+        const ssize_t n = write(fd, data, (size_t)size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= (int)n;
+    }
+    return true;
+}
+
+// The folder part of path ("." for none) into folder; the name part's start.
+const char *SplitPath(const char *path, char *folder, int capacity)
+{
+    const char *slash = strrchr(path, '/');
+    if (!slash)
+        snprintf(folder, (size_t)capacity, ".");
+    else if (slash == path)
+        snprintf(folder, (size_t)capacity, "/");
+    else if (snprintf(folder, (size_t)capacity, "%.*s", (int)(slash - path), path) >= capacity)
+        return nullptr;
+    return slash ? slash + 1 : path;
+}
+
+// A new file that got its name beside path (PlatformCreateTempFile's
+// "<name>.<pid>.<n>.tmp") and whose process is gone was stopped before it
+// took path's place: nothing will ever finish it, so it goes. Another
+// process's file, still being written, stays.
+void RemoveLeftovers(const char *path)
+{
+    char folder[700];
+    const char *name = SplitPath(path, folder, (int)sizeof(folder));
+    DIR *dir = name ? opendir(folder) : nullptr;
+    if (!dir)
+        return;
+    const size_t nameLength = strlen(name);
+    while (const dirent *entry = readdir(dir)) {
+        const char *e = entry->d_name;
+        if (strncmp(e, name, nameLength) != 0 || e[nameLength] != '.')
+            continue;
+        char *end = nullptr;
+        const long pid = strtol(e + nameLength + 1, &end, 10);
+        if (end == e + nameLength + 1 || *end != '.' || pid <= 0 || pid > 0x7fffffff)
+            continue;
+        const char *attempt = end + 1;
+        strtol(attempt, &end, 10);
+        if (end == attempt || strcmp(end, ".tmp") != 0)
+            continue;
+        if (kill((pid_t)pid, 0) == 0 || errno != ESRCH)
+            continue;
+        char leftover[1000];
+        struct stat st;
+        if (snprintf(leftover, sizeof(leftover), "%s/%s", folder, e) < (int)sizeof(leftover) &&
+            lstat(leftover, &st) == 0 && S_ISREG(st.st_mode))
+            unlink(leftover);
+    }
+    closedir(dir);
+}
+
+#if defined(O_TMPFILE) && !defined(__EMSCRIPTEN__)
+// Linux: the new file has no name until it is complete and synced, so a
+// process killed while writing or syncing leaves nothing in the folder. It is
+// then linked under a fresh name and renamed over path at once. The two calls
+// that name it and place it are adjacent, but they are two: no call does
+// both (a link never replaces a name), so a process killed between them
+// leaves the complete new file under its name beside the old one, for the
+// next replacement to remove. kNotHere: the system or the file system offers
+// no such file, or no way to name one; the caller writes it under a name
+// from the start instead.
+const int kNotHere = -1;
+
+int LinkAnonymous(int fd, const char *name)
+{
+    // Naming an open file needs a capability or /proc; either will do.
+    if (linkat(fd, "", AT_FDCWD, name, AT_EMPTY_PATH) == 0)
+        return 0;
+    if (errno == EEXIST)
+        return -1;
+    char self[40];
+    snprintf(self, sizeof(self), "/proc/self/fd/%d", fd);
+    return linkat(AT_FDCWD, self, AT_FDCWD, name, AT_SYMLINK_FOLLOW);
+}
+
+int ReplaceThroughAnonymousFile(const char *path, const char *data, int size)
+{
+    char folder[700];
+    if (!SplitPath(path, folder, (int)sizeof(folder)))
+        return kNotHere;
+    const int fd = open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return kNotHere;
+    if (!WriteAll(fd, data, size) || fsync(fd) != 0) {
+        close(fd);
+        return PLATFORM_WRITE_NOT_WRITTEN;
+    }
+    int result = kNotHere;
+    char name[760];
+    for (int attempt = 0; attempt < 100 && result == kNotHere; ++attempt) {
+        if (snprintf(name, sizeof(name), "%s.%ld.%d.tmp", path, (long)getpid(), attempt) >= (int)sizeof(name))
+            break;
+        if (LinkAnonymous(fd, name) == 0) {
+            result = rename(name, path) == 0 ? PLATFORM_WRITE_DONE : PLATFORM_WRITE_NOT_PLACED;
+            if (result != PLATFORM_WRITE_DONE)
+                unlink(name);
+        }
+        else if (errno != EEXIST) {
+            break;
+        }
+    }
+    close(fd);
+    return result;
+}
+#endif
+
+} // namespace
+
+int PlatformReplaceFile(const char *path, const char *data, int size)
+{
+    RemoveLeftovers(path);
+#if defined(O_TMPFILE) && !defined(__EMSCRIPTEN__)
+    const int anonymous = ReplaceThroughAnonymousFile(path, data, size);
+    if (anonymous != kNotHere)
+        return anonymous;
+#endif
+    char temp[760];
+    FILE *f = PlatformCreateTempFile(path, temp, (int)sizeof(temp));
+    if (!f)
+        return PLATFORM_WRITE_NOT_CREATED;
+    // A file renamed into place before its bytes reach the storage can be
+    // empty after a power cut.
+    bool ok = WriteAll(fileno(f), data, size) && PlatformSyncFile(f);
+    ok &= fclose(f) == 0;
+    if (!ok) {
+        unlink(temp);
+        return PLATFORM_WRITE_NOT_WRITTEN;
+    }
+    if (rename(temp, path) != 0) {
+        unlink(temp);
+        return PLATFORM_WRITE_NOT_PLACED;
+    }
+    return PLATFORM_WRITE_DONE;
+}
 
 FILE *PlatformOpenAppend(const char *path)
 {

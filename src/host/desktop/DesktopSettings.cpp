@@ -1,65 +1,110 @@
 // Key and controller bindings and the desktop's settings keys (see
-// DesktopSettings.hpp).
+// DesktopSettings.hpp): the rows handed to the engine's settings table, and
+// the name tables they read and write by.
 
 #include "host/desktop/DesktopSettings.hpp"
 
 #include <SDL2/SDL_gamecontroller.h>
 #include <SDL2/SDL_scancode.h>
-#include <SDL2/SDL_keyboard.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include <fstream>
-#include <sstream>
-#include <vector>
-
 #include "3ds/Console.hpp"
 #include "3ds/Platform.hpp"
 #include "engine/Ini.hpp"
-#include "host/desktop/SdlLibrary.hpp"
+#include "engine/SettingsTable.hpp"
+#include "game/Settings.hpp"
+#include "input/Input.hpp"
 
 namespace host {
 
 namespace {
 
-struct LogicalButton {
-    const char *key;
-    uint32_t bits;
+// The default bindings, in the engine's order of the logical buttons
+// (input/Input's kLogicalButtonBits, the order of kButtonSettingKeys).
+struct DefaultBinding {
     SDL_Scancode scancode;
     SDL_GameControllerButton button;
 };
-
-const LogicalButton kButtons[kLogicalButtons] = {
-    { "Up", KEY_DUP, SDL_SCANCODE_UP, SDL_CONTROLLER_BUTTON_DPAD_UP },
-    { "Down", KEY_DDOWN, SDL_SCANCODE_DOWN, SDL_CONTROLLER_BUTTON_DPAD_DOWN },
-    { "Left", KEY_DLEFT, SDL_SCANCODE_LEFT, SDL_CONTROLLER_BUTTON_DPAD_LEFT },
-    { "Right", KEY_DRIGHT, SDL_SCANCODE_RIGHT, SDL_CONTROLLER_BUTTON_DPAD_RIGHT },
-    { "A", KEY_Y, SDL_SCANCODE_Z, SDL_CONTROLLER_BUTTON_A },
-    { "B", KEY_B, SDL_SCANCODE_X, SDL_CONTROLLER_BUTTON_B },
-    { "C", KEY_A, SDL_SCANCODE_C, SDL_CONTROLLER_BUTTON_X },
-    { "Start", KEY_START, SDL_SCANCODE_RETURN, SDL_CONTROLLER_BUTTON_START },
+const DefaultBinding kButtons[kLogicalButtons] = {
+    { SDL_SCANCODE_UP, SDL_CONTROLLER_BUTTON_DPAD_UP },
+    { SDL_SCANCODE_DOWN, SDL_CONTROLLER_BUTTON_DPAD_DOWN },
+    { SDL_SCANCODE_LEFT, SDL_CONTROLLER_BUTTON_DPAD_LEFT },
+    { SDL_SCANCODE_RIGHT, SDL_CONTROLLER_BUTTON_DPAD_RIGHT },
+    { SDL_SCANCODE_Z, SDL_CONTROLLER_BUTTON_A },
+    { SDL_SCANCODE_X, SDL_CONTROLLER_BUTTON_B },
+    { SDL_SCANCODE_C, SDL_CONTROLLER_BUTTON_X },
+    { SDL_SCANCODE_RETURN, SDL_CONTROLLER_BUTTON_START },
 };
+static_assert(kLogicalButtons == INPUT_DEVICE_ENTRIES, "a binding for each of the engine's logical buttons");
+const bool kPauseOnFocusLossByDefault = true;
 
-const char kKeyboardSection[] = "Keyboard 1";
-const char kControllerSection[] = "Controller 1";
-const char kWindowSection[] = "Window";
-const char kPauseKey[] = "PauseOnFocusLoss";
-const char kPauseComment[] = "; Pauses the game while its window is minimised or in the background";
-// The engine writes a file of a few kilobytes; anything far larger is not
-// one of its files.
-const size_t kMaxFileBytes = 1 << 20;
+// SDL's names for the scancodes a keyboard has (SDL_GetScancodeName), by
+// scancode; "" where SDL has none. desktop_host_test holds every entry to
+// SDL's own.
+const char *const kKeyNames[] = {
+    /*   0 */ "", "", "", "", "A", "B", "C", "D",
+    /*   8 */ "E", "F", "G", "H", "I", "J", "K", "L",
+    /*  16 */ "M", "N", "O", "P", "Q", "R", "S", "T",
+    /*  24 */ "U", "V", "W", "X", "Y", "Z", "1", "2",
+    /*  32 */ "3", "4", "5", "6", "7", "8", "9", "0",
+    /*  40 */ "Return", "Escape", "Backspace", "Tab", "Space", "-", "=", "[",
+    /*  48 */ "]", "\\", "#", ";", "'", "`", ",", ".",
+    /*  56 */ "/", "CapsLock", "F1", "F2", "F3", "F4", "F5", "F6",
+    /*  64 */ "F7", "F8", "F9", "F10", "F11", "F12", "PrintScreen", "ScrollLock",
+    /*  72 */ "Pause", "Insert", "Home", "PageUp", "Delete", "End", "PageDown", "Right",
+    /*  80 */ "Left", "Down", "Up", "Numlock", "Keypad /", "Keypad *", "Keypad -", "Keypad +",
+    /*  88 */ "Keypad Enter", "Keypad 1", "Keypad 2", "Keypad 3", "Keypad 4", "Keypad 5", "Keypad 6", "Keypad 7",
+    /*  96 */ "Keypad 8", "Keypad 9", "Keypad 0", "Keypad .", "", "Application", "Power", "Keypad =",
+    /* 104 */ "F13", "F14", "F15", "F16", "F17", "F18", "F19", "F20",
+    /* 112 */ "F21", "F22", "F23", "F24", "Execute", "Help", "Menu", "Select",
+    /* 120 */ "Stop", "Again", "Undo", "Cut", "Copy", "Paste", "Find", "Mute",
+    /* 128 */ "VolumeUp", "VolumeDown", "", "", "", "Keypad ,", "Keypad = (AS400)", "",
+    /* 136 */ "", "", "", "", "", "", "", "",
+    /* 144 */ "", "", "", "", "", "", "", "",
+    /* 152 */ "", "AltErase", "SysReq", "Cancel", "Clear", "Prior", "Return", "Separator",
+    /* 160 */ "Out", "Oper", "Clear / Again", "CrSel", "ExSel", "", "", "",
+    /* 168 */ "", "", "", "", "", "", "", "",
+    /* 176 */ "Keypad 00", "Keypad 000", "ThousandsSeparator", "DecimalSeparator", "CurrencyUnit", "CurrencySubUnit", "Keypad (", "Keypad )",
+    /* 184 */ "Keypad {", "Keypad }", "Keypad Tab", "Keypad Backspace", "Keypad A", "Keypad B", "Keypad C", "Keypad D",
+    /* 192 */ "Keypad E", "Keypad F", "Keypad XOR", "Keypad ^", "Keypad %", "Keypad <", "Keypad >", "Keypad &",
+    /* 200 */ "Keypad &&", "Keypad |", "Keypad ||", "Keypad :", "Keypad #", "Keypad Space", "Keypad @", "Keypad !",
+    /* 208 */ "Keypad MemStore", "Keypad MemRecall", "Keypad MemClear", "Keypad MemAdd", "Keypad MemSubtract", "Keypad MemMultiply", "Keypad MemDivide", "Keypad +/-",
+    /* 216 */ "Keypad Clear", "Keypad ClearEntry", "Keypad Binary", "Keypad Octal", "Keypad Decimal", "Keypad Hexadecimal", "", "",
+    /* 224 */ "Left Ctrl", "Left Shift", "Left Alt", "Left GUI", "Right Ctrl", "Right Shift", "Right Alt", "Right GUI",
+    /* 232 */ "", "", "", "", "", "", "", "",
+    /* 240 */ "", "", "", "", "", "", "", "",
+    /* 248 */ "", "", "", "", "", "", "", "",
+    /* 256 */ "", "ModeSwitch", "AudioNext", "AudioPrev", "AudioStop", "AudioPlay", "AudioMute", "MediaSelect",
+    /* 264 */ "WWW", "Mail", "Calculator", "Computer", "AC Search", "AC Home", "AC Back", "AC Forward",
+    /* 272 */ "AC Stop", "AC Refresh", "AC Bookmarks", "BrightnessDown", "BrightnessUp", "DisplaySwitch", "KBDIllumToggle", "KBDIllumDown",
+    /* 280 */ "KBDIllumUp", "Eject", "Sleep", "App1", "App2", "AudioRewind", "AudioFastForward", "SoftLeft",
+    /* 288 */ "SoftRight", "Call", "EndCall",
+};
+const int kKeyNameCount = (int)(sizeof(kKeyNames) / sizeof(kKeyNames[0]));
+static_assert(kKeyNameCount <= SDL_NUM_SCANCODES, "a scancode SDL does not have");
 
-// Whether SDL's name tables are at hand (set by each entry point below).
-bool haveNames = false;
+// SDL's controller button names (SDL_GameControllerGetStringForButton), by
+// button.
+const char *const kButtonNames[] = {
+    "a",  "b",     "x",      "y",      "back",     "guide", "start", "leftstick", "rightstick", "leftshoulder", "rightshoulder",
+    "dpup", "dpdown", "dpleft", "dpright", "misc1", "paddle1", "paddle2", "paddle3",   "paddle4",    "touchpad",
+};
+const int kButtonNameCount = (int)(sizeof(kButtonNames) / sizeof(kButtonNames[0]));
+static_assert(kButtonNameCount == SDL_CONTROLLER_BUTTON_MAX, "one name per controller button");
 
-void LoadNames()
+// Letter case aside, ASCII only, as SDL compares names.
+bool SameName(const char *a, const char *b)
 {
-    std::string why;
-    haveNames = LoadSdl(&why);
-    static bool told = false;
-    if (!haveNames && !told && (told = true))
-        fprintf(stderr, "kestal: settings: %s; keys are read and written as numbers\n", why.c_str());
+    for (;; ++a, ++b) {
+        char x = *a >= 'a' && *a <= 'z' ? (char)(*a - 'a' + 'A') : *a;
+        char y = *b >= 'a' && *b <= 'z' ? (char)(*b - 'a' + 'A') : *b;
+        if (x != y)
+            return false;
+        if (!x)
+            return true;
+    }
 }
 
 bool AllDigits(const char *s)
@@ -72,133 +117,127 @@ bool AllDigits(const char *s)
     return true;
 }
 
-// SDL's name of a scancode, or a scancode number (the engine writes numbers;
-// 0 is its "nothing set"). -1 when neither.
+// A key name or a scancode number; 0 is the engine's "nothing set" (the
+// digit key of that name is 39), -1 neither.
 int ParseScancode(const char *text)
 {
-    // The engine's writer stores 0 for a key it was never given; that is
-    // "nothing set" here, not the digit key of that name.
     if (strcmp(text, "0") == 0)
         return 0;
-    SDL_Scancode s = haveNames ? SDL_GetScancodeFromName(text) : SDL_SCANCODE_UNKNOWN;
-    if (s != SDL_SCANCODE_UNKNOWN)
+    const int s = KeyFromName(text);
+    if (s != 0)
         return s;
     if (AllDigits(text) && strlen(text) < 5) {
-        int n = atoi(text);
-        if (n == 0)
-            return 0;
-        if (n < SDL_NUM_SCANCODES && (!haveNames || SDL_GetScancodeName((SDL_Scancode)n)[0]))
+        const int n = atoi(text);
+        if (n == 0 || KeyName(n)[0])
             return n;
     }
     return -1;
 }
 
+// A button name or number; -2 for a zero, the engine's "nothing set" (not
+// button a), -1 neither.
 int ParseButton(const char *text)
 {
-    SDL_GameControllerButton b =
-        haveNames ? SDL_GameControllerGetButtonFromString(text) : SDL_CONTROLLER_BUTTON_INVALID;
-    if (b != SDL_CONTROLLER_BUTTON_INVALID)
+    const int b = ControllerButtonFromName(text);
+    if (b >= 0)
         return b;
     if (AllDigits(text) && strlen(text) < 3) {
-        int n = atoi(text);
-        // A zero is the engine's "nothing set", not button A.
+        const int n = atoi(text);
         if (n == 0)
             return -2;
-        if (n < SDL_CONTROLLER_BUTTON_MAX)
+        if (n < kButtonNameCount)
             return n;
     }
     return -1;
 }
 
-const char *ScancodeName(int s) { return haveNames ? SDL_GetScancodeName((SDL_Scancode)s) : ""; }
-
-const char *ButtonName(int b)
+// What the file gets: the name, or the number where the name would read back
+// as something else (the digit key "0" is "nothing set"; a second key of one
+// name reads as the first).
+void SpellKey(int s, char *text, int capacity)
 {
-    if (!haveNames)
-        return "";
-    const char *name = SDL_GameControllerGetStringForButton((SDL_GameControllerButton)b);
-    return name ? name : "";
-}
-
-int ParseScancode(const char *text);
-int ParseButton(const char *text);
-
-// What the file gets: SDL's name, or the number where the name would read
-// back as something else (the digit key "0" is the engine's "nothing set").
-std::string KeyText(int s)
-{
-    const char *name = ScancodeName(s);
+    const char *name = KeyName(s);
     if (*name && ParseScancode(name) == s)
-        return name;
-    return std::to_string(s);
+        snprintf(text, (size_t)capacity, "%s", name);
+    else
+        snprintf(text, (size_t)capacity, "%d", s);
 }
 
-std::string ButtonText(int b)
+void SpellButton(int b, char *text, int capacity)
 {
-    const char *name = ButtonName(b);
+    const char *name = ControllerButtonName(b);
     if (*name && ParseButton(name) == b)
-        return name;
-    return std::to_string(b);
+        snprintf(text, (size_t)capacity, "%s", name);
+    else
+        snprintf(text, (size_t)capacity, "%d", b);
 }
 
-bool ReadWhole(const std::string &path, std::string *out)
+bool ReadKey(const SettingRow *row, const char *text, int *code)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    if (size < 0 || (size_t)size > kMaxFileBytes)
-        return false;
-    in.seekg(0);
-    out->assign((size_t)size, 0);
-    in.read(&(*out)[0], size);
-    return (bool)in;
+    const int s = ParseScancode(text);
+    if (s > 0) {
+        *code = s;
+        return true;
+    }
+    if (s < 0) {
+        char fallback[64];
+        SpellKey(row->defaultValue, fallback, (int)sizeof(fallback));
+        fprintf(stderr, "kestal: settings: [%s] %s=%s is no key SDL knows; using %s\n", row->section, row->key, text,
+                fallback);
+    }
+    return false;
 }
 
-enum class IniLine { Section, Entry, Other };
-
-// What the engine's settings reader makes of one line (its own patterns on
-// the same cut text): a section header, an entry it keeps (at most
-// INI_ITEM_COUNT of them), or nothing.
-IniLine ClassifyIniLine(const std::string &raw, std::string *section, std::string *key, int *entries)
+bool ReadButton(const SettingRow *row, const char *text, int *code)
 {
-    char line[INI_LINE_MAX + 1];
-    size_t len = raw.size() < (size_t)INI_LINE_MAX ? raw.size() : (size_t)INI_LINE_MAX;
-    memcpy(line, raw.data(), len);
-    line[len] = 0;
-    if (line[0] == '#')
-        return IniLine::Other;
-    char name[INI_LINE_MAX + 1];
-    int end = 0;
-    if (sscanf(line, "[%255[^][]]%n", name, &end) == 1 && end > 0) {
-        name[63] = 0;
-        *section = name;
-        return IniLine::Section;
+    const int b = ParseButton(text);
+    if (b >= 0) {
+        *code = b;
+        return true;
     }
-    static const char *const patterns[] = {
-        "%255[^ =]= %255[^\t\r\n]",
-        "%255[^ =]=%255[^\t\r\n]",
-        "%255[^ =] = %255[^\t\r\n]",
-        "%255[^ =] =%255[^\t\r\n]",
-    };
-    char k[INI_LINE_MAX + 1], v[INI_LINE_MAX + 1];
-    for (const char *pattern : patterns) {
-        if (sscanf(line, pattern, k, v) != 2)
-            continue;
-        if (*entries >= INI_ITEM_COUNT || strlen(k) > 63)
-            return IniLine::Other;
-        ++*entries;
-        *key = k;
-        return IniLine::Entry;
+    if (b == -1) {
+        char fallback[64];
+        SpellButton(row->defaultValue, fallback, (int)sizeof(fallback));
+        fprintf(stderr, "kestal: settings: [%s] %s=%s is no controller button SDL knows; using %s\n", row->section,
+                row->key, text, fallback);
     }
-    return IniLine::Other;
+    return false;
 }
+
+// The rows point into the settings handed to UseDesktopSettings.
+SettingRow rows[2 * kLogicalButtons + 1];
 
 } // namespace
 
-const char *LogicalButtonKey(int i) { return i >= 0 && i < kLogicalButtons ? kButtons[i].key : ""; }
-uint32_t LogicalButtonConsoleBits(int i) { return i >= 0 && i < kLogicalButtons ? kButtons[i].bits : 0; }
+const char *KeyName(int scancode) { return scancode >= 0 && scancode < kKeyNameCount ? kKeyNames[scancode] : ""; }
+
+int KeyFromName(const char *name)
+{
+    if (!name || !*name)
+        return 0;
+    for (int s = 0; s < kKeyNameCount; ++s)
+        if (kKeyNames[s][0] && SameName(name, kKeyNames[s]))
+            return s;
+    return 0;
+}
+
+const char *ControllerButtonName(int button)
+{
+    return button >= 0 && button < kButtonNameCount ? kButtonNames[button] : "";
+}
+
+int ControllerButtonFromName(const char *name)
+{
+    if (!name || !*name)
+        return -1;
+    for (int b = 0; b < kButtonNameCount; ++b)
+        if (SameName(name, kButtonNames[b]))
+            return b;
+    return -1;
+}
+
+const char *LogicalButtonKey(int i) { return i >= 0 && i < kLogicalButtons ? kButtonSettingKeys[i] : ""; }
+uint32_t LogicalButtonConsoleBits(int i) { return i >= 0 && i < kLogicalButtons ? kLogicalButtonBits[i].press : 0; }
 
 DesktopSettings DefaultDesktopSettings()
 {
@@ -207,165 +246,26 @@ DesktopSettings DefaultDesktopSettings()
         s.keys[i] = kButtons[i].scancode;
         s.buttons[i] = kButtons[i].button;
     }
+    s.pauseOnFocusLoss = kPauseOnFocusLossByDefault;
     return s;
 }
 
-DesktopSettingsText ReadDesktopSettingsText(const std::string &path)
+void UseDesktopSettings(DesktopSettings *settings)
 {
-    DesktopSettingsText t;
-    FILE *probe = fopen(path.c_str(), "rb");
-    if (!probe)
-        return t;
-    fclose(probe);
-    IniParser ini(path.c_str());
-    char value[256];
+    if (!settings) {
+        SetHostSettings(nullptr, 0);
+        return;
+    }
     for (int i = 0; i < kLogicalButtons; ++i) {
-        if ((t.hasKey[i] = ini.GetString(kKeyboardSection, kButtons[i].key, value) != 0))
-            t.keys[i] = value;
-        if ((t.hasButton[i] = ini.GetString(kControllerSection, kButtons[i].key, value) != 0))
-            t.buttons[i] = value;
+        rows[i] = NamedSetting(kKeyboardSettings, kButtonSettingKeys[i], &settings->keys[i], kButtons[i].scancode,
+                               ReadKey, SpellKey);
+        rows[kLogicalButtons + i] = NamedSetting(kControllerSettings, kButtonSettingKeys[i], &settings->buttons[i],
+                                                 kButtons[i].button, ReadButton, SpellButton);
     }
-    bool pause = true;
-    if ((t.hasPause = ini.GetBool(kWindowSection, kPauseKey, &pause) != 0))
-        t.pauseOnFocusLoss = pause;
-    return t;
-}
-
-DesktopSettings ResolveDesktopSettings(const DesktopSettingsText &t)
-{
-    LoadNames();
-    DesktopSettings s = DefaultDesktopSettings();
-    for (int i = 0; i < kLogicalButtons; ++i) {
-        if (t.hasKey[i]) {
-            const char *value = t.keys[i].c_str();
-            int code = ParseScancode(value);
-            if (code > 0)
-                s.keys[i] = code;
-            else if (code < 0 && haveNames)
-                fprintf(stderr, "kestal: settings: [%s] %s=%s is no key SDL knows; using %s\n", kKeyboardSection,
-                        kButtons[i].key, value, KeyText(s.keys[i]).c_str());
-        }
-        if (t.hasButton[i]) {
-            const char *value = t.buttons[i].c_str();
-            int button = ParseButton(value);
-            if (button >= 0)
-                s.buttons[i] = button;
-            else if (button == -1 && haveNames)
-                fprintf(stderr, "kestal: settings: [%s] %s=%s is no controller button SDL knows; using %s\n",
-                        kControllerSection, kButtons[i].key, value, ButtonText(s.buttons[i]).c_str());
-        }
-    }
-    if (t.hasPause)
-        s.pauseOnFocusLoss = t.pauseOnFocusLoss;
-    return s;
-}
-
-DesktopSettings ReadDesktopSettings(const std::string &path)
-{
-    return ResolveDesktopSettings(ReadDesktopSettingsText(path));
-}
-
-bool WriteDesktopSettings(const std::string &path, const DesktopSettings &settings, const DesktopSettingsText *asRead)
-{
-    LoadNames();
-    std::string text;
-    if (!ReadWhole(path, &text)) {
-        fprintf(stderr, "kestal: cannot read '%s' to store the key bindings\n", path.c_str());
-        return false;
-    }
-    // Lines as the engine's reader splits them, each with its own ending so
-    // that everything but the replaced entries is written back byte for byte.
-    struct Line {
-        std::string body, end;
-    };
-    std::vector<Line> lines;
-    for (size_t at = 0; at < text.size();) {
-        size_t stop = text.find_first_of("\r\n", at);
-        Line l;
-        if (stop == std::string::npos) {
-            l.body = text.substr(at);
-            at = text.size();
-        }
-        else {
-            l.body = text.substr(at, stop - at);
-            size_t len = text[stop] == '\r' && stop + 1 < text.size() && text[stop + 1] == '\n' ? 2 : 1;
-            l.end = text.substr(stop, len);
-            at = stop + len;
-        }
-        lines.push_back(l);
-    }
-
-    std::string section;
-    int entries = 0;
-    bool pauseWritten = false;
-    size_t windowEnd = std::string::npos; // the line after [Window]'s last
-    for (size_t i = 0; i < lines.size(); ++i) {
-        std::string key, name;
-        switch (ClassifyIniLine(lines[i].body, &name, &key, &entries)) {
-            case IniLine::Section:
-                section = name;
-                if (section == kWindowSection)
-                    windowEnd = i + 1;
-                break;
-            case IniLine::Entry: {
-                std::string value;
-                if (section == kWindowSection && key == kPauseKey) {
-                    value = settings.pauseOnFocusLoss ? "true" : "false";
-                    pauseWritten = true;
-                }
-                else {
-                    for (int b = 0; b < kLogicalButtons; ++b) {
-                        if (key != kButtons[b].key)
-                            continue;
-                        const bool keepKey = !haveNames && asRead && asRead->hasKey[b];
-                        const bool keepButton = !haveNames && asRead && asRead->hasButton[b];
-                        if (section == kKeyboardSection)
-                            value = keepKey ? asRead->keys[b] : KeyText(settings.keys[b]);
-                        else if (section == kControllerSection)
-                            value = keepButton ? asRead->buttons[b] : ButtonText(settings.buttons[b]);
-                    }
-                }
-                if (!value.empty())
-                    lines[i].body = key + "=" + value;
-                if (section == kWindowSection)
-                    windowEnd = i + 1;
-                break;
-            }
-            case IniLine::Other: break;
-        }
-    }
-    if (!pauseWritten) {
-        std::vector<Line> add = { { kPauseComment, "\n" },
-                                  { std::string(kPauseKey) + "=" + (settings.pauseOnFocusLoss ? "true" : "false"), "\n" } };
-        if (windowEnd == std::string::npos) {
-            add.insert(add.begin(), { std::string("[") + kWindowSection + "]", "\n" });
-            windowEnd = lines.size();
-        }
-        // The line before the insertion must end, or the first added line
-        // would join it.
-        if (windowEnd > 0 && lines[windowEnd - 1].end.empty())
-            lines[windowEnd - 1].end = "\n";
-        lines.insert(lines.begin() + (long)windowEnd, add.begin(), add.end());
-    }
-
-    // A scratch file of its own beside the settings, never one already there
-    // (which could be a link leading out of the folder).
-    char tmp[700];
-    FILE *f = PlatformCreateTempFile(path.c_str(), tmp, (int)sizeof(tmp));
-    bool ok = f != nullptr;
-    for (size_t i = 0; ok && i < lines.size(); ++i) {
-        const std::string &b = lines[i].body, &e = lines[i].end;
-        ok = fwrite(b.data(), 1, b.size(), f) == b.size() && fwrite(e.data(), 1, e.size(), f) == e.size();
-    }
-    if (f && fclose(f) != 0)
-        ok = false;
-    if (!ok || rename(tmp, path.c_str()) != 0) {
-        if (f)
-            remove(tmp);
-        fprintf(stderr, "kestal: cannot rewrite '%s' with the key bindings\n", path.c_str());
-        return false;
-    }
-    return true;
+    rows[2 * kLogicalButtons] =
+        BoolSetting(kWindowSettings, "PauseOnFocusLoss", &settings->pauseOnFocusLoss, kPauseOnFocusLossByDefault,
+                    "PFComment", "Pauses the game while its window is minimised or in the background", SETTING_READ);
+    SetHostSettings(rows, (int)(sizeof(rows) / sizeof(rows[0])));
 }
 
 } // namespace host

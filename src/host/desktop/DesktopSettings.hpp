@@ -1,18 +1,15 @@
 #ifndef KESTAL_HOST_DESKTOP_SETTINGS_HPP
 #define KESTAL_HOST_DESKTOP_SETTINGS_HPP
 
-// The desktop's own part of settings.ini: the key and the controller button
-// that drive each of the eight logical buttons, and whether the game pauses
-// while its window is in the background.
-//
-// The bindings are [Keyboard 1] and [Controller 1], by SDL's names for
-// scancodes and controller buttons. The engine's writer stores the two
-// sections as numbers and knows nothing of the pause key, so after it has
-// rewritten the file these are put back.
+// The desktop's own part of settings.ini: which key and which controller
+// button drive each of the eight logical buttons ([Keyboard 1] and
+// [Controller 1], by SDL's names for scancodes and controller buttons, from
+// name tables of our own so that no SDL library is needed to read or write
+// them), and whether the game pauses while its window is in the background.
+// They are rows of the engine's settings table, read and written with the
+// engine's own in the one read at start-up and the one write at exit.
 
 #include <stdint.h>
-
-#include <string>
 
 namespace host {
 
@@ -22,7 +19,7 @@ const int kLogicalButtons = 8;
 struct DesktopSettings {
     int keys[kLogicalButtons];    // SDL_Scancode
     int buttons[kLogicalButtons]; // SDL_GameControllerButton
-    bool pauseOnFocusLoss = true;
+    bool pauseOnFocusLoss;
 };
 
 DesktopSettings DefaultDesktopSettings();
@@ -32,32 +29,19 @@ DesktopSettings DefaultDesktopSettings();
 const char *LogicalButtonKey(int i);
 uint32_t LogicalButtonConsoleBits(int i);
 
-// The desktop's keys as the file states them, before SDL has made sense of
-// the names (reading needs no SDL; a headless run resolves them at its end).
-struct DesktopSettingsText {
-    bool hasKey[kLogicalButtons] = {};
-    std::string keys[kLogicalButtons];
-    bool hasButton[kLogicalButtons] = {};
-    std::string buttons[kLogicalButtons];
-    bool hasPause = false;
-    bool pauseOnFocusLoss = true;
-};
-DesktopSettingsText ReadDesktopSettingsText(const std::string &path);
-// Turns the names into SDL's codes (loading SDL for its name tables): a
-// missing key keeps the default, an unknown name keeps it too and says so
-// on stderr. Without SDL only numbers are understood, said in one line.
-DesktopSettings ResolveDesktopSettings(const DesktopSettingsText &text);
+// Hands the desktop's rows to the engine's settings table, reading into and
+// writing from *settings (which must outlive the run): after this the
+// engine's start-up fills it from the file and its exit writes it back, its
+// keys and buttons by name. Null takes the rows back.
+void UseDesktopSettings(DesktopSettings *settings);
 
-// Reads the desktop keys from the settings file at `path` (the two above).
-DesktopSettings ReadDesktopSettings(const std::string &path);
-
-// Puts the desktop keys into the settings file the engine has just written:
-// names in the two binding sections, the pause key in [Window]. Without SDL
-// a binding is written as `asRead` states it (a name it could not make sense
-// of outlives the run), else as a number. False (and one line on stderr)
-// when the file cannot be read or rewritten.
-bool WriteDesktopSettings(const std::string &path, const DesktopSettings &settings,
-                          const DesktopSettingsText *asRead = nullptr);
+// The name tables, as SDL has them: a scancode's name ("" for none), the
+// scancode a name gives (any letter case; 0 for none), a controller button's
+// name ("" for none) and the button a name gives (-1 for none).
+const char *KeyName(int scancode);
+int KeyFromName(const char *name);
+const char *ControllerButtonName(int button);
+int ControllerButtonFromName(const char *name);
 
 } // namespace host
 

@@ -66,13 +66,10 @@ bool displayUp = false;
 bool windowTried = false;
 bool fellBack = false;
 bool windowFailed = false;
-bool desktopSettingsRead = false;
-DesktopSettings desktopSettings;
-// Headless, the keys are only carried through to the file at the end; their
-// names are SDL's, so they are made sense of then, and SDL is loaded only
-// then (never before the first frame).
-bool desktopTextRead = false;
-DesktopSettingsText desktopText;
+// The desktop's settings keys: rows of the engine's settings table, so the
+// engine's start-up reads them and its exit writes them, with its own, in
+// one file written once.
+DesktopSettings desktopSettings = DefaultDesktopSettings();
 long nextScreenshot = -1;
 StepPacer pacer;
 bool audioPausedByHost = false;
@@ -131,37 +128,14 @@ void TakeF12Screenshot()
         fprintf(stderr, "kestal: cannot write screenshot %s\n", path.c_str());
 }
 
-void ReadDesktopSettingsOnce()
-{
-    if (desktopSettingsRead)
-        return;
-    char path[600];
-    GetSettingsPath(path, (int)sizeof(path));
-    if (!desktopTextRead) {
-        desktopText = ReadDesktopSettingsText(path);
-        desktopTextRead = true;
-    }
-    if (options.headless)
-        return;
-    desktopSettings = ResolveDesktopSettings(desktopText);
-    desktopSettingsRead = true;
-}
-
-// The settings file keeps the window's last size and full-screen state. The
-// window holds them while it is open; the engine's writer, at its shutdown,
-// still had the values read at start-up, so when the window has changed
-// since, the file is written again with the window's.
-void KeepWindowStateInSettings()
+// The engine keeps the window keys for its settings writer; they follow the
+// window so that the file holds its last state.
+void NoteWindowState()
 {
     if (!WindowIsOpen())
         return;
-    const int scale = WindowScaleForSettings();
-    const bool fullScreen = WindowFullScreen();
-    if (scale == Engine.windowScale && fullScreen == Engine.startFullScreen)
-        return;
-    Engine.windowScale = scale;
-    Engine.startFullScreen = fullScreen;
-    writeSettings();
+    Engine.windowScale = WindowScaleForSettings();
+    Engine.startFullScreen = WindowFullScreen();
 }
 
 void OpenWindowOnce()
@@ -183,6 +157,7 @@ void OpenWindowOnce()
     }
     WindowSetEscapeOpensMenu(Engine.devMenu);
     WindowSetFunctionKeys(functionKeyHook ? OnFunctionKey : nullptr);
+    NoteWindowState();
 }
 
 const Canvas *CurrentOverlay() { return overlaySource ? overlaySource(lastStepMs) : nullptr; }
@@ -192,6 +167,7 @@ void PumpEvents()
     if (!displayUp)
         return;
     WindowPumpEvents(TakeF12Screenshot);
+    NoteWindowState();
 }
 
 // While the window is minimised or in the background the game stands still,
@@ -279,13 +255,16 @@ void Reset()
     signalled = false;
 }
 
+void ResumeAt(long step, uint32_t h, uint32_t pressed)
+{
+    steps = step;
+    held = prevHeld = h;
+    down = pressed;
+}
+
 void RequestQuit() { quit = true; }
 
-void OpenWindow()
-{
-    ReadDesktopSettingsOnce();
-    OpenWindowOnce();
-}
+void OpenWindow() { OpenWindowOnce(); }
 
 bool FellBackToHeadless() { return fellBack; }
 bool WindowFailed() { return windowFailed; }
@@ -312,7 +291,10 @@ using namespace host;
 void gfxInitDefault()
 {
     ScreenReset();
-    displayUp = windowTried = windowFailed = fellBack = desktopSettingsRead = desktopTextRead = false;
+    displayUp = windowTried = windowFailed = fellBack = false;
+    // Before the engine's start-up reads the settings.
+    desktopSettings = DefaultDesktopSettings();
+    UseDesktopSettings(&desktopSettings);
     nextScreenshot = -1;
     pacer = StepPacer();
     const char *report = getenv("KESTAL_REPORT_FIRST_FRAME");
@@ -348,7 +330,6 @@ void gfxInitDefault()
 
 void gfxExit()
 {
-    KeepWindowStateInSettings();
     const bool lost = WindowDisplayLost();
     WindowClose();
     displayUp = false;
@@ -359,17 +340,6 @@ void gfxExit()
             host::SDL_QuitSubSystem(SDL_INIT_AUDIO);
         else
             host::SDL_Quit();
-    }
-    // The engine's settings writer has run by now; the desktop's keys go
-    // back into its file.
-    if (desktopTextRead && !desktopSettingsRead) {
-        desktopSettings = ResolveDesktopSettings(desktopText);
-        desktopSettingsRead = true;
-    }
-    if (desktopSettingsRead) {
-        char path[600];
-        GetSettingsPath(path, (int)sizeof(path));
-        WriteDesktopSettings(path, desktopSettings, desktopTextRead ? &desktopText : nullptr);
     }
 }
 

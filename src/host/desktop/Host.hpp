@@ -80,6 +80,9 @@ long StepCount();
 // Resets the step counter, buttons and quit state (for tests that run the
 // engine more than once in one process).
 void Reset();
+// After a saved state was put back: the steps go on from `step`, and the
+// next scan's newly pressed buttons are those not held in that step.
+void ResumeAt(long step, uint32_t held, uint32_t pressed);
 // Makes aptMainLoop() return false from now on.
 void RequestQuit();
 // True when a window was asked for but no display could be opened, so the run

@@ -283,6 +283,13 @@ void PlatformMixHookMusicFinished(void (*hook)())
     if (sdlOpen)
         host::Mix_HookMusicFinished(hook);
 }
+// The silent mixer's music has no position to move; it counts as moved.
+bool PlatformMixSetMusicPosition(long long ms)
+{
+    if (!sdlOpen)
+        return true;
+    return host::Mix_SetMusicPosition((double)ms / 1000.0) == 0;
+}
 
 namespace host {
 

@@ -2,10 +2,9 @@
 #define KESTAL_HOST_SDL_LIBRARY_HPP
 
 // The SDL2 and SDL2_mixer functions the desktop host calls, reached through
-// pointers filled when the library is loaded at run time, and their loaders.
-//
-// Only a window, a real audio device or the key names need a library. Xlib's
-// functions are in X11Library.hpp.
+// pointers filled when the library is loaded at run time (only a window or a
+// real audio device needs one), and their loaders. Xlib's are in
+// X11Library.hpp.
 
 // Each function becomes a pointer of the same name in namespace host, so
 // host code inside that namespace calls it as it stands (the pointer hides
@@ -29,9 +28,7 @@
     X(SDL_GL_GetProcAddress)                                                                                           \
     X(SDL_GameControllerAddMappingsFromRW)                                                                             \
     X(SDL_GameControllerClose)                                                                                         \
-    X(SDL_GameControllerGetButtonFromString)                                                                           \
     X(SDL_GameControllerGetJoystick)                                                                                   \
-    X(SDL_GameControllerGetStringForButton)                                                                            \
     X(SDL_GameControllerName)                                                                                          \
     X(SDL_GameControllerOpen)                                                                                          \
     X(SDL_GetDisplayBounds)                                                                                            \
@@ -40,8 +37,6 @@
     X(SDL_GetHint)                                                                                                     \
     X(SDL_GetRendererInfo)                                                                                             \
     X(SDL_GetRendererOutputSize)                                                                                       \
-    X(SDL_GetScancodeFromName)                                                                                         \
-    X(SDL_GetScancodeName)                                                                                             \
     X(SDL_GetWindowDisplayIndex)                                                                                       \
     X(SDL_GetWindowFlags)                                                                                              \
     X(SDL_GetWindowPosition)                                                                                           \
@@ -94,6 +89,7 @@
     X(Mix_QuerySpec)                                                                                                   \
     X(Mix_Resume)                                                                                                      \
     X(Mix_ResumeMusic)                                                                                                 \
+    X(Mix_SetMusicPosition)                                                                                            \
     X(Mix_SetPanning)                                                                                                  \
     X(Mix_SetPostMix)                                                                                                  \
     X(Mix_Volume)                                                                                                      \

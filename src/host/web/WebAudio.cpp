@@ -121,3 +121,5 @@ void PlatformMixPauseMusic() { kestal_js_music_pause(); }
 void PlatformMixResumeMusic() { kestal_js_music_resume(); }
 int PlatformMixVolumeMusic(int volume) { return kestal_js_music_volume(volume); }
 void PlatformMixHookMusicFinished(void (*hook)()) { musicFinishedHook = hook; }
+// The page's music cannot be moved yet: a restored game's music starts over.
+bool PlatformMixSetMusicPosition(long long) { return false; }

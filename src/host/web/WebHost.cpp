@@ -199,3 +199,9 @@ void PlatformDelay(uint32_t ms)
     if (ms > 0)
         kestal_js_sleep((int)ms);
 }
+
+// Saved states in the browser are still to come (the page's own
+// CompressionStream is to serve them): until then no state is written or
+// read, and saying so is all these do.
+long PlatformDeflate(const void *, long, void *, long) { return -1; }
+long PlatformInflate(const void *, long, void *, long) { return -1; }
