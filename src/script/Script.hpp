@@ -158,7 +158,7 @@ bool ConvertStringToInteger(const char *text, int *value);
 // it was read as and name is that name (otherwise SCRIPTNAME_NONE and ""),
 // so a tool can name the one meant.
 enum ScriptDiagnosticLevels { SCRIPTDIAG_WARNING = 0, SCRIPTDIAG_ERROR = 1 };
-enum ScriptDiagnosticNames { SCRIPTNAME_NONE = 0, SCRIPTNAME_FUNCTION = 1, SCRIPTNAME_VARIABLE = 2 };
+enum ScriptDiagnosticNames { SCRIPTNAME_NONE = 0, SCRIPTNAME_FUNCTION = 1, SCRIPTNAME_VARIABLE = 2, SCRIPTNAME_SUB = 3 };
 typedef void (*ScriptDiagnosticFn)(int line, int level, const char *message, int nameKind, const char *name);
 extern ScriptDiagnosticFn scriptDiagnostic;
 // Called after each line of a subroutine is compiled, with the words of
