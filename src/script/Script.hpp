@@ -126,6 +126,18 @@ extern const FunctionInfo functions[FUNC_MAX_CNT];
 extern const char variableNames[VAR_MAX_CNT][0x20];
 extern const char scriptEvaluationTokens[SCRIPT_ARITH_TOKEN_COUNT + SCRIPTCMP_COUNT][4];
 
+// What the log calls an object type: the name the act file lists for it and
+// the script the stage compiled for it (under Data/Scripts/), each cut to
+// fit; empty where unknown. The stage load writes them, ClearScriptData
+// empties them.
+#define OBJECTTYPE_NAME_SIZE   (0x20)
+#define OBJECTTYPE_SCRIPT_SIZE (0x40)
+struct ObjectTypeLabel {
+    char name[OBJECTTYPE_NAME_SIZE];
+    char script[OBJECTTYPE_SCRIPT_SIZE];
+};
+extern ObjectTypeLabel objectTypeLabels[OBJECTSCRIPT_COUNT];
+
 // Compiled stores.
 extern ObjectScript objectScriptList[OBJECTSCRIPT_COUNT];
 static_assert((1 << (8 * sizeof(Entity::type))) == OBJECTSCRIPT_COUNT,

@@ -1208,6 +1208,7 @@ void ClearScriptData()
         script.frameStartPtr = scriptFrames;
         script.spriteSheetID = 0;
     }
+    memset(objectTypeLabels, 0, sizeof(objectTypeLabels));
 }
 
 void ParseScriptFile(const char *scriptName, int scriptID)

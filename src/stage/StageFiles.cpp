@@ -306,11 +306,16 @@ void LoadActLayout()
     if (badChunk)
         printLog("Act layout names chunks past %d: they read as chunk 0", CHUNK_COUNT - 1);
 
+    // The types' names, for the log's messages about them.
+    for (ObjectTypeLabel &l : objectTypeLabels) l.name[0] = 0;
     int typeNames = ReadStageByte();
     for (int i = 0; i < typeNames; ++i) {
         byte len = ReadStageByte();
-        char skip[kStringBufferSize];
-        FileRead(skip, len);
+        char name[kStringBufferSize];
+        FileRead(name, len);
+        name[len] = 0;
+        if (i >= kFirstScriptType && i < OBJECTSCRIPT_COUNT)
+            StrCopyCut(objectTypeLabels[i].name, name, OBJECTTYPE_NAME_SIZE);
     }
 
     byte countBytes[2];
@@ -493,6 +498,7 @@ static void CompileListedScript(const char *name, int *scriptID)
     GetFileInfo(&saved);
     CloseFile();
     ParseScriptFile(name, *scriptID);
+    StrCopyCut(objectTypeLabels[*scriptID].script, name, OBJECTTYPE_SCRIPT_SIZE);
     ++*scriptID;
     SetFileInfo(&saved);
 }
