@@ -210,8 +210,6 @@ TEST(StarterGame, TheTitleArrivesInTheBuiltGame)
     }
 }
 
-// A folder that holds anything, or a path that is a file, is refused with
-// one line and left exactly as it was.
 // A script loop that never ends is cut, and the log names the object type by
 // its number, its name and its script, as the guides show it.
 TEST(StarterGame, AnEndlessLoopIsLoggedWithItsTypesNameAndScript)
@@ -240,6 +238,8 @@ TEST(StarterGame, AnEndlessLoopIsLoggedWithItsTypesNameAndScript)
     }
 }
 
+// A folder that holds anything, or a path that is a file, is refused with
+// one line and left exactly as it was.
 TEST(StarterGame, NewRefusesAFolderThatIsNotEmpty)
 {
     const std::string dir = kt::MakeTempDir();
