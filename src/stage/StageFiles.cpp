@@ -311,7 +311,7 @@ void LoadActLayout()
     int typeNames = ReadStageByte();
     for (int i = 0; i < typeNames; ++i) {
         byte len = ReadStageByte();
-        char name[kStringBufferSize];
+        char name[kStringBufferSize] = {};
         FileRead(name, len);
         name[len] = 0;
         if (i >= kFirstScriptType && i < OBJECTSCRIPT_COUNT)
