@@ -14,7 +14,7 @@
 
 #include <filesystem>
 
-#include "GameNames.hpp"
+#include "host/dev/GameNames.hpp"
 #include "NearestName.hpp"
 #include "ScriptReference.hpp"
 
