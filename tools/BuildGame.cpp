@@ -413,6 +413,21 @@ bool ValidName(const std::string &s)
     return true;
 }
 
+// Scripts read an act's id as the number Stage.ActNo, which is 0 for an id
+// that is none: so an id is a whole number in digits, within an int.
+bool ActIdIsNumber(const std::string &id)
+{
+    long long value = 0;
+    for (char c : id) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+        if (value > INT32_MAX)
+            return false;
+    }
+    return !id.empty();
+}
+
 void CopyTree(Context &ctx, const std::string &dir, const std::string &target, const std::set<std::string> &allowedExt)
 {
     for (const std::string &rel : ListFiles(ctx, dir)) {
@@ -717,6 +732,13 @@ void BuildGameFilesUnguarded(build::Context &ctx)
                 if (!ValidName(e.id) || e.id.size() > (size_t)kMaxActId) {
                     ctx.Error(M, where + ": act " + Quoted(e.id) + " must be 1 to " + std::to_string(kMaxActId) +
                                      " letters, digits, '_' or '-'");
+                    continue;
+                }
+                if (!ActIdIsNumber(e.id)) {
+                    ctx.Error(M, where + ": act " + Quoted(e.id) + " must be a whole number from 0 to " +
+                                     std::to_string(INT32_MAX) + " written in digits, such as \"2\" with the map " +
+                                     "stages/" + e.folder + "/Act2.tmj: scripts read it as Stage.ActNo, which is 0 "
+                                     "for " + Quoted(e.id));
                     continue;
                 }
                 ValidText(ctx, M, where + ": name", e.name, kMaxString);

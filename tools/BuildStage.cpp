@@ -707,6 +707,7 @@ void BuildAct(StageBuild &sb, const std::string &id)
         std::string where;
     };
     std::vector<Obj> objects;
+    int placed = 0; // objects of a known type, wherever they lie
     std::map<std::string, std::string> hints;
     std::string known; // the stage's type names, for a refusal
     bool haveForeground = false;
@@ -791,13 +792,21 @@ void BuildAct(StageBuild &sb, const std::string &id)
                                           known + ")" + hint->second);
                     continue;
                 }
+                ++placed;
                 long long property = 0;
                 IntProperty(ctx, mapRel, ow, o, "property", 0, kMaxByteValue, &property);
                 const double fx = o.value("x", 0.0), fy = o.value("y", 0.0);
                 const long long x = llround(fx), y = llround(fy);
-                if (x < 0 || y < 0 || x > kMaxObjectPosition || y > kMaxObjectPosition) {
-                    ctx.Error(mapRel, ow + ": position (" + std::to_string(x) + ", " + std::to_string(y) +
-                                          ") is outside 0.." + std::to_string(kMaxObjectPosition));
+                // Outside the act an object is never near the camera, so it
+                // never runs and never shows; a player start there is unseen.
+                static_assert(kMaxLayerChunks * kChunkSide * kTileSide - 1 <= kMaxObjectPosition,
+                              "a position inside the largest act fits an act file's position field");
+                if (x < 0 || y < 0 || x >= w * kTileSide || y >= h * kTileSide) {
+                    ctx.Error(mapRel, ow + " of type " + Quoted(typeName) + ": its position (" + std::to_string(x) +
+                                          ", " + std::to_string(y) + ") lies outside the act, which is " +
+                                          std::to_string(w * kTileSide) + "x" + std::to_string(h * kTileSide) +
+                                          " pixels (x 0-" + std::to_string(w * kTileSide - 1) + ", y 0-" +
+                                          std::to_string(h * kTileSide - 1) + "): it would never appear");
                     continue;
                 }
                 objects.push_back({type, (int)property, (int)x, (int)y, ow});
@@ -829,11 +838,6 @@ void BuildAct(StageBuild &sb, const std::string &id)
             ctx.Error(mapRel, o.where + ": a 'Player' object with property " + std::to_string(o.property) +
                                   " starts no character (game.json lists " + std::to_string(starts.size()) +
                                   ", properties 0-" + std::to_string((int)starts.size() - 1) + ")");
-        else if (o.x >= w * kTileSide || o.y >= h * kTileSide)
-            ctx.Error(mapRel, o.where + ": the player start (" + std::to_string(o.x) + ", " + std::to_string(o.y) +
-                                  ") lies outside the map (" + std::to_string(w * kTileSide) + "x" +
-                                  std::to_string(h * kTileSide) +
-                                  " pixels)");
         else
             starts[(size_t)o.property].push_back(&o);
     }
@@ -855,8 +859,8 @@ void BuildAct(StageBuild &sb, const std::string &id)
                                   (one ? std::string("the player") : who) + " (" + list + "); keep one");
         }
     }
-    if (objects.size() > (size_t)kMaxObjects)
-        ctx.Error(mapRel, "places " + std::to_string(objects.size()) + " objects; an act holds at most " +
+    if (placed > kMaxObjects)
+        ctx.Error(mapRel, "places " + std::to_string(placed) + " objects; an act holds at most " +
                               std::to_string(kMaxObjects));
 
     std::string title;

@@ -35,6 +35,10 @@ std::vector<std::string> KnownNames(int nameKind)
         for (int f = FUNC_END + 1; f < FUNC_MAX_CNT; ++f) names.push_back(functions[f].name);
         return names;
     }
+    if (nameKind == SCRIPTNAME_SUB) {
+        for (int s = 0; s < SCRIPT_SUB_COUNT; ++s) names.push_back(scriptSubNames[s]);
+        return names;
+    }
     for (int v = 0; v < VAR_MAX_CNT; ++v) names.push_back(variableNames[v]);
     for (int a = 0; a < aliasCount && a < ALIAS_COUNT; ++a) names.push_back(aliases[a].name);
     for (int g = 0; g < globalVariablesCount && g < GLOBALVAR_COUNT; ++g) names.push_back(globalVariableNames[g]);

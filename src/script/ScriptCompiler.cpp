@@ -94,6 +94,9 @@ bool lineConditionWithoutCompare = false;
 bool seenObjectSub[4];
 bool seenPlayerMain;
 bool seenPlayerState[256];
+// Set from a sub header no subroutine has to its endsub: its lines were
+// reported once, with the header, and are ignored without a word each.
+bool inUnknownSub;
 
 void Diag(int level, const char *fmt, ...)
 #if defined(__GNUC__)
@@ -849,8 +852,20 @@ void WriteEnd(bool reportOpenBlocks)
         scriptData[scriptDataPos++] = FUNC_END;
 }
 
+// "sub" and a name, in any letter case: a sub header, known or not.
+bool LooksLikeSubHeader(const char *text)
+{
+    if (!((text[0] | 32) == 's' && (text[1] | 32) == 'u' && (text[2] | 32) == 'b') || !text[3])
+        return false;
+    for (const char *c = text + 3; *c; ++c)
+        if (!((*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9') || *c == '_'))
+            return false;
+    return true;
+}
+
 void EnterSub(int *codePtr, int *jumpPtr, int jumpBase)
 {
+    inUnknownSub = false;
     *codePtr = scriptDataPos;
     *jumpPtr = jumpBase;
     scriptDataOffset = scriptDataPos;
@@ -928,11 +943,20 @@ void ParseScopelessLine(char *text)
     if (text[0]) {
         char prefix[sizeof("sub" "PlayerState")];
         StrCopyCut(prefix, text, (int)sizeof(prefix));
-        if (StrComp(text, "endsub"))
+        if (inUnknownSub) {
+            if (StrComp(text, "endsub"))
+                inUnknownSub = false;
+        }
+        else if (StrComp(text, "endsub"))
             Diag(SCRIPTDIAG_WARNING, "endsub outside a subroutine is ignored");
         else if (StrComp(prefix, scriptSubHeaders[SUB_PLAYERSTATE]))
             Diag(SCRIPTDIAG_ERROR, "'%s' opens nothing: the %s prefix is case-sensitive", text,
                  scriptSubHeaders[SUB_PLAYERSTATE]);
+        else if (LooksLikeSubHeader(text)) {
+            inUnknownSub = true;
+            DiagName(SCRIPTDIAG_ERROR, SCRIPTNAME_SUB, text + 3,
+                     "unknown sub header '%s': its lines up to endsub are ignored", text + 3);
+        }
         else
             Diag(SCRIPTDIAG_WARNING, "statement outside a subroutine is ignored");
     }
@@ -1211,6 +1235,7 @@ void ClearScriptData()
         script.frameStartPtr = scriptFrames;
         script.spriteSheetID = 0;
     }
+    memset(objectTypeLabels, 0, sizeof(objectTypeLabels));
 }
 
 void ParseScriptFile(const char *scriptName, int scriptID)
@@ -1237,6 +1262,7 @@ void ParseScriptFilePath(const char *filePath, int scriptID)
     switchRangeCount = switchRangeNext = 0;
     memset(seenObjectSub, 0, sizeof(seenObjectSub));
     seenPlayerMain = false;
+    inUnknownSub = false;
     memset(seenPlayerState, 0, sizeof(seenPlayerState));
 
     FileInfo info;
