@@ -230,15 +230,19 @@ void PerPixel(benchmark::State &state, int64_t pixelsPerCall)
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The argument is the widest vector code the copy may use: 2 SSE4.1 (where
+// the machine has it), 1 SSE2, 0 the portable copy the console's CPU runs.
 void BM_FlipScreen400x240(benchmark::State &state)
 {
     SetUpFrame();
     Engine.colourMode = 1;
     Engine.gameMode = ENGINE_MAINGAME;
+    screenCopyVectors = (int)state.range(0);
     for (auto _ : state) FlipScreen();
+    screenCopyVectors = 2;
     PerPixel(state, 400 * 240);
 }
-BENCHMARK(BM_FlipScreen400x240);
+BENCHMARK(BM_FlipScreen400x240)->Arg(2)->Arg(1)->Arg(0);
 
 // The rotated copy of a frame that is already 16-bit (FlipScreen converts
 // and turns in one pass), and the host's buffer swap.
@@ -278,14 +282,16 @@ void BM_DrawSpriteScaled64(benchmark::State &state)
 }
 BENCHMARK(BM_DrawSpriteScaled64)->Arg(512)->Arg(768);
 
+// The argument is the rotation: at 45 every pixel of the bounding box is
+// visited, which is the work done; at 0 the sprite is copied unturned.
 void BM_DrawSpriteRotated64(benchmark::State &state)
 {
     SetUpFrame();
-    // Every pixel of the bounding box is visited; that is the work done.
-    for (auto _ : state) DrawSpriteRotated(0, 200, 120, 32, 32, 0, 0, 64, 64, 45, 1);
+    const int rotation = (int)state.range(0);
+    for (auto _ : state) DrawSpriteRotated(0, 200, 120, 32, 32, 0, 0, 64, 64, rotation, 1);
     PerPixel(state, 64 * 64);
 }
-BENCHMARK(BM_DrawSpriteRotated64);
+BENCHMARK(BM_DrawSpriteRotated64)->Arg(45)->Arg(0);
 
 } // namespace
 

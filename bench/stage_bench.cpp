@@ -10,6 +10,7 @@
 #include "engine/KestalEngine.hpp"
 #include "objects/Object.hpp"
 #include "render/Drawing.hpp"
+#include "render/PixelRows.hpp"
 #include "render/TileRenderer.hpp"
 #include "stage/StageLoop.hpp"
 #include "world/CameraState.hpp"
@@ -25,6 +26,15 @@ void BuildStage()
         InitRenderDevice();
     srand(11);
     for (int i = 0; i < TILESET_SIZE; ++i) tilesetGFXData[i] = (byte)(rand() % 4 ? rand() % 255 + 1 : 0);
+    // A game's sheet has whole tiles of colour 0 (sky, the gaps of the high
+    // plane) and tiles without it (ground): a quarter of the tiles each; the
+    // rest keep their scattered colour 0.
+    for (int t = 0; t < TILE_COUNT; ++t) {
+        const int kind = rand() % 4;
+        for (int i = 0; i < TILE_SIZE && kind < 2; ++i)
+            tilesetGFXData[t * TILE_SIZE + i] = (byte)(kind == 0 ? 0 : rand() % 255 + 1);
+    }
+    IndexTileSheet();
     for (int c = 0; c < CHUNKTILE_COUNT; ++c) {
         tiles128x128.tileIndex[c] = (ushort)(rand() % TILE_COUNT);
         tiles128x128.gfxDataPos[c] = tiles128x128.tileIndex[c] * TILE_SIZE;
@@ -57,9 +67,13 @@ void BuildStage()
     memset(drawListEntries, 0, sizeof(drawListEntries));
 }
 
+// Argument 1: the portable path, four pixels a word, that the console's CPU
+// draws with.
 void BM_DrawStageGFX(benchmark::State &state)
 {
     BuildStage();
+    drawWordsOnly = state.range(0) != 0;
+    state.SetLabel(drawWordsOnly ? "words" : "vectors");
     int frame = 0;
     for (auto _ : state) {
         lastXSize = lastYSize = -1;
@@ -70,8 +84,9 @@ void BM_DrawStageGFX(benchmark::State &state)
         benchmark::DoNotOptimize(Engine.pixelBuffer[0]);
         benchmark::ClobberMemory();
     }
+    drawWordsOnly = false;
 }
-BENCHMARK(BM_DrawStageGFX);
+BENCHMARK(BM_DrawStageGFX)->Arg(0)->Arg(1);
 
 void BM_MemcpyFourFrames(benchmark::State &state)
 {

@@ -1,5 +1,6 @@
 #!/bin/sh
-# Builds the web player into build-web/site/: index.html, kestal-page.js, the
+# Builds the web player into build-web/site/: index.html, kestal-page.js (with
+# kestal-options.js and kestal-touch.js), the
 # engine (kestal.wasm) and its loader (kestal.js), and the bundled demo's data
 # pack (Data.bin), taken from the native build's demo (build/demo/Data.bin),
 # which is built first when it is missing. Needs Debian's emscripten

@@ -2,8 +2,9 @@
 # Runs the console-CPU builds of scripts/build-console-cpu.sh under qemu-arm:
 # the whole demo replay must print the native build's hash lines exactly, a
 # saved state written by either build must load in the other and go on with
-# the same hash lines (and a rewind give them too), then the ARM test suite,
-# the fuzz corpus replays and the bare-metal checks.
+# the same hash lines (and a rewind give them too), then the instructions a
+# frame of act 1 costs are printed, then the ARM test suite, the fuzz corpus
+# replays and the bare-metal checks run.
 # NATIVE (default build) is the native build to compare with; JOBS as there.
 set -e
 cd "$(dirname "$0")/.."
@@ -77,6 +78,13 @@ done
 cmp -s "$work/native.rewind" "$work/arm.rewind" ||
   { echo "test-console-cpu: the ARM build rewinds to other frames than the native build"; exit 1; }
 echo "saved states: each build goes on from the other's with the same $((frames - at)) hash lines; rewinds alike"
+
+echo "== console CPU: instructions a frame of act 1 under qemu-arm (a figure, not a check)"
+# The console's budget is 4.47 million cycles a frame (268 MHz at 60 Hz).
+# Counting needs qemu-arm's plugin support and a C compiler; without them the
+# figure is left out, and no figure fails the run.
+python3 bench/arm_instructions.py --arm build-arm --native "$NATIVE" ||
+  echo "(no count: bench/arm_instructions.py could not run)"
 
 echo "== console CPU: the test suite under qemu-arm (build-arm)"
 (cd build-arm && ctest --output-on-failure -j "$JOBS")

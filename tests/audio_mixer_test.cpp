@@ -4,6 +4,7 @@
 // before each pull put there.
 #include <gtest/gtest.h>
 
+#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -249,6 +250,70 @@ TEST_F(AudioMixerTest, EffectVolumeFollowsTheSettings)
     }
     ASSERT_TRUE(Loud(peaks[0]));
     EXPECT_NEAR((double)peaks[1] / peaks[0], 0.5, 0.05);
+}
+
+// A sine at half of full scale that fades out, as a 16-bit mono WAV file.
+std::vector<uint8_t> LoudTone(int hz, double seconds)
+{
+    const int rate = 44100, frames = (int)(rate * seconds);
+    std::vector<uint8_t> wav;
+    auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) wav.push_back((uint8_t)(v >> (8 * i))); };
+    auto put16 = [&](uint16_t v) { wav.push_back((uint8_t)v); wav.push_back((uint8_t)(v >> 8)); };
+    wav.insert(wav.end(), { 'R', 'I', 'F', 'F' });
+    put32(36 + frames * 2);
+    wav.insert(wav.end(), { 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ' });
+    put32(16);
+    put16(1);
+    put16(1);
+    put32(rate);
+    put32(rate * 2);
+    put16(2);
+    put16(16);
+    wav.insert(wav.end(), { 'd', 'a', 't', 'a' });
+    put32(frames * 2);
+    for (int i = 0; i < frames; ++i) {
+        const double fade = 1.0 - (double)i / frames;
+        put16((uint16_t)(int16_t)lrint(16000.0 * fade * sin(2 * M_PI * hz * i / rate)));
+    }
+    return wav;
+}
+
+// Effects fired again and again on every channel at once pile up far past
+// full scale: the limiter turns them down smoothly (its gain eases in and
+// out, and a soft knee bends what gets past), so the loudest sample stands
+// alone instead of being one of a flattened run at the ceiling, and the mix
+// never clips.
+TEST_F(AudioMixerTest, SpammedEffectsAreShapedByTheLimiterNotFlattened)
+{
+    kt::GameConfigSpec config;
+    config.soundEffects = { "Zap.wav", "Low.wav" };
+    kt::WriteGameConfig(dir, config);
+    kt::WriteFile(dir + "/Data/SoundFX/Zap.wav", LoudTone(660, 0.25));
+    kt::WriteFile(dir + "/Data/SoundFX/Low.wav", LoudTone(110, 0.5));
+    Open();
+    const long from = mix.Size();
+    for (int burst = 0; burst < 40; ++burst) {
+        PlaySfx(burst % 5 == 0 ? 1 : 0, false);
+        mix.Advance(0.011 + 0.003 * (burst % 4));
+    }
+    mix.Advance(0.3);
+    int peak = 0;
+    for (long i = from; i + 1 < mix.Size(); i += 2) peak = std::max(peak, abs((int)(int16_t)(mix.bytes[i] | mix.bytes[i + 1] << 8)));
+    ASSERT_GT(peak, 20000) << "too quiet to have reached the limiter";
+    EXPECT_LT(peak, 32767) << "the mix reached full scale";
+    // The longest run of one side's samples at the peak.
+    int longest = 0, atPeak = 0;
+    for (int side = 0; side < 2; ++side) {
+        int run = 0;
+        for (long i = from + side * 2; i + 1 < mix.Size(); i += kFrameBytes) {
+            const int v = abs((int)(int16_t)(mix.bytes[i] | mix.bytes[i + 1] << 8));
+            run = v == peak ? run + 1 : 0;
+            atPeak += v == peak;
+            longest = std::max(longest, run);
+        }
+    }
+    EXPECT_LE(longest, 2) << "a run of " << longest << " samples at the peak " << peak;
+    EXPECT_LT(atPeak, 20) << atPeak << " samples sit at the peak " << peak;
 }
 
 TEST_F(AudioMixerTest, MusicLoopsPausesResumesAndStops)

@@ -6,6 +6,7 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_scancode.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "host/common/WindowLayout.hpp"
 #include "host/desktop/DesktopSettings.hpp"
 #include "host/desktop/Host.hpp"
+#include "host/desktop/PlayerOptions.hpp"
 #include "host/desktop/Window.hpp"
 #include "support/TestSupport.hpp"
 
@@ -179,6 +181,38 @@ TEST(WindowLayout, LargestWholeFactorCentredWithBorders)
     EXPECT_EQ(host::LargestScale(0, 0, 400, 240), 0);
 }
 
+// The window's placement: filling keeps the shape at the largest size (its
+// whole factor for the sharp scaling's first pass), whole factors as
+// FitPicture, and an output smaller than the picture scales it down either
+// way instead of cutting it.
+TEST(WindowLayout, PlacedFillingOrByWholeFactorsAndScaledDownWhenTooSmall)
+{
+    struct Case {
+        int w, h;
+        bool fill;
+        host::PictureRect r;
+    } cases[] = {
+        { 1000, 700, true, { 0, 50, 1000, 600, 2 } },
+        { 1000, 700, false, { 100, 110, 800, 480, 2 } },
+        { 1280, 720, true, { 40, 0, 1200, 720, 3 } },
+        { 1280, 800, true, { 0, 16, 1280, 768, 3 } },
+        { 800, 480, true, { 0, 0, 800, 480, 2 } },
+        { 399, 240, true, { 0, 0, 399, 239, 1 } },
+        { 320, 200, false, { 0, 4, 320, 192, 1 } },
+        { 200, 300, true, { 0, 90, 200, 120, 1 } },
+        { 0, 240, true, { 0, 0, 0, 0, 1 } },
+    };
+    for (const Case &c : cases) {
+        host::PictureRect r = host::PlacePicture(c.w, c.h, 400, 240, c.fill);
+        const std::string what = std::to_string(c.w) + "x" + std::to_string(c.h) + (c.fill ? " filled" : " whole");
+        EXPECT_EQ(r.x, c.r.x) << what;
+        EXPECT_EQ(r.y, c.r.y) << what;
+        EXPECT_EQ(r.w, c.r.w) << what;
+        EXPECT_EQ(r.h, c.r.h) << what;
+        EXPECT_EQ(r.scale, c.r.scale) << what;
+    }
+}
+
 TEST(Screenshots, NumberedAfterTheHighestAndNeverOverwritten)
 {
     std::string dir = kt::MakeTempDir();
@@ -300,14 +334,18 @@ TEST_F(DesktopSettingsTest, TheEnginesFileGetsNamesBackAndReadsTheSame)
     for (const char *needle : { "[Keyboard 1]\n; Keyboard Mappings for P1 (Based on: ", "\nUp=Up\nDown=Down\n",
                                 "\nA=Space\nB=X\nC=C\nStart=Return\n", "[Controller 1]\nUp=dpup\n", "\nC=y\nStart=start\n",
                                 "ColourMode=1\n; Pauses the game while its window is minimised or in the background\n"
-                                "PauseOnFocusLoss=false\n\n[Audio]\n" })
+                                "PauseOnFocusLoss=false\n; Where the window was last (left edge), and its size below\n"
+                                "WindowX=0\nWindowY=0\nWindowWidth=0\nWindowHeight=0\n; Whether the window was "
+                                "maximised\nMaximised=false\n\n[Audio]\n" })
         EXPECT_NE(text.find(needle), std::string::npos) << needle << "\n" << text;
 
     // Everything the engine writes outside the two sections stands as it was.
     std::string head = engineText.substr(0, engineText.find("[Keyboard 1]"));
     std::string want = head;
     want.insert(want.find("\n\n[Audio]") + 1,
-                "; Pauses the game while its window is minimised or in the background\nPauseOnFocusLoss=false\n");
+                "; Pauses the game while its window is minimised or in the background\nPauseOnFocusLoss=false\n"
+                "; Where the window was last (left edge), and its size below\nWindowX=0\nWindowY=0\nWindowWidth=0\n"
+                "WindowHeight=0\n; Whether the window was maximised\nMaximised=false\n");
     EXPECT_EQ(text.substr(0, text.find("[Keyboard 1]")), want);
 
     host::DesktopSettings back = ReadAgain();
@@ -565,6 +603,94 @@ TEST(Controllers, HotPluggedPadDrivesButtonsAndLetsGoWhenUnplugged)
     ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0);
     EXPECT_EQ(scan(), 0u);
     EXPECT_EQ(scan(), 0u);
+    host::WindowClose();
+}
+
+// A close request is never lost: SDL drops events posted onto its full
+// queue (65535 events, which a long stall with the window system's events
+// forwarded can reach), and a close posted then still ends the game.
+TEST(WindowClose, ARequestPostedOntoAFullQueueStillEndsTheGame)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    std::string why;
+    ASSERT_TRUE(host::WindowConnect(&why)) << why;
+    host::WindowRequest request;
+    request.home = kt::MakeTempDir();
+    request.settings = host::DefaultDesktopSettings();
+    ASSERT_TRUE(host::WindowOpen(request));
+    host::WindowPumpEvents(nullptr);
+    ASSERT_FALSE(host::WindowQuitRequested());
+    SDL_Event filler;
+    memset(&filler, 0, sizeof(filler));
+    filler.type = SDL_USEREVENT;
+    int pushed = 0;
+    while (SDL_PushEvent(&filler) > 0 && pushed < 200000) ++pushed;
+    ASSERT_LT(pushed, 200000) << "SDL's queue never filled";
+    SDL_Event close;
+    memset(&close, 0, sizeof(close));
+    close.type = SDL_QUIT;
+    EXPECT_LT(SDL_PushEvent(&close), 1) << "the queue took it after all";
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    host::WindowPumpEvents(nullptr);
+    EXPECT_TRUE(host::WindowQuitRequested());
+    host::WindowClose();
+}
+
+// A controller's Back opens the player's options, its d-pad moves through
+// them and B closes them again; meanwhile its buttons drive no game button.
+TEST(WindowOptions, AControllersBackOpensThemAndItsButtonsMoveThrough)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    std::string why;
+    ASSERT_TRUE(host::WindowConnect(&why)) << why;
+    host::WindowRequest request;
+    request.home = kt::MakeTempDir();
+    request.settings = host::DefaultDesktopSettings();
+    host::DesktopSettings settings = request.settings;
+    ASSERT_TRUE(host::WindowOpen(request));
+    host::AttachOptions(&settings, false);
+    auto scan = [] {
+        SDL_GameControllerUpdate();
+        host::WindowPumpEvents(nullptr);
+        uint32_t held = 0, down = 0;
+        host::WindowScanButtons(&held, &down);
+        return held;
+    };
+    int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                          SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    scan();
+    SDL_Joystick *pad = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
+    ASSERT_NE(pad, nullptr);
+    auto tap = [&](int button) {
+        SDL_JoystickSetVirtualButton(pad, button, 1);
+        uint32_t held = scan();
+        SDL_JoystickSetVirtualButton(pad, button, 0);
+        scan();
+        return held;
+    };
+    EXPECT_FALSE(host::OptionsShown());
+    tap(SDL_CONTROLLER_BUTTON_BACK);
+    ASSERT_TRUE(host::OptionsShown());
+    EXPECT_EQ(tap(SDL_CONTROLLER_BUTTON_A), 0u) << "A chose Resume, and pressed no game button";
+    EXPECT_FALSE(host::OptionsShown());
+    tap(SDL_CONTROLLER_BUTTON_BACK);
+    ASSERT_TRUE(host::OptionsShown());
+    EXPECT_EQ(tap(SDL_CONTROLLER_BUTTON_DPAD_UP), 0u);
+    tap(SDL_CONTROLLER_BUTTON_A); // Quit: asks again
+    tap(SDL_CONTROLLER_BUTTON_B); // No, back to the first screen
+    EXPECT_TRUE(host::OptionsShown());
+    EXPECT_FALSE(host::TakeOptionsQuit());
+    tap(SDL_CONTROLLER_BUTTON_B);
+    EXPECT_FALSE(host::OptionsShown());
+    // Closed, the controller drives the game again.
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);
+    EXPECT_EQ(scan(), host::LogicalButtonConsoleBits(4)) << "the A button's bits";
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 0);
+    ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0);
+    scan();
+    host::DetachOptions();
     host::WindowClose();
 }
 

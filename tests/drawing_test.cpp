@@ -15,6 +15,7 @@
 #include "host/desktop/Host.hpp"
 #include "menu/Text.hpp"
 #include "render/Drawing.hpp"
+#include "render/PixelRows.hpp"
 #include "render/Sprites.hpp"
 #include "support/TestSupport.hpp"
 #include "world/Palette.hpp"
@@ -293,6 +294,82 @@ TEST_F(Drawing, RotatedSpriteAtAnArbitraryAngle)
     DrawSpriteRotated(0, 100, 100, 8, 6, 4, 2, 16, 12, 37, 1);
     for (const Point &pt : turned)
         EXPECT_EQ(At(100 + pt.l, 100 + pt.t), Spr(pt.sx, pt.sy)) << "rotation 37 " << pt.l << "," << pt.t;
+}
+
+// At angle 0 the rotated draw copies the sprite unturned instead of walking
+// the rotation: the same pixels for every whole turn, both directions, pivots
+// inside, on the edge of and outside the area, and positions cut by each edge
+// of the frame or off it, over a frame that is not empty.
+TEST_F(Drawing, UnturnedCopyAtAngleZeroMatchesTheRotationWalk)
+{
+    struct Pivot {
+        int x, y;
+    };
+    const Pivot pivots[] = { { 8, 6 }, { 0, 0 }, { 16, 12 }, { -5, 3 }, { 20, -7 } };
+    const int places[][2] = { { 100, 100 }, { 3, 50 }, { -9, 50 }, { 396, 60 }, { 411, 60 },
+                              { 200, 2 },   { 200, -8 }, { 200, 236 }, { 200, 247 }, { -30, -30 } };
+    std::vector<byte> under(W * 240);
+    for (size_t i = 0; i < under.size(); ++i) under[i] = (byte)(200 + i % 7);
+    int drawnSomewhere = 0;
+    for (int rotation : { 0, 512, -512, 1024 })
+        for (int direction : { 0, 1 })
+            for (const Pivot &pv : pivots)
+                for (const auto &at : places)
+                    for (int area : { 0, 1 }) {
+                        // The whole sprite, or a piece of it from inside the sheet.
+                        const int sx = area ? 6 : 4, sy = area ? 3 : 2, w = area ? 9 : 16, h = area ? 7 : 12;
+                        std::vector<byte> frames[2];
+                        for (int walk : { 0, 1 }) {
+                            memcpy(Engine.pixelBuffer, under.data(), under.size());
+                            spritesAlwaysRotate = walk != 0;
+                            DrawSpriteRotated(direction, at[0], at[1], pv.x, pv.y, sx, sy, w, h, rotation, 1);
+                            spritesAlwaysRotate = false;
+                            frames[walk] = Frame();
+                        }
+                        ASSERT_EQ(frames[1], frames[0]) << "rotation " << rotation << " direction " << direction
+                                                        << " pivot " << pv.x << "," << pv.y << " at " << at[0]
+                                                        << "," << at[1] << " area " << area;
+                        drawnSomewhere += frames[0] != under;
+                    }
+    // More than half of the 800 cases draw something (the rest are off the frame).
+    EXPECT_GT(drawnSomewhere, 400);
+}
+
+// Sprite rows are copied sixteen, eight and four pixels at a time and the
+// rest one by one: every width from 1 to 40 and every start inside a word,
+// cut by the frame's edges, on the vector and the portable path, against a
+// copy pixel by pixel.
+TEST_F(Drawing, SpriteRowsOfEveryWidthMatchAPixelCopy)
+{
+    GFXSurface &s = gfxSurface[4];
+    strcpy(s.fileName, "wide");
+    s.width = 64;
+    s.height = 8;
+    s.dataPosition = 0x4000;
+    for (int i = 0; i < 64 * 8; ++i) graphicData[0x4000 + i] = (byte)(i % 5 == 0 || i % 7 == 3 ? 0 : 1 + i % 250);
+    std::vector<byte> under(W * 240);
+    for (size_t i = 0; i < under.size(); ++i) under[i] = (byte)(251 + i % 5);
+    for (int words : { 0, 1 })
+        for (int width = 1; width <= 40; ++width)
+            for (int x : { 0, 1, 2, 3, 101, -3, W - 5 })
+                for (int sprX : { 0, 1, 3 }) {
+                    memcpy(Engine.pixelBuffer, under.data(), under.size());
+                    drawWordsOnly = words != 0;
+                    DrawSprite(x, 236, width, 8, sprX, 0, 4);
+                    drawWordsOnly = false;
+                    for (int y = 0; y < 240; ++y)
+                        for (int px = 0; px < W; ++px) {
+                            const int col = px - x, row = y - 236;
+                            byte want = under[y * W + px];
+                            if (col >= 0 && col < width && row >= 0 && row < 8) {
+                                const byte p = graphicData[0x4000 + row * 64 + sprX + col];
+                                if (p)
+                                    want = p;
+                            }
+                            ASSERT_EQ(want, At(px, y)) << "words " << words << " width " << width << " at " << x
+                                                       << " from " << sprX << ", pixel " << px << "," << y;
+                        }
+                }
 }
 
 TEST_F(Drawing, SourceAreasOutsideThePoolAreNotRead)

@@ -245,6 +245,62 @@ TEST(ScreenCopy, IndexedFrameTakesEachRowsPaletteAsItTurns)
     gfxExit();
 }
 
+// The copy keeps what it worked out from a palette between frames (the pairs
+// of colours it looks up at once), so a sequence of frames changes the
+// palettes as a game does: one entry (a rotation), a few, every entry (a
+// fade), the other set of rows. Each frame, on every path (SSE4.1 where the
+// machine has it, SSE2, the portable code), against the screen worked out
+// pixel by pixel.
+TEST(ScreenCopy, PalettesChangedBetweenFramesShowOnEveryPath)
+{
+    gfxInitDefault();
+    gfxSetScreenFormat(GFX_TOP, GSP_RGB565_OES);
+    const int oldWidth = SCREEN_XSIZE;
+    uint32_t seed = 9;
+    auto next = [&seed](int range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (int)((seed >> 8) % (uint32_t)range);
+    };
+    u16 palette[256], water[256];
+    for (int i = 0; i < 256; ++i) {
+        palette[i] = (u16)next(65536);
+        water[i] = (u16)next(65536);
+    }
+    struct Step {
+        int width, waterRow, changed; // entries of both sets changed before the frame
+    } steps[] = { { 400, 240, 0 }, { 400, 240, 1 }, { 400, 240, 0 }, { 400, 120, 3 }, { 392, 100, 256 },
+                  { 317, 0, 1 },   { 400, 240, 40 }, { 16, 9, 2 },   { 400, 240, 256 }, { 400, 240, 1 } };
+    for (int vectors : { 2, 1, 0 }) {
+        for (const Step &st : steps) {
+            SCOPED_TRACE("vectors " + std::to_string(vectors) + " width " + std::to_string(st.width) +
+                         " water " + std::to_string(st.waterRow) + " changed " + std::to_string(st.changed));
+            for (int c = 0; c < st.changed; ++c) {
+                const int i = st.changed == 256 ? c : next(256);
+                palette[i] = (u16)next(65536);
+                water[i] = (u16)next(65536);
+            }
+            u16 *screen = (u16 *)gfxGetFramebuffer(GFX_TOP, GFX_LEFT, NULL, NULL);
+            for (int i = 0; i < 400 * 240; ++i) screen[i] = 0x1234;
+            SetScreenSize(st.width, 240);
+            std::vector<u8> frame((size_t)st.width * 240);
+            for (u8 &p : frame) p = (u8)next(256);
+            screenCopyVectors = vectors;
+            CopyFrameBuffer8(frame.data(), palette, water, st.waterRow);
+            screenCopyVectors = 2;
+            int wrong = 0;
+            for (int y = 0; y < 240; ++y)
+                for (int x = 0; x < st.width; ++x) {
+                    const u16 want = (y < st.waterRow ? palette : water)[frame[(size_t)y * st.width + x]];
+                    wrong += screen[x * 240 + (239 - y)] != want;
+                }
+            ASSERT_EQ(wrong, 0);
+            for (int i = st.width * 240; i < 400 * 240; ++i) ASSERT_EQ(screen[i], 0x1234) << "past the frame";
+        }
+    }
+    SetScreenSize(oldWidth, 240);
+    gfxExit();
+}
+
 TEST(Buttons, NewlyPressedOnlyInTheFirstStepHeld)
 {
     host::Reset();

@@ -422,7 +422,11 @@ const char *const kNotState[][2] = {
     { "_ZN12_GLOBAL__N_112indexBucketsE", "the data pack's index, made when the pack opens" },
     { "_ZN12_GLOBAL__N_112indexEntriesE", "the data pack's index, made when the pack opens" },
     { "_ZN12_GLOBAL__N_110indexNamesE", "the data pack's index, made when the pack opens" },
-    { "_ZN12_GLOBAL__N_16windowE", "the data pack's read window, a cache of the pack's bytes" },
+    { "_ZL9pairTable", "the frame copy's colour pairs, made from the palette as frames are presented" },
+    { "_ZL11pairPalette", "the frame copy's colour pairs, made from the palette as frames are presented" },
+    { "_ZL8pairMade", "the frame copy's colour pairs, made from the palette as frames are presented" },
+    { "_ZN12_GLOBAL__N_114packReadWindowE", "the pack's bytes read ahead while its index is made" },
+    { "_ZN12_GLOBAL__N_111smallWindowE", "the pack's bytes read ahead while its index is made" },
 };
 
 bool NamedNotState(const std::string &name)
@@ -556,6 +560,21 @@ const char *const kKeptOverRestore[][2] = {
     { "bgDeformationData1", "the stage's deformation tables (loaded)" },
     { "bgDeformationData2", "the stage's deformation tables (loaded)" },
     { "bgDeformationData3", "the stage's deformation tables (loaded)" },
+    { "_ZL12tileRowClass", "the stage's tiles sorted by row, made when they load" },
+    { "objectTypeLabels", "the stage's object types' names (loaded)" },
+    { "_ZN12_GLOBAL__N_110aliasTableE", "the compiler's name buckets, made from the language and the game's names" },
+    { "_ZN12_GLOBAL__N_111globalTableE", "the compiler's name buckets, made from the language and the game's names" },
+    { "_ZN12_GLOBAL__N_113functionTableE", "the compiler's name buckets, made from the language and the game's names" },
+    { "_ZN12_GLOBAL__N_113variableTableE", "the compiler's name buckets, made from the language and the game's names" },
+    { "_ZN12_GLOBAL__N_113compareTokensE", "the compiler's name buckets, made from the language and the game's names" },
+    { "_ZN12_GLOBAL__N_116arithmeticTokensE", "the compiler's name buckets, made from the language and the game's names" },
+    { "_ZN12_GLOBAL__N_115languageIndexedE", "the compiler's name buckets, made from the language and the game's names" },
+    { "_ZN12_GLOBAL__N_112inUnknownSubE", "the compiler's working state" },
+    { "_ZZL8HasSse41vE3has", "what the processor offers, asked once" },
+    { "_ZGVZL8HasSse41vE3has", "what the processor offers, asked once" },
+    { "drawWordsOnly", "a switch of the renderer's paths, for tests" },
+    { "screenCopyVectors", "a switch of the renderer's paths, for tests" },
+    { "spritesAlwaysRotate", "a switch of the renderer's paths, for tests" },
 };
 
 // Globals that are data and play state at once: only their play fields are
@@ -621,20 +640,26 @@ bool KeptOverRestore(const std::string &name)
 
 // Whether [address, address + size) lies in memory the program may write:
 // a table of constants that needs relocating is a data symbol too, but is
-// made read-only once the program is loaded.
+// made read-only once the program is loaded. A large global may span two
+// mappings (the zeroed data runs on past the file's pages).
 bool WritableMemory(uintptr_t address, size_t size)
 {
     std::ifstream maps("/proc/self/maps");
+    std::vector<std::pair<unsigned long long, unsigned long long>> writable;
     std::string line;
     while (std::getline(maps, line)) {
         unsigned long long from = 0, to = 0;
         char perms[5] = {};
-        if (sscanf(line.c_str(), "%llx-%llx %4s", &from, &to, perms) != 3)
-            continue;
-        if (address >= from && address + size <= to)
-            return perms[1] == 'w';
+        if (sscanf(line.c_str(), "%llx-%llx %4s", &from, &to, perms) == 3 && perms[1] == 'w')
+            writable.push_back({ from, to });
     }
-    return false;
+    std::sort(writable.begin(), writable.end());
+    unsigned long long at = address;
+    const unsigned long long end = (unsigned long long)address + size;
+    for (const auto &m : writable)
+        if (m.first <= at && at < m.second)
+            at = m.second;
+    return at >= end;
 }
 
 // The pattern, by size: one byte may be a bool, which holds 0 or 1 only.

@@ -502,6 +502,11 @@ std::vector<KeyCase> EveryKey(const host::DesktopSettings *desk)
         { "Window", "RefreshRate", true, "60", "50", "50", number(&Engine.refreshRate) },
         { "Window", "ColourMode", true, "1", "2", "2", [] { return std::to_string(Engine.colourMode); } },
         { "Window", "PauseOnFocusLoss", false, "true", "false", "false", flag(&desk->pauseOnFocusLoss) },
+        { "Window", "WindowX", false, "0", "-120", "-120", number(&desk->windowX) },
+        { "Window", "WindowY", false, "0", "35", "35", number(&desk->windowY) },
+        { "Window", "WindowWidth", false, "0", "1000", "1000", number(&desk->windowWidth) },
+        { "Window", "WindowHeight", false, "0", "600", "600", number(&desk->windowHeight) },
+        { "Window", "Maximised", false, "false", "true", "true", flag(&desk->maximised) },
         { "Audio", "BGMVolume", false, "100", "0.25", "0.250000", number(&bgmVolume), "25" },
         { "Audio", "SFXVolume", false, "100", "0.75", "0.750000", number(&sfxVolume), "75" },
     };
@@ -586,15 +591,6 @@ TEST_F(SettingsTest, EveryKeyReadsBackItsOwnValue)
     }
 }
 
-std::string TinyGame()
-{
-    std::string dir = kt::MakeTempDir();
-    kt::GameConfigSpec spec;
-    spec.lists[0] = { { "Title", "1", "TITLE", 0 } };
-    kt::WriteGameConfig(dir, spec);
-    return dir;
-}
-
 // Every name in a folder but settings.ini and log.txt, the hidden ones too.
 std::vector<std::string> OthersIn(const std::string &dir)
 {
@@ -617,7 +613,7 @@ std::vector<std::string> OthersIn(const std::string &dir)
 // unknown keys, values out of range), in one file and without loading SDL.
 TEST(SettingsFile, AHeadlessExitWritesEachFileAsItAlwaysHas)
 {
-    const std::string game = TinyGame();
+    const std::string game = kt::TinyGame();
     for (const char *name : { "missing", "bindings", "colour-only", "cr-ends", "every-key", "odd" }) {
         SCOPED_TRACE(name);
         const std::string home = kt::MakeTempDir();
@@ -711,7 +707,7 @@ struct ExitRun {
 TEST(SettingsFile, AKillAtAnyMomentOfTheExitLeavesTheOldFileOrTheNewOne)
 {
     const char *other = getenv("KESTAL_SETTINGS_KILL_BIN");
-    ExitRun run = { other && *other ? other : KESTAL_BIN, TinyGame(), kt::MakeTempDir() };
+    ExitRun run = { other && *other ? other : KESTAL_BIN, kt::TinyGame(), kt::MakeTempDir() };
     // Every key away from its default; the exit writes it in its own layout.
     const std::string old = kt::ReadText(kGoldens + "/in/every-key.ini");
     const std::string fresh = kt::ReadText(kGoldens + "/out/every-key.ini");

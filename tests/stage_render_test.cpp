@@ -11,6 +11,7 @@
 #include "engine/KestalEngine.hpp"
 #include "objects/Object.hpp"
 #include "render/Drawing.hpp"
+#include "render/PixelRows.hpp"
 #include "render/TileRenderer.hpp"
 #include "script/Script.hpp"
 #include "stage/StageLoop.hpp"
@@ -54,6 +55,7 @@ protected:
         waterLevel = 0x7FFFFFF;
         lastXSize = lastYSize = -1;
         Clear(0xEE);
+        IndexTileSheet();
     }
 
     void SetEntry(int chunk, int e, int tile, int dir, int plane)
@@ -143,6 +145,7 @@ TEST_F(RenderTest, FlipsAndColourKey)
     SetEntry(1, 2, tile, FLIP_Y, 0);
     SetEntry(1, 3, tile, FLIP_XY, 0);
     tilesetGFXData[tile * 256 + 2 * 16 + 3] = 0; // transparent at row 2, column 3
+    IndexTileSheet();
     DrawStageGFX();
     for (int r = 0; r < 16; ++r)
         for (int c = 0; c < 16; ++c) {
@@ -170,6 +173,7 @@ TEST_F(RenderTest, PiecesOfTheSheetsFirstAndLastTiles)
             tilesetGFXData[r * 16 + c] = (byte)(1 + (r * 16 + c) % 250);
             tilesetGFXData[last * 256 + r * 16 + c] = (byte)(250 - (r * 16 + c) % 249);
         }
+    IndexTileSheet();
     // Chunk 1: the first tile mirrored; chunk 2: the last tile upright.
     auto want = [&](int chunk, int r, int c) {
         return chunk == 1 ? tilesetGFXData[r * 16 + 15 - c] : tilesetGFXData[last * 256 + r * 16 + c];
@@ -352,6 +356,7 @@ TEST_F(RenderTest, VerticalLayerColumnsFollowTheirEntries)
     SetEntry(1, 0, 5, FLIP_XY, 0);
     SetEntry(1, 1, 5, FLIP_NO, 1);
     tilesetGFXData[5 * 256] = 0;
+    IndexTileSheet();
     xScrollOffset = 0;
     yScrollOffset = 0;
     lastYSize = -1;
@@ -392,6 +397,7 @@ TEST_F(RenderTest, DrawListsInterleaveWithLayerSlots)
     // low (11) and high (44), foreground low (22) and high (33).
     const int colours[5] = {0, 22, 33, 11, 44};
     for (int t = 0; t < 5; ++t) memset(tilesetGFXData + t * 256, colours[t], 256);
+    IndexTileSheet();
     for (int e = 0; e < 64; ++e) {
         SetEntry(1, e, 0, FLIP_NO, 0);
         SetEntry(2, e, 0, FLIP_NO, 0);
@@ -448,6 +454,7 @@ TEST_F(RenderTest, ReferenceFrame)
     };
     for (int t = 128; t < 256; ++t)
         for (int i = 0; i < 256; ++i) tilesetGFXData[t * 256 + i] = (byte)(next(4) ? next(255) + 1 : 0);
+    IndexTileSheet();
     for (int chunk = 3; chunk < 12; ++chunk)
         for (int e = 0; e < 64; ++e) {
             int tile = 128 + next(128);
@@ -496,6 +503,172 @@ TEST_F(RenderTest, ReferenceFrame)
     size_t diff = 0;
     for (size_t i = 0; i < want.size(); ++i) diff += want[i] != pgm[i];
     EXPECT_EQ(0u, diff) << "pixels differ from " << path;
+}
+
+// A deformed parallax entry shifts each of its rows by the next value of the
+// deformation table, so rows that name the same entry no longer share a
+// position; rows of an entry that is not deformed still do.
+TEST_F(RenderTest, DeformedRowsShiftByTheirOwnTableEntries)
+{
+    MakeLayer(0, 4, 2, LAYER_HSCROLL);
+    activeTileLayers[0] = 0;
+    for (int y = 0; y < 256; ++y) stageLayouts[0].lineScroll[y] = (byte)(y < 100 ? 0 : 1);
+    hParallax.deform[0] = 1;
+    for (int i = 0; i < DEFORM_STORE; ++i) bgDeformationData0[i] = i % 7 - 3;
+    xScrollOffset = 40;
+    yScrollOffset = 3;
+    for (int words : { 0, 1 }) {
+        Clear(0xEE);
+        lastXSize = -1;
+        drawWordsOnly = words != 0;
+        DrawStageGFX();
+        drawWordsOnly = false;
+        for (int y = 0; y < SCREEN_YSIZE; ++y) {
+            const int ly = y + 3;
+            // The above-water cursor starts at yScrollOffset & 255 and moves a row at a time.
+            const int shift = ly < 100 ? bgDeformationData0[3 + y] : 0;
+            for (int x : { 0, 5, 200, 399 }) {
+                const int lx = ((40 + shift + x) % 512 + 512) % 512;
+                ASSERT_EQ(WorldPixel(lx, ly % 256), At(x, y)) << "words " << words << " pixel " << x << "," << y;
+            }
+        }
+    }
+    memset(bgDeformationData0, 0, sizeof(bgDeformationData0));
+}
+
+// A sheet whose pixel rows are of every kind the renderer tells apart (all
+// colour 0, none, some), drawn through flips, both planes, every offset inside
+// a tile and frames whose width is not a whole number of tiles: each pixel
+// against a walk of the layer one pixel at a time, on both drawing paths.
+TEST_F(RenderTest, EveryRowKindOffsetAndFlipMatchesAPixelWalk)
+{
+    uint32_t seed = 3;
+    auto next = [&seed](int range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (int)((seed >> 8) % (uint32_t)range);
+    };
+    for (int t = 0; t < 64; ++t)
+        for (int r = 0; r < 16; ++r) {
+            const int kind = next(3); // 0 empty, 1 solid, 2 mixed
+            for (int c = 0; c < 16; ++c)
+                tilesetGFXData[t * 256 + r * 16 + c] = (byte)(kind == 0 ? 0 : kind == 1 || next(2) ? 1 + next(250) : 0);
+        }
+    // A few whole tiles of one kind, which are passed over or copied whole.
+    memset(tilesetGFXData + 60 * 256, 0, 2 * 256);
+    memset(tilesetGFXData + 62 * 256, 77, 2 * 256);
+    IndexTileSheet();
+    for (int chunk = 1; chunk <= 2; ++chunk)
+        for (int e = 0; e < 64; ++e) SetEntry(chunk, e, next(64), next(4), next(2));
+    MakeLayer(0, 3, 2, LAYER_HSCROLL);
+    activeTileLayers[0] = 0;
+    std::vector<byte> before((size_t)SCREEN_XSIZE_MAX * SCREEN_YSIZE);
+    for (size_t i = 0; i < before.size(); ++i) before[i] = (byte)(i * 7 % 251);
+
+    const int w = 3 * 128, h = 2 * 128;
+    for (int words : { 0, 1 })
+        for (int width : { 400, 392, 321 })
+            for (int slotPlane : { 0, 1 })
+                for (int x0 : { 0, 1, 5, 11, 15, 16, 127, 300 })
+                    for (int y0 : { 0, 3, 15, 130, 250 }) {
+                        SetScreenSize(width, SCREEN_YSIZE);
+                        tLayerMidPoint = (byte)(slotPlane ? 0 : 3);
+                        xScrollOffset = x0;
+                        yScrollOffset = y0;
+                        lastXSize = -1;
+                        memcpy(Engine.pixelBuffer, before.data(), before.size());
+                        drawWordsOnly = words != 0;
+                        DrawStageGFX();
+                        drawWordsOnly = false;
+                        for (int y = 0; y < SCREEN_YSIZE; ++y)
+                            for (int x = 0; x < width; ++x) {
+                                const int lx = (x0 + x) % w, ly = (y0 + y) % h;
+                                const int c = stageLayouts[0].tiles[(ly >> 7) * 256 + (lx >> 7)] * 64 +
+                                              ((ly >> 4) & 7) * 8 + ((lx >> 4) & 7);
+                                const int dir = tiles128x128.direction[c];
+                                const int r = dir & FLIP_Y ? 15 - (ly & 15) : ly & 15;
+                                const int col = dir & FLIP_X ? 15 - (lx & 15) : lx & 15;
+                                const byte old = before[(size_t)y * width + x];
+                                const byte p = tilesetGFXData[tiles128x128.gfxDataPos[c] + r * 16 + col];
+                                const byte want = tiles128x128.visualPlane[c] == slotPlane && p ? p : old;
+                                ASSERT_EQ(want, At(x, y)) << "words " << words << " width " << width << " plane "
+                                                          << slotPlane << " at " << x0 << "," << y0 << " pixel " << x
+                                                          << "," << y;
+                            }
+                        // Nothing past the frame's last pixel.
+                        for (size_t i = (size_t)width * SCREEN_YSIZE; i < before.size(); ++i)
+                            ASSERT_EQ(before[i], Engine.pixelBuffer[i]) << "width " << width << " byte " << i;
+                    }
+    SetScreenSize(400, SCREEN_YSIZE);
+}
+
+// Backgrounds scrolled line by line break the rows into bands of any height
+// that start anywhere in a tile: the portable path draws them to the same
+// pixels as the vector path, over several frames of camera and auto-scroll.
+TEST_F(RenderTest, WordAndVectorPathsDrawLineScrolledLayersAlike)
+{
+    uint32_t seed = 5;
+    auto next = [&seed](int range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (int)((seed >> 8) % (uint32_t)range);
+    };
+    for (int t = 0; t < 256; ++t)
+        for (int r = 0; r < 16; ++r) {
+            const int kind = next(4);
+            for (int c = 0; c < 16; ++c)
+                tilesetGFXData[t * 256 + r * 16 + c] = (byte)(kind == 0 ? 0 : kind == 1 || next(3) ? 1 + next(250) : 0);
+        }
+    IndexTileSheet();
+    for (int chunk = 1; chunk <= 8; ++chunk)
+        for (int e = 0; e < 64; ++e) SetEntry(chunk, e, next(256), next(4), next(2));
+    for (int li = 0; li < 3; ++li) {
+        TileLayer &l = stageLayouts[li];
+        l.width = (byte)(2 + li);
+        l.height = (byte)(1 + li % 2);
+        l.type = LAYER_HSCROLL;
+        for (int i = 0; i < 512; ++i) l.tiles[(i % 8) + (i / 8) * 256] = (ushort)(1 + next(8));
+    }
+    // Runs of 1 to 20 lines per parallax entry.
+    for (int li = 1; li < 3; ++li)
+        for (int y = 0; y < 256;) {
+            const int entry = next(8), run = 1 + next(20);
+            for (int k = 0; k < run && y < 256; ++k) stageLayouts[li].lineScroll[y++] = (byte)entry;
+        }
+    hParallax.entryCount = 8;
+    for (int i = 0; i < 8; ++i) {
+        hParallax.parallaxFactor[i] = 8 + i * 19;
+        hParallax.scrollSpeed[i] = i * 0x2800;
+        hParallax.deform[i] = 0;
+    }
+    stageLayouts[1].parallaxFactor = 24;
+    stageLayouts[2].parallaxFactor = 40;
+    stageLayouts[2].scrollSpeed = 0x14000;
+    activeTileLayers[0] = 1;
+    activeTileLayers[1] = 2;
+    activeTileLayers[2] = 0;
+    activeTileLayers[3] = 0;
+    tLayerMidPoint = 3;
+
+    std::vector<byte> frames[2];
+    for (int words : { 0, 1 }) {
+        stageLayouts[1].scrollPos = stageLayouts[2].scrollPos = 0;
+        memset(hParallax.scrollPos, 0, sizeof(hParallax.scrollPos));
+        drawWordsOnly = words != 0;
+        for (int frame = 0; frame < 12; ++frame) {
+            lastXSize = lastYSize = -1;
+            xScrollOffset = 3 + frame * 37;
+            yScrollOffset = frame * 13;
+            Clear((byte)(frame + 1));
+            DrawStageGFX();
+            frames[words].insert(frames[words].end(), Engine.pixelBuffer,
+                                 Engine.pixelBuffer + SCREEN_XSIZE * SCREEN_YSIZE);
+        }
+        drawWordsOnly = false;
+    }
+    ASSERT_EQ(frames[0].size(), frames[1].size());
+    size_t first = 0;
+    while (first < frames[0].size() && frames[0][first] == frames[1][first]) ++first;
+    EXPECT_EQ(frames[0].size(), first) << "first difference at frame " << first / (SCREEN_XSIZE * SCREEN_YSIZE)
+                                       << ", pixel " << first % (SCREEN_XSIZE * SCREEN_YSIZE);
 }
 
 } // namespace

@@ -15,10 +15,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
 #include <thread>
+
+#include <nlohmann/json.hpp>
 
 #include "Build.hpp"
 #include "support/TestSupport.hpp"
@@ -158,7 +161,7 @@ protected:
 
     // Starts Xvfb on display n and waits until it takes connections; it
     // exits at once when it cannot have the display.
-    void StartServer(int n)
+    void StartServer(int n, int width = kScreenW, int height = kScreenH)
     {
         server.pid = fork();
         if (server.pid == 0) {
@@ -168,7 +171,7 @@ protected:
             dup2(log, 1);
             dup2(log, 2);
             std::string number = ":" + std::to_string(n);
-            std::string screen = std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24";
+            std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
             execlp("Xvfb", "Xvfb", number.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
                    (char *)nullptr);
             _exit(127);
@@ -268,6 +271,21 @@ protected:
         return px;
     }
 
+    // Whether a tool the test needs is there; without it the test skips
+    // (in CI it fails).
+    bool Need(const char *tool)
+    {
+        if (OnPath(tool))
+            return true;
+        if (getenv("CI"))
+            ADD_FAILURE() << tool << " is needed for this window test (scripts/install-deps.sh installs it)";
+        return false;
+    }
+
+    // Escape opens the options; Quit is their last item, and asks again
+    // with No chosen.
+    void QuitThroughTheOptions(const std::string &id) { Keys(id, "Escape Up Return Left Return"); }
+
     std::string WaitForFile(const std::string &path)
     {
         WaitUntil([&] { return kt::FileExists(path) && kt::ReadFile(path).size() > 100; }, 10);
@@ -329,6 +347,7 @@ std::string SettingOf(const std::string &settings, const std::string &key)
 // so the window and an F12 screenshot can be compared pixel for pixel.
 TEST_F(WindowTest, ResizedWindowShowsTheWholeFactorPictureCentredInBlack)
 {
+    kt::WriteFile(work + "/settings.ini", std::string("[Window]\nEnhancedScaling=false\n"));
     Child k;
     StartKestal(&k, work, {});
     std::string id = FindWindow(&k);
@@ -350,7 +369,7 @@ TEST_F(WindowTest, ResizedWindowShowsTheWholeFactorPictureCentredInBlack)
     Pause(0.5);
     ExpectPicture(Capture(id, 1280, 760), 1280, 760, shot, 40, 20, 3);
 
-    Keys(id, "Escape");
+    QuitThroughTheOptions(id);
     ASSERT_EQ(k.Wait(20), 0) << k.Output();
     std::string settings = kt::ReadText(work + "/settings.ini");
     EXPECT_EQ(SettingOf(settings, "WindowScale"), "3");
@@ -371,7 +390,7 @@ TEST_F(WindowTest, ScreenshotsAreNumberedOnAcrossRuns)
         Pause(0.3);
         Keys(id, run == 0 ? "F12 F12" : "F12");
         WaitForFile(work + (run == 0 ? "/screenshot-001.png" : "/screenshot-002.png"));
-        Keys(id, "Escape");
+        QuitThroughTheOptions(id);
         ASSERT_EQ(k.Wait(20), 0) << k.Output();
         for (size_t i = 0; i < before.size(); ++i) {
             if (before[i].rfind("screenshot-", 0) == 0) {
@@ -388,6 +407,7 @@ TEST_F(WindowTest, ScreenshotsAreNumberedOnAcrossRuns)
 
 TEST_F(WindowTest, FullScreenTogglesAndIsRememberedAndAWindowTooLargeShrinks)
 {
+    kt::WriteFile(work + "/settings.ini", std::string("[Window]\nEnhancedScaling=false\n"));
     Child k;
     StartKestal(&k, work, {});
     std::string id = FindWindow(&k);
@@ -403,7 +423,7 @@ TEST_F(WindowTest, FullScreenTogglesAndIsRememberedAndAWindowTooLargeShrinks)
     ASSERT_TRUE(WaitForSize(id, 800, 480)) << "Alt+Enter goes back to the window";
     Keys(id, "F11");
     ASSERT_TRUE(WaitForSize(id, kScreenW, kScreenH));
-    Keys(id, "Escape");
+    QuitThroughTheOptions(id);
     ASSERT_EQ(k.Wait(20), 0) << k.Output();
     std::string settings = kt::ReadText(work + "/settings.ini");
     EXPECT_EQ(SettingOf(settings, "FullScreen"), "true");
@@ -425,7 +445,7 @@ TEST_F(WindowTest, FullScreenTogglesAndIsRememberedAndAWindowTooLargeShrinks)
         std::string id2 = FindWindow(&again);
         ASSERT_FALSE(id2.empty()) << again.Output();
         EXPECT_TRUE(WaitForSize(id2, c.w, c.h));
-        Keys(id2, "Escape");
+        QuitThroughTheOptions(id2);
         ASSERT_EQ(again.Wait(20), 0) << again.Output();
         EXPECT_EQ(again.Output().find("headless"), std::string::npos) << again.Output();
     }
@@ -435,7 +455,7 @@ TEST_F(WindowTest, FullScreenTogglesAndIsRememberedAndAWindowTooLargeShrinks)
     std::string id3 = FindWindow(&small);
     ASSERT_FALSE(id3.empty()) << small.Output();
     EXPECT_TRUE(WaitForSize(id3, 1200, 720));
-    Keys(id3, "Escape");
+    QuitThroughTheOptions(id3);
     ASSERT_EQ(small.Wait(20), 0);
     EXPECT_NE(small.Output().find("does not fit the 1280x800 desktop; opening 1200x720 (scale 3)"), std::string::npos)
         << small.Output();
@@ -456,7 +476,7 @@ TEST_F(WindowTest, ZeroLengthTapsEachCountAsAPress)
     for (int i = 0; i < 8; ++i) taps += " keydown --delay 0 c keyup --delay 0 c sleep 0.15";
     ASSERT_EQ(X(taps).exitCode, 0);
     Pause(0.3);
-    Keys(id, "Escape");
+    QuitThroughTheOptions(id);
     ASSERT_EQ(k.Wait(20), 0) << k.Output();
     std::vector<uint32_t> held;
     std::string error;
@@ -500,12 +520,30 @@ TEST_F(WindowTest, TheGamePausesWhileTheWindowHasNoFocus)
     ASSERT_EQ(X("xdotool key --window " + id + " F12").exitCode, 0);
     WaitForFile(work + "/screenshot-001.png");
     EXPECT_EQ(ShotRgb(work + "/screenshot-000.png"), ShotRgb(work + "/screenshot-001.png"));
+    // The window says why nothing moves: a "Paused" sign in its middle, the
+    // picture as it stood all round it (and never in the screenshots).
+    {
+        std::vector<uint8_t> shot = ShotRgb(work + "/screenshot-001.png");
+        Geometry g = GetGeometry(id);
+        ASSERT_EQ(g.w, 800);
+        X("xdotool windowmove " + id + " 0 0");
+        Pause(0.3);
+        std::vector<uint8_t> shown = Capture(id, 800, 480);
+        long sign = 0, elsewhere = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 800; ++x) {
+                const bool differs = memcmp(&shown[((size_t)y * 800 + x) * 3], &shot[((size_t)(y / 2) * 400 + x / 2) * 3], 3) != 0;
+                (abs(x - 400) < 60 && abs(y - 240) < 30 ? sign : elsewhere) += differs;
+            }
+        EXPECT_GT(sign, 1000) << "no sign over the paused picture";
+        EXPECT_EQ(elsewhere, 0) << "the paused picture is not the last frame";
+    }
     ASSERT_EQ(X("xdotool windowfocus --sync " + id).exitCode, 0);
     Pause(0.8);
     Keys(id, "F12");
     WaitForFile(work + "/screenshot-002.png");
     EXPECT_NE(ShotRgb(work + "/screenshot-001.png"), ShotRgb(work + "/screenshot-002.png"));
-    Keys(id, "Escape");
+    QuitThroughTheOptions(id);
     EXPECT_EQ(k.Wait(20), 0) << k.Output();
 }
 
@@ -536,8 +574,8 @@ TEST_F(WindowTest, LosingTheWindowOrTheDisplayEndsThroughTheNormalShutdown)
 }
 
 // With the settings' DevMenu on, Escape opens the system menu (as the
-// settings file's own comment says) instead of ending the program; closing
-// the window still ends it.
+// settings file's own comment says) instead of the player's options, which
+// F10 opens; closing the window still ends the program.
 TEST_F(WindowTest, EscapeOpensTheSystemMenuWhenDevMenuIsOn)
 {
     kt::WriteFile(work + "/settings.ini", std::string("[Dev]\nDevMenu=true\n"));
@@ -559,13 +597,26 @@ TEST_F(WindowTest, EscapeOpensTheSystemMenuWhenDevMenuIsOn)
     EXPECT_TRUE(k.Running()) << "Escape ended the program: " << k.Output();
     Keys(id, "F12");
     EXPECT_EQ(ShotRgb(WaitForFile(work + "/screenshot-002.png")), menu);
+    // F10 opens the player's options instead (the window shows them over
+    // the menu); Escape there closes them and leaves the menu as it was.
+    ASSERT_EQ(X("xdotool windowmove " + id + " 0 0").exitCode, 0);
+    Pause(0.3);
+    std::vector<uint8_t> before = Capture(id, 800, 480);
+    Keys(id, "F10");
+    Pause(0.3);
+    EXPECT_NE(Capture(id, 800, 480), before) << "F10 showed no options";
+    Keys(id, "Escape");
+    Pause(0.3);
+    EXPECT_EQ(Capture(id, 800, 480), before) << "the options did not close";
+    Keys(id, "F12");
+    EXPECT_EQ(ShotRgb(WaitForFile(work + "/screenshot-003.png")), menu);
     ASSERT_EQ(X("xdotool windowclose " + id).exitCode, 0);
     EXPECT_EQ(k.Wait(20), 0) << k.Output();
     EXPECT_EQ(SettingOf(kt::ReadText(work + "/settings.ini"), "DevMenu"), "true");
 }
 
 // Title and act 1 with SDL's disk audio driver: loud effects over the music
-// must not reach full scale.
+// must not reach full scale, nor be flattened at the limiter's ceiling.
 TEST_F(WindowTest, TheMixOfTitleAndActOneNeverReachesFullScale)
 {
     kt::WriteFile(work + "/Data.bin", kt::ReadFile(kDemo + "/Data.bin"));
@@ -587,6 +638,17 @@ TEST_F(WindowTest, TheMixOfTitleAndActOneNeverReachesFullScale)
     }
     EXPECT_EQ(full, 0) << "samples at full scale";
     EXPECT_GT(peak, 20000) << "the mix is too quiet to tell";
+    // The loudest moments are shaped, not flattened at a ceiling: no side
+    // holds the peak for more than two samples running.
+    int longest = 0;
+    for (size_t side = 0; side < 2; ++side) {
+        int run = 0;
+        for (size_t i = side * 2; i + 1 < bytes.size(); i += 4) {
+            run = abs((int)(int16_t)(bytes[i] | bytes[i + 1] << 8)) == peak ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    EXPECT_LE(longest, 2) << "a run of " << longest << " samples at the peak " << peak;
 }
 
 // The hash file's lines as (step, hash), in the order they were written.
@@ -668,7 +730,7 @@ TEST_F(WindowTest, F6SavesF7BringsThePictureBackAndHeldBackspaceGoesBack)
     ASSERT_EQ(X("xdotool windowfocus --sync " + id + " keydown Right sleep 1.5 keyup Right").exitCode, 0);
     ASSERT_EQ(X("xdotool windowfocus --sync " + id + " keydown BackSpace sleep 1 keyup BackSpace").exitCode, 0);
     Pause(1.0);
-    Keys(id, "Escape");
+    QuitThroughTheOptions(id);
     ASSERT_EQ(k.Wait(20), 0) << k.Output();
 
     // The saved step's frame was presented again at F7, with its step's
@@ -760,7 +822,531 @@ TEST_F(WindowTest, TheDevOverlayIsShownOverThePictureAndNeverInScreenshots)
     Keys(id, "F12");
     EXPECT_EQ(ShotRgb(WaitForFile(work + "/screenshot-001.png")), shot) << "the overlay reached a screenshot";
 
-    Keys(id, "F1 F2 Escape");
+    Keys(id, "F1 F2");
+    QuitThroughTheOptions(id);
+    EXPECT_EQ(k.Wait(20), 0) << k.Output();
+    EXPECT_TRUE(kt::ListDir(tmp).empty()) << "the scratch folder is left behind";
+}
+
+// Ends kestal as SIGTERM does, through the normal shutdown.
+int Terminate(Child *c)
+{
+    if (c->pid > 0)
+        kill(c->pid, SIGTERM);
+    return c->Wait(20);
+}
+
+// The window manager is told the smallest size (the hints a window manager
+// keeps to), and without one the window keeps to it itself: shrunk below
+// it, it grows back, and the settings keep the scale it had.
+TEST_F(WindowTest, TheWindowsSizeHintsCarryItsMinimumAndItKeepsToThem)
+{
+    if (!Need("xprop"))
+        GTEST_SKIP() << "no xprop";
+    Child k;
+    StartKestal(&k, work, {});
+    std::string id = FindWindow(&k);
+    ASSERT_FALSE(id.empty()) << k.Output();
+    ASSERT_TRUE(WaitForSize(id, 800, 480));
+    kt::RunResult hints = X("xprop -id " + id + " WM_NORMAL_HINTS");
+    EXPECT_NE(hints.out.find("minimum size: 400 by 240"), std::string::npos) << hints.out;
+    ASSERT_EQ(X("xdotool windowsize " + id + " 300 200").exitCode, 0);
+    EXPECT_TRUE(WaitForSize(id, 400, 240)) << "the window stays at its smallest size";
+    hints = X("xprop -id " + id + " WM_NORMAL_HINTS");
+    EXPECT_NE(hints.out.find("minimum size: 400 by 240"), std::string::npos) << "after a resize: " << hints.out;
+    ASSERT_EQ(Terminate(&k), 0) << k.Output();
+    // The window it ended with, whole.
+    EXPECT_EQ(SettingOf(kt::ReadText(work + "/settings.ini"), "WindowScale"), "1");
+}
+
+// The window's place and size are kept in [Window] and come back; a place
+// that no longer fits a display (a display taken away) gives way to a
+// centred window, and a scale set by hand to a window of that scale.
+TEST_F(WindowTest, AMovedWindowComesBackWhereItWas)
+{
+    {
+        Child k;
+        StartKestal(&k, work, {});
+        std::string id = FindWindow(&k);
+        ASSERT_FALSE(id.empty()) << k.Output();
+        ASSERT_TRUE(WaitForSize(id, 800, 480));
+        ASSERT_EQ(X("xdotool windowmove " + id + " 210 130").exitCode, 0);
+        ASSERT_EQ(X("xdotool windowsize " + id + " 900 500").exitCode, 0);
+        ASSERT_TRUE(WaitForSize(id, 900, 500));
+        Pause(0.3);
+        ASSERT_EQ(Terminate(&k), 0) << k.Output();
+    }
+    std::string settings = kt::ReadText(work + "/settings.ini");
+    EXPECT_EQ(SettingOf(settings, "WindowX"), "210") << settings;
+    EXPECT_EQ(SettingOf(settings, "WindowY"), "130");
+    EXPECT_EQ(SettingOf(settings, "WindowWidth"), "900");
+    EXPECT_EQ(SettingOf(settings, "WindowHeight"), "500");
+    EXPECT_EQ(SettingOf(settings, "Maximised"), "false");
+    EXPECT_EQ(SettingOf(settings, "WindowScale"), "2");
+
+    struct Case {
+        const char *name;
+        std::string settings;
+        int x, y, w, h;
+    } cases[] = {
+        { "as it was", settings, 210, 130, 900, 500 },
+        { "off every display", "[Window]\nWindowX=5000\nWindowY=130\nWindowWidth=900\nWindowHeight=500\n", 190, 150,
+          900, 500 },
+        { "a scale set by hand", "[Window]\nWindowScale=1\nWindowX=210\nWindowY=130\nWindowWidth=900\nWindowHeight=500\n",
+          210, 130, 400, 240 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kt::WriteFile(work + "/settings.ini", c.settings);
+        Child k;
+        StartKestal(&k, work, {});
+        std::string id = FindWindow(&k);
+        ASSERT_FALSE(id.empty()) << k.Output();
+        EXPECT_TRUE(WaitForSize(id, c.w, c.h));
+        Geometry g = GetGeometry(id);
+        EXPECT_EQ(g.x, c.x);
+        EXPECT_EQ(g.y, c.y);
+        ASSERT_EQ(Terminate(&k), 0) << k.Output();
+    }
+}
+
+TEST_F(WindowTest, BorderlessAsksForNoDecorations)
+{
+    if (!Need("xprop"))
+        GTEST_SKIP() << "no xprop";
+    for (bool borderless : { false, true }) {
+        SCOPED_TRACE(borderless ? "borderless" : "decorated");
+        kt::WriteFile(work + "/settings.ini", std::string("[Window]\nBorderless=") + (borderless ? "true" : "false") + "\n");
+        Child k;
+        StartKestal(&k, work, {});
+        std::string id = FindWindow(&k);
+        ASSERT_FALSE(id.empty()) << k.Output();
+        // flags (2: decorations given), functions, decorations.
+        kt::RunResult motif = X("xprop -id " + id + " _MOTIF_WM_HINTS");
+        EXPECT_NE(motif.out.find(borderless ? "= 0x2, 0x0, 0x0" : "= 0x2, 0x0, 0x1"), std::string::npos) << motif.out;
+        ASSERT_EQ(Terminate(&k), 0) << k.Output();
+        EXPECT_EQ(SettingOf(kt::ReadText(work + "/settings.ini"), "Borderless"), borderless ? "true" : "false");
+    }
+}
+
+// EnhancedScaling=true fills a 1000 x 700 window with a 1000 x 600 picture:
+// every pixel lies between the screenshot's pixels around the spot it shows
+// (smoothed, never anything else), and many are a screenshot pixel itself
+// (sharp: only the last fraction is smoothed). False keeps whole factors.
+TEST_F(WindowTest, EnhancedScalingFillsTheWindowSharplyAndWholeFactorsWithout)
+{
+    for (bool enhanced : { true, false }) {
+        SCOPED_TRACE(enhanced ? "EnhancedScaling=true" : "EnhancedScaling=false");
+        std::string home = kt::MakeTempDir();
+        kt::WriteFile(home + "/settings.ini", std::string("[Window]\nEnhancedScaling=") + (enhanced ? "true" : "false") + "\n");
+        Child k;
+        StartKestal(&k, home, {});
+        std::string id = FindWindow(&k);
+        ASSERT_FALSE(id.empty()) << k.Output();
+        ASSERT_EQ(X("xdotool windowmove " + id + " 0 0").exitCode, 0);
+        ASSERT_EQ(X("xdotool windowsize " + id + " 1000 700").exitCode, 0);
+        ASSERT_TRUE(WaitForSize(id, 1000, 700));
+        Pause(0.5);
+        Keys(id, "F12");
+        std::vector<uint8_t> shot = ShotRgb(WaitForFile(home + "/screenshot-000.png"));
+        ASSERT_EQ(shot.size(), 400u * 240 * 3);
+        std::vector<uint8_t> out = Capture(id, 1000, 700);
+        if (!enhanced) {
+            ExpectPicture(out, 1000, 700, shot, 100, 110, 2);
+        }
+        else {
+            long outside = 0, between = 0, exact = 0, mixed = 0;
+            for (int y = 0; y < 700; ++y) {
+                for (int x = 0; x < 1000; ++x) {
+                    const uint8_t *p = &out[((size_t)y * 1000 + x) * 3];
+                    if (y < 50 || y >= 650) {
+                        outside += p[0] | p[1] | p[2] ? 1 : 0;
+                        continue;
+                    }
+                    // The spot of the screenshot this pixel shows, and the
+                    // four pixels around it.
+                    double sx = (x + 0.5) * 0.4 - 0.5, sy = (y - 50 + 0.5) * 0.4 - 0.5;
+                    int x0 = std::max(0, (int)sx), y0 = std::max(0, (int)sy);
+                    int x1 = std::min(399, x0 + 1), y1 = std::min(239, y0 + 1);
+                    bool inRange = true, isOne = false, uniform = true;
+                    const uint8_t *corner[4] = { &shot[(y0 * 400 + x0) * 3], &shot[(y0 * 400 + x1) * 3],
+                                                 &shot[(y1 * 400 + x0) * 3], &shot[(y1 * 400 + x1) * 3] };
+                    for (int ch = 0; ch < 3; ++ch) {
+                        int lo = 255, hi = 0;
+                        for (const uint8_t *c : corner) {
+                            lo = std::min(lo, (int)c[ch]);
+                            hi = std::max(hi, (int)c[ch]);
+                        }
+                        inRange &= p[ch] + 2 >= lo && p[ch] <= hi + 2;
+                        uniform &= lo == hi;
+                    }
+                    for (const uint8_t *c : corner) isOne |= memcmp(c, p, 3) == 0;
+                    between += !inRange;
+                    if (!uniform) {
+                        ++mixed;
+                        exact += isOne;
+                    }
+                }
+            }
+            EXPECT_EQ(outside, 0) << "lit pixels above or below the 1000 x 600 picture";
+            EXPECT_EQ(between, 0) << "pixels that are not made of the screenshot's pixels around them";
+            ASSERT_GT(mixed, 1000) << "the picture is all one colour";
+            // Sharp scaling keeps about 38% of the pixels where colours meet
+            // as they are; smoothing the whole way, under 1%.
+            EXPECT_GT(exact * 100 / mixed, 25) << exact << " of " << mixed << " pixels at edges are sharp";
+        }
+        ASSERT_EQ(Terminate(&k), 0) << k.Output();
+    }
+}
+
+// The lines of a --hash or --trace file written so far.
+int LinesOf(const std::string &path)
+{
+    std::string text = kt::ReadText(path);
+    return (int)std::count(text.begin(), text.end(), '\n');
+}
+
+// Escape stands the game still: no frame is presented while the options
+// are open (an F12 screenshot, the frame last presented, stays the same
+// while the title's clouds would drift), the window shows the options over
+// a dimmed copy of that frame, and Escape again plays on.
+TEST_F(WindowTest, EscapePausesTheGameAndEscapeAgainPlaysOn)
+{
+    kt::WriteFile(work + "/Data.bin", kt::ReadFile(kDemo + "/Data.bin"));
+    Child k;
+    StartKestal(&k, work, {});
+    std::string id = FindWindow(&k);
+    ASSERT_FALSE(id.empty()) << k.Output();
+    ASSERT_EQ(X("xdotool windowmove " + id + " 0 0").exitCode, 0);
+    Pause(1.0);
+    Keys(id, "Escape");
+    Pause(0.3);
+    Keys(id, "F12");
+    std::vector<uint8_t> atPause = ShotRgb(WaitForFile(work + "/screenshot-000.png"));
+    std::vector<uint8_t> shown = Capture(id, 800, 480);
+    Pause(1.0);
+    Keys(id, "F12");
+    EXPECT_EQ(ShotRgb(WaitForFile(work + "/screenshot-001.png")), atPause) << "a frame was presented while paused";
+    EXPECT_TRUE(k.Running()) << "Escape ended the game: " << k.Output();
+    long dimmer = 0;
+    for (size_t i = 0; i < shown.size() && atPause.size() == 400u * 240 * 3; i += 3) {
+        const size_t x = i / 3 % 800, y = i / 3 / 800;
+        const uint8_t *p = &atPause[((y / 2) * 400 + x / 2) * 3];
+        dimmer += p[0] + p[1] + p[2] > shown[i] + shown[i + 1] + shown[i + 2] + 60;
+    }
+    EXPECT_GT(dimmer, 50000) << "the window does not show the options over a dimmed picture";
+
+    Keys(id, "Escape");
+    Pause(1.0);
+    Keys(id, "F12");
+    EXPECT_NE(ShotRgb(WaitForFile(work + "/screenshot-002.png")), atPause) << "the game did not play on";
+    ASSERT_EQ(Terminate(&k), 0) << k.Output();
+}
+
+// In act 1, Right is bound to D in the options' Controls screen: holding D
+// then runs the player right, and settings.ini keeps Right=D after the exit.
+TEST_F(WindowTest, AKeyRebindingInTheOptionsDrivesThePlayerAndIsWritten)
+{
+    kt::WriteFile(work + "/Data.bin", kt::ReadFile(kDemo + "/Data.bin"));
+    const std::string trace = work + "/trace.txt";
+    Child k;
+    StartKestal(&k, work, { "--trace", trace });
+    std::string id = FindWindow(&k);
+    ASSERT_FALSE(id.empty()) << k.Output();
+    Pause(1.0);
+    // The title screen, then the act.
+    Keys(id, "Return");
+    Pause(0.3);
+    Keys(id, "Return");
+    Pause(2.0);
+    // Options, Controls, the fourth button (Right), then D; back out.
+    Keys(id, "Escape Down Return Down Down Down Return d Escape Escape");
+    Pause(0.3);
+    const int before = LinesOf(trace);
+    ASSERT_EQ(X("xdotool windowfocus --sync " + id + " keydown d sleep 1.5 keyup d").exitCode, 0);
+    Pause(0.2);
+    ASSERT_EQ(Terminate(&k), 0) << k.Output();
+    EXPECT_EQ(SettingOf(kt::ReadText(work + "/settings.ini"), "Right"), "D");
+
+    std::string text = kt::ReadText(trace);
+    std::vector<int> xs;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end - at);
+        at = end == std::string::npos ? text.size() : end + 1;
+        size_t p = line.find(" x=");
+        if (p != std::string::npos)
+            xs.push_back(atoi(line.c_str() + p + 3));
+    }
+    ASSERT_GT((int)xs.size(), before + 60) << "the act did not run";
+    // Positions are 16.16 fixed point: a second and a half of running is
+    // far more than 100 pixels.
+    const int start = xs[before > 0 ? before - 1 : 0];
+    EXPECT_GT(xs.back() - start, 100 << 16) << "holding D did not move the player right";
+}
+
+// Sends the window the request to close that a window manager's close
+// button sends (WM_DELETE_WINDOW in WM_PROTOCOLS), through Xlib from Python.
+const char kSendClose[] = R"(
+import ctypes, sys
+x = ctypes.CDLL('libX11.so.6')
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XFlush.argtypes = [ctypes.c_void_p]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [('type', ctypes.c_int), ('serial', ctypes.c_ulong), ('send_event', ctypes.c_int),
+                ('display', ctypes.c_void_p), ('window', ctypes.c_ulong), ('message_type', ctypes.c_ulong),
+                ('format', ctypes.c_int), ('l', ctypes.c_long * 5), ('pad', ctypes.c_long * 12)]
+d = x.XOpenDisplay(None)
+if not d: sys.exit('no display')
+w = int(sys.argv[1])
+e = ClientMessage()
+e.type = 33  # ClientMessage
+e.window = w
+e.message_type = x.XInternAtom(d, b'WM_PROTOCOLS', 0)
+e.format = 32
+e.l[0] = x.XInternAtom(d, b'WM_DELETE_WINDOW', 0)
+e.l[1] = 0  # CurrentTime
+x.XSendEvent(d, w, 0, 0, ctypes.byref(e))
+x.XFlush(d)
+)";
+
+// A close request ends the game through the normal shutdown, the first time
+// it is sent, with and without a window manager, under the conditions a
+// lost one was once seen in (the log on, a controller database and a
+// controller button name the settings do not know).
+TEST_F(WindowTest, AWindowManagersCloseRequestEndsTheGameAtOnce)
+{
+    if (!Need("python3") || !Need("openbox"))
+        GTEST_SKIP() << "no python3 or openbox";
+    kt::WriteFile(work + "/send-close.py", std::string(kSendClose));
+    for (bool withManager : { false, true }) {
+        SCOPED_TRACE(withManager ? "openbox" : "no window manager");
+        Child wm;
+        if (withManager) {
+            wm.Start({ "openbox" }, { "DISPLAY=" + display }, work + "/openbox.log");
+            ASSERT_TRUE(WaitUntil(
+                [&] { return X("xprop -root _NET_SUPPORTING_WM_CHECK").out.find("window id") != std::string::npos; }, 20));
+        }
+        std::string home = kt::MakeTempDir();
+        kt::WriteFile(home + "/settings.ini", std::string("[Controller 1]\nA=bogus\n"));
+        kt::WriteFile(home + "/gamecontrollerdb.txt", std::string("# no mappings\n"));
+        Child k;
+        StartKestal(&k, home, { "--log" });
+        std::string id = FindWindow(&k);
+        ASSERT_FALSE(id.empty()) << k.Output();
+        Pause(1.0);
+        kt::RunResult sent = X("python3 " + kt::Quote(work + "/send-close.py") + " " + id);
+        ASSERT_EQ(sent.exitCode, 0) << sent.err;
+        EXPECT_EQ(k.Wait(5), 0) << "the close request was not acted on: " << k.Output();
+        EXPECT_NE(kt::ReadText(home + "/settings.ini").find("A=a"), std::string::npos) << "settings not written";
+        k.Kill();
+    }
+}
+
+// Under a window manager (openbox): a window that was maximised comes back
+// maximised at the next start, full screen and back leaves it maximised,
+// and its windowed size stays the one kept for it.
+TEST_F(WindowTest, AMaximisedWindowStaysMaximisedThroughFullScreenAndRuns)
+{
+    if (!Need("xprop") || !Need("openbox"))
+        GTEST_SKIP() << "no xprop or openbox";
+    Child wm;
+    wm.Start({ "openbox" }, { "DISPLAY=" + display }, work + "/openbox.log");
+    ASSERT_TRUE(WaitUntil([&] { return X("xprop -root _NET_SUPPORTING_WM_CHECK").out.find("window id") != std::string::npos; },
+                          20))
+        << kt::ReadText(work + "/openbox.log");
+    kt::WriteFile(work + "/settings.ini",
+                  std::string("[Window]\nWindowX=100\nWindowY=80\nWindowWidth=800\nWindowHeight=480\nMaximised=true\n"));
+    Child k;
+    StartKestal(&k, work, {});
+    std::string id = FindWindow(&k);
+    ASSERT_FALSE(id.empty()) << k.Output();
+    auto state = [&] { return X("xprop -id " + id + " _NET_WM_STATE").out; };
+    auto maximised = [&] {
+        std::string s = state();
+        return s.find("MAXIMIZED_VERT") != std::string::npos && s.find("MAXIMIZED_HORZ") != std::string::npos &&
+               s.find("FULLSCREEN") == std::string::npos;
+    };
+    EXPECT_TRUE(WaitUntil(maximised, 10)) << "not maximised at the start: " << state();
+    Keys(id, "F11");
+    EXPECT_TRUE(WaitUntil([&] { return state().find("FULLSCREEN") != std::string::npos; }, 10)) << state();
+    Keys(id, "F11");
+    EXPECT_TRUE(WaitUntil(maximised, 10)) << "not maximised after full screen: " << state();
+    ASSERT_EQ(Terminate(&k), 0) << k.Output();
+    std::string settings = kt::ReadText(work + "/settings.ini");
+    EXPECT_EQ(SettingOf(settings, "Maximised"), "true");
+    EXPECT_EQ(SettingOf(settings, "FullScreen"), "false");
+    EXPECT_EQ(SettingOf(settings, "WindowWidth"), "800");
+    EXPECT_EQ(SettingOf(settings, "WindowHeight"), "480");
+    EXPECT_EQ(SettingOf(settings, "WindowScale"), "2");
+}
+
+// A desktop smaller than the picture: kestal says that nothing fits and
+// shows the whole picture scaled down to the desktop, not its middle.
+TEST_F(WindowTest, OnADesktopSmallerThanThePictureItIsScaledDownToFit)
+{
+    kill(server.pid, SIGTERM);
+    server.Wait(10);
+    server.pid = -1;
+    display.clear();
+    for (int attempt = 0; attempt < 20 && display.empty(); ++attempt) {
+        int n = 200 + (int)((getpid() * 7 + attempt * 131 + 57) % 700);
+        if (!DisplayInUse(n))
+            StartServer(n, 320, 200);
+    }
+    ASSERT_FALSE(display.empty()) << "no Xvfb could be started";
+    Child k;
+    StartKestal(&k, work, {});
+    std::string id = FindWindow(&k);
+    ASSERT_FALSE(id.empty()) << k.Output();
+    EXPECT_TRUE(WaitForSize(id, 320, 200));
+    Pause(0.8);
+    Keys(id, "F12");
+    std::vector<uint8_t> shot = ShotRgb(WaitForFile(work + "/screenshot-000.png"));
+    std::vector<uint8_t> out = Capture(id, 320, 200);
+    // The lit part of each (the menu's text): scaled down into 320 x 192
+    // at (0, 4) it lies at 0.8 of the screenshot's place; cut to the
+    // middle, 40 pixels left and 20 up of it.
+    struct Box {
+        int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+    };
+    auto litBox = [](const std::vector<uint8_t> &px, int w, int h) {
+        Box b;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t *p = &px[((size_t)y * w + x) * 3];
+                if (p[0] + p[1] + p[2] > 150) {
+                    b.left = std::min(b.left, x);
+                    b.right = std::max(b.right, x);
+                    b.top = std::min(b.top, y);
+                    b.bottom = std::max(b.bottom, y);
+                }
+            }
+        return b;
+    };
+    Box inShot = litBox(shot, 400, 240), inWindow = litBox(out, 320, 200);
+    ASSERT_GE(inShot.right, 0) << "the picture is black";
+    EXPECT_NEAR(inWindow.left, inShot.left * 0.8, 3);
+    EXPECT_NEAR(inWindow.right, inShot.right * 0.8, 3);
+    EXPECT_NEAR(inWindow.top, 4 + inShot.top * 0.8, 3);
+    EXPECT_NEAR(inWindow.bottom, 4 + inShot.bottom * 0.8, 3);
+    EXPECT_NE(k.Output().find("neither a window nor full screen fits"), std::string::npos) << k.Output();
+    ASSERT_EQ(Terminate(&k), 0) << k.Output();
+}
+
+// kestal --dev's level editor, driven as a creator would: Tab opens it on
+// the paused act, a drag paints a stroke of tiles, a click places a Gem and
+// Ctrl+Z takes it back, Ctrl+S saves; Tab again plays on once the map is
+// built. The map holds exactly the stroke, and the reloaded act shows it:
+// where the stroke lies the frame is the built act's own foreground (as
+// kestal-tool render draws it), where it was sky before.
+TEST_F(WindowTest, TheLevelEditorPaintsPlacesUndoesSavesAndTheReloadedActShowsIt)
+{
+    const std::string src = work + "/src", tmp = work + "/tmp";
+    ASSERT_EQ(kt::Run(std::string(KESTAL_TOOL_BIN) + " new " + kt::Quote(src)).exitCode, 0);
+    ASSERT_EQ(kt::Run("mkdir -p " + kt::Quote(tmp)).exitCode, 0);
+    const std::string map = src + "/stages/Valley/Act1.tmj";
+    const std::string before = kt::ReadText(map);
+    Child k;
+    std::vector<std::string> env = { "DISPLAY=" + display, "SDL_AUDIODRIVER=dummy", "TMPDIR=" + tmp };
+    const char *asan = getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
+    k.Start({ "/bin/sh", "-c", "cd " + kt::Quote(work) + " && exec " + kt::Quote(kKestal) + " --dev " + kt::Quote(src) +
+                                   " --scale 1 --trace " + kt::Quote(work + "/trace.txt") },
+            env, work + "/kestal.log");
+    std::string id = FindWindow(&k);
+    ASSERT_FALSE(id.empty()) << k.Output();
+    ASSERT_TRUE(WaitForSize(id, 400, 240));
+    ASSERT_EQ(X("xdotool windowmove " + id + " 0 0").exitCode, 0);
+    Pause(1.0);
+    // Paused, the camera stands where the last trace line has it.
+    auto camera = [&](int *camx, int *camy) {
+        const std::string trace = kt::ReadText(work + "/trace.txt");
+        const size_t last = trace.rfind("camx=");
+        ASSERT_NE(last, std::string::npos);
+        ASSERT_EQ(2, sscanf(trace.c_str() + last, "camx=%d camy=%d", camx, camy));
+    };
+    Keys(id, "F2");
+    Pause(0.3);
+    Keys(id, "F12");
+    std::vector<uint8_t> shot0 = ShotRgb(WaitForFile(work + "/screenshot-000.png"));
+    ASSERT_EQ(shot0.size(), 400u * 240 * 3);
+    int camx = 0, camy = 0;
+    camera(&camx, &camy);
+    ASSERT_TRUE(camx <= 128 && camy <= 80) << "the stroke's cells are off the screen";
+    Keys(id, "F2"); // the editor pauses the game itself, and plays on after it
+
+    Keys(id, "Tab");
+    Pause(0.3);
+    std::vector<uint8_t> editor = Capture(id, 400, 240);
+    long statusBlack = 0;
+    for (int x = 0; x < 400; ++x) statusBlack += editor[(size_t)x * 3] == 0 && editor[(size_t)x * 3 + 1] == 0;
+    EXPECT_GT(statusBlack, 300) << "no status line: the editor is not shown";
+    // Its view starts where the camera is, one pixel of the act for one of
+    // the window, below the 10-pixel status line.
+    const std::string y = std::to_string(10 + 5 * 16 + 8 - camy); // row 5
+    auto click = [&](int x, int y) {
+        ASSERT_EQ(X("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) +
+                    " click 1").exitCode, 0);
+        Pause(0.15);
+    };
+    click(344, 28); // the picker: the eraser, then tile 0
+    auto x = [&](int cell) { return std::to_string(cell * 16 + 8 - camx); };
+    ASSERT_EQ(X("xdotool mousemove --window " + id + " " + x(8) + " " + y + " mousedown 1 mousemove --window " + id +
+                " " + x(10) + " " + y + " mousemove --window " + id + " " + x(12) + " " + y + " mouseup 1").exitCode,
+              0); // cells 8 to 12 of row 5, one stroke
+    Pause(0.15);
+    click(330, 182);                        // the palette: Player, HUD, Gem
+    click(260, 60);                         // a Gem at (260, 50)
+    Keys(id, "ctrl+z ctrl+s");
+    Pause(0.5);
+    Keys(id, "Tab");
+    ASSERT_TRUE(WaitUntil([&] { return k.Output().find("stage reloaded") != std::string::npos; }, 20)) << k.Output();
+    Pause(1.5); // the reloaded stage fades in
+    Keys(id, "F2");
+    Pause(0.3);
+    Keys(id, "F12");
+    camera(&camx, &camy);
+    std::vector<uint8_t> shot1 = ShotRgb(WaitForFile(work + "/screenshot-001.png"));
+    ASSERT_EQ(shot1.size(), 400u * 240 * 3);
+
+    // The map: the old one with the stroke and nothing else.
+    nlohmann::ordered_json want = nlohmann::ordered_json::parse(before), got = nlohmann::ordered_json::parse(kt::ReadText(map));
+    for (int x = 8; x <= 12; ++x) want["layers"][0]["data"][5 * 128 + x] = 1;
+    EXPECT_EQ(want, got);
+    EXPECT_EQ(before.size(), kt::ReadText(map).size()) << "each painted 0 became a 1, nothing more";
+
+    // The frame: the built act's own tiles where the stroke is.
+    const std::string built = work + "/built";
+    ASSERT_EQ(kt::Run(std::string(KESTAL_TOOL_BIN) + " build " + kt::Quote(src) + " " + kt::Quote(built)).exitCode, 0);
+    ASSERT_EQ(kt::Run(std::string(KESTAL_TOOL_BIN) + " render " + kt::Quote(built) + " Valley 1 " +
+                      kt::Quote(work + "/act.png")).exitCode, 0);
+    tool::SourceImage act;
+    std::string error;
+    ASSERT_TRUE(tool::ReadPng(work + "/act.png", &act, &error)) << error;
+    long drawn = 0, same = 0, changed = 0;
+    for (int y = 80; y < 96; ++y)
+        for (int x = 128; x < 208; ++x) {
+            const int sx = x - camx, sy = y - camy;
+            ASSERT_TRUE(sx >= 0 && sy >= 0 && sx < 400 && sy < 240) << "the stroke is off the screen";
+            const uint8_t *r = &act.rgba[((size_t)y * act.width + x) * 4];
+            if (r[0] == 255 && r[1] == 0 && r[2] == 255)
+                continue; // the tile's transparent pixels, the render's magenta
+            const uint8_t *p = &shot1[((size_t)sy * 400 + sx) * 3], *q = &shot0[((size_t)sy * 400 + sx) * 3];
+            ++drawn;
+            same += p[0] == r[0] && p[1] == r[1] && p[2] == r[2];
+            changed += memcmp(p, q, 3) != 0;
+        }
+    EXPECT_GT(drawn, 80 * 16 / 2) << "the render has no tiles where the stroke is";
+    EXPECT_EQ(same, drawn) << "the reloaded act does not show the painted tiles";
+    EXPECT_GT(changed, drawn * 9 / 10) << "the stroke's cells looked the same before";
+
+    Keys(id, "F2");
+    QuitThroughTheOptions(id);
     EXPECT_EQ(k.Wait(20), 0) << k.Output();
     EXPECT_TRUE(kt::ListDir(tmp).empty()) << "the scratch folder is left behind";
 }

@@ -18,6 +18,10 @@ int _3ds_init();
 void _3ds_setColorDepth(int colourMode);
 void CopyFrameBuffer16(u16 *ptr);
 void CopyFrameBuffer8(const u8 *pixels, const u16 *palette, const u16 *waterPalette, int waterRow);
+// The widest vector code the copy of an indexed frame may use, where the
+// machine has it: 2 (the default) SSE4.1, 1 SSE2, 0 none, the portable code
+// that the console's CPU runs. Tests hold every path to the same pixels.
+extern int screenCopyVectors;
 void CopyFrameBuffer32(u32 *ptr);
 void _3ds_flip();
 void _3ds_exit();

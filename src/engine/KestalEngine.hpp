@@ -1,5 +1,5 @@
-#ifndef KESTAL_ENGINE_HPP
-#define KESTAL_ENGINE_HPP
+#ifndef KESTAL_KESTALENGINE_HPP
+#define KESTAL_KESTALENGINE_HPP
 
 // The engine object: its run state, engine state (gameMode), colour mode,
 // frame rate, the game's texts, the frame buffer and the settings it keeps.

@@ -19,7 +19,7 @@
 // judged.
 #define MOD_RESOLVED_BUFFER 1024
 
-static const char modConfigName[] = "modconfig.ini";
+static const char kModConfigName[] = "modconfig.ini";
 
 // <home>/mods with every link followed; nothing a mod uses may lie outside it.
 static char modsRoot[MOD_RESOLVED_BUFFER];
@@ -323,11 +323,11 @@ static void ReadModConfig(const PlatformFolderEntry *entry)
     char path[MOD_PATH_BUFFER];
     char why[128];
     if (!EntryPath(path, modsRoot, entry, modsRoot, "it", why, (int)sizeof(why))) {
-        printLog("Mods: %s skipped: %s", modConfigName, why);
+        printLog("Mods: %s skipped: %s", kModConfigName, why);
         return;
     }
     if (entry->kind != PLATFORM_ENTRY_FILE || entry->size > MOD_CONFIG_SIZE_MAX) {
-        printLog("Mods: %s skipped: it is not a plain file of at most %d bytes", modConfigName, MOD_CONFIG_SIZE_MAX);
+        printLog("Mods: %s skipped: it is not a plain file of at most %d bytes", kModConfigName, MOD_CONFIG_SIZE_MAX);
         return;
     }
     IniParser config(path, 2 * MOD_LIST_SIZE);
@@ -356,7 +356,7 @@ void initMods()
     PlatformFolderEntry configEntry = {};
     bool haveConfig = false;
     while (PlatformReadFolder(list, &entry)) {
-        if (strcmp(entry.name, modConfigName) == 0) {
+        if (strcmp(entry.name, kModConfigName) == 0) {
             configEntry = entry;
             haveConfig = true;
             continue;
@@ -420,8 +420,8 @@ void saveMods()
         return;
     IniParser config(MOD_LIST_SIZE);
     for (int m = 0; m < modCount; ++m) config.SetBool("Mods", modList[m].folder.c_str(), modSavedActive[m]);
-    char path[MOD_RESOLVED_BUFFER + sizeof(modConfigName)];
-    snprintf(path, sizeof(path), "%s/%s", modsRoot, modConfigName);
+    char path[MOD_RESOLVED_BUFFER + sizeof(kModConfigName)];
+    snprintf(path, sizeof(path), "%s/%s", modsRoot, kModConfigName);
     config.Write(path);
 }
 

@@ -257,9 +257,8 @@ bool GameFileName(const char *name)
 // Whether a sheet's file is a video, whose pixels change after it loads.
 bool IsVideoSheet(const GFXSurface &sheet)
 {
-    // Its length within the field (newlib has no strnlen).
-    const void *end = memchr(sheet.fileName, 0, sizeof(sheet.fileName));
-    const int n = end ? (int)((const char *)end - sheet.fileName) : (int)sizeof(sheet.fileName);
+    int n = 0;
+    while (n < (int)sizeof(sheet.fileName) && sheet.fileName[n]) ++n;
     return n > 0 && (sheet.fileName[n - 1] == 'v' || sheet.fileName[n - 1] == 'V');
 }
 

@@ -37,8 +37,8 @@ const char *Foreign(const StateHeader &file, const StateHeader &ours)
 {
     static char why[200];
     if (file.version != ours.version) {
-        snprintf(why, sizeof(why), "it is of saved state format %u; this kestal reads format %u",
-                 (unsigned)file.version, (unsigned)ours.version);
+        snprintf(why, sizeof(why), "it is of saved state format %u; this kestal reads format %u", (unsigned)file.version,
+                 (unsigned)ours.version);
         return why;
     }
     if (file.layout != ours.layout) {
@@ -54,8 +54,8 @@ const char *Foreign(const StateHeader &file, const StateHeader &ours)
         return why;
     }
     if (file.frameWidth != ours.frameWidth) {
-        snprintf(why, sizeof(why), "it was saved with a frame %u pixels wide; this game runs at %u",
-                 (unsigned)file.frameWidth, (unsigned)ours.frameWidth);
+        snprintf(why, sizeof(why), "it was saved with a frame %u pixels wide; this game runs at %u", (unsigned)file.frameWidth,
+                 (unsigned)ours.frameWidth);
         return why;
     }
     return nullptr;

@@ -28,6 +28,16 @@ struct InputButton {
 // The eight buttons' codes, in InputData's order.
 #define INPUT_DEVICE_ENTRIES 8
 
+// The logical buttons in InputData's order (the order of the settings' keys
+// and of a host's bindings): the console button a press of each is, and
+// every console button that reads as it held (the d-pad or the circle pad).
+// CheckAgainstP reads the console's words by the same table.
+struct LogicalButtonBits {
+    uint32_t press;
+    uint32_t held;
+};
+extern const LogicalButtonBits kLogicalButtonBits[INPUT_DEVICE_ENTRIES];
+
 extern InputData keyDown;
 extern InputData keyPress;
 extern InputButton inputDevice[INPUT_DEVICE_ENTRIES];

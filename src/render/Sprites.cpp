@@ -8,12 +8,15 @@
 #include "engine/Wrap.hpp"
 #include "gfx/SpriteSheets.hpp"
 #include "render/Drawing.hpp"
+#include "render/PixelRows.hpp"
 #include "world/Palette.hpp"
 
 // Every primitive clips once and then checks, once per call, that the sheet
 // area it will read lies inside the pixel pool: a script or frame table may ask
 // for any sheet area, and a sheet that found no room in the pool keeps a size
 // that reaches past it.
+
+bool spritesAlwaysRotate = false;
 
 static bool refusedLogged = false;
 
@@ -81,9 +84,10 @@ static bool ClipRect(int XPos, int YPos, int width, int height, int sprX, int sp
     return true;
 }
 
-template <typename Op>
+// rowOp(dst, src, n) draws each of the area's rows.
+template <typename RowOp>
 static void DrawRect(const char *what, int XPos, int YPos, int width, int height, int sprX, int sprY, int sheetID,
-                     Op op)
+                     RowOp rowOp)
 {
     if (sheetID < 0 || sheetID >= SURFACE_MAX || !Engine.pixelBuffer)
         return;
@@ -98,29 +102,22 @@ static void DrawRect(const char *what, int XPos, int YPos, int width, int height
     }
     const byte *src = graphicData + start;
     byte *dst = Engine.pixelBuffer + r.y * SCREEN_XSIZE + r.x;
-    const int srcSkip = sheet->width - r.width;
-    const int dstSkip = SCREEN_XSIZE - r.width;
-    for (int h = r.height; h > 0; --h) {
-        for (int w = r.width; w > 0; --w) {
-            byte s = *src++;
-            if (s)
-                op(dst, s);
-            ++dst;
-        }
-        src += srcSkip;
-        dst += dstSkip;
-    }
+    for (int h = r.height; h > 0; --h, src += sheet->width, dst += SCREEN_XSIZE) rowOp(dst, src, r.width);
 }
 
 void DrawSprite(int XPos, int YPos, int width, int height, int sprX, int sprY, int sheetID)
 {
-    DrawRect("DrawSprite", XPos, YPos, width, height, sprX, sprY, sheetID, [](byte *d, byte s) { *d = s; });
+    DrawRect("DrawSprite", XPos, YPos, width, height, sprX, sprY, sheetID, KeyCopyRow);
 }
 
 void DrawBlendedSprite(int XPos, int YPos, int width, int height, int sprX, int sprY, int sheetID)
 {
     DrawRect("DrawBlendedSprite", XPos, YPos, width, height, sprX, sprY, sheetID,
-             [](byte *d, byte s) { *d = blendLookupTable[*d * 256 + s]; });
+             [](byte *d, const byte *src, int n) {
+                 for (int i = 0; i < n; ++i)
+                     if (src[i])
+                         d[i] = blendLookupTable[d[i] * 256 + src[i]];
+             });
 }
 
 void DrawTintRectangle(int XPos, int YPos, int width, int height, uint8_t tintID)
@@ -343,6 +340,36 @@ void DrawSpriteRotated(int direction, int XPos, int YPos, int pivotX, int pivotY
 
     const byte *pixels = graphicData + sheet->dataPosition;
     const int sheetWidth = sheet->width;
+    if (angle == 0 && !spritesAlwaysRotate) {
+        // Unturned, the walk reads sheet pixel (sprX + pivotX + X - XPos, sprY
+        // + pivotY + Y - YPos) at screen (X, Y), mirrored (sprX + pivotX - 1 -
+        // X + XPos, ...), and only inside the sprite's area: a plain copy of
+        // that area, cut to the box the walk covers.
+        const long long firstX = mirrored ? (long long)XPos + pivotX - width : (long long)XPos - pivotX;
+        const long long firstY = (long long)YPos - pivotY;
+        const long long x0 = Max(left, firstX), x1 = Min(right, firstX + width);
+        const long long y0 = Max(top, firstY), y1 = Min(bottom, firstY + height);
+        if (x0 >= x1 || y0 >= y1)
+            return;
+        const int cols = (int)(x1 - x0);
+        // The sheet column under screen column x0, and the step to the next.
+        const long long srcX = mirrored ? sprX + (firstX + width - 1 - x0) : sprX + (x0 - firstX);
+        const byte *src = pixels + (sprY + (y0 - firstY)) * sheetWidth + srcX;
+        byte *out = Engine.pixelBuffer + y0 * SCREEN_XSIZE + x0;
+        for (long long y = y0; y < y1; ++y, src += sheetWidth, out += SCREEN_XSIZE) {
+            if (mirrored) {
+                for (int i = 0; i < cols; ++i) {
+                    const byte p = src[-i];
+                    if (p)
+                        out[i] = p;
+                }
+            }
+            else {
+                KeyCopyRow(out, src, cols);
+            }
+        }
+        return;
+    }
     const int dstSkip = SCREEN_XSIZE - maxX;
     const int stepX = mirrored ? -cosine : cosine;
     const int rowStepX = mirrored ? sine : -sine;

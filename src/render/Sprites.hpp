@@ -16,6 +16,10 @@ void DrawScaledTintMask(int direction, int XPos, int YPos, int pivotX, int pivot
                         int height, int sprX, int sprY, int tintID, int sheetID);
 void DrawSpriteRotated(int direction, int XPos, int YPos, int pivotX, int pivotY, int sprX, int sprY, int width,
                        int height, int rotation, int sheetID);
+// At angle 0 DrawSpriteRotated copies the sprite unturned, to the pixels its
+// walk would give; set, it walks every angle (for tests that hold the two to
+// the same pixels).
+extern bool spritesAlwaysRotate;
 void DrawTintRectangle(int XPos, int YPos, int width, int height, uint8_t tintID);
 
 #endif

@@ -9,6 +9,7 @@
 #include "engine/KestalEngine.hpp"
 #include "engine/Wrap.hpp"
 #include "render/Drawing.hpp"
+#include "render/PixelRows.hpp"
 #include "world/CameraState.hpp"
 #include "world/Palette.hpp"
 #include "world/StageLayers.hpp"
@@ -37,6 +38,103 @@ static inline int Wrap(int value, int size)
     return value < 0 ? value + size : value;
 }
 
+// What each pixel row of each tile holds, two bits a row (bit 2r: row r is all
+// colour 0, bit 2r + 1: row r has no colour 0), so that the renderer passes
+// over empty rows and copies solid ones without the colour key. Zero, the
+// state before the sheet is first indexed, means "mixed": drawn keyed, which
+// is right for any pixels.
+static uint32_t tileRowClass[TILE_COUNT];
+#define ROWS_EMPTY 0x55555555u
+#define ROWS_SOLID 0xAAAAAAAAu
+
+bool drawWordsOnly = false;
+
+void IndexTileSheet()
+{
+    for (int t = 0; t < TILE_COUNT; ++t) {
+        uint32_t classes = 0;
+        const byte *tile = tilesetGFXData + t * TILE_SIZE;
+        for (int r = 0; r < 16; ++r) {
+            int drawn = 0;
+            for (int c = 0; c < 16; ++c) drawn += tile[r * 16 + c] != 0;
+            if (drawn == 0)
+                classes |= 1u << (2 * r);
+            else if (drawn == 16)
+                classes |= 2u << (2 * r);
+        }
+        tileRowClass[t] = classes;
+    }
+}
+
+// The class bits of source rows first .. first + rows - 1.
+static inline uint32_t RowBits(int first, int rows)
+{
+    return rows >= 16 ? 0xFFFFFFFFu : ((1u << (2 * rows)) - 1u) << (2 * first);
+}
+
+// The portable path, four pixels a word: the console's CPU has no vectors.
+// Reversing the bytes of a word reverses them in memory whatever the
+// machine's byte order, so a mirrored row is its words reversed in order
+// and each reversed.
+struct WordRows {
+    template <bool FlipX>
+    static inline uint32_t Word(const byte *row, int k)
+    {
+        return FlipX ? __builtin_bswap32(Load32(row + 12 - 4 * k)) : Load32(row + 4 * k);
+    }
+
+    template <bool FlipX>
+    static inline void Copy(byte *dst, const byte *row)
+    {
+        const uint32_t a = Word<FlipX>(row, 0), b = Word<FlipX>(row, 1);
+        const uint32_t c = Word<FlipX>(row, 2), d = Word<FlipX>(row, 3);
+        Store32(dst, a);
+        Store32(dst + 4, b);
+        Store32(dst + 8, c);
+        Store32(dst + 12, d);
+    }
+
+    template <bool FlipX>
+    static inline void Blend(byte *dst, const byte *row)
+    {
+        Store32(dst, KeyBlend4(Word<FlipX>(row, 0), Load32(dst)));
+        Store32(dst + 4, KeyBlend4(Word<FlipX>(row, 1), Load32(dst + 4)));
+        Store32(dst + 8, KeyBlend4(Word<FlipX>(row, 2), Load32(dst + 8)));
+        Store32(dst + 12, KeyBlend4(Word<FlipX>(row, 3), Load32(dst + 12)));
+    }
+};
+
+// count pixels of each band row from tile column col: the pieces at a row's
+// ends read only their own tile row and write only their own pixels, upright
+// a word at a time where they can, mirrored one pixel at a time.
+template <bool FlipX>
+static inline void WordPiece(byte *dst, int pitch, const byte *src, int step, int rows, int col, int count,
+                             uint32_t classes, int sourceRow, int rowStep)
+{
+    for (int k = 0; k < rows; ++k, src += step, dst += pitch, sourceRow += rowStep) {
+        const uint32_t c = classes >> (2 * sourceRow);
+        if (c & 1)
+            continue;
+        if (!FlipX) {
+            KeyCopyRow(dst, src + col, count);
+            continue;
+        }
+        const byte *s = src + 15 - col;
+        if (c & 2) {
+            for (int i = 0; i < count; ++i, --s) dst[i] = *s;
+        }
+        else {
+            for (int i = 0; i < count; ++i, --s) {
+                const byte p = *s;
+                if (p)
+                    dst[i] = p;
+            }
+        }
+    }
+}
+
+#ifdef KESTAL_PIXEL_VECTORS
+
 // Copies count pixels of one tile row, starting at tile column col, skipping
 // colour 0: only for a piece that ends at the frame's last byte, where a
 // sixteen-byte store would run past it.
@@ -51,10 +149,8 @@ static inline void CopyTileRow(byte *dst, const byte *row, int col, int count, b
     }
 }
 
-// A tile row is sixteen bytes, one vector: the colour key becomes a compare
-// and a select per row instead of per pixel. (The compiler lowers these to
-// plain words where the machine has no vectors.)
-typedef byte TileRowVec __attribute__((vector_size(16)));
+// A tile row is sixteen bytes, one vector.
+typedef PixelVec16 TileRowVec;
 typedef uint64_t TileRowWords __attribute__((vector_size(16)));
 
 static inline uint64_t Load64(const byte *p)
@@ -64,9 +160,6 @@ static inline uint64_t Load64(const byte *p)
     return v;
 }
 
-// Reversing the bytes of a word reverses them in memory whatever the
-// machine's byte order, so a mirrored row is its two words swapped and
-// reversed.
 static inline TileRowVec MakeRow(uint64_t a, uint64_t b, bool flipX)
 {
     TileRowWords w;
@@ -79,16 +172,6 @@ static inline TileRowVec MakeRow(uint64_t a, uint64_t b, bool flipX)
         w[1] = b;
     }
     return (TileRowVec)w;
-}
-
-static inline void KeyBlend16(byte *dst, TileRowVec src)
-{
-    TileRowVec old;
-    memcpy(&old, dst, 16);
-    // Where the tile is 0 it is 0 in every bit, so an OR takes the frame's
-    // pixel there and the tile's elsewhere.
-    const TileRowVec out = src | (old & (TileRowVec)(src == 0));
-    memcpy(dst, &out, 16);
 }
 
 // Lanes below n set: cuts a row to the pixels a piece covers; the rest become
@@ -117,6 +200,31 @@ static inline void CopyPiece(byte *dst, const byte *row, int col, int count, boo
     memcpy(&piece, line + col, 16);
     KeyBlend16(dst, piece & lanes[count]);
 }
+
+// The sixteen pixels of a mirrored tile row whose right end is at p[15].
+static inline TileRowVec LoadMirrored16(const byte *p) { return MakeRow(Load64(p), Load64(p + 8), true); }
+
+struct VectorRows {
+    template <bool FlipX>
+    static inline TileRowVec Row(const byte *row)
+    {
+        return FlipX ? LoadMirrored16(row) : Load16(row);
+    }
+
+    template <bool FlipX>
+    static inline void Copy(byte *dst, const byte *row)
+    {
+        const TileRowVec v = Row<FlipX>(row);
+        memcpy(dst, &v, 16);
+    }
+
+    template <bool FlipX>
+    static inline void Blend(byte *dst, const byte *row)
+    {
+        KeyBlend16(dst, Row<FlipX>(row));
+    }
+};
+#endif
 
 // Rows that share a scroll position inside one tile row form a band: each
 // tile's plane, flip and source are found once for all of its rows, and a
@@ -147,112 +255,216 @@ static inline const byte *BandSource(const TileBand &b, int c, int *step)
     return tile + (b.tileY16 << 4);
 }
 
-static inline TileRowVec Load16(const byte *p)
+// The row classes of tile entry c, and the source row of the band's first
+// row in it with the step to the next.
+static inline uint32_t BandClasses(const TileBand &b, int c, int *sourceRow, int *rowStep)
 {
-    TileRowVec v;
-    memcpy(&v, p, 16);
-    return v;
+    if (b.dirs[c] & FLIP_Y) {
+        *sourceRow = 15 - b.tileY16;
+        *rowStep = -1;
+    }
+    else {
+        *sourceRow = b.tileY16;
+        *rowStep = 1;
+    }
+    return tileRowClass[(b.gfxPos[c] >> 8) & (TILE_COUNT - 1)];
 }
 
-// The sixteen pixels of a mirrored tile row whose right end is at p[15].
-static inline TileRowVec LoadMirrored16(const byte *p) { return MakeRow(Load64(p), Load64(p + 8), true); }
+// The band rows of one tile column, each passed over, copied or keyed by its
+// class.
+template <class Rows, bool FlipX>
+static inline void DrawTileRows(byte *dst, int pitch, const byte *src, int step, int rows, uint32_t classes,
+                                int sourceRow, int rowStep)
+{
+    for (int k = 0; k < rows; ++k, src += step, dst += pitch, sourceRow += rowStep) {
+        const uint32_t c = classes >> (2 * sourceRow);
+        if (c & 1)
+            continue;
+        if (c & 2)
+            Rows::template Copy<FlipX>(dst, src);
+        else
+            Rows::template Blend<FlipX>(dst, src);
+    }
+}
 
-// count pixels from tile column col on every row of the band. Rows are read
-// sixteen bytes from where the piece starts, which may reach into the tile's
-// next row or the next tile (the lanes past the piece are cut off), except
-// where that would leave the tile sheet; there, and on the frame's last
-// sixteen bytes, the careful copies above serve.
-static inline void DrawBandPiece(byte *dst, const TileBand &b, int c, int col, int count, const TileRowVec *lanes)
+// Rows with no colour 0 in them, two to a loop turn: most of a game's
+// ground and sky.
+template <class Rows, bool FlipX>
+static inline void CopyTileRows(byte *dst, int pitch, const byte *src, int step, int rows)
+{
+    int k = 0;
+    for (; k + 2 <= rows; k += 2, src += 2 * step, dst += 2 * pitch) {
+        Rows::template Copy<FlipX>(dst, src);
+        Rows::template Copy<FlipX>(dst + pitch, src + step);
+    }
+    if (k < rows)
+        Rows::template Copy<FlipX>(dst, src);
+}
+
+// A whole solid tile, four rows to a turn: one load and one store a row.
+template <class Rows, bool FlipX, int Step>
+static inline void CopyTileColumn16(byte *dst, ptrdiff_t pitch, const byte *src)
+{
+    for (int k = 0; k < 16; k += 4, dst += 4 * pitch, src += 4 * Step) {
+        Rows::template Copy<FlipX>(dst, src);
+        Rows::template Copy<FlipX>(dst + pitch, src + Step);
+        Rows::template Copy<FlipX>(dst + 2 * pitch, src + 2 * Step);
+        Rows::template Copy<FlipX>(dst + 3 * pitch, src + 3 * Step);
+    }
+}
+
+// run whole tiles from chunk entry c on, every row of the band; returns the
+// frame position after them on the band's first row. (The band's fields are
+// read once into locals: the frame's bytes could be anything to the
+// compiler, which would otherwise read them again after every store.)
+template <class Rows>
+static inline byte *DrawBandWholeTiles(byte *dst, const TileBand &b, int c, int run)
+{
+    const byte *const planes = b.planes;
+    const byte *const dirs = b.dirs;
+    const int *const gfxPos = b.gfxPos;
+    const byte plane = b.plane;
+    const int rows = b.rows, pitch = b.pitch, tileY16 = b.tileY16;
+    byte *const end = dst + (run << 4);
+    if (rows == 16) {
+        // Whole tiles, the common case: a tile is all empty or all solid when
+        // its classes are exactly those, whichever way up it is drawn.
+        for (; dst != end; dst += 16, ++c) {
+            if (planes[c] != plane)
+                continue;
+            const int pos = gfxPos[c];
+            const uint32_t classes = tileRowClass[(pos >> 8) & (TILE_COUNT - 1)];
+            if (classes == ROWS_EMPTY)
+                continue;
+            const byte *tile = tilesetGFXData + pos;
+            const byte dir = dirs[c];
+            if (classes == ROWS_SOLID) {
+                switch (dir & (FLIP_X | FLIP_Y)) {
+                    case FLIP_NO: CopyTileColumn16<Rows, false, 16>(dst, pitch, tile); break;
+                    case FLIP_X: CopyTileColumn16<Rows, true, 16>(dst, pitch, tile); break;
+                    case FLIP_Y: CopyTileColumn16<Rows, false, -16>(dst, pitch, tile + 240); break;
+                    default: CopyTileColumn16<Rows, true, -16>(dst, pitch, tile + 240); break;
+                }
+                continue;
+            }
+            const bool flipY = (dir & FLIP_Y) != 0;
+            const byte *src = flipY ? tile + 240 : tile;
+            if (dir & FLIP_X)
+                DrawTileRows<Rows, true>(dst, pitch, src, flipY ? -16 : 16, 16, classes, flipY ? 15 : 0, flipY ? -1 : 1);
+            else
+                DrawTileRows<Rows, false>(dst, pitch, src, flipY ? -16 : 16, 16, classes, flipY ? 15 : 0,
+                                          flipY ? -1 : 1);
+        }
+        return end;
+    }
+    // The class bits of the band's rows, upright and upside down.
+    const uint32_t uprightBits = RowBits(tileY16, rows);
+    const uint32_t flippedBits = RowBits(16 - tileY16 - rows, rows);
+    for (; dst != end; dst += 16, ++c) {
+        if (planes[c] != plane)
+            continue;
+        const byte dir = dirs[c];
+        const int pos = gfxPos[c];
+        const uint32_t classes = tileRowClass[(pos >> 8) & (TILE_COUNT - 1)];
+        const bool flipY = (dir & FLIP_Y) != 0;
+        const uint32_t bits = flipY ? flippedBits : uprightBits;
+        if ((classes & bits & ROWS_EMPTY) == (bits & ROWS_EMPTY))
+            continue;
+        const int step = flipY ? -16 : 16;
+        const byte *src = tilesetGFXData + pos + ((flipY ? 15 - tileY16 : tileY16) << 4);
+        if ((classes & bits & ROWS_SOLID) == (bits & ROWS_SOLID)) {
+            if (dir & FLIP_X)
+                CopyTileRows<Rows, true>(dst, pitch, src, step, rows);
+            else
+                CopyTileRows<Rows, false>(dst, pitch, src, step, rows);
+            continue;
+        }
+        const int sourceRow = flipY ? 15 - tileY16 : tileY16;
+        const int rowStep = flipY ? -1 : 1;
+        if (dir & FLIP_X)
+            DrawTileRows<Rows, true>(dst, pitch, src, step, rows, classes, sourceRow, rowStep);
+        else
+            DrawTileRows<Rows, false>(dst, pitch, src, step, rows, classes, sourceRow, rowStep);
+    }
+    return end;
+}
+
+// count pixels from tile column col on every row of the band.
+template <class Rows>
+static inline void DrawBandPiece(byte *dst, const TileBand &b, int c, int col, int count);
+
+template <>
+inline void DrawBandPiece<WordRows>(byte *dst, const TileBand &b, int c, int col, int count)
+{
+    if (b.planes[c] != b.plane)
+        return;
+    int step, sourceRow, rowStep;
+    const byte *src = BandSource(b, c, &step);
+    const uint32_t classes = BandClasses(b, c, &sourceRow, &rowStep);
+    const uint32_t empty = RowBits(rowStep > 0 ? sourceRow : sourceRow - b.rows + 1, b.rows) & ROWS_EMPTY;
+    if ((classes & empty) == empty)
+        return;
+    if (b.dirs[c] & FLIP_X)
+        WordPiece<true>(dst, b.pitch, src, step, b.rows, col, count, classes, sourceRow, rowStep);
+    else
+        WordPiece<false>(dst, b.pitch, src, step, b.rows, col, count, classes, sourceRow, rowStep);
+}
+
+#ifdef KESTAL_PIXEL_VECTORS
+// Rows are read sixteen bytes from where the piece starts, which may reach
+// into the tile's next row or the next tile (the lanes past the piece are cut
+// off), except where that would leave the tile sheet; there, and on the
+// frame's last sixteen bytes, the careful copies above serve.
+template <>
+inline void DrawBandPiece<VectorRows>(byte *dst, const TileBand &b, int c, int col, int count)
 {
     if (b.planes[c] != b.plane)
         return;
     const bool flipX = (b.dirs[c] & FLIP_X) != 0;
-    int step;
+    int step, sourceRow, rowStep;
     const byte *src = BandSource(b, c, &step);
+    const uint32_t classes = BandClasses(b, c, &sourceRow, &rowStep);
+    // The band's fields in locals: the compiler cannot tell the frame's bytes
+    // from them.
+    const int rows = b.rows, pitch = b.pitch;
+    const uint32_t empty = RowBits(rowStep > 0 ? sourceRow : sourceRow - rows + 1, rows) & ROWS_EMPTY;
+    if ((classes & empty) == empty)
+        return;
+    const TileRowVec *lanes = LaneMasks();
     const TileRowVec mask = lanes[count];
     // Offset of the sixteen bytes read from each row of the tile.
     const int from = flipX ? -col : col;
     const ptrdiff_t first = (src - tilesetGFXData) + from;
-    const ptrdiff_t last = first + (ptrdiff_t)(b.rows - 1) * step;
+    const ptrdiff_t last = first + (ptrdiff_t)(rows - 1) * step;
     // Rows whose sixteen bytes end inside the frame: all but the frame's last
     // row, at its width.
     const ptrdiff_t room = b.frameEnd - dst - 16;
-    int fast = room < 0 ? 0 : (room / b.pitch + 1 < b.rows ? (int)(room / b.pitch + 1) : b.rows);
+    int fast = room < 0 ? 0 : (room / pitch + 1 < rows ? (int)(room / pitch + 1) : rows);
     if ((first < last ? first : last) < 0 || (first < last ? last : first) + 16 > TILESET_SIZE)
         fast = 0;
     int k = 0;
     if (flipX) {
-        for (; k < fast; ++k, src += step, dst += b.pitch) KeyBlend16(dst, LoadMirrored16(src + from) & mask);
+        for (; k < fast; ++k, src += step, dst += pitch, sourceRow += rowStep)
+            if (!((classes >> (2 * sourceRow)) & 1))
+                KeyBlend16(dst, LoadMirrored16(src + from) & mask);
     }
     else {
-        for (; k < fast; ++k, src += step, dst += b.pitch) KeyBlend16(dst, Load16(src + from) & mask);
+        for (; k < fast; ++k, src += step, dst += pitch, sourceRow += rowStep)
+            if (!((classes >> (2 * sourceRow)) & 1))
+                KeyBlend16(dst, Load16(src + from) & mask);
     }
-    for (; k < b.rows; ++k, src += step, dst += b.pitch) {
+    for (; k < rows; ++k, src += step, dst += pitch) {
         if (b.frameEnd - dst >= 16)
             CopyPiece(dst, src, col, count, flipX, lanes);
         else
             CopyTileRow(dst, src, col, count, flipX);
     }
 }
-
-// One tile row at dst. Empty rows are common (sky, the gaps of the high
-// plane) and change nothing.
-template <bool FlipX>
-static inline void BlendTileRow(byte *dst, const byte *src)
-{
-    const uint64_t a = Load64(src);
-    const uint64_t b = Load64(src + 8);
-    if (a | b)
-        KeyBlend16(dst, FlipX ? MakeRow(a, b, true) : Load16(src));
-}
-
-template <bool FlipX>
-static inline void DrawTileColumn(byte *dst, int pitch, const byte *src, int step, int rows)
-{
-    for (int k = 0; k < rows; ++k, src += step, dst += pitch) BlendTileRow<FlipX>(dst, src);
-}
-
-// A band of a whole tile row, the common case: the rows are unrolled so
-// that their sources are fixed offsets.
-template <bool FlipX, int Step>
-static inline void DrawTileColumn16(byte *dst, int pitch, const byte *src)
-{
-#pragma GCC unroll 16
-    for (int k = 0; k < 16; ++k, dst += pitch) BlendTileRow<FlipX>(dst, src + k * Step);
-}
-
-// run whole tiles from chunk entry c on, every row of the band; returns the
-// frame position after them on the band's first row.
-static inline byte *DrawBandWholeTiles(byte *dst, const TileBand &b, int c, int run)
-{
-    byte *const end = dst + (run << 4);
-    for (; dst != end; dst += 16, ++c) {
-        if (b.planes[c] != b.plane)
-            continue;
-        int step;
-        const byte *src = BandSource(b, c, &step);
-        const byte dir = b.dirs[c];
-        if (b.rows == 16) {
-            switch (dir & (FLIP_X | FLIP_Y)) {
-                case FLIP_NO: DrawTileColumn16<false, 16>(dst, b.pitch, src); break;
-                case FLIP_X: DrawTileColumn16<true, 16>(dst, b.pitch, src); break;
-                case FLIP_Y: DrawTileColumn16<false, -16>(dst, b.pitch, src); break;
-                default: DrawTileColumn16<true, -16>(dst, b.pitch, src); break;
-            }
-        }
-        else if (dir & FLIP_X) {
-            DrawTileColumn<true>(dst, b.pitch, src, step, b.rows);
-        }
-        else {
-            DrawTileColumn<false>(dst, b.pitch, src, step, b.rows);
-        }
-    }
-    return end;
-}
+#endif
 
 // Draws the band's rows, which all start at layer column x.
-static void DrawBand(byte *dst, const TileBand &b, const ushort *tiles, int w, int chunkY, int tileRow, int x,
-                     const TileRowVec *lanes)
+template <class Rows>
+static void DrawBand(byte *dst, const TileBand &b, const ushort *tiles, int w, int chunkY, int tileRow, int x)
 {
     int chunkX = x >> 7;
     int tileCol = (x >> 4) & 7;
@@ -263,7 +475,7 @@ static void DrawBand(byte *dst, const TileBand &b, const ushort *tiles, int w, i
 
     int left = b.pitch;
     const int count = 16 - tileX16;
-    DrawBandPiece(dst, b, chunkBase + tileCol, tileX16, count, lanes);
+    DrawBandPiece<Rows>(dst, b, chunkBase + tileCol, tileX16, count);
     dst += count;
     left -= count;
     // Whole tiles a chunk's row at a time: the tiles of one chunk row are
@@ -280,10 +492,10 @@ static void DrawBand(byte *dst, const TileBand &b, const ushort *tiles, int w, i
         if (run > left >> 4)
             run = left >> 4;
         if (run == 0) {
-            DrawBandPiece(dst, b, c, 0, left, lanes);
+            DrawBandPiece<Rows>(dst, b, c, 0, left);
             break;
         }
-        dst = DrawBandWholeTiles(dst, b, c, run);
+        dst = DrawBandWholeTiles<Rows>(dst, b, c, run);
         left -= run << 4;
         tileCol += run - 1;
     }
@@ -314,7 +526,8 @@ static void AdvanceLineScroll(LineScroll &table, int size, int camera)
     }
 }
 
-void DrawHLineScrollLayer(int layerID)
+template <class Rows>
+static void DrawHLine(int layerID)
 {
     const int li = SlotLayer(layerID);
     if (li < 0)
@@ -364,23 +577,19 @@ void DrawHLineScrollLayer(int layerID)
     const int screenW = SCREEN_XSIZE;
     TileBand band = { tiles128x128.visualPlane, tiles128x128.direction, tiles128x128.gfxDataPos, plane, 0, 0,
                       screenW, frame + screenW * SCREEN_YSIZE };
-    const TileRowVec *lanes = LaneMasks();
-    // The band being gathered: its first row, the layer row it starts in and
-    // its scroll position.
-    int bandRow = 0, bandChunkY = 0, bandTileRow = 0, bandX = 0;
-
-    for (int row = 0; row < SCREEN_YSIZE; ++row) {
-        int x;
-        {
-            const int e = layer.lineScroll[scrollIndex];
-            x = hParallax.linePos[e];
-            const int *table = row < waterDrawPos ? deform : deformW;
-            int &cur = row < waterDrawPos ? cursor : cursorW;
-            if (hParallax.deform[e])
-                x = WrapAdd(x, table[cur]);
-            ++cur;
-            ++scrollIndex;
-        }
+    // Rows above the water line take their deformation from one table and
+    // cursor, the rest from the other; each cursor moves on a row at a time.
+    const int split = waterDrawPos < 0 ? 0 : (waterDrawPos > SCREEN_YSIZE ? SCREEN_YSIZE : waterDrawPos);
+    const byte *const lineScroll = layer.lineScroll;
+    const int *const linePos = hParallax.linePos;
+    const byte *const deformed = hParallax.deform;
+    const ushort *const tiles = layer.tiles;
+    // The layer column screen row r starts at, r reading lineScroll[index].
+    auto lineX = [&](int r, int index) {
+        const int e = lineScroll[index];
+        int x = linePos[e];
+        if (deformed[e])
+            x = WrapAdd(x, r < split ? deform[cursor + r] : deformW[cursorW + r - split]);
         if (x < 0)
             x += layerW;
         else if (x >= layerW)
@@ -388,36 +597,56 @@ void DrawHLineScrollLayer(int layerID)
         // A camera far outside the layer needs more than one wrap.
         if ((unsigned)x >= (unsigned)layerW)
             x = Wrap(x, layerW);
+        return x;
+    };
 
-        if (band.rows && x != bandX) {
-            DrawBand(frame + bandRow * screenW, band, layer.tiles, w, bandChunkY, bandTileRow, bandX, lanes);
-            band.rows = 0;
+    // A layer tile row at a time, cut into bands where the rows' position
+    // changes. Rows that name one parallax entry, not deformed, share its
+    // position, which is the common case: the entries change every few dozen
+    // lines, or never.
+    for (int row = 0; row < SCREEN_YSIZE;) {
+        const int rows = 16 - tileY16 < SCREEN_YSIZE - row ? 16 - tileY16 : SCREEN_YSIZE - row;
+        const byte entry = lineScroll[scrollIndex];
+        int same = 1;
+        if (!deformed[entry])
+            while (same < rows && lineScroll[scrollIndex + same] == entry) ++same;
+        int first = 0;
+        int firstX = lineX(row, scrollIndex);
+        for (int k = same; k < rows; ++k) {
+            const int x = lineX(row + k, scrollIndex + k);
+            if (x == firstX)
+                continue;
+            band.tileY16 = tileY16 + first;
+            band.rows = k - first;
+            DrawBand<Rows>(frame + (row + first) * screenW, band, tiles, w, chunkY, tileRow, firstX);
+            first = k;
+            firstX = x;
         }
-        if (!band.rows) {
-            bandRow = row;
-            bandChunkY = chunkY;
-            bandTileRow = tileRow;
-            bandX = x;
-            band.tileY16 = tileY16;
-        }
-        ++band.rows;
-
-        if (++tileY16 == 16) {
-            tileY16 = 0;
-            // A band ends with its tile row.
-            DrawBand(frame + bandRow * screenW, band, layer.tiles, w, bandChunkY, bandTileRow, bandX, lanes);
-            band.rows = 0;
-            if (++tileRow == 8) {
-                tileRow = 0;
-                if (++chunkY == h) {
-                    chunkY = 0;
-                    scrollIndex -= layerH;
-                }
+        band.tileY16 = tileY16 + first;
+        band.rows = rows - first;
+        DrawBand<Rows>(frame + (row + first) * screenW, band, tiles, w, chunkY, tileRow, firstX);
+        row += rows;
+        scrollIndex += rows;
+        tileY16 = 0;
+        if (++tileRow == 8) {
+            tileRow = 0;
+            if (++chunkY == h) {
+                chunkY = 0;
+                scrollIndex -= layerH;
             }
         }
     }
-    if (band.rows)
-        DrawBand(frame + bandRow * screenW, band, layer.tiles, w, bandChunkY, bandTileRow, bandX, lanes);
+}
+
+void DrawHLineScrollLayer(int layerID)
+{
+#ifdef KESTAL_PIXEL_VECTORS
+    if (!drawWordsOnly) {
+        DrawHLine<VectorRows>(layerID);
+        return;
+    }
+#endif
+    DrawHLine<WordRows>(layerID);
 }
 
 void DrawVLineScrollLayer(int layerID)

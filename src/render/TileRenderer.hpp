@@ -20,4 +20,9 @@ extern int bgDeformationOffsetW;
 void DrawHLineScrollLayer(int layerID);
 void DrawVLineScrollLayer(int layerID);
 
+// Sorts every pixel row of the tile sheet into empty, solid or mixed, which
+// the renderer goes by: call it after anything writes tilesetGFXData (the
+// stage's tile sheet loaders do).
+void IndexTileSheet();
+
 #endif

@@ -663,7 +663,7 @@
 // ---------------------------------------------------------------------------
 // What is generated from the rows for every file.
 
-enum ScriptVariableWhere { SCRIPTVAR_WHERE_OBJ, SCRIPTVAR_WHERE_PLR, SCRIPTVAR_WHERE_ENG };
+enum ScriptVariablePlaces { SCRIPTVAR_WHERE_OBJ, SCRIPTVAR_WHERE_PLR, SCRIPTVAR_WHERE_ENG };
 enum ScriptVariableKinds {
     SCRIPTVAR_KIND_INT,
     SCRIPTVAR_KIND_BYTE,
@@ -674,7 +674,7 @@ enum ScriptVariableKinds {
     SCRIPTVAR_KIND_COMPUTED,
     SCRIPTVAR_KIND_SPECIAL,
 };
-enum ScriptVariableIndex { SCRIPTVAR_INDEX_ENTITY, SCRIPTVAR_INDEX_ARRAY, SCRIPTVAR_INDEX_NONE };
+enum ScriptVariableIndexKinds { SCRIPTVAR_INDEX_ENTITY, SCRIPTVAR_INDEX_ARRAY, SCRIPTVAR_INDEX_NONE };
 enum ScriptFunctionFamilies {
     SCRIPTFUNC_END,
     SCRIPTFUNC_ARITH,
@@ -694,14 +694,14 @@ enum ScriptComparisons {
     SCRIPTCMP_NONE = -1,
 };
 
-enum ScrVariable {
+enum ScriptVariables {
 #define KESTAL_SCRIPT_VAR_ENUM(number, ID, ...) VAR_##ID,
     KESTAL_SCRIPT_VARIABLES(KESTAL_SCRIPT_VAR_ENUM)
 #undef KESTAL_SCRIPT_VAR_ENUM
     VAR_MAX_CNT
 };
 
-enum ScrFunc {
+enum ScriptFunctions {
 #define KESTAL_SCRIPT_FUNC_ENUM(opcode, ID, ...) FUNC_##ID,
     KESTAL_SCRIPT_FUNCTIONS(KESTAL_SCRIPT_FUNC_ENUM)
 #undef KESTAL_SCRIPT_FUNC_ENUM

@@ -12,28 +12,16 @@
 #include <sstream>
 
 #include "3ds/Console.hpp"
+#include "input/Input.hpp"
 #include "host/common/PrintableText.hpp"
 
 namespace host {
 
 namespace {
 
-struct ButtonName {
-    const char *name;
-    uint32_t bits;      // what a replay presses
-    uint32_t heldMask;  // any of these held reads as the button
-};
-
-const ButtonName kButtons[] = {
-    { "UP", KEY_DUP, KEY_DUP | KEY_CPAD_UP },
-    { "DOWN", KEY_DDOWN, KEY_DDOWN | KEY_CPAD_DOWN },
-    { "LEFT", KEY_DLEFT, KEY_DLEFT | KEY_CPAD_LEFT },
-    { "RIGHT", KEY_DRIGHT, KEY_DRIGHT | KEY_CPAD_RIGHT },
-    { "A", KEY_Y, KEY_Y },
-    { "B", KEY_B, KEY_B },
-    { "C", KEY_A, KEY_A },
-    { "START", KEY_START, KEY_START },
-};
+// The replay format's names of the logical buttons, in the engine's order
+// (input/Input's kLogicalButtonBits gives what each presses).
+const char *const kButtonNames[INPUT_DEVICE_ENTRIES] = { "UP", "DOWN", "LEFT", "RIGHT", "A", "B", "C", "START" };
 
 // Text from the file quoted in a message: a damaged line's first bytes.
 std::string QuoteCut(const std::string &s) { return PrintableText(s, 40); }
@@ -51,24 +39,27 @@ std::string Trim(const std::string &s)
 
 uint32_t LogicalButtonBits(const std::string &name, bool *ok)
 {
-    for (const ButtonName &b : kButtons) {
-        if (strcasecmp(b.name, name.c_str()) == 0) {
+    for (int i = 0; i < INPUT_DEVICE_ENTRIES; ++i) {
+        if (strcasecmp(kButtonNames[i], name.c_str()) == 0) {
             *ok = true;
-            return b.bits;
+            return kLogicalButtonBits[i].press;
         }
     }
     *ok = false;
     return 0;
 }
 
-int LogicalButtonCount() { return (int)(sizeof(kButtons) / sizeof(kButtons[0])); }
+int LogicalButtonCount() { return INPUT_DEVICE_ENTRIES; }
 
 const char *LogicalButtonName(int index)
 {
-    return index >= 0 && index < LogicalButtonCount() ? kButtons[index].name : nullptr;
+    return index >= 0 && index < LogicalButtonCount() ? kButtonNames[index] : nullptr;
 }
 
-uint32_t LogicalButtonBitsAt(int index) { return index >= 0 && index < LogicalButtonCount() ? kButtons[index].bits : 0; }
+uint32_t LogicalButtonBitsAt(int index)
+{
+    return index >= 0 && index < LogicalButtonCount() ? kLogicalButtonBits[index].press : 0;
+}
 
 namespace {
 
@@ -213,11 +204,11 @@ uint32_t ReplayPlayer::HeldAt(long step)
 std::string ButtonsText(uint32_t held)
 {
     std::string out;
-    for (const ButtonName &b : kButtons) {
-        if (held & b.heldMask) {
+    for (int i = 0; i < INPUT_DEVICE_ENTRIES; ++i) {
+        if (held & kLogicalButtonBits[i].held) {
             if (!out.empty())
                 out += "+";
-            out += b.name;
+            out += kButtonNames[i];
         }
     }
     return out.empty() ? "-" : out;
@@ -251,13 +242,8 @@ bool ReplayRecorder::WriteTo(const std::string &path) const
 
 uint64_t FrameHash(const uint16_t *pixels, size_t count)
 {
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (size_t i = 0; i < count; ++i) {
-        h ^= (uint8_t)(pixels[i] & 0xFF);
-        h *= 0x100000001b3ull;
-        h ^= (uint8_t)(pixels[i] >> 8);
-        h *= 0x100000001b3ull;
-    }
+    uint64_t h = kFrameHashBasis;
+    for (size_t i = 0; i < count; ++i) h = FrameHashStep(h, pixels[i]);
     return h;
 }
 

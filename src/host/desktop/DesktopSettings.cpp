@@ -15,29 +15,32 @@
 #include "engine/Ini.hpp"
 #include "engine/SettingsTable.hpp"
 #include "game/Settings.hpp"
+#include "input/Input.hpp"
 
 namespace host {
 
 namespace {
 
-struct LogicalButton {
-    uint32_t bits;
+// The default bindings, in the engine's order of the logical buttons
+// (input/Input's kLogicalButtonBits, the order of kButtonSettingKeys).
+struct DefaultBinding {
     SDL_Scancode scancode;
     SDL_GameControllerButton button;
 };
-
-// The default bindings, in the order of kButtonSettingKeys.
-const LogicalButton kButtons[kLogicalButtons] = {
-    { KEY_DUP, SDL_SCANCODE_UP, SDL_CONTROLLER_BUTTON_DPAD_UP },
-    { KEY_DDOWN, SDL_SCANCODE_DOWN, SDL_CONTROLLER_BUTTON_DPAD_DOWN },
-    { KEY_DLEFT, SDL_SCANCODE_LEFT, SDL_CONTROLLER_BUTTON_DPAD_LEFT },
-    { KEY_DRIGHT, SDL_SCANCODE_RIGHT, SDL_CONTROLLER_BUTTON_DPAD_RIGHT },
-    { KEY_Y, SDL_SCANCODE_Z, SDL_CONTROLLER_BUTTON_A },
-    { KEY_B, SDL_SCANCODE_X, SDL_CONTROLLER_BUTTON_B },
-    { KEY_A, SDL_SCANCODE_C, SDL_CONTROLLER_BUTTON_X },
-    { KEY_START, SDL_SCANCODE_RETURN, SDL_CONTROLLER_BUTTON_START },
+const DefaultBinding kButtons[kLogicalButtons] = {
+    { SDL_SCANCODE_UP, SDL_CONTROLLER_BUTTON_DPAD_UP },
+    { SDL_SCANCODE_DOWN, SDL_CONTROLLER_BUTTON_DPAD_DOWN },
+    { SDL_SCANCODE_LEFT, SDL_CONTROLLER_BUTTON_DPAD_LEFT },
+    { SDL_SCANCODE_RIGHT, SDL_CONTROLLER_BUTTON_DPAD_RIGHT },
+    { SDL_SCANCODE_Z, SDL_CONTROLLER_BUTTON_A },
+    { SDL_SCANCODE_X, SDL_CONTROLLER_BUTTON_B },
+    { SDL_SCANCODE_C, SDL_CONTROLLER_BUTTON_X },
+    { SDL_SCANCODE_RETURN, SDL_CONTROLLER_BUTTON_START },
 };
+static_assert(kLogicalButtons == INPUT_DEVICE_ENTRIES, "a binding for each of the engine's logical buttons");
 const bool kPauseOnFocusLossByDefault = true;
+// No display is this large; a remembered size beyond it is cut to it.
+const int kMaxWindowSide = 32768;
 
 // SDL's names for the scancodes a keyboard has (SDL_GetScancodeName), by
 // scancode; "" where SDL has none. desktop_host_test holds every entry to
@@ -204,7 +207,7 @@ bool ReadButton(const SettingRow *row, const char *text, int *code)
 }
 
 // The rows point into the settings handed to UseDesktopSettings.
-SettingRow rows[2 * kLogicalButtons + 1];
+SettingRow rows[2 * kLogicalButtons + 6];
 
 } // namespace
 
@@ -236,7 +239,7 @@ int ControllerButtonFromName(const char *name)
 }
 
 const char *LogicalButtonKey(int i) { return i >= 0 && i < kLogicalButtons ? kButtonSettingKeys[i] : ""; }
-uint32_t LogicalButtonConsoleBits(int i) { return i >= 0 && i < kLogicalButtons ? kButtons[i].bits : 0; }
+uint32_t LogicalButtonConsoleBits(int i) { return i >= 0 && i < kLogicalButtons ? kLogicalButtonBits[i].press : 0; }
 
 DesktopSettings DefaultDesktopSettings()
 {
@@ -246,8 +249,13 @@ DesktopSettings DefaultDesktopSettings()
         s.buttons[i] = kButtons[i].button;
     }
     s.pauseOnFocusLoss = kPauseOnFocusLossByDefault;
+    s.windowX = s.windowY = s.windowWidth = s.windowHeight = 0;
+    s.maximised = false;
     return s;
 }
+
+int DefaultKey(int i) { return i >= 0 && i < kLogicalButtons ? (int)kButtons[i].scancode : 0; }
+int DefaultButton(int i) { return i >= 0 && i < kLogicalButtons ? (int)kButtons[i].button : -1; }
 
 void UseDesktopSettings(DesktopSettings *settings)
 {
@@ -264,6 +272,19 @@ void UseDesktopSettings(DesktopSettings *settings)
     rows[2 * kLogicalButtons] =
         BoolSetting(kWindowSettings, "PauseOnFocusLoss", &settings->pauseOnFocusLoss, kPauseOnFocusLossByDefault,
                     "PFComment", "Pauses the game while its window is minimised or in the background", SETTING_READ);
+    // Any position is one (displays left of or above the first have negative
+    // ones); a size is checked against the displays when the window opens.
+    rows[2 * kLogicalButtons + 1] = IntSetting(kWindowSettings, "WindowX", &settings->windowX, 0, "WXComment",
+                                               "Where the window was last (left edge), and its size below");
+    rows[2 * kLogicalButtons + 2] = IntSetting(kWindowSettings, "WindowY", &settings->windowY, 0, nullptr, nullptr);
+    rows[2 * kLogicalButtons + 3] =
+        IntSetting(kWindowSettings, "WindowWidth", &settings->windowWidth, 0, nullptr, nullptr, 0, kMaxWindowSide);
+    rows[2 * kLogicalButtons + 4] =
+        IntSetting(kWindowSettings, "WindowHeight", &settings->windowHeight, 0, nullptr, nullptr, 0, kMaxWindowSide);
+    rows[2 * kLogicalButtons + 5] = BoolSetting(kWindowSettings, "Maximised", &settings->maximised, false, "MXComment",
+                                                "Whether the window was maximised");
+    // As PauseOnFocusLoss, a first run's file leaves them out.
+    for (int i = 2 * kLogicalButtons + 1; i < 2 * kLogicalButtons + 6; ++i) rows[i].flags = SETTING_READ;
     SetHostSettings(rows, (int)(sizeof(rows) / sizeof(rows[0])));
 }
 

@@ -5,7 +5,8 @@
 // button drive each of the eight logical buttons ([Keyboard 1] and
 // [Controller 1], by SDL's names for scancodes and controller buttons, from
 // name tables of our own so that no SDL library is needed to read or write
-// them), and whether the game pauses while its window is in the background.
+// them), whether the game pauses while its window is in the background, and
+// where the window was and how large when the game last ended.
 // They are rows of the engine's settings table, read and written with the
 // engine's own in the one read at start-up and the one write at exit.
 
@@ -20,9 +21,18 @@ struct DesktopSettings {
     int keys[kLogicalButtons];    // SDL_Scancode
     int buttons[kLogicalButtons]; // SDL_GameControllerButton
     bool pauseOnFocusLoss;
+    // The windowed place (the window's own, decorations aside) and whether
+    // it was maximised; a width or height of 0 is "none remembered".
+    int windowX, windowY, windowWidth, windowHeight;
+    bool maximised;
 };
 
 DesktopSettings DefaultDesktopSettings();
+
+// The default binding of logical button i: its scancode and controller
+// button.
+int DefaultKey(int i);
+int DefaultButton(int i);
 
 // The settings key of logical button i ("Up" ... "Start") and the console
 // button bits it sets.

@@ -28,6 +28,7 @@
 #include "host/common/StepPacer.hpp"
 #include "host/desktop/DesktopSettings.hpp"
 #include "host/desktop/HostAudio.hpp"
+#include "host/desktop/PlayerOptions.hpp"
 #include "host/desktop/SdlLibrary.hpp"
 #include "host/desktop/Window.hpp"
 
@@ -53,6 +54,10 @@ void OnFunctionKey(int n)
     if (functionKeyHook)
         functionKeyHook(n);
 }
+
+std::function<bool(const WindowInput &)> inputHook;
+
+bool OnInput(const WindowInput &input) { return inputHook && inputHook(input); }
 
 long steps = 0;
 uint32_t held = 0;
@@ -141,6 +146,9 @@ void NoteWindowState()
         return;
     Engine.windowScale = WindowScaleForSettings();
     Engine.startFullScreen = WindowFullScreen();
+    Engine.borderless = WindowBorderless();
+    Engine.enhancedScaling = WindowSmoothScaling();
+    WindowPlaceForSettings(&desktopSettings);
 }
 
 void OpenWindowOnce()
@@ -150,8 +158,11 @@ void OpenWindowOnce()
     windowTried = true;
     WindowRequest r;
     r.scale = options.scale > 0 ? options.scale : Engine.windowScale;
+    r.scaleGiven = options.scale > 0;
     r.fullscreen = options.fullscreen || Engine.startFullScreen;
     r.vsync = Engine.vsync && !options.uncapped;
+    r.borderless = Engine.borderless;
+    r.smooth = Engine.enhancedScaling;
     r.title = Engine.gameWindowText;
     r.home = options.home;
     r.settings = desktopSettings;
@@ -162,6 +173,8 @@ void OpenWindowOnce()
     }
     WindowSetEscapeOpensMenu(Engine.devMenu);
     WindowSetFunctionKeys(functionKeyHook ? OnFunctionKey : nullptr);
+    WindowSetInputHook(inputHook ? OnInput : nullptr);
+    AttachOptions(&desktopSettings, Engine.devMenu);
     NoteWindowState();
 }
 
@@ -220,14 +233,71 @@ void WaitWhileInBackground()
     if (!WindowWantsPause())
         return;
     audioPausedByHost = PauseAllAudio();
-    while (WindowWantsPause() && !WindowQuitRequested() && !WindowHasRequest() && !signalled) {
-        WindowWaitEvent(100);
+    bool signShown = false;
+    while (WindowWantsPause() && !WindowQuitRequested() && !WindowHasRequest() && !signalled && !OptionsShown()) {
+        // The window may still be seen: it says why nothing moves. Shown
+        // again only when the window asks (uncovered, resized).
+        if (!signShown || WindowWantsRepaint())
+            WindowPresent(ScreenFrontBuffer(), ScreenFormat(), PausedSignCanvas());
+        signShown = true;
+        WindowWaitEvent(250);
         PumpEvents();
     }
     ResumeAllAudio(audioPausedByHost);
     audioPausedByHost = false;
     if (pacer.Started())
         RestartPacing();
+    // The picture without the sign.
+    WindowPresent(ScreenFrontBuffer(), ScreenFormat(), CurrentOverlay());
+}
+
+// While the player's options are open no logic step runs and no frame is
+// presented: the window shows the last one under the menu, waits for input
+// and draws again only when something changed.
+void WaitWhileOptionsOpen()
+{
+    if (!OptionsShown())
+        return;
+    const bool musicWasRunning = PauseAllAudio();
+    bool sounding = false;
+    while (OptionsShown() && !WindowQuitRequested() && !signalled) {
+        // On the Sound screen the game's sound plays, to be heard at the
+        // volumes being set.
+        if (OptionsWantSound() != sounding) {
+            sounding = !sounding;
+            if (sounding)
+                ResumeAllAudio(musicWasRunning);
+            else
+                PauseAllAudio();
+        }
+        WindowPresent(ScreenFrontBuffer(), ScreenFormat(), OptionsCanvas());
+        WindowWaitEvent(500);
+        PumpEvents();
+    }
+    if (TakeOptionsQuit())
+        quit = true;
+    if (!sounding)
+        ResumeAllAudio(musicWasRunning);
+    WindowReleaseButtons();
+    if (pacer.Started())
+        RestartPacing();
+    WindowPresent(ScreenFrontBuffer(), ScreenFormat(), CurrentOverlay());
+}
+
+// A picture the same as the one on show (a game paused in its own menu, a
+// still title) is not shown again: the window idles instead of scaling it
+// anew sixty times a second.
+std::vector<uint8_t> lastShown;
+// Whether the window's picture has something laid over it.
+bool overlayShown = false;
+bool SameAsShown()
+{
+    const size_t bytes = (size_t)TOP_SCREEN_WIDTH * TOP_SCREEN_HEIGHT * (ScreenFormat() == GSP_RGB565_OES ? 2 : 4);
+    const uint8_t *front = ScreenFrontBuffer();
+    if (lastShown.size() == bytes && memcmp(lastShown.data(), front, bytes) == 0)
+        return true;
+    lastShown.assign(front, front + bytes);
+    return false;
 }
 
 // Waits until the next logic step is due.
@@ -318,6 +388,11 @@ void SetFunctionKeyHook(std::function<void(int)> hook)
     functionKeyHook = std::move(hook);
     WindowSetFunctionKeys(functionKeyHook ? OnFunctionKey : nullptr);
 }
+void SetInputHook(std::function<bool(const WindowInput &)> hook)
+{
+    inputHook = std::move(hook);
+    WindowSetInputHook(inputHook ? OnInput : nullptr);
+}
 void SetPresentHook(std::function<void(long)> hook) { presentHook = std::move(hook); }
 
 long StepCount() { return steps; }
@@ -407,6 +482,7 @@ void gfxInitDefault()
 
 void gfxExit()
 {
+    DetachOptions();
     const bool lost = WindowDisplayLost();
     WindowClose();
     displayUp = false;
@@ -446,8 +522,14 @@ void gfxSwapBuffers()
     ScreenSwap();
     if (stepStartNs)
         lastStepMs = (double)(NowNs() - stepStartNs) / 1e6;
-    if (WindowIsOpen() && (!Paced() || pacer.ShowFrame(NowNs())))
-        WindowPresent(ScreenFrontBuffer(), ScreenFormat(), CurrentOverlay());
+    if (WindowIsOpen() && (!Paced() || pacer.ShowFrame(NowNs()))) {
+        const Canvas *overlay = CurrentOverlay();
+        // A message that has gone must go from a still picture too.
+        if (overlay || overlayShown || WindowWantsRepaint() || !SameAsShown()) {
+            WindowPresent(ScreenFrontBuffer(), ScreenFormat(), overlay);
+            overlayShown = overlay != nullptr;
+        }
+    }
     if (presentHook)
         presentHook(steps);
     if (reportFirstFrame) {
@@ -469,6 +551,7 @@ bool aptMainLoop()
 {
     PumpEvents();
     WaitWhileInBackground();
+    WaitWhileOptionsOpen();
     TickStateMessage();
     StatesBetweenSteps();
     if (loopHook && loopHook() && pacer.Started())

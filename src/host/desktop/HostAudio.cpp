@@ -32,17 +32,28 @@ struct PlatformMusic {
 
 // Headroom and a limiter. Music and effects are mixed at half their level,
 // so that a loud effect over loud music (and a few effects at once) still
-// sums below full scale; the finished mix is then brought back to its level
-// through a peak limiter that lowers the gain where a sample would come
-// near full scale and lets it recover over a tenth of a second. Quiet
-// passages sound exactly as loud as before; loud pile-ups are turned down
-// instead of being cut flat.
+// sums below full scale in SDL_mixer's own mix, which clips; the finished
+// mix is then brought back to its level through a limiter. Everything below
+// the knee (about -2.7 dB) sounds exactly as loud as it was mixed; loud
+// pile-ups are turned down instead of being cut flat.
+//
+// The limiter has an attack and a release: its gain follows the level the
+// loudest frames need down within about a millisecond and back up over a
+// tenth of a second, so a pile-up is lowered smoothly, never from one sample
+// to the next (a gain set at the very sample to what it needs, as a plain
+// clipper's, holds every sample of a pile-up at the ceiling: a run of
+// flattened peaks). What gets past the attack at the start of a pile-up is
+// bent by a soft knee above kKnee that nears the ceiling without reaching
+// it, so each peak keeps its shape, only lower. Nothing is delayed.
 namespace {
 
 const int kHeadroomVolume = MIX_MAX_VOLUME / 2;
 const float kMakeUp = (float)MIX_MAX_VOLUME / kHeadroomVolume;
-// The limiter keeps every sample within this (about -0.4 dB).
+// The limiter keeps every sample within this (about -0.4 dB), and aims the
+// gain at the knee.
 const float kCeiling = 31000.0f;
+const float kKnee = 24000.0f;
+const float kAttackSeconds = 0.0007f;
 const float kReleaseSeconds = 0.1f;
 
 int musicVolume = MIX_MAX_VOLUME; // as the engine set it
@@ -71,7 +82,20 @@ bool IsSilent(const PlatformChunk *chunk) { return silentChunks.count(chunk) != 
 bool leaveDeviceOpen = false;
 bool deviceLeftOpen = false;
 float limiterGain = 1.0f;
+float limiterAttack = 1.0f;
 float limiterRelease = 0.0f;
+
+// Above the knee, a sample's size is bent along a tanh towards the ceiling:
+// as steep as a straight line at the knee, never at the ceiling.
+float Knee(float v)
+{
+    const float size = fabsf(v);
+    if (size <= kKnee)
+        return v;
+    const float room = kCeiling - kKnee;
+    const float bent = kKnee + room * tanhf((size - kKnee) / room);
+    return v < 0 ? -bent : bent;
+}
 
 void LimitMix(void *, Uint8 *stream, int len)
 {
@@ -79,13 +103,12 @@ void LimitMix(void *, Uint8 *stream, int len)
     const int frames = len / 4;
     float gain = limiterGain;
     for (int i = 0; i < frames; ++i) {
-        float l = s[2 * i] * kMakeUp, r = s[2 * i + 1] * kMakeUp;
-        float peak = fabsf(l) > fabsf(r) ? fabsf(l) : fabsf(r);
-        gain += (1.0f - gain) * limiterRelease;
-        if (peak * gain > kCeiling)
-            gain = kCeiling / peak;
-        s[2 * i] = (Sint16)lrintf(l * gain);
-        s[2 * i + 1] = (Sint16)lrintf(r * gain);
+        const float l = s[2 * i] * kMakeUp, r = s[2 * i + 1] * kMakeUp;
+        const float peak = fabsf(l) > fabsf(r) ? fabsf(l) : fabsf(r);
+        const float need = peak > kKnee ? kKnee / peak : 1.0f;
+        gain += (need - gain) * (need < gain ? limiterAttack : limiterRelease);
+        s[2 * i] = (Sint16)lrintf(Knee(l * gain));
+        s[2 * i + 1] = (Sint16)lrintf(Knee(r * gain));
     }
     limiterGain = gain;
 }
@@ -119,6 +142,7 @@ bool PlatformMixOpenAudio(int frequency, uint16_t format, int channels, int chun
         host::Mix_MasterVolume(kHeadroomVolume);
         host::Mix_VolumeMusic(musicVolume * kHeadroomVolume / MIX_MAX_VOLUME);
         limiterGain = 1.0f;
+        limiterAttack = 1.0f - expf(-1.0f / (kAttackSeconds * (float)rate));
         limiterRelease = 1.0f - expf(-1.0f / (kReleaseSeconds * (float)rate));
         host::Mix_SetPostMix(LimitMix, nullptr);
     }

@@ -17,9 +17,11 @@
 #include <string>
 
 #define KESTAL_SDL_FUNCTIONS(X)                                                                                        \
+    X(SDL_AddEventWatch)                                                                                               \
     X(SDL_CreateRenderer)                                                                                              \
     X(SDL_CreateTexture)                                                                                               \
     X(SDL_CreateWindow)                                                                                                \
+    X(SDL_DelEventWatch)                                                                                               \
     X(SDL_DestroyRenderer)                                                                                             \
     X(SDL_DestroyTexture)                                                                                              \
     X(SDL_DestroyWindow)                                                                                               \
@@ -28,17 +30,24 @@
     X(SDL_GL_GetProcAddress)                                                                                           \
     X(SDL_GameControllerAddMappingsFromRW)                                                                             \
     X(SDL_GameControllerClose)                                                                                         \
+    X(SDL_GameControllerGetButton)                                                                                     \
     X(SDL_GameControllerGetJoystick)                                                                                   \
     X(SDL_GameControllerName)                                                                                          \
     X(SDL_GameControllerOpen)                                                                                          \
+    X(SDL_GetCurrentDisplayMode)                                                                                       \
     X(SDL_GetDisplayBounds)                                                                                            \
     X(SDL_GetDisplayUsableBounds)                                                                                      \
     X(SDL_GetError)                                                                                                    \
     X(SDL_GetHint)                                                                                                     \
+    X(SDL_GetModState)                                                                                                 \
+    X(SDL_GetMouseState)                                                                                               \
+    X(SDL_GetNumVideoDisplays)                                                                                         \
     X(SDL_GetRendererInfo)                                                                                             \
     X(SDL_GetRendererOutputSize)                                                                                       \
     X(SDL_GetWindowDisplayIndex)                                                                                       \
     X(SDL_GetWindowFlags)                                                                                              \
+    X(SDL_GetWindowID)                                                                                                 \
+    X(SDL_GetWindowMinimumSize)                                                                                        \
     X(SDL_GetWindowPosition)                                                                                           \
     X(SDL_GetWindowSize)                                                                                               \
     X(SDL_InitSubSystem)                                                                                               \
@@ -47,6 +56,7 @@
     X(SDL_JoystickInstanceID)                                                                                          \
     X(SDL_JoystickNameForIndex)                                                                                        \
     X(SDL_LockTexture)                                                                                                 \
+    X(SDL_MaximizeWindow)                                                                                              \
     X(SDL_PollEvent)                                                                                                   \
     X(SDL_Quit)                                                                                                        \
     X(SDL_QuitSubSystem)                                                                                               \
@@ -57,8 +67,14 @@
     X(SDL_RenderCopy)                                                                                                  \
     X(SDL_RenderFillRects)                                                                                             \
     X(SDL_RenderPresent)                                                                                               \
+    X(SDL_RenderSetVSync)                                                                                              \
+    X(SDL_RenderTargetSupported)                                                                                       \
+    X(SDL_RestoreWindow)                                                                                               \
     X(SDL_SetHint)                                                                                                     \
     X(SDL_SetRenderDrawColor)                                                                                          \
+    X(SDL_SetRenderTarget)                                                                                             \
+    X(SDL_SetTextureScaleMode)                                                                                         \
+    X(SDL_SetWindowBordered)                                                                                           \
     X(SDL_SetWindowFullscreen)                                                                                         \
     X(SDL_SetWindowMinimumSize)                                                                                        \
     X(SDL_SetWindowPosition)                                                                                           \

@@ -19,8 +19,13 @@ namespace host {
 
 struct WindowRequest {
     int scale = 2;
+    // The scale was asked for on the command line: the remembered size
+    // gives way to it (the remembered place does not).
+    bool scaleGiven = false;
     bool fullscreen = false;
     bool vsync = false;
+    bool borderless = false;
+    bool smooth = true; // EnhancedScaling: fill the window, sharply
     std::string title;
     std::string home;      // gamecontrollerdb.txt is looked for here
     DesktopSettings settings;
@@ -42,11 +47,27 @@ bool WindowDisplayLost();
 // it when given.
 void WindowPresent(const uint8_t *screen, GSPGPU_FramebufferFormat format, const Canvas *overlay = nullptr);
 
+// A key or mouse event for a tool laid over the picture (kestal --dev's
+// level editor): mouse positions in picture pixels (TOP_SCREEN_WIDTH x
+// TOP_SCREEN_HEIGHT, outside it when the pointer is on the black border).
+struct WindowInput {
+    enum Kind { KeyDown, KeyUp, MouseDown, MouseUp, MouseMove, Wheel, Close } kind = KeyDown;
+    int key = 0;    // an SDL scancode
+    bool ctrl = false, shift = false, repeat = false;
+    int button = 0; // 1 left, 2 middle, 3 right
+    int x = 0, y = 0;
+    int wheel = 0;  // up is positive
+};
+
 // Handles every pending event. F12 calls the screenshot hook; F1 to F5 go
-// to the function-key hook when one is set; F6, F7 and Backspace are kept
-// for WindowTakeStateKeys and WindowRewindHeld.
+// to the function-key hook when one is set. Every other key, the mouse and a
+// request to close go first to the input hook when one is set: what it
+// takes (returns true for) goes nowhere else, so a close it takes leaves the
+// window open. F6, F7 and Backspace are then kept for WindowTakeStateKeys
+// and WindowRewindHeld.
 void WindowPumpEvents(void (*screenshot)());
 void WindowSetFunctionKeys(void (*hook)(int n));
+void WindowSetInputHook(bool (*hook)(const WindowInput &input));
 // Blocks until an event arrives or timeoutMs pass.
 void WindowWaitEvent(int timeoutMs);
 // The window was closed or destroyed, or the display went away.
@@ -65,14 +86,50 @@ int WindowTakeStateKeys();
 bool WindowRewindHeld();
 // The window is minimised or in the background and the settings say pause.
 bool WindowWantsPause();
+// Something of the window was uncovered or resized since the last picture
+// it showed: a still picture must be shown again.
+bool WindowWantsRepaint();
 
 // One logic step's buttons (keyboard and controllers, presses latched).
 void WindowScanButtons(uint32_t *held, uint32_t *down);
 
 // The window's state for the settings: the whole-factor scale of its
-// windowed size and whether it is full screen.
+// windowed size and whether it is full screen; its windowed place, size and
+// maximised state go into `settings`.
 int WindowScaleForSettings();
 bool WindowFullScreen();
+void WindowPlaceForSettings(DesktopSettings *settings);
+
+// What the player's options change, each at once. SetScale sizes the
+// window to that whole factor (leaving full screen or maximised first); the
+// largest one that fits the window's display is WindowLargestScale.
+void WindowSetScale(int scale);
+int WindowLargestScale();
+bool WindowSetFullScreen(bool on);
+void WindowSetBorderless(bool on);
+bool WindowBorderless();
+void WindowSetSmoothScaling(bool on);
+bool WindowSmoothScaling();
+void WindowSetVSync(bool on);
+bool WindowVSync();
+// New bindings for the buttons; every button held is let go.
+void WindowSetBindings(const DesktopSettings &settings);
+void WindowReleaseButtons();
+
+// Keys and controller buttons as the player's options see them. `key`:
+// an SDL scancode, else a controller button (an SDL_GameControllerButton;
+// the left stick arrives as the d-pad's buttons).
+struct WindowButtonInput {
+    bool key;
+    int code;
+    bool down;
+    bool repeat;
+    bool alt; // a key with Alt held
+};
+// Sees every key (after the input hook) and controller button before the
+// game does (F11 and Alt+Enter, F12 and the function keys aside); returning
+// true takes it.
+void WindowSetButtonHook(bool (*hook)(const WindowButtonInput &input));
 // Whether Escape asks for the system menu instead of the end.
 void WindowSetEscapeOpensMenu(bool on);
 

@@ -9,18 +9,25 @@
 #if KESTAL_HAVE_X11
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 // SDL's own, loaded with SDL, but declared with the window system's types.
 #define KESTAL_SDL_WM_FUNCTIONS(X) X(SDL_GetWindowWMInfo)
 
-// Display-loss handling and the window manager question (Window.cpp).
+// Display-loss handling, the window manager question and the size hints
+// (Window.cpp).
 #define KESTAL_X11_FUNCTIONS(X)                                                                                        \
+    X(XAllocSizeHints)                                                                                                 \
+    X(XChangeProperty)                                                                                                 \
+    X(XFlush)                                                                                                          \
     X(XFree)                                                                                                           \
+    X(XGetWMNormalHints)                                                                                               \
     X(XGetWindowProperty)                                                                                              \
     X(XInternAtom)                                                                                                     \
     X(XSetErrorHandler)                                                                                                \
     X(XSetIOErrorExitHandler)                                                                                          \
     X(XSetIOErrorHandler)                                                                                              \
+    X(XSetWMNormalHints)                                                                                               \
     X(XSync)
 
 namespace host {

@@ -28,6 +28,11 @@ bool replayActive = false;
 long steps = 0;
 uint32_t held = 0;
 uint32_t down = 0;
+bool paused = false;
+bool quitAsked = false;
+// While paused the engine only looks again this often (a hidden tab runs
+// its timers once a second at most anyway).
+const int kPausedLookMs = 50;
 
 // Uncapped, the engine runs flat out and gives the browser a turn this often
 // (about one display frame), so the page stays alive and answers; it shows
@@ -40,7 +45,6 @@ double lastShown = 0;
 
 std::string pendingHashes;
 std::string pendingTrace;
-std::vector<uint16_t> hashFrame;
 uint8_t pagePicture[TOP_SCREEN_WIDTH * TOP_SCREEN_HEIGHT * 4];
 
 void ShowFrame()
@@ -49,10 +53,10 @@ void ShowFrame()
     kestal_js_present(pagePicture, TOP_SCREEN_WIDTH, TOP_SCREEN_HEIGHT);
 }
 
+// Hashed where it lies, without an upright copy first.
 void RecordHash()
 {
-    host::ReadPresentedFrame(SCREEN_XSIZE, hashFrame);
-    pendingHashes += host::HashLineText(steps, host::FrameHash(hashFrame.data(), hashFrame.size()));
+    pendingHashes += host::HashLineText(steps, host::PresentedFrameHash(SCREEN_XSIZE));
     pendingHashes += '\n';
 }
 
@@ -144,6 +148,9 @@ void SetReplay(const std::vector<host::ReplayRun> &runs)
 
 long StepCount() { return steps; }
 
+void SetPaused(bool on) { paused = on; }
+void RequestQuit() { quitAsked = true; }
+
 void ReportToPage()
 {
     kestal_js_report((double)steps, pendingHashes.data(), (int)pendingHashes.size(), pendingTrace.data(),
@@ -161,6 +168,7 @@ void gfxInitDefault()
     host::ScreenReset();
     steps = 0;
     held = down = 0;
+    paused = quitAsked = false;
     sliceStart = emscripten_get_now();
     host::UseStateSteps({ StepCountNow, SetStepCount, ResumeAt });
 }
@@ -206,6 +214,13 @@ void *consoleInit(gfxScreen_t, void *) { return nullptr; }
 
 bool aptMainLoop()
 {
+    while (paused && !quitAsked) {
+        ReportToPage();
+        kestal_js_sleep(kPausedLookMs);
+        sliceStart = emscripten_get_now();
+    }
+    if (quitAsked)
+        return false;
     StatesBetweenSteps();
     if (options.frames > 0 && steps >= options.frames)
         return false;

@@ -28,6 +28,11 @@ long StepCount();
 // Shows the last frame and hands the step count and pending hash lines to
 // the page (done at every yield; call once more when the run ends).
 void ReportToPage();
+// The page stands the game still (its options are open, its tab is
+// hidden): no logic step runs until it lets go. Quit ends the run through
+// the engine's normal shutdown.
+void SetPaused(bool paused);
+void RequestQuit();
 
 } // namespace web
 

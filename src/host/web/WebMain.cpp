@@ -187,4 +187,16 @@ EMSCRIPTEN_KEEPALIVE void kestal_set_volumes(int music, int effects)
         SetMusicVolume(masterVolume);
 }
 
+// The page's options and its hidden tab stand the game still (1) and let it
+// go on (0); its Quit ends the game.
+EMSCRIPTEN_KEEPALIVE void kestal_set_paused(int paused) { web::SetPaused(paused != 0); }
+EMSCRIPTEN_KEEPALIVE void kestal_quit() { web::RequestQuit(); }
+
+// The options' effects volume, heard: the game's first effect at that level.
+EMSCRIPTEN_KEEPALIVE void kestal_preview_effect()
+{
+    if (engineStarted && !engineEnded && Engine.initialised && globalSFXCount > 0)
+        PlaySfx(0, false);
+}
+
 } // extern "C"

@@ -16,7 +16,7 @@ add_executable(kestal_web ${KESTAL_WEB_SOURCES} ${KESTAL_WEB_SHARED_SOURCES})
 set_target_properties(kestal_web PROPERTIES OUTPUT_NAME kestal SUFFIX ".js"
   RUNTIME_OUTPUT_DIRECTORY ${KESTAL_WEB_SITE_DIR})
 target_compile_options(kestal_web PRIVATE ${KESTAL_WARNINGS})
-target_compile_options(kestal_engine PRIVATE -msimd128)
+target_compile_options(kestal_engine PRIVATE -msimd128 -msse4.1)
 target_compile_options(kestal_web PRIVATE -msimd128)
 target_link_libraries(kestal_web PRIVATE kestal_engine)
 
@@ -26,11 +26,14 @@ target_link_libraries(kestal_web PRIVATE kestal_engine)
 # through a function pointer, so indirect calls need no instrumenting, and
 # large functions called once are kept apart rather than inlined so that the
 # frame's work stays out of the few suspendable (and slower) functions.
-# 128-bit SIMD: the renderer and the frame copy are written for vectors.
+# 128-bit SIMD: the renderer and the frame copy are written for vectors, the
+# copy's look-up of two pixels at a time in SSE4.1, which emscripten turns
+# into WebAssembly's vector operations.
 set(KESTAL_WEB_ASYNC_IMPORTS kestal_js_wait_vblank kestal_js_yield kestal_js_sleep kestal_js_zlib)
 string(REPLACE ";" "," KESTAL_WEB_ASYNC_IMPORTS "${KESTAL_WEB_ASYNC_IMPORTS}")
 set(KESTAL_WEB_EXPORTS _main _kestal_button_name _kestal_save_settings _kestal_volume _kestal_set_volumes
-  _kestal_music_finished _kestal_title)
+  _kestal_music_finished _kestal_title _kestal_set_paused _kestal_quit
+  _kestal_preview_effect)
 string(REPLACE ";" "," KESTAL_WEB_EXPORTS "${KESTAL_WEB_EXPORTS}")
 target_link_options(kestal_web PRIVATE
   "SHELL:-s MODULARIZE=1" "SHELL:-s EXPORT_NAME=createKestal" "SHELL:-s ENVIRONMENT=web"
@@ -43,7 +46,8 @@ target_link_options(kestal_web PRIVATE
   -lidbfs.js "SHELL:--js-library ${KESTAL_WEB_DIR}/library_kestal.js")
 set_property(TARGET kestal_web APPEND PROPERTY LINK_DEPENDS ${KESTAL_WEB_DIR}/library_kestal.js)
 
-set(KESTAL_WEB_PAGE_FILES ${KESTAL_WEB_DIR}/index.html ${KESTAL_WEB_DIR}/kestal-page.js)
+set(KESTAL_WEB_PAGE_FILES ${KESTAL_WEB_DIR}/index.html ${KESTAL_WEB_DIR}/kestal-page.js ${KESTAL_WEB_DIR}/kestal-options.js
+  ${KESTAL_WEB_DIR}/kestal-touch.js)
 set(KESTAL_WEB_COPIES)
 foreach(page_file ${KESTAL_WEB_PAGE_FILES})
   get_filename_component(name ${page_file} NAME)

@@ -3,12 +3,17 @@
 // screen, buttons, a mixer and a place to keep its settings.
 //
 // URL parameters: pack=URL (default: Data.bin beside the page), input=URL
-// (replay file), frames=N, uncapped=1, hash=1, trace=1, and for saved states
-// as kestal takes them: save-state=N (repeatable; the file is then
-// kestal.stateFile(N)), load-state=URL, rewind=N:K (repeatable),
+// (replay file), frames=N, uncapped=1, hash=1, trace=1, record=1, and for
+// saved states as kestal takes them: save-state=N (repeatable; the file is
+// then kestal.stateFile(N)), load-state=URL, rewind=N:K (repeatable),
 // rewind-seconds=S. While it runs, window.kestal holds steps, hashes and
-// done; error once the game could not start, and trace (the lines kestal
-// --trace writes) with trace=1.
+// done; error once the game could not start, trace (the lines kestal --trace
+// writes) with trace=1, and with record=1 record (the logical buttons each
+// step saw, bit i for buttonNames[i]).
+//
+// The picture fills the window (sharply scaled, or by whole factors when
+// smooth scaling is off); the player's options (kestal-options.js) and the
+// touch controls (kestal-touch.js) are set up here with what they change.
 
 'use strict';
 
@@ -20,8 +25,12 @@
 
   const canvas = document.getElementById('screen');
   const context2d = canvas.getContext('2d', { alpha: false });
+  // The engine's picture at its own size, drawn enlarged into the canvas.
+  const frame = document.createElement('canvas');
+  frame.width = 400;
+  frame.height = 240;
+  const frame2d = frame.getContext('2d', { alpha: false });
   const messageBox = document.getElementById('message');
-  const bar = document.getElementById('bar');
   const musicSlider = document.getElementById('music-volume');
   const effectsSlider = document.getElementById('effects-volume');
   let engine = null; // the module, once it runs
@@ -40,45 +49,124 @@
     console.error('kestal: ' + text);
   }
 
-  // ---- the picture: 400 x 240, scaled by the largest whole factor that fits ----
+  // ---- the picture: filling the window sharply, or by whole factors ----
 
+  const SMOOTH_KEY = 'kestal-smooth-scaling';
+  let smooth = localStorage.getItem(SMOOTH_KEY) !== 'false';
+
+  // Smooth: the largest size of the picture's shape, reached by whole
+  // pixels (the canvas holds the picture enlarged by the largest whole
+  // factor that fits, nearest neighbour) and then by the browser's smooth
+  // scaling over the last fraction only. Otherwise the largest whole factor.
   function fit() {
     const ratio = window.devicePixelRatio || 1;
-    const width = window.innerWidth * ratio;
-    const height = (window.innerHeight - bar.offsetHeight) * ratio;
-    const factor = Math.max(1, Math.floor(Math.min(width / canvas.width, height / canvas.height)));
-    // Whole device pixels per game pixel keep every pixel the same size.
-    canvas.style.width = (canvas.width * factor) / ratio + 'px';
-    canvas.style.height = (canvas.height * factor) / ratio + 'px';
+    const width = window.innerWidth * ratio, height = window.innerHeight * ratio;
+    const whole = Math.floor(Math.min(width / frame.width, height / frame.height));
+    let w = frame.width * Math.max(1, whole), h = frame.height * Math.max(1, whole);
+    if (smooth || whole < 1) {
+      if (width * frame.height <= height * frame.width) {
+        w = width;
+        h = Math.round((width * frame.height) / frame.width);
+      } else {
+        h = height;
+        w = Math.round((height * frame.width) / frame.height);
+      }
+    }
+    const factor = Math.max(1, whole);
+    if (canvas.width !== frame.width * factor || canvas.height !== frame.height * factor) {
+      canvas.width = frame.width * factor;
+      canvas.height = frame.height * factor;
+      drawFrame();
+    }
+    canvas.style.width = w / ratio + 'px';
+    canvas.style.height = h / ratio + 'px';
+    canvas.classList.toggle('smooth', w !== canvas.width);
   }
   window.addEventListener('resize', fit);
   fit();
 
+  function drawFrame() {
+    context2d.imageSmoothingEnabled = false;
+    context2d.drawImage(frame, 0, 0, canvas.width, canvas.height);
+  }
+
   let firstFrame = true;
   function present(pixels, width, height) {
-    if (canvas.width !== width || canvas.height !== height) {
-      canvas.width = width;
-      canvas.height = height;
+    if (frame.width !== width || frame.height !== height) {
+      frame.width = width;
+      frame.height = height;
       fit();
     }
-    context2d.putImageData(new ImageData(pixels, width, height), 0, 0);
+    frame2d.putImageData(new ImageData(pixels, width, height), 0, 0);
+    drawFrame();
     if (firstFrame) {
       firstFrame = false;
       performance.mark('kestal-first-frame');
     }
   }
 
+  // ---- full screen: the button, F11 and Alt+Enter ----
+
+  function isFullScreen() { return !!document.fullscreenElement; }
+  function setFullScreen(on) {
+    if (on === isFullScreen()) return;
+    const done = on ? document.documentElement.requestFullscreen && document.documentElement.requestFullscreen()
+      : document.exitFullscreen && document.exitFullscreen();
+    if (done && done.catch) done.catch((error) => console.warn('kestal: full screen: ' + error.message));
+  }
+  document.getElementById('fullscreen-button').addEventListener('click', () => setFullScreen(!isFullScreen()));
+
   // ---- buttons: keyboard as on the desktop, and gamepads ----
 
-  const KEYS = {
-    ArrowUp: 'UP', ArrowDown: 'DOWN', ArrowLeft: 'LEFT', ArrowRight: 'RIGHT',
-    KeyZ: 'A', KeyX: 'B', KeyC: 'C', Enter: 'START', NumpadEnter: 'START',
-  };
-  // Standard-mapping gamepad buttons: the three lower face buttons are A, B,
-  // C as a controller's buttons 0, 1, 2 are on the desktop; then START and
-  // the d-pad.
-  const PAD_BUTTONS = { 0: 'A', 1: 'B', 2: 'C', 9: 'START', 12: 'UP', 13: 'DOWN', 14: 'LEFT', 15: 'RIGHT' };
+  // Each logical button's key (a KeyboardEvent code) and standard-mapping
+  // gamepad button: the three lower face buttons are A, B, C as a
+  // controller's buttons 0, 1, 2 are on the desktop; then START and the
+  // d-pad. The options change them; the browser keeps them per game.
+  const DEFAULT_KEYS = { UP: 'ArrowUp', DOWN: 'ArrowDown', LEFT: 'ArrowLeft', RIGHT: 'ArrowRight', A: 'KeyZ', B: 'KeyX',
+    C: 'KeyC', START: 'Enter' };
+  const DEFAULT_PAD = { A: 0, B: 1, C: 2, START: 9, UP: 12, DOWN: 13, LEFT: 14, RIGHT: 15 };
+  // The gamepad's Back (select) opens the options.
+  const PAD_OPTIONS = 8;
   const STICK_DEAD_ZONE = 0.5;
+  const bindings = { keys: { ...DEFAULT_KEYS }, pad: { ...DEFAULT_PAD } };
+  let bindingsKey = null; // where the browser keeps this game's bindings
+  let KEYS = {};
+  let PAD_BUTTONS = {};
+  function mapBindings() {
+    KEYS = {};
+    PAD_BUTTONS = {};
+    for (const [name, code] of Object.entries(bindings.keys)) KEYS[code] = name;
+    // The keypad's Enter is START as well, unless it was given to another.
+    if (!KEYS.NumpadEnter) KEYS.NumpadEnter = 'START';
+    for (const [name, index] of Object.entries(bindings.pad)) PAD_BUTTONS[index] = name;
+  }
+  mapBindings();
+  function loadBindings(key) {
+    bindingsKey = 'kestal-bindings-' + key;
+    try {
+      const kept = JSON.parse(localStorage.getItem(bindingsKey) || 'null');
+      if (kept && kept.keys && kept.pad) {
+        for (const name of Object.keys(DEFAULT_KEYS)) {
+          if (typeof kept.keys[name] === 'string') bindings.keys[name] = kept.keys[name];
+          if (Number.isInteger(kept.pad[name])) bindings.pad[name] = kept.pad[name];
+        }
+      }
+    } catch (error) {
+      console.warn('kestal: the kept bindings could not be read');
+    }
+    mapBindings();
+  }
+  function saveBindings() {
+    mapBindings();
+    keysHeld = 0;
+    if (bindingsKey) {
+      try {
+        localStorage.setItem(bindingsKey, JSON.stringify(bindings));
+      } catch (error) {
+        console.warn('kestal: the bindings could not be kept');
+      }
+    }
+  }
   let buttonBit = {}; // logical button name -> bit, from the engine's own list
   let keysHeld = 0;
   let keysLatched = 0; // pressed since the engine last looked
@@ -123,7 +211,17 @@
 
   window.addEventListener('keydown', (event) => {
     audio.unlock();
-    if (stateKey(event, true)) return;
+    if ((event.code === 'Enter' && event.altKey) || event.code === 'F11') {
+      event.preventDefault();
+      if (!event.repeat) setFullScreen(!isFullScreen());
+      return;
+    }
+    if (options.handleKey(event)) {
+      keysHeld = 0;
+      return;
+    }
+    // A key the player bound to a button is that button.
+    if (!keyBit(event) && stateKey(event, true)) return;
     const bit = keyBit(event);
     if (!bit) return;
     event.preventDefault(); // arrows would scroll, Enter would click
@@ -131,7 +229,9 @@
     keysLatched |= bit;
   });
   window.addEventListener('keyup', (event) => {
-    if (stateKey(event, false)) return;
+    // Letting go of the rewind key ends the rewind, whoever takes the key.
+    if (event.code === 'Backspace') rewindHeld = false;
+    if (!keyBit(event) && stateKey(event, false)) return;
     const bit = keyBit(event);
     if (!bit) return;
     event.preventDefault();
@@ -140,10 +240,33 @@
   // Keys let go while the page had no focus send no key-up.
   window.addEventListener('blur', () => { keysHeld = 0; rewindHeld = false; });
   window.addEventListener('pointerdown', () => audio.unlock());
+  window.addEventListener('touchstart', () => audio.unlock(), { passive: true });
 
+  // The buttons pressed on every gamepad, by standard-mapping index.
+  function padPressed() {
+    const pressed = new Set();
+    if (!navigator.getGamepads) return pressed;
+    for (const pad of navigator.getGamepads()) {
+      if (!pad || !pad.connected) continue;
+      pad.buttons.forEach((button, index) => { if (button && button.pressed) pressed.add(index); });
+      if (pad.axes.length >= 2) {
+        if (pad.axes[1] < -STICK_DEAD_ZONE) pressed.add(DEFAULT_PAD.UP);
+        if (pad.axes[1] > STICK_DEAD_ZONE) pressed.add(DEFAULT_PAD.DOWN);
+        if (pad.axes[0] < -STICK_DEAD_ZONE) pressed.add(DEFAULT_PAD.LEFT);
+        if (pad.axes[0] > STICK_DEAD_ZONE) pressed.add(DEFAULT_PAD.RIGHT);
+      }
+    }
+    return pressed;
+  }
+
+  let padOptionsBefore = false;
   function gamepadBits() {
     if (!navigator.getGamepads) return 0;
     let bits = 0;
+    const pressed = padPressed();
+    const optionsPressed = pressed.has(PAD_OPTIONS) && PAD_BUTTONS[PAD_OPTIONS] === undefined;
+    if (optionsPressed && !padOptionsBefore) options.open();
+    padOptionsBefore = optionsPressed;
     for (const pad of navigator.getGamepads()) {
       if (!pad || !pad.connected) continue;
       for (const index in PAD_BUTTONS) {
@@ -161,10 +284,28 @@
   }
 
   function buttons() {
-    const bits = keysHeld | keysLatched | gamepadBits();
+    const bits = keysHeld | keysLatched | gamepadBits() | touch.bits();
     keysLatched = 0;
+    if (kestal.record) kestal.record.push(bits);
     return bits;
   }
+
+  // ---- standing still: the options open, the tab hidden ----
+
+  const pauseReasons = new Set();
+  let soundWhilePaused = false;
+  function setPaused(reason, on) {
+    if (on) pauseReasons.add(reason);
+    else pauseReasons.delete(reason);
+    const paused = pauseReasons.size > 0;
+    if (engine) engine._kestal_set_paused(paused ? 1 : 0);
+    audio.hold(paused && !soundWhilePaused);
+    if (paused) keysHeld = 0;
+  }
+  // Uncapped runs (tests, benchmarks) go on whatever the tab does.
+  document.addEventListener('visibilitychange', () => {
+    if (params.get('uncapped') !== '1') setPaused('hidden', document.hidden);
+  });
 
   // ---- the mixer: Web Audio, silent until the first key press or click ----
 
@@ -223,9 +364,9 @@
       if (this.unlocked) return;
       this.unlocked = true;
       this.makeOutput();
-      if (this.context) this.context.resume();
+      if (this.context && !this.held) this.context.resume();
       const track = this.current && this.tracks.get(this.current.id);
-      if (track && !this.paused) track.element.play().catch(() => {});
+      if (track && !this.paused && !this.held) track.element.play().catch(() => {});
       if (messageBox.className === 'hint') say('');
     },
 
@@ -385,7 +526,7 @@
       track.element.loop = loops < 0;
       track.element.currentTime = 0;
       track.element.volume = this.musicLevel / 128;
-      if (this.unlocked) track.element.play().catch(() => {});
+      if (this.unlocked && !this.held) track.element.play().catch(() => {});
       return 0;
     },
 
@@ -426,7 +567,7 @@
     mute(on) {
       this.muted = on;
       this.tracks.forEach((track) => { track.element.muted = on; });
-      if (this.context && this.unlocked) {
+      if (this.context && this.unlocked && !this.held) {
         if (on) this.context.suspend();
         else this.context.resume();
       }
@@ -441,6 +582,22 @@
         return false;
       }
       return true;
+    },
+
+    // The game standing still holds its sound too.
+    held: false,
+    hold(on) {
+      if (on === this.held) return;
+      this.held = on;
+      if (this.context) {
+        if (on) this.context.suspend();
+        else if (this.unlocked) this.context.resume();
+      }
+      const track = this.current && this.tracks.get(this.current.id);
+      if (track && !this.paused) {
+        if (on) track.element.pause();
+        else if (this.unlocked) track.element.play().catch(() => {});
+      }
     },
 
     musicVolume(level) {
@@ -657,6 +814,38 @@
     if (title) document.title = title;
   }
 
+  // ---- the options and the touch controls ----
+
+  const options = window.kestalOptions({
+    bindings,
+    saveBindings,
+    resetBindings() {
+      Object.assign(bindings.keys, DEFAULT_KEYS);
+      Object.assign(bindings.pad, DEFAULT_PAD);
+      saveBindings();
+    },
+    padPressed,
+    setPaused,
+    setSound(on) {
+      soundWhilePaused = on;
+      audio.hold(pauseReasons.size > 0 && !on);
+    },
+    previewEffect() { if (engine) engine._kestal_preview_effect(); },
+    isFullScreen,
+    setFullScreen,
+    smooth: () => smooth,
+    setSmooth(on) {
+      smooth = on;
+      try {
+        localStorage.setItem(SMOOTH_KEY, on ? 'true' : 'false');
+      } catch (error) { /* not kept */ }
+      fit();
+    },
+    quit() { if (engine) engine._kestal_quit(); },
+  });
+
+  const touch = window.kestalTouch({ buttonBit: (name) => buttonBit[name] || 0 });
+
   // ---- start ----
 
   // A page holds what it fetched in memory; past these sizes a file is
@@ -719,6 +908,8 @@
       args.push('--trace');
       kestal.trace = [];
     }
+    if (params.get('record') === '1') kestal.record = [];
+    loadBindings(gameKey(packUrl));
     if (inputUrl) args.push('--input', '/kestal/input.txt', '--input-name', inputUrl);
     for (const step of allOf('save-state', /^[1-9][0-9]*$/, 'a step number')) {
       args.push('--save-state', step + ':' + STATES_OUT + '/state-' + step + '.kstate');
@@ -775,6 +966,8 @@
       onRuntimeInitialized() {
         engine = this;
         learnButtons(this);
+        kestal.buttonNames = Object.keys(buttonBit).sort((a, b) => buttonBit[a] - buttonBit[b]);
+        if (pauseReasons.size) engine._kestal_set_paused(1);
         if (kestal.error) say(kestal.error, 'error');
         else say(audio.unlocked ? '' : 'Press a key or click for sound.', 'hint');
       },
