@@ -16,6 +16,7 @@
 #include <map>
 
 #include "data/PackIndex.hpp"
+#include "3ds/Platform.hpp"
 #include "data/Reader.hpp"
 #include "engine/KestalEngine.hpp"
 #include "formats/DataFolders.hpp"
@@ -194,18 +195,18 @@ bool ReadWholeFile(const std::string &path, std::vector<uint8_t> *data, std::str
             *why = what;
         return false;
     };
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0)
-        return fail("cannot be read");
-    if (!S_ISREG(st.st_mode))
-        return fail("is not a regular file");
-    if ((long long)st.st_size > maxSize)
-        return fail("is larger than " + std::to_string(maxSize) + " bytes");
-    FILE *f = fopen(path.c_str(), "rb");
+    long long size = 0;
+    int kind = PLATFORM_ENTRY_NONE;
+    FILE *f = PlatformOpenFile(path.c_str(), &size, &kind);
     if (!f)
-        return fail("cannot be read");
+        return fail(kind == PLATFORM_ENTRY_FOLDER || kind == PLATFORM_ENTRY_OTHER ? "is not a regular file"
+                                                                                   : "cannot be read");
+    if (size > maxSize) {
+        fclose(f);
+        return fail("is larger than " + std::to_string(maxSize) + " bytes");
+    }
     data->clear();
-    data->reserve((size_t)st.st_size);
+    data->reserve((size_t)size);
     // The file may grow while it is read; the limit holds anyway.
     uint8_t block[65536];
     size_t got;
@@ -278,16 +279,26 @@ bool ReplaceAt(int dirFd, const std::string &name, const std::vector<uint8_t> &d
 
 } // namespace
 
-bool ReplaceFile(const std::string &path, const std::vector<uint8_t> &data)
+bool ReplaceFile(const std::string &path, const std::vector<uint8_t> &data, std::string *why)
 {
+    auto fail = [&](const std::string &what) {
+        if (why)
+            *why = what;
+        return false;
+    };
+    // A link is replaced like a file; a pipe, a device or a folder under the
+    // name is nothing a tool's output should take the place of.
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+        return fail("is not a regular file");
     const fs::path p(path);
     const std::string dir = p.has_parent_path() ? p.parent_path().string() : ".";
     int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
-        return false;
+        return fail("cannot write");
     const bool ok = ReplaceAt(dirFd, p.filename().string(), data);
     close(dirFd);
-    return ok;
+    return ok || fail("cannot write");
 }
 
 // Whether one of the slash-separated parts of `path` is `part`: "a..b" is

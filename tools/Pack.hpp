@@ -53,7 +53,9 @@ bool ReadWholeFile(const std::string &path, std::vector<uint8_t> *data, std::str
 bool WriteWholeFile(const std::string &path, const std::vector<uint8_t> &data);
 // Writes path by way of a new file of its own beside it, renamed over it:
 // a link or anything else already there is replaced, never written through.
-bool ReplaceFile(const std::string &path, const std::vector<uint8_t> &data);
+// On failure *why (if given) says so: "is not a regular file" for a pipe,
+// device or folder under the name, else "cannot write".
+bool ReplaceFile(const std::string &path, const std::vector<uint8_t> &data, std::string *why = nullptr);
 // Creates every missing folder of path's parent.
 bool MakeParentDirs(const std::string &path);
 

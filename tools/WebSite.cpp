@@ -27,6 +27,9 @@ namespace {
 const char *const kSitePack = kDataPackName;
 // The one file every build of the web player has.
 const char kEngineMark[] = "kestal.wasm";
+// What a site cannot start without: the page, its script, the engine's
+// loader and the engine (the pack is the game's own).
+const char *const kSitePlayerFiles[] = { "index.html", "kestal-page.js", "kestal.js", kEngineMark };
 
 bool IsFile(const fs::path &p)
 {
@@ -40,15 +43,15 @@ bool IsDir(const fs::path &p)
     return fs::is_directory(p, ec);
 }
 
-// Writes through a temporary file, so a site never holds half a file.
-bool WriteReplacing(const fs::path &path, const std::vector<uint8_t> &data)
+// Through a new file of its own renamed into place (ReplaceFile), so a site
+// never holds half a file and nothing already in OUTDIR is written through.
+bool WriteReplacing(const fs::path &path, const std::vector<uint8_t> &data, std::string *error)
 {
-    const std::string temp = path.string() + ".tmp";
-    if (!WriteWholeFile(temp, data) || rename(temp.c_str(), path.c_str()) != 0) {
-        remove(temp.c_str());
-        return false;
-    }
-    return true;
+    std::string why;
+    if (ReplaceFile(path.string(), data, &why))
+        return true;
+    *error = path.string() + ": " + why;
+    return false;
 }
 
 // The game's data pack: its Data.bin, checked, or its Data/ tree packed.
@@ -112,6 +115,12 @@ bool WriteWebSite(const std::string &engineDir, const std::string &gameDir, cons
         if (IsFile(p) && p.filename() != kSitePack && p.extension() != ".tmp")
             engineFiles.push_back(p);
     }
+    for (const char *need : kSitePlayerFiles)
+        if (!IsFile(fs::path(engineDir) / need)) {
+            *error = engineDir + ": the web player has no " + need +
+                     ", so a site could not start; build it again with scripts/build-web.sh";
+            return false;
+        }
     std::vector<uint8_t> pack;
     if (!GamePack(gameDir, &pack, error))
         return false;
@@ -127,15 +136,11 @@ bool WriteWebSite(const std::string &engineDir, const std::string &gameDir, cons
             *error = p.string() + ": cannot read";
             return false;
         }
-        if (!WriteReplacing(fs::path(outDir) / p.filename(), data)) {
-            *error = (fs::path(outDir) / p.filename()).string() + ": cannot write";
+        if (!WriteReplacing(fs::path(outDir) / p.filename(), data, error))
             return false;
-        }
     }
-    if (!WriteReplacing(fs::path(outDir) / kSitePack, pack)) {
-        *error = (fs::path(outDir) / kSitePack).string() + ": cannot write";
+    if (!WriteReplacing(fs::path(outDir) / kSitePack, pack, error))
         return false;
-    }
     return true;
 }
 
