@@ -122,9 +122,7 @@ void IniParser::ParseLine(const char *line, char *section, bool *hasSection)
 IniParser::IniParser(const char *filename, int capacity_) : IniParser(capacity_)
 {
     long long size = 0;
-    FILE *f = nullptr;
-    if (PlatformPathKind(filename, &size) == PLATFORM_ENTRY_FILE)
-        f = fopen(filename, "rb");
+    FILE *f = PlatformOpenFile(filename, &size, nullptr);
     if (!f) {
         printLog("ERROR: Couldn't open file '%s'!", filename);
         return;
