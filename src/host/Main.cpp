@@ -2,6 +2,7 @@
 // are one table (parsed from it, --help printed from it); then the dev
 // session, the output files and the run, each a function of its own.
 
+#include <errno.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -347,16 +348,46 @@ int SetUpGame(CommandLine *run)
 
 // The trace goes out through the engine's hook, a plain function.
 FILE *traceOut = nullptr;
+// A line that could not be written (a full disk): the run goes on, the file
+// is reported once at the end and the run fails.
+bool traceFailed = false;
 
 // The engine hands over the fields of each stage step; the logic step number
 // is the host's to know.
 void WriteTraceLine(const char *fields)
 {
-    fprintf(traceOut, "%s\n", host::TraceLineText(host::StepCount(), fields).c_str());
+    if (fprintf(traceOut, "%s\n", host::TraceLineText(host::StepCount(), fields).c_str()) < 0)
+        traceFailed = true;
+}
+
+// Opens one of the files the run writes as it goes; only a regular file (or
+// a new one) is taken, so a pipe or device of that name cannot block it.
+FILE *OpenOutput(const std::string &path)
+{
+    FILE *f = PlatformCreateOutput(path.c_str());
+    if (!f) {
+        // A pipe nobody reads from is refused by the open itself (ENXIO).
+        const int err = errno, kind = PlatformPathKind(path.c_str(), nullptr);
+        const bool notFile = err == EINVAL || kind == PLATFORM_ENTRY_FOLDER || kind == PLATFORM_ENTRY_OTHER;
+        fprintf(stderr, "kestal: cannot write '%s': %s\n", path.c_str(), notFile ? "not a regular file" : strerror(err));
+    }
+    return f;
+}
+
+// Closes an output file; false (said in one line) when any of it was lost.
+bool CloseOutput(FILE *f, const std::string &path, bool failed)
+{
+    failed |= ferror(f) != 0;
+    failed |= fclose(f) != 0;
+    if (failed)
+        fprintf(stderr, "kestal: cannot write '%s': %s; the file is incomplete\n", path.c_str(),
+                errno ? strerror(errno) : "write error");
+    return !failed;
 }
 
 struct Outputs {
     FILE *hash = nullptr;
+    bool hashFailed = false;
     host::ReplayRecorder recorder;
     long presented = 0;
     int failures = 0;
@@ -383,14 +414,10 @@ int OpenOutputs(CommandLine *run, Outputs *out)
     for (auto &s : run->screenshots)
         for (auto &f : s.second) f = OutPath(f);
 
-    if (!run->hashFile.empty() && !(out->hash = fopen(run->hashFile.c_str(), "w"))) {
-        fprintf(stderr, "kestal: cannot write '%s'\n", run->hashFile.c_str());
+    if (!run->hashFile.empty() && !(out->hash = OpenOutput(run->hashFile)))
         return 1;
-    }
-    if (!run->traceFile.empty() && !(traceOut = fopen(run->traceFile.c_str(), "w"))) {
-        fprintf(stderr, "kestal: cannot write '%s'\n", run->traceFile.c_str());
+    if (!run->traceFile.empty() && !(traceOut = OpenOutput(run->traceFile)))
         return 1;
-    }
     if (traceOut)
         stageTraceHook = WriteTraceLine;
     if (!run->dumpDir.empty() && !IsDirectory(run->dumpDir) && mkdir(run->dumpDir.c_str(), 0777) != 0) {
@@ -407,7 +434,8 @@ void WriteFrameOutputs(const CommandLine &run, Outputs *out, long step)
     if (out->hash) {
         std::vector<uint16_t> frame;
         host::ReadPresentedFrame(SCREEN_XSIZE, frame);
-        fprintf(out->hash, "%s\n", host::HashLineText(step, host::FrameHash(frame.data(), frame.size())).c_str());
+        if (fprintf(out->hash, "%s\n", host::HashLineText(step, host::FrameHash(frame.data(), frame.size())).c_str()) < 0)
+            out->hashFailed = true;
     }
     auto it = run.screenshots.find(step);
     if (it != run.screenshots.end()) {
@@ -469,14 +497,18 @@ int Run(const CommandLine &run, const char *startedIn, Outputs *out)
         if (host::WriteScreenPNG(shot))
             fprintf(stderr, "kestal: the last frame is in %s\n", shot.c_str());
     }
+    bool written = true;
     if (out->hash)
-        fclose(out->hash);
+        written &= CloseOutput(out->hash, run.hashFile, out->hashFailed);
     if (traceOut)
-        fclose(traceOut);
-    if (!run.recordFile.empty() && !out->recorder.WriteTo(run.recordFile)) {
-        fprintf(stderr, "kestal: cannot write '%s'\n", run.recordFile.c_str());
+        written &= CloseOutput(traceOut, run.traceFile, traceFailed);
+    std::string why;
+    if (!run.recordFile.empty() && !out->recorder.WriteTo(run.recordFile, &why)) {
+        fprintf(stderr, "kestal: cannot write '%s': %s\n", run.recordFile.c_str(), why.c_str());
         return 1;
     }
+    if (!written)
+        return 1;
     if (host::WindowFailed())
         return 1;
     return status != 0 || out->failures ? 1 : 0;

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "3ds/Console.hpp"
+#include "3ds/Platform.hpp"
 #include "input/Input.hpp"
 #include "host/common/PrintableText.hpp"
 
@@ -230,14 +231,23 @@ std::string ReplayRecorder::Text() const
     return out;
 }
 
-bool ReplayRecorder::WriteTo(const std::string &path) const
+bool ReplayRecorder::WriteTo(const std::string &path, std::string *why) const
 {
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f)
+    // Written whole at the end, so through a new file put in its place: a
+    // pipe or device of that name is refused rather than opened.
+    long long size = 0;
+    const int kind = PlatformPathKind(path.c_str(), &size);
+    if (kind == PLATFORM_ENTRY_FOLDER || kind == PLATFORM_ENTRY_OTHER) {
+        *why = "not a regular file";
         return false;
-    std::string text = Text();
-    bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
-    return fclose(f) == 0 && ok;
+    }
+    const std::string text = Text();
+    switch (PlatformReplaceFile(path.c_str(), text.data(), (int)text.size())) {
+        case PLATFORM_WRITE_DONE: return true;
+        case PLATFORM_WRITE_NOT_CREATED: *why = "no new file can be made beside it"; return false;
+        case PLATFORM_WRITE_NOT_WRITTEN: *why = "its bytes could not be written (is the disk full?)"; return false;
+        default: *why = "the new file could not take its place"; return false;
+    }
 }
 
 uint64_t FrameHash(const uint16_t *pixels, size_t count)
