@@ -219,6 +219,33 @@ TEST(ToolPack, NamesWithControlBytesAreShownWholeAndNotWritten)
     }
 }
 
+// A pack holding two entries the engine cannot tell apart (the same name,
+// or names equal but for letter case) lists and extracts as before, but
+// each second one is named on stderr; a pack without any says nothing.
+TEST(ToolPack, DuplicateEntriesAreNamed)
+{
+    const std::string dir = kt::MakeTempDir();
+    std::vector<uint8_t> pack;
+    std::string error;
+    ASSERT_TRUE(tool::BuildPack({ { "Data/Game/A.bin", { 1 } },
+                                  { "Data/Game/A.bin", { 2, 2 } },
+                                  { "Data/Game/b.bin", { 3 } },
+                                  { "Data/Game/B.BIN", { 4 } } },
+                                &pack, &error))
+        << error;
+    kt::WriteFile(dir + "/p.bin", pack);
+    for (const std::string &verb : { "list " + dir + "/p.bin", "extract " + dir + "/p.bin " + dir + "/out" }) {
+        const kt::RunResult r = kt::Run(kTool + " pack " + verb);
+        EXPECT_EQ(r.exitCode, 0) << verb << r.err;
+        EXPECT_NE(r.err.find("'Data/Game/A.bin' (entry 2) has the name of entry 1"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("'Data/Game/b.bin' (entry 4) has the name of entry 3"), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+    }
+    ASSERT_TRUE(tool::BuildPack({ { "Data/Game/A.bin", { 1 } }, { "Data/Game/B.bin", { 2 } } }, &pack, &error));
+    kt::WriteFile(dir + "/q.bin", pack);
+    EXPECT_EQ(kt::Run(kTool + " pack list " + dir + "/q.bin").err, "");
+}
+
 // Only a whole ".." part climbs out of OUTDIR; a name that merely holds two
 // dots is extracted like any other, and every refusal leaves OUTDIR empty.
 TEST(ToolPack, ExtractRefusesPartsThatLeaveTheFolderButNotDotsInAName)

@@ -432,6 +432,25 @@ static bool ReadThroughEngine(const std::string &logical, std::vector<uint8_t> *
     return true;
 }
 
+// The builder never writes two entries the engine cannot tell apart (names
+// equal but for letter case); a pack that holds them lists and extracts as
+// one file where the engine reads only one, so each is named.
+static void WarnOfDuplicates(const std::string &packName, const std::vector<PackEntry> &entries)
+{
+    std::map<std::string, size_t> first;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        std::string key = entries[i].path;
+        for (char &c : key) c = (char)tolower((unsigned char)c);
+        const auto seen = first.emplace(key, i);
+        if (!seen.second)
+            fprintf(stderr,
+                    "kestal-tool: warning: %s: '%s' (entry %zu) has the name of entry %zu; the engine reads one of "
+                    "them only\n",
+                    packName.c_str(), PrintableName(entries[i].path, entries[i].path.size()).c_str(), i + 1,
+                    seen.first->second + 1);
+    }
+}
+
 int PackCommand(const std::vector<std::string> &args)
 {
     auto usage = []() {
@@ -472,6 +491,7 @@ int PackCommand(const std::vector<std::string> &args)
             fprintf(stderr, "kestal-tool: %s: not a valid data pack: %s\n", args[1].c_str(), error.c_str());
             return 1;
         }
+        WarnOfDuplicates(args[1], entries);
         if (verb == "list") {
             for (const PackEntry &e : entries) printf("%u %s\n", e.size, PrintableName(e.path, e.path.size()).c_str());
             return 0;
