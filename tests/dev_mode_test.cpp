@@ -286,6 +286,28 @@ TEST(DevCommand, RefusesASourceThatDoesNotBuildAndLeavesNoScratchFolder)
     EXPECT_TRUE(kt::ListDir(tmp).empty());
 }
 
+// Whichever signal ends a --dev run, its scratch folder goes with it: the
+// run ends after its step through the normal shutdown (status 0), as for
+// SIGTERM and Ctrl+C.
+TEST(DevCommand, EverySignalThatEndsTheRunTakesTheScratchFolderWithIt)
+{
+    const std::string good = NewStarter();
+    for (const char *sig : { "INT", "TERM", "HUP", "QUIT", "USR1", "ALRM" }) {
+        SCOPED_TRACE(sig);
+        const std::string tmp = kt::MakeTempDir(), out = kt::MakeTempDir() + "/hash.txt";
+        // Signalled once the game has presented frames; the waits are bounded.
+        const std::string script = "TMPDIR=" + kt::Quote(tmp) + " " + kKestal + " --dev " + kt::Quote(good) +
+                                   " --headless --hash " + kt::Quote(out) + " & pid=$!; " +
+                                   "for i in $(seq 400); do [ -s " + kt::Quote(out) + " ] && break; sleep 0.05; done; " +
+                                   "kill -" + sig + " $pid; " +
+                                   "for i in $(seq 400); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done; " +
+                                   "kill -KILL $pid 2>/dev/null; wait $pid";
+        const kt::RunResult r = kt::Run(script);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(kt::ListDir(tmp).empty()) << "a scratch folder was left in TMPDIR";
+    }
+}
+
 // Started from a parent that ignores SIGCHLD, the builder's exit code is
 // still read; a builder that dies says so rather than nothing.
 TEST(DevBuild, TheBuildersEndIsSeenUnderAnIgnoredSigchldAndADeathIsNamed)

@@ -525,9 +525,14 @@ int main(int argc, char **argv)
     int status = ParseCommandLine(argc, argv, &run);
     if (status != kGoOn)
         return status;
+    // Before the dev session makes its scratch folder: a signal during its
+    // first build must still let the folder go.
+    host::CatchEndingSignals();
     DevScratch scratch;
     if ((status = SetUpDev(&run, &scratch)) != kGoOn || (status = SetUpGame(&run)) != kGoOn)
         return status;
+    if (host::EndingSignalArrived())
+        return 0;
     Outputs out;
     if ((status = OpenOutputs(&run, &out)) != kGoOn)
         return status;
