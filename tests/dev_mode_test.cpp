@@ -366,4 +366,44 @@ TEST(SourceWatcher, SeesWritesNewFoldersAndRemovalsButNotHiddenFilesEitherWay)
     }
 }
 
+// A source folder deleted and made again (a checkout, an editor that
+// saves a whole tree anew) is watched again: saves into the new folder and
+// into a folder of it are seen. So is a folder moved away and replaced.
+TEST(SourceWatcher, SeesTheSourceFolderComeBackAfterItWasRemovedOrMoved)
+{
+    for (bool polling : { false, true }) {
+        SCOPED_TRACE(polling ? "listings" : "notifications");
+        const std::string parent = kt::MakeTempDir(), root = parent + "/src";
+        fs::create_directories(root + "/stages");
+        kt::WriteFile(root + "/game.json", std::string("[0]"));
+        host::SourceWatcher w;
+        ASSERT_TRUE(w.Start(root, polling));
+        EXPECT_FALSE(w.Changed());
+
+        fs::remove_all(root);
+        EXPECT_TRUE(w.Changed()) << "the removal";
+        EXPECT_FALSE(w.Changed());
+        fs::create_directories(root + "/stages");
+        kt::WriteFile(root + "/game.json", std::string("[1]"));
+        EXPECT_TRUE(w.Changed()) << "the folder made again";
+        EXPECT_FALSE(w.Changed());
+        usleep(20000);
+        kt::WriteFile(root + "/game.json", std::string("[2]"));
+        EXPECT_TRUE(w.Changed()) << "a save into the new folder";
+        kt::WriteFile(root + "/stages/Act1.tmj", std::string("{}"));
+        EXPECT_TRUE(w.Changed()) << "a save into a folder of the new folder";
+
+        fs::rename(root, parent + "/old");
+        fs::create_directories(root);
+        kt::WriteFile(root + "/game.json", std::string("[3]"));
+        EXPECT_TRUE(w.Changed()) << "moved away and replaced";
+        EXPECT_FALSE(w.Changed());
+        kt::WriteFile(parent + "/old/game.json", std::string("[4]"));
+        EXPECT_FALSE(w.Changed()) << "a save into the folder that was moved away";
+        usleep(20000);
+        kt::WriteFile(root + "/game.json", std::string("[5]"));
+        EXPECT_TRUE(w.Changed()) << "a save into the replacement";
+    }
+}
+
 } // namespace
