@@ -3,6 +3,8 @@
 // serving a mod's files in pack and loose mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -325,6 +327,54 @@ TEST_F(Mods, TheListHoldsTheFirst256ModsAndTheFileMapsTheirFirst8192Files)
     const std::string log = Log();
     EXPECT_NE(std::string::npos, log.find("Mods: more than 256 mods; 'm256' and the rest left out"));
     EXPECT_NE(std::string::npos, log.find("Mod 'm003': more than 8192 files in all mods together"));
+}
+
+// Past the list's 256 mods, what is left out is said on stderr whether the
+// log is on or not: the limit, how many folders and which, and each mod
+// asked for this run among them by its name.
+TEST_F(Mods, ModsPastTheListAreNamedOnStderrAndAModAskedForAmongThemToo)
+{
+    for (int i = 0; i < MOD_LIST_SIZE + 3; ++i) {
+        char name[16];
+        snprintf(name, sizeof(name), "Mod%03d", i);
+        kt::WriteFile(ModsDir() + "/" + name + "/mod.ini", std::string(kGoodIni));
+        kt::WriteFile(ModsDir() + "/" + name + "/Data/Music/A.ogg", std::string("x"));
+    }
+    engineDebugMode = false;
+    RequestModForRun("Mod257");
+    ::testing::internal::CaptureStderr();
+    initMods();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(MOD_LIST_SIZE, modCount);
+    EXPECT_NE(std::string::npos, err.find("Mods: 'Mod257', asked for this run, is past the 256 mods the list holds; "
+                                          "it is left out\n"))
+        << err;
+    EXPECT_NE(std::string::npos, err.find("Mods: the list holds 256 mods; 3 folders from 'Mod256' to 'Mod258' are "
+                                          "left out\n"))
+        << err;
+    EXPECT_EQ(2, std::count(err.begin(), err.end(), '\n')) << err;
+}
+
+// A mod.ini whose [Mod] lies past the entries the reader keeps is refused
+// for what it is, not as a file without a Name; and the reader says that it
+// stopped.
+TEST_F(Mods, AModIniPastTheReadersEntriesSaysSo)
+{
+    std::string ini = "[Notes]\n";
+    for (int i = 0; i < INI_ITEM_COUNT + 5; ++i) ini += "Line" + std::to_string(i) + "=" + std::string(60, 'x') + "\n";
+    ini += "[Mod]\nName=Late\n";
+    ASSERT_LT(ini.size(), (size_t)MOD_INI_SIZE_MAX);
+    MakeMod("Late", ini, { { "Data/Music/A.ogg", "x" } });
+    ::testing::internal::CaptureStderr();
+    initMods();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(ListedFolders().empty());
+    EXPECT_NE(std::string::npos,
+              Log().find("Mods: 'Late' skipped: its mod.ini has no Name in [Mod] among the first 128 entries, all "
+                         "that is read of it"))
+        << Log();
+    EXPECT_NE(std::string::npos, err.find("has more than the 128 entries read from it; the 6 after them are ignored"))
+        << err;
 }
 
 // The game's own files, as a pack and as loose files, with one mod replacing

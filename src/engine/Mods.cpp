@@ -179,7 +179,12 @@ static bool ReadModFolder(const char *folder, ModInfo *mod, char *dataDir, char 
     IniParser parser(iniPath);
     char name[sizeof(ConfigItem::value)] = "";
     if (!parser.GetString("Mod", "Name", name) || !name[0]) {
-        snprintf(why, (size_t)capacity, "its mod.ini has no Name in [Mod]");
+        if (parser.dropped)
+            snprintf(why, (size_t)capacity,
+                     "its mod.ini has no Name in [Mod] among the first %d entries, all that is read of it",
+                     parser.capacity);
+        else
+            snprintf(why, (size_t)capacity, "its mod.ini has no Name in [Mod]");
         return false;
     }
 
@@ -339,6 +344,38 @@ static void ReadModConfig(const PlatformFolderEntry *entry)
     }
 }
 
+// The list is full at entry `first`: what is left out is said, always (a
+// player who drops in one mod too many must learn why it does nothing), and
+// each mod asked for this run among them by name.
+static void LeaveOutTheRest(PlatformFolder *list, const char *first)
+{
+    int rest = 1;
+    PlatformFolderEntry entry;
+    char last[sizeof(entry.name)];
+    StrCopyCut(last, first, (int)sizeof(last));
+    auto requested = [](const char *name) {
+        for (int r = 0; r < modRequestCount; ++r)
+            if (strcmp(modRequests[r], name) == 0)
+                return true;
+        return false;
+    };
+    bool firstRequested = requested(first);
+    while (PlatformReadFolder(list, &entry)) {
+        if (entry.name[0] == '.' || entry.kind != PLATFORM_ENTRY_FOLDER)
+            continue;
+        ++rest;
+        StrCopyCut(last, entry.name, (int)sizeof(last));
+        if (requested(entry.name))
+            printError("Mods: '%.64s', asked for this run, is past the %d mods the list holds; it is left out",
+                       entry.name, MOD_LIST_SIZE);
+    }
+    if (firstRequested)
+        printError("Mods: '%.64s', asked for this run, is past the %d mods the list holds; it is left out", first,
+                   MOD_LIST_SIZE);
+    printError("Mods: the list holds %d mods; %d folder%s from '%.64s' to '%.64s' %s left out", MOD_LIST_SIZE, rest,
+               rest == 1 ? "" : "s", first, last, rest == 1 ? "is" : "are");
+}
+
 void initMods()
 {
     ClearModList();
@@ -377,6 +414,7 @@ void initMods()
         }
         if (modCount >= MOD_LIST_SIZE) {
             printLog("Mods: more than %d mods; '%.64s' and the rest left out", MOD_LIST_SIZE, entry.name);
+            LeaveOutTheRest(list, entry.name);
             break;
         }
         ModInfo *mod = &modList[modCount];
