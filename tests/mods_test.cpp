@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +22,8 @@
 #include "engine/KestalEngine.hpp"
 #include "engine/Mods.hpp"
 #include "support/TestSupport.hpp"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -413,6 +417,50 @@ TEST_F(Mods, AnActiveModsFileIsServedInBothModesAndTheGamesOwnWhenItIsGone)
     EXPECT_EQ("pack", ReadAll("Data/Sprites/Title.gif"));
     EXPECT_EQ("otherp", ReadAll("Data/Sprites/Other.gif"));
     EXPECT_NE(std::string::npos, Log().find("Couldn't load file '" + ModsDir() + "/Shiny/data/SPRITES/title.GIF'"));
+}
+
+// Nothing is read or written through a link out of the home folder: a mods
+// folder that is one is no mods folder (said on stderr, modconfig.ini not
+// written there), and a mod's file, or a folder on its way, swapped for a
+// link out of the mod after the scan is not opened through it; the game's
+// own file serves instead.
+TEST_F(Mods, NothingIsReadOrWrittenThroughALinkOutOfTheHomeFolder)
+{
+    const std::string outside = RealPath(kt::MakeTempDir());
+    kt::WriteFile(outside + "/Elsewhere/mod.ini", std::string(kGoodIni));
+    kt::WriteFile(outside + "/Elsewhere/Data/Sprites/Title.gif", std::string("outside"));
+    ASSERT_EQ(0, symlink(outside.c_str(), ModsDir().c_str()));
+    ::testing::internal::CaptureStderr();
+    initMods();
+    saveMods();
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(0, modCount);
+    EXPECT_FALSE(kt::FileExists(outside + "/modconfig.ini"));
+    EXPECT_NE(std::string::npos, err.find("the mods folder is a link out of the home folder")) << err;
+    char why[200];
+    EXPECT_FALSE(CheckModFolder("Elsewhere", why, (int)sizeof(why)));
+    EXPECT_STREQ("the mods folder is a link out of the home folder; no mod is read from it", why);
+    ASSERT_EQ(0, unlink(ModsDir().c_str()));
+
+    kt::WriteFile(game.Path() + "/Data/Sprites/Title.gif", std::string("game"));
+    kt::WriteFile(game.Path() + "/Data/Sprites/Deep/Hud.gif", std::string("game hud"));
+    kt::WriteFile(outside + "/secret.gif", std::string("outside"));
+    kt::WriteFile(outside + "/Deep/Hud.gif", std::string("outside hud"));
+    MakeMod("Shiny", "[Mod]\nName=Shiny\n",
+            { { "Data/Sprites/Title.gif", "modded" }, { "Data/Sprites/Deep/Hud.gif", "modded hud" } });
+    kt::WriteFile(ModsDir() + "/modconfig.ini", std::string("[Mods]\nShiny=true\n"));
+    initMods();
+    ASSERT_EQ(1, modCount);
+    EXPECT_EQ("modded", ReadAll("Data/Sprites/Title.gif"));
+    EXPECT_EQ("modded hud", ReadAll("Data/Sprites/Deep/Hud.gif"));
+
+    const std::string modSprites = ModsDir() + "/Shiny/Data/Sprites";
+    ASSERT_EQ(0, unlink((modSprites + "/Title.gif").c_str()));
+    ASSERT_EQ(0, symlink((outside + "/secret.gif").c_str(), (modSprites + "/Title.gif").c_str()));
+    fs::remove_all(modSprites + "/Deep");
+    ASSERT_EQ(0, symlink((outside + "/Deep").c_str(), (modSprites + "/Deep").c_str()));
+    EXPECT_EQ("game", ReadAll("Data/Sprites/Title.gif"));
+    EXPECT_EQ("game hud", ReadAll("Data/Sprites/Deep/Hud.gif"));
 }
 
 } // namespace

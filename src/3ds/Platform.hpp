@@ -148,6 +148,12 @@ int PlatformPathKind(const char *path, long long *size);
 // under the name after a look can block the reader. Null for anything else;
 // *kind (if given) says what path was, a PlatformEntryKinds value.
 FILE *PlatformOpenFile(const char *path, long long *size, int *kind);
+// As PlatformOpenFile, for a file that must lie inside the folder root (an
+// absolute path with every link followed): the folders on path's way are
+// followed and must end inside root, and the last part must not be a link,
+// so a file or folder swapped for a link out of root after it was looked at
+// is not opened through it.
+FILE *PlatformOpenFileInside(const char *path, const char *root, long long *size);
 // The hosts' own output files, written as they go (frame hashes, traces):
 // opens path for writing from its start when it is a regular file or can be
 // created as one, never waiting on a pipe or a device. Null otherwise, with

@@ -23,6 +23,7 @@ static const char kModConfigName[] = "modconfig.ini";
 
 // <home>/mods with every link followed; nothing a mod uses may lie outside it.
 static char modsRoot[MOD_RESOLVED_BUFFER];
+static bool modsLeadOut = false;
 static bool modsFolderFound = false;
 // What modconfig.ini says, or the MODS screen last chose, per listed mod.
 static bool modSavedActive[MOD_LIST_SIZE];
@@ -52,12 +53,23 @@ static bool JoinPath(char *dest, const char *a, const char *b)
     return n >= 0 && n <= MOD_PATH_MAX;
 }
 
+// <home>/mods, which must lie inside the home folder: a mods folder that is
+// a link out of it would have mods read, and modconfig.ini written, outside.
 static bool FindModsRoot()
 {
     char path[sizeof(basePath) + 8];
     snprintf(path, sizeof(path), "%smods", basePath);
-    return PlatformResolvePath(path, modsRoot, (int)sizeof(modsRoot));
+    if (!PlatformResolvePath(path, modsRoot, (int)sizeof(modsRoot)))
+        return false;
+    char home[MOD_RESOLVED_BUFFER];
+    snprintf(path, sizeof(path), "%s.", basePath);
+    modsLeadOut = !PlatformResolvePath(path, home, (int)sizeof(home)) || !Inside(modsRoot, home);
+    if (modsLeadOut)
+        modsRoot[0] = 0;
+    return !modsLeadOut;
 }
+
+static const char kModsLeadOut[] = "the mods folder is a link out of the home folder; no mod is read from it";
 
 static bool FolderNameProblem(const char *folder, char *why, int capacity)
 {
@@ -216,7 +228,7 @@ static bool ReadModFolder(const char *folder, ModInfo *mod, char *dataDir, char 
 bool CheckModFolder(const char *folder, char *why, int capacity)
 {
     if (!FindModsRoot()) {
-        snprintf(why, (size_t)capacity, "there is no mods folder in the home folder");
+        snprintf(why, (size_t)capacity, "%s", modsLeadOut ? kModsLeadOut : "there is no mods folder in the home folder");
         return false;
     }
     char dataDir[MOD_PATH_BUFFER];
@@ -242,7 +254,7 @@ static void AddModFile(ModScan *scan, const char *logical, const char *host, lon
         printLog("Mod '%s': '%.96s' skipped: it is larger than the reader's 2 GiB", mod, logical);
         return;
     }
-    FILE *f = fopen(host, "rb");
+    FILE *f = PlatformOpenFileInside(host, scan->root, nullptr);
     if (!f) {
         printLog("Mod '%s': '%.96s' skipped: it cannot be read", mod, logical);
         return;
@@ -380,8 +392,11 @@ void initMods()
 {
     ClearModList();
     // Most games have no mods folder; that is no error.
-    if (!FindModsRoot())
+    if (!FindModsRoot()) {
+        if (modsLeadOut)
+            printError("Mods: %s, and modconfig.ini is not written there", kModsLeadOut);
         return;
+    }
     PlatformFolder *list = PlatformOpenFolder(modsRoot);
     if (!list) {
         printLog("Mods: the mods folder cannot be read");
@@ -421,6 +436,7 @@ void initMods()
         *mod = found;
         char modDir[MOD_PATH_BUFFER];
         JoinPath(modDir, modsRoot, entry.name);
+        mod->root = modDir;
         ModScan scan = { mod, modDir, 0, false };
         ScanModFolder(&scan, dataDir, kDataRootName, 0);
         int files = (int)mod->fileMap.size();

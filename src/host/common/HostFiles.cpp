@@ -58,6 +58,41 @@ FILE *PlatformOpenFile(const char *path, long long *size, int *kind)
     return f;
 }
 
+FILE *PlatformOpenFileInside(const char *path, const char *root, long long *size)
+{
+    const char *slash = strrchr(path, '/');
+    if (!slash || !slash[1])
+        return nullptr;
+    char parent[4096];
+    if (snprintf(parent, sizeof(parent), "%.*s", (int)(slash - path), path) >= (int)sizeof(parent))
+        return nullptr;
+    char *resolved = realpath(parent[0] ? parent : "/", nullptr);
+    if (!resolved)
+        return nullptr;
+    const size_t rootLength = strlen(root);
+    const bool inside = strncmp(resolved, root, rootLength) == 0 &&
+                        (resolved[rootLength] == '/' || resolved[rootLength] == 0);
+    char full[4096];
+    const bool fits = snprintf(full, sizeof(full), "%s/%s", resolved, slash + 1) < (int)sizeof(full);
+    free(resolved);
+    if (!inside || !fits)
+        return nullptr;
+    const int fd = open(full, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st;
+    FILE *f = nullptr;
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
+        f = fdopen(fd, "rb");
+    if (!f) {
+        if (fd >= 0)
+            close(fd);
+        return nullptr;
+    }
+    if (size)
+        *size = (long long)st.st_size;
+    return f;
+}
+
 FILE *PlatformCreateOutput(const char *path)
 {
     // Not O_TRUNC: the file is emptied only once it is known to be a file.
