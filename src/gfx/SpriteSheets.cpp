@@ -161,6 +161,21 @@ static GFXSurface *OpenSheetFile(const char *filePath, byte sheetID)
     return surface;
 }
 
+// Bytes passed over between a GIF's colour table and its image: its
+// extensions, which real files keep to a few kilobytes. A file with no image
+// separator that soon is no picture, however large it is.
+static const long long kGifExtensionScanMax = 1 << 20;
+
+// A sheet file that is refused after its slot was named gives the slot back.
+static int RefuseSheet(GFXSurface *surface, const char *filePath, const char *why)
+{
+    printLog("Sheet '%s' refused: %s", filePath, why);
+    surface->fileName[0] = 0;
+    surface->width = surface->height = 0;
+    CloseFile();
+    return 0;
+}
+
 int LoadGIFFile(const char *filePath, byte sheetID)
 {
     GFXSurface *surface = OpenSheetFile(filePath, sheetID);
@@ -168,9 +183,12 @@ int LoadGIFFile(const char *filePath, byte sheetID)
         return 0;
 
     // Past the signature: read rather than sought, as the first read fills
-    // the reader's buffer from the start anyway.
+    // the reader's buffer from the start anyway. Checked first, so that no
+    // other file is walked through looking for a picture.
     byte signature[6];
     FileRead(signature, 6);
+    if (memcmp(signature, "GIF87a", 6) != 0 && memcmp(signature, "GIF89a", 6) != 0)
+        return RefuseSheet(surface, filePath, "it does not start with a GIF signature");
     surface->width = ReadU16LE();
     surface->height = ReadU16LE();
 
@@ -181,7 +199,10 @@ int LoadGIFFile(const char *filePath, byte sheetID)
     SetFilePosition((int)GetFilePosition() + colourCount * 3);
 
     // Extensions are passed over byte by byte up to the image separator.
+    const long long scanFrom = GetFilePosition();
     while (!ReachedEndOfFile() && ReadByte() != ',') {
+        if (GetFilePosition() - scanFrom > kGifExtensionScanMax)
+            return RefuseSheet(surface, filePath, "no image in the first megabyte after its header");
     }
 
     ReadU16LE();
@@ -261,6 +282,14 @@ int LoadGFXFile(const char *filePath, byte sheetID)
     bool cut = false;
     bool ended = false;
     while (!ReachedEndOfFile()) {
+        // The sheet is full: anything but the end marker is cut, and not
+        // read through to its end (a file of gigabytes would take minutes).
+        if (written >= limit) {
+            // Never read past the end here: that would mark the file short.
+            ended = ReadByte() == 0xFF && !ReachedEndOfFile() && ReadByte() == 0xFF;
+            cut = !ended;
+            break;
+        }
         byte b = ReadByte();
         if (b != 0xFF) {
             if (written < limit)
