@@ -246,6 +246,22 @@ TEST(ToolPack, DuplicateEntriesAreNamed)
     EXPECT_EQ(kt::Run(kTool + " pack list " + dir + "/q.bin").err, "");
 }
 
+// A file of gigabytes that is no pack is told from its first bytes: with
+// memory for a fraction of it, list and extract refuse it in one line
+// instead of reading it whole first.
+TEST(ToolPack, AHugeFileThatIsNoPackIsRefusedFromItsStart)
+{
+    const std::string dir = kt::MakeTempDir(), huge = dir + "/zero.bin";
+    kt::WriteFile(huge, std::string());
+    ASSERT_EQ(truncate(huge.c_str(), 2047ll << 20), 0);
+    for (const std::string &verb : { "list " + huge, "extract " + huge + " " + dir + "/out" }) {
+        const kt::RunResult r = kt::Run("ulimit -v 1000000; " + kTool + " pack " + verb);
+        EXPECT_EQ(r.exitCode, 1) << verb << r.err;
+        EXPECT_EQ(r.err, "kestal-tool: " + huge + ": not a valid data pack: the pack has no directories\n") << verb;
+    }
+    EXPECT_FALSE(kt::FileExists(dir + "/out"));
+}
+
 // Only a whole ".." part climbs out of OUTDIR; a name that merely holds two
 // dots is extracted like any other, and every refusal leaves OUTDIR empty.
 TEST(ToolPack, ExtractRefusesPartsThatLeaveTheFolderButNotDotsInAName)

@@ -408,6 +408,15 @@ TEST(ScriptToolTest, CheckRefusesWhatTheReaderCannotRead)
         EXPECT_EQ(r.exitCode, 1) << c.first << r.err;
         EXPECT_EQ(r.out, c.first + ":0: error: " + c.second + "; the engine compiles nothing for it\n") << c.first;
     }
+    // Past what a stage load compiles (4 MiB), the compiler refuses the file
+    // before it reads any of it, and says so.
+    const std::string large = t.File("large.txt", "sub ObjectMain\nendsub\n");
+    ASSERT_EQ(truncate(large.c_str(), 5 << 20), 0);
+    const kt::RunResult tooLarge = t.Script("check " + kt::Quote(large));
+    EXPECT_EQ(tooLarge.exitCode, 1);
+    EXPECT_EQ(tooLarge.out, large + ":0: error: the file has 5242880 bytes, more than the 4194304 a script may have; "
+                                    "nothing of it is compiled\n");
+
     const kt::RunResult config = kt::Run("timeout -s KILL 20 " + kt::Quote(KESTAL_TOOL_BIN) + " script check --config " +
                                          kt::Quote(fifo) + " " + kt::Quote(clean));
     EXPECT_EQ(config.exitCode, 2) << config.err;
