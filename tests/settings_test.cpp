@@ -623,6 +623,17 @@ TEST_F(SettingsTest, EveryKeyReadsBackItsOwnValue)
         for (const KeyCase &k : keys) {
             EXPECT_EQ(k.held(), &k == &flag ? k.given : k.byDefault) << flag.key << " set alone; " << k.key;
         }
+        // And the exit writes each flag from its own target: only this one
+        // away from its default.
+        writeSettings();
+        IniParser alone(path.c_str());
+        for (const KeyCase &k : keys) {
+            if (strcmp(k.byDefault, "true") != 0 && strcmp(k.byDefault, "false") != 0)
+                continue;
+            char value[256] = "";
+            EXPECT_EQ(alone.GetString(k.section, k.key, value), 1) << k.key;
+            EXPECT_STREQ(value, &k == &flag ? k.written : k.byDefault) << flag.key << " set alone; " << k.key << " written";
+        }
     }
 }
 
