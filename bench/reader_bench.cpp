@@ -1,6 +1,7 @@
 // Reading a 1 MiB pack entry through the engine's reader versus fread of the
 // same loose file, in 1-byte and 4 KiB calls; opening an entry with active
-// mods in the way; and looking entries up in packs of 10 to 10,000 files.
+// mods in the way; looking entries up in packs of 10 to 100,000 files, and
+// opening such a pack (its index built) per entry.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -126,13 +127,23 @@ BENCHMARK(BM_PackLoadFileWithMods)->Arg(0)->Arg(16)->Arg(MOD_LIST_SIZE);
 
 // A pack of `files` files spread evenly over `folders` folders
 // ("Data/Folder000/" ...), named "File00000.bin" ... in pack order, of a few
-// hundred bytes to a few KiB each. Written once per shape.
-std::string LookupPack(int files, int folders)
+// hundred bytes to a few KiB each (`large`: 10 to 50 KiB). Written once per
+// shape, into KESTAL_BENCH_PACKS when that names a folder (where a later run
+// finds it again: bench/pack_instructions.py runs one benchmark per process).
+std::string LookupPack(int files, int folders, bool large = false)
 {
     static std::map<std::pair<int, int>, std::string> made;
-    auto it = made.find({ files, folders });
+    const int key = large ? -folders : folders;
+    auto it = made.find({ files, key });
     if (it != made.end())
         return it->second;
+    const char *keep = getenv("KESTAL_BENCH_PACKS");
+    const std::string path = std::string(keep && *keep ? keep : TheFiles().dir.c_str()) + "/Lookup-" +
+                             std::to_string(files) + "-" + std::to_string(folders) + (large ? "-large" : "") + ".bin";
+    if (keep && *keep && access((path + ".done").c_str(), F_OK) == 0) {
+        made[{ files, key }] = path;
+        return path;
+    }
     std::vector<std::vector<unsigned char>> lists((size_t)folders);
     std::vector<std::string> names((size_t)folders);
     for (int d = 0; d < folders; ++d) {
@@ -144,7 +155,7 @@ std::string LookupPack(int files, int folders)
         std::vector<unsigned char> &l = lists[(size_t)(i * folders / files)];
         char name[32];
         snprintf(name, sizeof(name), "File%05d.bin", i);
-        const uint32_t size = 300 + (uint32_t)(i * 37 % 3000);
+        const uint32_t size = large ? 10240 + (uint32_t)(i * 7919 % 40960) : 300 + (uint32_t)(i * 37 % 3000);
         l.push_back((unsigned char)strlen(name));
         l.insert(l.end(), name, name + strlen(name));
         for (int b = 0; b < 4; ++b) l.push_back((unsigned char)(size >> (8 * b)));
@@ -166,11 +177,15 @@ std::string LookupPack(int files, int folders)
         offset += (uint32_t)lists[(size_t)d].size();
     }
     for (const auto &l : lists) p.insert(p.end(), l.begin(), l.end());
-    const std::string path = TheFiles().dir + "/Lookup-" + std::to_string(files) + "-" + std::to_string(folders) + ".bin";
     FILE *f = fopen(path.c_str(), "wb");
     fwrite(p.data(), 1, p.size(), f);
     fclose(f);
-    made[{ files, folders }] = path;
+    if (keep && *keep) {
+        f = fopen((path + ".done").c_str(), "wb");
+        if (f)
+            fclose(f);
+    }
+    made[{ files, key }] = path;
     return path;
 }
 
@@ -213,7 +228,7 @@ void BM_PackLookupMissing(benchmark::State &state) { PackLookup(state, 2); }
 
 void LookupShapes(benchmark::internal::Benchmark *b)
 {
-    for (int files : { 10, 1000, 10000 }) {
+    for (int files : { 10, 1000, 10000, 100000 }) {
         b->Args({ files, 1 });
         b->Args({ files, files < 100 ? files : 100 });
     }
@@ -233,8 +248,25 @@ void BM_PackOpen(benchmark::State &state)
         UseLooseFiles();
         benchmark::DoNotOptimize(CheckBinFile(pack.c_str()));
     }
+    state.counters["per_entry"] = benchmark::Counter((double)files * (double)state.iterations(),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PackOpen)->Apply(LookupShapes);
+
+// Opening a pack of larger files (10 to 50 KiB), whose headers lie further
+// apart than the small files' but mostly within one host read of each other.
+void BM_PackOpenLarge(benchmark::State &state)
+{
+    const int files = (int)state.range(0);
+    const std::string pack = LookupPack(files, 1, true);
+    for (auto _ : state) {
+        UseLooseFiles();
+        benchmark::DoNotOptimize(CheckBinFile(pack.c_str()));
+    }
+    state.counters["per_entry"] = benchmark::Counter((double)files * (double)state.iterations(),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PackOpenLarge)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

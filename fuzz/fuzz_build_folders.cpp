@@ -23,7 +23,7 @@
 
 #include "Build.hpp"
 #include "FuzzSupport.hpp"
-#include "GameNames.hpp"
+#include "host/dev/GameNames.hpp"
 
 namespace {
 

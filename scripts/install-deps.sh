@@ -8,10 +8,12 @@ PACKAGES="build-essential cmake pkg-config git
   libsdl2-dev libsdl2-mixer-dev libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  libgif-dev liblua5.4-dev nlohmann-json3-dev
+  libgif-dev liblua5.4-dev nlohmann-json3-dev libarchive-dev
+  libpugixml-dev libzstd-dev tiled
   imagemagick python3 python3-pil gifsicle sox vorbis-tools
   emscripten chromium
   xvfb xauth xdotool
+  help2man desktop-file-utils
   g++-arm-linux-gnueabihf qemu-user
   gcc-arm-none-eabi libnewlib-arm-none-eabi libstdc++-arm-none-eabi-newlib"
 
@@ -20,7 +22,7 @@ PACKAGES="build-essential cmake pkg-config git
 # co-installable belong here: SDL 1.2's is not, and its armhf package would
 # remove the native one.
 ARMHF_PACKAGES="libsdl2-dev:armhf libsdl2-mixer-dev:armhf libpng-dev:armhf
-  zlib1g-dev:armhf libgif-dev:armhf libgtest-dev:armhf"
+  zlib1g-dev:armhf libgif-dev:armhf libgtest-dev:armhf libarchive-dev:armhf libpugixml-dev:armhf libzstd-dev:armhf"
 
 if ! command -v apt-get >/dev/null 2>&1; then
   echo "install-deps: this script knows apt-get (Debian/Ubuntu) only." >&2

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds and runs every test: the normal build, a Release build (built, with
 # the demo's hash test), the web build in headless
-# Chromium, the ASan+UBSan build, each test program whole in shuffled order
+# Chromium, the Debian package (installed, run and removed, as root), the
+# ASan+UBSan build, each test program whole in shuffled order
 # under a few seeds, the console-CPU (ARMv6K) builds under qemu-arm, and each
 # fuzz target briefly on its seed corpus.
 # FUZZ_SECONDS (default 8) sets the time per fuzz target; 0 skips fuzzing.
@@ -42,6 +43,34 @@ elif [ -n "$CI" ]; then
   exit 1
 else
   echo "test: skipping the web build and browser tests: emscripten, chromium or node is missing (scripts/install-deps.sh)"
+fi
+
+echo "== the Debian package: install, play, make a game, remove"
+# dpkg -i needs root: a developer's run as another user skips this part; CI
+# (as root on a clean machine) must run it. After the web build, so the
+# package carries the web player.
+if [ "$(id -u)" -eq 0 ] || [ -n "$CI" ]; then
+  JOBS="$JOBS" scripts/package.sh
+  deb=$(ls build/packages/kestal_*.deb)
+  (
+    work=$(mktemp -d)
+    trap 'dpkg -r kestal >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+    set -ex
+    dpkg -i "$deb"
+    cd "$work"
+    XDG_DATA_HOME="$work/data" /usr/bin/kestal --headless --frames 60
+    test -f "$work/data/kestal/demo/settings.ini"
+    /usr/bin/kestal-tool new game
+    /usr/bin/kestal-tool build game built
+    /usr/bin/kestal-tool package built out --target linux
+    if [ -f /usr/share/kestal/web/kestal.wasm ]; then
+      /usr/bin/kestal-tool package built out --target web
+    fi
+    dpkg -r kestal
+    test ! -e /usr/bin/kestal && test ! -e /usr/share/kestal
+  )
+else
+  echo "test: skipping the Debian package's install test: dpkg -i needs root"
 fi
 
 echo "== sanitizer build (ASan + UBSan)"

@@ -323,6 +323,57 @@ const std::vector<Mistake> &Mistakes()
                      "player can reach it, so the player can run out of the map"};
          },
          0, true},
+        {"act id that is no number",
+         [](const std::string &src) -> Lines {
+             Replace(src + "/game.json", "\"act\": \"2\"", "\"act\": \"two\"");
+             fs::rename(src + "/stages/Valley/Act2.tmj", src + "/stages/Valley/Acttwo.tmj");
+             return {"game.json: stages.presentation[1]: act 'two' must be a whole number from 0 to 2147483647 "
+                     "written in digits, such as \"2\" with the map stages/Valley/Act2.tmj: scripts read it as "
+                     "Stage.ActNo, which is 0 for 'two'"};
+         },
+         1, true},
+        {"object placed outside the act",
+         [](const std::string &src) -> Lines {
+             int id = 0, y = 0;
+             EditJson(src + "/stages/Valley/Act1.tmj", [&](Json &j) {
+                 for (Json &o : Layer(j, "objectgroup")["objects"])
+                     if (o["type"] == "Gem") {
+                         o["x"] = 5000;
+                         id = o["id"];
+                         y = o["y"];
+                         break;
+                     }
+             });
+             return {"stages/Valley/Act1.tmj: object " + std::to_string(id) + " of type 'Gem': its position (5000, " +
+                     std::to_string(y) + ") lies outside the act, which is 2048x256 pixels (x 0-2047, y 0-255): it "
+                     "would never appear"};
+         },
+         1, true},
+        {"misspelt sub header",
+         [](const std::string &src) -> Lines {
+             const int l = Replace(src + "/scripts/Game/Gem.txt", "sub ObjectMain", "sub ObjectMian");
+             return {"scripts/Game/Gem.txt: " + L(l) +
+                     "unknown sub header 'ObjectMian': its lines up to endsub are ignored; did you mean "
+                     "'ObjectMain'?"};
+         },
+         1, true},
+        {"sprite frame outside the sheet the script loads",
+         [](const std::string &src) -> Lines {
+             const int l = Replace(src + "/scripts/Game/Gem.txt", "SpriteFrame(-8, -8, 16, 16, 80, 0)",
+                                   "SpriteFrame(-8, -8, 16, 16, 120, 0)");
+             return {"scripts/Game/Gem.txt: warning: " + L(l) +
+                     "SpriteFrame's rectangle 120,0 16x16 lies outside Game/Objects.gif (128x64), the sheet the "
+                     "script loads: the sprite shows what lies beyond the picture"};
+         },
+         0, true},
+        {"pit down to the bottom row",
+         [](const std::string &src) -> Lines {
+             // Column 20 empty from top to bottom, the ground beside it: the
+             // player falls out of the map there, as a game means it to.
+             ClearTiles(src + "/stages/Valley/Act1.tmj", 20, 1000);
+             return {};
+         },
+         0, false},
         {"open bottom edge",
          [](const std::string &src) -> Lines {
              // A pit down to the bottom, and no ground in the last three rows.
@@ -390,6 +441,19 @@ TEST_P(BuildCheckTest, SaysExactlyWhatIsWrong)
 }
 
 INSTANTIATE_TEST_SUITE_P(Mistakes, BuildCheckTest, ::testing::Range(0, (int)Mistakes().size()));
+
+// Pits are how a platform game takes a life, so the build keeps quiet about a
+// pit down to the bottom row (a row of the table above); the guide says so
+// where it tells which open edges are warned about.
+TEST(BuildChecksTest, TheGuideSaysAPitDownToTheBottomRowGetsNoWarning)
+{
+    const std::string doc = kt::ReadText(kDoc);
+    const size_t edges = doc.find("**Open map edges** (a warning).");
+    ASSERT_NE(edges, std::string::npos);
+    const std::string section = doc.substr(edges, doc.find("\n**", edges + 1) - edges);
+    EXPECT_NE(section.find("A pit down to the bottom row, with ground beside it, gets no warning"), std::string::npos)
+        << section;
+}
 
 TEST(BuildChecksTest, TheStarterBuildsWithoutAWord)
 {

@@ -211,6 +211,20 @@ const std::vector<ErrorCase> &Cases()
              fclose(f);
          },
          "sounds/Global/Big.wav", "the file is larger than 268435456 bytes"},
+        {"icon missing", EditJson("game.json", [](Json &j) { j["icon"] = "icon.png"; }), "game.json",
+         "'icon': icon.png does not exist"},
+        {"icon not a picture",
+         [](const std::string &src) {
+             kt::WriteFile(src + "/icon.png", std::string("not a PNG"));
+             EditJson("game.json", [](Json &j) { j["icon"] = "icon.png"; })(src);
+         },
+         "game.json", "'icon': icon.png: "},
+        {"icon not square",
+         [](const std::string &src) {
+             ASSERT_TRUE(host::WritePNG(src + "/icon.png", 32, 20, std::vector<uint8_t>(32 * 20 * 3, 200)));
+             EditJson("game.json", [](Json &j) { j["icon"] = "icon.png"; })(src);
+         },
+         "game.json", "'icon': icon.png is 32x20; an icon is square, 16 to 1024 pixels a side"},
         {"title too long", EditJson("game.json", [](Json &j) { j["title"] = std::string(100000, 'T'); }), "game.json",
          "title: 'TTTT"},
         {"variable name too long",

@@ -14,15 +14,6 @@ namespace {
 const std::string kKestal = KESTAL_BIN;
 const std::string kTool = KESTAL_TOOL_BIN;
 
-std::string TinyGame()
-{
-    std::string dir = kt::MakeTempDir();
-    kt::GameConfigSpec spec;
-    spec.lists[0] = { { "Title", "1", "TITLE", 0 } };
-    kt::WriteGameConfig(dir, spec);
-    return dir;
-}
-
 TEST(KestalCli, HelpVersionAndBadUsage)
 {
     kt::RunResult r = kt::Run(kKestal + " --help");
@@ -44,10 +35,10 @@ TEST(KestalCli, HelpVersionAndBadUsage)
         { "--scale 0", 2 },
         { "--mod", 2 },
         { "--headless --game /nonexistent/folder", 1 },
-        { "--headless --input /nonexistent/replay.txt --game " + TinyGame(), 1 },
+        { "--headless --input /nonexistent/replay.txt --game " + kt::TinyGame(), 1 },
         // A folder or a device is no replay; /dev/zero would be read without end.
-        { "--headless --input /tmp --game " + TinyGame(), 1 },
-        { "--headless --input /dev/zero --game " + TinyGame(), 1 },
+        { "--headless --input /tmp --game " + kt::TinyGame(), 1 },
+        { "--headless --input /dev/zero --game " + kt::TinyGame(), 1 },
     };
     for (const Case &c : cases) {
         r = kt::Run(kKestal + " " + c.args);
@@ -59,7 +50,7 @@ TEST(KestalCli, HelpVersionAndBadUsage)
 
 TEST(KestalCli, MalformedReplayIsRefusedWithItsLine)
 {
-    std::string game = TinyGame();
+    std::string game = kt::TinyGame();
     kt::WriteFile(game + "/bad.txt", std::string("10 -\n5 JUMP\n"));
     kt::RunResult r = kt::Run(kKestal + " --headless --frames 5 --game " + game + " --input " + game + "/bad.txt");
     EXPECT_EQ(r.exitCode, 1);
@@ -69,7 +60,7 @@ TEST(KestalCli, MalformedReplayIsRefusedWithItsLine)
 
 TEST(KestalCli, HeadlessRunWritesSettingsHashesScreenshotAndRecording)
 {
-    std::string game = TinyGame();
+    std::string game = kt::TinyGame();
     std::string out = kt::MakeTempDir();
     kt::WriteFile(out + "/in.txt", std::string("3 -\n2 RIGHT+A\n"));
     std::string cmd = kKestal + " --headless --frames 120 --game " + game + " --input " + out + "/in.txt --hash " +
@@ -107,7 +98,7 @@ TEST(KestalCli, HeadlessRunWritesSettingsHashesScreenshotAndRecording)
 
 TEST(KestalCli, HomeFolderHoldsSettingsAndLog)
 {
-    std::string game = TinyGame();
+    std::string game = kt::TinyGame();
     std::string home = kt::MakeTempDir();
     kt::RunResult r = kt::Run(kKestal + " --headless --frames 2 --log --game " + game + " --home " + home);
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -124,7 +115,7 @@ TEST(KestalCli, HomeFolderHoldsSettingsAndLog)
 // so each is refused with one line, and the run ends at once.
 TEST(KestalCli, PipesInPlaceOfTheFilesARunUsesAreRefusedWithoutWaiting)
 {
-    const std::string game = TinyGame(), dir = kt::MakeTempDir(), pipe = dir + "/pipe";
+    const std::string game = kt::TinyGame(), dir = kt::MakeTempDir(), pipe = dir + "/pipe";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
     const std::string run = "timeout -s KILL 20 " + kKestal + " --headless --frames 5 --game " + game;
     for (const char *option : { "--hash", "--trace", "--record" }) {

@@ -140,7 +140,8 @@ TEST_F(DamagedGameTest, EachDamageIsRefusedOrCutAndTheGamePlaysOn)
           30, { "Sound effect Data/SoundFX/Jump.wav refused: WAV channel count out of range" }, {} },
         { "a script loop that never ends",
           [](const std::string &data) { IntoSub(data + "/Scripts/Demo/TitleScreen.txt", "ObjectMain", kEndlessLoop); },
-          8, { "Script: sub ObjectMain of object type 2 ended, still looping after 4194304 words" }, {} },
+          8, { "Script: sub ObjectMain of object type 2 'TitleScreen' (Demo/TitleScreen.txt) ended, still looping "
+               "after 4194304 words" }, {} },
         { "switches nested 20,000 deep",
           [](const std::string &data) {
               std::string text = "\nsub ObjectPlayerInteraction\n";

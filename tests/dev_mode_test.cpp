@@ -22,6 +22,7 @@
 #include "engine/KestalEngine.hpp"
 #include "game/MainLoop.hpp"
 #include "host/desktop/Host.hpp"
+#include "host/dev/DebugOverlay.hpp"
 #include "host/dev/DevBuild.hpp"
 #include "host/dev/DevSession.hpp"
 #include "host/dev/SourceWatcher.hpp"
@@ -30,6 +31,7 @@
 #include "stage/StageFiles.hpp"
 #include "support/TestSupport.hpp"
 #include "world/CameraState.hpp"
+#include "world/Entities.hpp"
 #include "world/StageState.hpp"
 
 namespace fs = std::filesystem;
@@ -253,6 +255,29 @@ TEST_F(DevModeTest, ABrokenSourceKeepsTheGameRunningOnTheLastGoodBuildUntilItIsM
 
 // The command itself: a source that does not build is refused before
 // anything plays, and the scratch folder goes with the run.
+// The overlay's two lines of numbers stand on a solid band across the top of
+// the picture, so a HUD drawn there does not show between their letters.
+TEST(DebugOverlay, TheLinesOfNumbersStandOnASolidBand)
+{
+    const int savedMode = stageMode, savedType = objectEntityList[0].type;
+    stageMode = STAGEMODE_NORMAL;
+    objectEntityList[0].type = OBJ_TYPE_PLAYER;
+    host::Canvas c;
+    c.Reset(400, 240, 0);
+    host::DrawDebugOverlay(&c, 1.5);
+    stageMode = savedMode;
+    objectEntityList[0].type = savedType;
+    int ink[2] = { 0, 0 };
+    for (int y = 0; y < 2 + 2 * host::kGlyphLineHeight; ++y)
+        for (int x = 0; x < 400; ++x) {
+            const uint32_t p = c.pixels[(size_t)y * 400 + x];
+            ASSERT_EQ(p >> 24, 0xFFu) << "(" << x << ", " << y << ") lets the picture show through";
+            ink[y >= 2 + host::kGlyphLineHeight] += p == 0xFFFFFFFFu;
+        }
+    EXPECT_GT(ink[0], 100) << "no numbers on the first line";
+    EXPECT_GT(ink[1], 100) << "no tile on the second line";
+}
+
 TEST(DevCommand, RefusesASourceThatDoesNotBuildAndLeavesNoScratchFolder)
 {
     const std::string src = NewStarter();

@@ -503,4 +503,40 @@ TEST_F(ReaderTest, IndexFindsWhatTheDirectoryWalkFinds)
     EXPECT_TRUE(LookUp("Data/A/one.bin", false).found);
 }
 
+// A pack of more files than the index once held (65,536) is still served by
+// the index, which answers as the walk does: first and last files of each
+// list, files on either side of ones too big to read through (past 64 KiB
+// and past the index's 256 KiB reads), headers that straddle its reads.
+TEST_F(ReaderTest, IndexServesAPackOfAHundredThousandFiles)
+{
+    std::vector<RawDir> dirs = { { "Data/Many/", {} }, { "Data/Big/", {} }, { "Data/Rest/", {} } };
+    for (int i = 0; i < 100000; ++i) {
+        RawDir &d = dirs[i < 90000 ? 0 : i < 90010 ? 1 : 2];
+        const size_t size = d.name == "Data/Big/" ? (i % 2 ? 70000u : 300000u) : (size_t)(i * 7 % 41);
+        d.files.push_back({ "F" + std::to_string(i) + ".bin", std::vector<uint8_t>(size, (uint8_t)i) });
+    }
+    const std::vector<uint8_t> pack = RawPack(dirs);
+    UsePack(pack);
+    EXPECT_EQ(PackIndexSize(), (long long)pack.size()) << "the index was given up";
+
+    std::vector<std::string> paths = { "Data/Many/F0.bin", "Data/Many/F89999.bin", "Data/Big/F90000.bin",
+                                       "Data/Big/F90009.bin", "Data/Rest/F90010.bin", "Data/Rest/F99999.bin",
+                                       "DATA/MANY/f45000.BIN", "Data/Many/F100000.bin", "Data/Rest/F5.bin" };
+    for (int i = 1; i < 90000; i += 4999) paths.push_back("Data/Many/F" + std::to_string(i) + ".bin");
+    ExpectIndexAgreesWithWalk(paths);
+    EXPECT_EQ(ReadAll("Data/Big/F90001.bin"), std::vector<uint8_t>(70000, (uint8_t)90001));
+    EXPECT_EQ(ReadAll("Data/Rest/F99998.bin"), std::vector<uint8_t>(99998 * 7 % 41, (uint8_t)99998));
+}
+
+// A pack replaced by one of another size is indexed again at the next
+// look-up, not walked from then on.
+TEST_F(ReaderTest, APackOfAnotherSizeIsIndexedAgain)
+{
+    UsePack(RawPack({ { "Data/A/", { { "one.bin", Bytes("1") } } } }));
+    const std::vector<uint8_t> bigger = RawPack({ { "Data/A/", { { "zero.bin", Bytes("00") }, { "one.bin", Bytes("11") } } } });
+    kt::WriteFile(dir + "/Data.bin", bigger);
+    EXPECT_EQ(ReadAll("Data/A/one.bin"), Bytes("11"));
+    EXPECT_EQ(PackIndexSize(), (long long)bigger.size());
+}
+
 } // namespace

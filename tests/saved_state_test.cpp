@@ -414,6 +414,8 @@ const char *const kNotState[][2] = {
     { "_ZN12_GLOBAL__N_112indexBucketsE", "the data pack's index, made when the pack opens" },
     { "_ZN12_GLOBAL__N_112indexEntriesE", "the data pack's index, made when the pack opens" },
     { "_ZN12_GLOBAL__N_110indexNamesE", "the data pack's index, made when the pack opens" },
+    { "_ZN12_GLOBAL__N_114packReadWindowE", "the pack's bytes read ahead while its index is made" },
+    { "_ZN12_GLOBAL__N_111smallWindowE", "the pack's bytes read ahead while its index is made" },
 };
 
 bool NamedNotState(const std::string &name)

@@ -147,6 +147,43 @@ TEST(ScriptToolTest, CheckSuggestsTheNameMeant)
                          f + "11: error: unknown function 'Frobnicate'; line dropped\n");
 }
 
+// A misspelt sub header is one error with the header meant; the lines of its
+// body, which the compiler passes over up to their endsub, say nothing more.
+// After it, lines outside a subroutine are told again, and the next header
+// compiles.
+TEST(ScriptToolTest, CheckNamesAMisspeltSubHeaderOnce)
+{
+    Tool t;
+    std::string script = t.File("subs.txt", "sub ObjectMian\n"         // 1
+                                            "Object.Value0++\n"        // 2
+                                            "if Object.Value0 > 3\n"   // 3
+                                            "Object.Value0 = 0\n"      // 4
+                                            "endif\n"                  // 5
+                                            "endsub\n"                 // 6
+                                            "TempValue0 = 1\n"         // 7
+                                            "endsub\n"                 // 8
+                                            "sub ObjectDraw\n"         // 9
+                                            "DrawSprite(0)\n"          // 10
+                                            "endsub\n"                 // 11
+                                            "SUB Frobnicate\n"         // 12
+                                            "TempValue0 = 2\n"         // 13
+                                            "sub ObjectStartup\n"      // 14
+                                            "TempValue0 = 3\n"         // 15
+                                            "endsub\n");               // 16
+    kt::RunResult r = t.Script("check " + kt::Quote(script));
+    EXPECT_EQ(r.exitCode, 1);
+    const std::string f = script + ":";
+    EXPECT_EQ(r.out, f + "1: error: unknown sub header 'ObjectMian': its lines up to endsub are ignored; did you "
+                         "mean 'ObjectMain'?\n" +
+                         f + "7: warning: statement outside a subroutine is ignored\n" +
+                         f + "8: warning: endsub outside a subroutine is ignored\n" +
+                         f + "12: error: unknown sub header 'Frobnicate': its lines up to endsub are ignored\n");
+    // The subroutines after them compile as ever.
+    r = t.Script("dump " + kt::Quote(script));
+    EXPECT_NE(r.out.find("type 2 main 262143 16383 interaction 262143 16383 draw 0 0 startup "), std::string::npos)
+        << r.out;
+}
+
 TEST(ScriptToolTest, CheckWarnsAboutBlockOpenersWrittenAsCalls)
 {
     Tool t;

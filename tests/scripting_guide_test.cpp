@@ -31,9 +31,11 @@
 #include "objects/Object.hpp"
 #include "objects/Player.hpp"
 #include "render/Drawing.hpp"
+#include "script/Script.hpp"
 #include "stage/StageFiles.hpp"
 #include "stage/StageLoop.hpp"
 #include "support/TestSupport.hpp"
+#include "world/CameraState.hpp"
 #include "world/Palette.hpp"
 #include "world/StageState.hpp"
 
@@ -306,7 +308,8 @@ protected:
         // the start, 4 a crawler before a pit, 5 a crawler under a fall, 6 a moving
         // platform, 7 a falling platform, 8 a checkpoint before a pit,
         // 9 a goal, 10 a switch before a door, 11 the door alone, 12 a crawler
-        // far ahead, 13 a strong spring under the start.
+        // far ahead, 13 a strong spring under the start, 14 a moving platform
+        // far ahead.
         game->Act(1, {{"HUD", 200, 120, 0}, {"Music", 100, 150, 0}, {"Coin", 120, 176, 0}, {"Coin", 150, 176, 0},
                       {"Coin", 180, 176, 0}});
         game->Act(2, {{"Coin", 120, 176, 0}});
@@ -321,7 +324,8 @@ protected:
         game->Act(11, {{"Door", 300, 192, 3}});
         game->Act(12, {{"Crawler", 500, 180, 0}});
         game->Act(13, {{"Player", 160, 100, 0}, {"Spring", 160, 192, 1}});
-        game->Build(13);
+        game->Act(14, {{"Platform", 1200, 120, 0}});
+        game->Build(14);
     }
     static void TearDownTestSuite()
     {
@@ -458,6 +462,37 @@ TEST_F(Cookbook, TheCrawlerPatrolsItsFloorAndHurtsFromTheSide)
     EXPECT_TRUE(Find(CRAWLER) != nullptr && Find(CRAWLER)->state == 0) << "the crawler is still walking";
 }
 
+// It faces the way it walks: drawn as its sheet's frame (facing left) while
+// it walks left, and mirrored while it walks right.
+TEST_F(Cookbook, TheCrawlerFacesTheWayItWalks)
+{
+    int left = 0, right = 0;
+    Play(4, 300, "300 -\n", [&](int s) {
+        const Entity *c = Find(CRAWLER);
+        if (!c || s < 2)
+            return c != nullptr;
+        const bool walkingRight = c->values[0] > 0;
+        const GFXSurface &sheet = gfxSurface[objectScriptList[CRAWLER].spriteSheetID];
+        const int x0 = (c->XPos >> 16) - xScrollOffset - 12, y0 = (c->YPos >> 16) - yScrollOffset - 12;
+        int drawn = 0, wrong = 0;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x) {
+                const byte want = graphicData[sheet.dataPosition + (16 + y) * sheet.width + (walkingRight ? 23 - x : x)];
+                if (!want)
+                    continue;
+                ++drawn;
+                wrong += Engine.pixelBuffer[(y0 + y) * 400 + x0 + x] != want;
+            }
+        EXPECT_GT(drawn, 100);
+        EXPECT_EQ(0, wrong) << "step " << s << ": the crawler walking " << (walkingRight ? "right" : "left")
+                            << " faces the other way";
+        (walkingRight ? right : left)++;
+        return wrong == 0;
+    });
+    EXPECT_GT(left, 50);
+    EXPECT_GT(right, 50);
+}
+
 TEST_F(Cookbook, TheCrawlerIsDefeatedFromAboveOrByARoll)
 {
     // Act 5: the player drops onto it; act 12: it runs and rolls into it.
@@ -503,6 +538,29 @@ TEST_F(Cookbook, TheMovingPlatformCarriesThePlayer)
     });
     EXPECT_EQ(240, onTop);
     EXPECT_GT(most - least, 80) << "the player stood still on a moving platform";
+}
+
+// A platform far ahead stands still until the camera first comes near it
+// (within 128 pixels of the screen's right edge), as the recipe says.
+TEST_F(Cookbook, TheMovingPlatformStartsWhenTheCameraComesNear)
+{
+    int stillWhileFar = 0, firstMoved = 0, gapThen = 0;
+    Play(14, 600, "600 RIGHT\n", [&](int s) {
+        const Entity *p = Find(PLATFORM);
+        if (!p)
+            return false;
+        const int gap = (p->XPos >> 16) - (xScrollOffset + 400);
+        if (p->XPos == 1200 << 16 && !firstMoved)
+            stillWhileFar += gap > OBJECT_BORDER_X1;
+        else if (!firstMoved) {
+            firstMoved = s;
+            gapThen = gap;
+        }
+        return true;
+    });
+    ASSERT_GT(firstMoved, 0) << "the platform never moved";
+    EXPECT_GT(stillWhileFar, 60);
+    EXPECT_LE(gapThen, OBJECT_BORDER_X1) << "it moved while the camera was far";
 }
 
 TEST_F(Cookbook, TheFallingPlatformFallsAfterItWasStoodOn)

@@ -637,15 +637,6 @@ TEST_F(SettingsTest, EveryKeyReadsBackItsOwnValue)
     }
 }
 
-std::string TinyGame()
-{
-    std::string dir = kt::MakeTempDir();
-    kt::GameConfigSpec spec;
-    spec.lists[0] = { { "Title", "1", "TITLE", 0 } };
-    kt::WriteGameConfig(dir, spec);
-    return dir;
-}
-
 // Every name in a folder but settings.ini and log.txt, the hidden ones too.
 std::vector<std::string> OthersIn(const std::string &dir)
 {
@@ -668,7 +659,7 @@ std::vector<std::string> OthersIn(const std::string &dir)
 // unknown keys, values out of range), in one file and without loading SDL.
 TEST(SettingsFile, AHeadlessExitWritesEachFileAsItAlwaysHas)
 {
-    const std::string game = TinyGame();
+    const std::string game = kt::TinyGame();
     for (const char *name : { "missing", "bindings", "colour-only", "cr-ends", "every-key", "odd" }) {
         SCOPED_TRACE(name);
         const std::string home = kt::MakeTempDir();
@@ -762,7 +753,7 @@ struct ExitRun {
 TEST(SettingsFile, AKillAtAnyMomentOfTheExitLeavesTheOldFileOrTheNewOne)
 {
     const char *other = getenv("KESTAL_SETTINGS_KILL_BIN");
-    ExitRun run = { other && *other ? other : KESTAL_BIN, TinyGame(), kt::MakeTempDir() };
+    ExitRun run = { other && *other ? other : KESTAL_BIN, kt::TinyGame(), kt::MakeTempDir() };
     // Every key away from its default; the exit writes it in its own layout.
     const std::string old = kt::ReadText(kGoldens + "/in/every-key.ini");
     const std::string fresh = kt::ReadText(kGoldens + "/out/every-key.ini");

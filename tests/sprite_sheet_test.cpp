@@ -16,6 +16,8 @@
 #include "support/ReferenceGif.hpp"
 #include "support/TestSupport.hpp"
 
+#include <gif_lib.h>
+
 namespace {
 
 const int kPool = GFXDATA_MAX;
@@ -59,25 +61,91 @@ protected:
 
 std::vector<uint8_t> Fill(int n, uint8_t v) { return std::vector<uint8_t>((size_t)n, v); }
 
+// The corpus of pictures real encoders wrote (tests/data/images/), each next
+// to <name>.idx, its palette indices as giflib decodes them.
+const std::string kCorpus = std::string(KESTAL_SOURCE_DIR) + "/tests/data/images/";
+
+std::vector<std::string> CorpusImages(const char *only = nullptr)
+{
+    std::vector<std::string> names;
+    for (const std::string &name : kt::ListDir(kCorpus)) {
+        const std::string ext = name.size() < 4 ? std::string() : name.substr(name.size() - 4);
+        if ((ext == ".gif" || ext == ".bmp") && (!only || ext == only))
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 TEST_F(SheetStore, RealEncoderImagesDecodeToTheReferenceIndices)
 {
-    std::string corpus = std::string(KESTAL_SOURCE_DIR) + "/tests/data/images/";
     int checked = 0;
-    for (const std::string &name : kt::ListDir(corpus)) {
-        if (name.size() < 4)
-            continue;
-        std::string ext = name.substr(name.size() - 4);
-        if (ext != ".gif" && ext != ".bmp")
-            continue;
+    for (const std::string &name : CorpusImages()) {
         SCOPED_TRACE(name);
         ClearGraphicsData();
-        std::string path = corpus + name;
-        int ok = ext == ".gif" ? LoadGIFFile(path.c_str(), 3) : LoadBMPFile(path.c_str(), 3);
+        std::string path = kCorpus + name;
+        int ok = name.back() == 'f' ? LoadGIFFile(path.c_str(), 3) : LoadBMPFile(path.c_str(), 3);
         ASSERT_EQ(ok, 1);
         EXPECT_EQ(Pixels(3), kt::ReadFile(path + ".idx"));
         ++checked;
     }
     EXPECT_GT(checked, 10);
+}
+
+// The reference indices are giflib's: an independent decoder agrees with
+// every one of them, whoever wrote the file and whatever blocks it holds.
+TEST(ImageCorpus, TheReferenceIndicesAreGiflibs)
+{
+    int checked = 0;
+    for (const std::string &name : CorpusImages(".gif")) {
+        SCOPED_TRACE(name);
+        int error = 0;
+        GifFileType *gif = DGifOpenFileName((kCorpus + name).c_str(), &error);
+        ASSERT_NE(gif, nullptr) << error;
+        ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+        ASSERT_GE(gif->ImageCount, 1);
+        const SavedImage &first = gif->SavedImages[0];
+        EXPECT_EQ(first.ImageDesc.Width, gif->SWidth);
+        EXPECT_EQ(first.ImageDesc.Height, gif->SHeight);
+        const std::vector<uint8_t> giflib(first.RasterBits,
+                                          first.RasterBits + (size_t)first.ImageDesc.Width * first.ImageDesc.Height);
+        EXPECT_EQ(giflib, kt::ReadFile(kCorpus + name + ".idx"));
+        DGifCloseFile(gif, &error);
+        ++checked;
+    }
+    EXPECT_GT(checked, 20);
+}
+
+// Each kind of block an encoder may put around the picture is in the corpus.
+TEST(ImageCorpus, HoldsEveryWayEncodersWriteTheBlocksAroundThePicture)
+{
+    bool local256 = false, local64 = false, localOnly = false, control44 = false, commentComma = false;
+    for (const std::string &name : CorpusImages(".gif")) {
+        const std::vector<uint8_t> f = kt::ReadFile(kCorpus + name);
+        ASSERT_GT(f.size(), 13u) << name;
+        const bool global = f[10] & 0x80;
+        size_t at = 13 + (global ? 3 * (2u << (f[10] & 7)) : 0);
+        while (at + 2 < f.size() && f[at] == 0x21) {
+            const uint8_t label = f[at + 1];
+            std::vector<uint8_t> body;
+            for (at += 2; at < f.size() && f[at]; at += 1 + f[at])
+                body.insert(body.end(), f.begin() + (long)at + 1, f.begin() + (long)std::min(f.size(), at + 1 + f[at]));
+            ++at;
+            if (label == 0xF9 && body.size() == 4 && (body[1] == ',' || body[3] == ','))
+                control44 = true;
+            if (label == 0xFE && std::find(body.begin(), body.end(), ',') != body.end())
+                commentComma = true;
+        }
+        ASSERT_LT(at + 9, f.size()) << name;
+        ASSERT_EQ(f[at], ',') << name;
+        const uint8_t flags = f[at + 9];
+        if (flags & 0x80) {
+            local256 = local256 || (flags & 7) == 7;
+            local64 = local64 || (flags & 7) == 5;
+            localOnly = localOnly || !global;
+        }
+    }
+    EXPECT_TRUE(local256 && local64 && localOnly && control44 && commentComma);
 }
 
 TEST_F(SheetStore, AddFindsByNameIgnoringCaseAndLoadsOnce)
@@ -186,13 +254,13 @@ TEST_F(SheetStore, InterlacedRowsArriveInPassOrder)
     for (int k = 0; k < h; ++k) EXPECT_EQ(graphicData[order[k] * 3], k + 1) << "stream row " << k;
 }
 
-// A local colour table is passed over as exactly 128 entries (384 bytes),
-// whatever its size bits say: 2 or 256 entries claimed, the pixels come out.
-TEST_F(SheetStore, LocalColourTableIsSkippedAsOneHundredTwentyEightEntries)
+// A local colour table is passed over by the size its flags give, 2 to 256
+// entries: the pixels come out whatever its size.
+TEST_F(SheetStore, LocalColourTableIsSkippedByItsSize)
 {
     std::vector<uint8_t> px;
     for (int i = 0; i < 24; ++i) px.push_back((uint8_t)(i * 9 + 1));
-    for (int bits : { 0, 7 }) {
+    for (int bits : { 0, 5, 6, 7 }) {
         SCOPED_TRACE(bits);
         Sprite("l.gif", kt::GifFile(6, 4, false, kt::LzwStream(8, kt::LiteralCodes(px)), bits));
         ClearGraphicsData();
@@ -423,6 +491,25 @@ TEST_F(SheetStore, HugeSheetsAreJudgedFromTheirStartNotReadThrough)
 } // namespace
 
 namespace {
+
+// `kestal-tool image decode` gives giflib's indices for every picture of the
+// corpus, and its size.
+TEST(ImageDecodeTool, GivesTheReferenceIndicesForTheWholeCorpus)
+{
+    const std::string dir = kt::MakeTempDir();
+    for (const std::string &name : CorpusImages()) {
+        SCOPED_TRACE(name);
+        const std::string raw = dir + "/" + name + ".raw";
+        kt::RunResult r =
+            kt::Run(kt::Quote(KESTAL_TOOL_BIN) + " image decode " + kt::Quote(kCorpus + name) + " " + kt::Quote(raw));
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        int w = 0, h = 0;
+        ASSERT_EQ(sscanf(r.out.c_str(), "%d %d", &w, &h), 2) << r.out;
+        const std::vector<uint8_t> want = kt::ReadFile(kCorpus + name + ".idx");
+        EXPECT_EQ((size_t)w * h, want.size());
+        EXPECT_EQ(kt::ReadFile(raw), want);
+    }
+}
 
 TEST(ImageDecodeTool, WritesTheSheetIndicesAndPrintsTheSize)
 {

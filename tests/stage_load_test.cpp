@@ -490,6 +490,40 @@ TEST_F(StageLoadTest, GifTilesWithFullTableSetTheUpperPalette)
     EXPECT_EQ(9, palette8[5].r);
 }
 
+// Tile sheets as Pillow, ImageMagick and gifsicle write them (the image
+// corpus, with giflib's indices): local tables of any size, no global table,
+// extensions holding the byte ','. The pixels are giflib's, keyed by the
+// first one; only a full global table brings palette entries 128-255.
+TEST_F(StageLoadTest, GifTilesFromAnyEncoderDecodeToGiflibsIndices)
+{
+    const std::string corpus = std::string(KESTAL_SOURCE_DIR) + "/tests/data/images/";
+    int checked = 0;
+    for (const std::string &name : kt::ListDir(corpus)) {
+        if (name.size() < 4 || name.substr(name.size() - 4) != ".gif")
+            continue;
+        SCOPED_TRACE(name);
+        const kt::Bytes file = kt::ReadFile(corpus + name);
+        std::vector<uint8_t> want = kt::ReadFile(corpus + name + ".idx");
+        ASSERT_FALSE(want.empty());
+        const uint8_t key = want[0];
+        for (uint8_t &p : want) p = p == key ? 0 : p;
+        for (int i = 128; i < 256; ++i) SetPaletteEntry((byte)i, 1, 2, 3);
+        Write("16x16Tiles.gif", file);
+        LoadStageGIFFile(0);
+        ASSERT_TRUE(std::equal(want.begin(), want.end(), tilesetGFXData));
+        const bool fullGlobal = (file[10] & 0x80) && (file[10] & 7) == 7;
+        for (int i = 128; i < 256; ++i) {
+            const uint8_t *rgb = &file[13 + i * 3];
+            if (fullGlobal)
+                ASSERT_TRUE(palette8[i].r == rgb[0] && palette8[i].g == rgb[1] && palette8[i].b == rgb[2]) << i;
+            else
+                ASSERT_TRUE(palette8[i].r == 1 && palette8[i].g == 2 && palette8[i].b == 3) << i;
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 20);
+}
+
 TEST_F(StageLoadTest, GifTilesLargerThanTheStoreAreCut)
 {
     // A fuzzer find: a logical screen of 44211 x 49594 overflowed the size

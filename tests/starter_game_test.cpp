@@ -210,6 +210,34 @@ TEST(StarterGame, TheTitleArrivesInTheBuiltGame)
     }
 }
 
+// A script loop that never ends is cut, and the log names the object type by
+// its number, its name and its script, as the guides show it.
+TEST(StarterGame, AnEndlessLoopIsLoggedWithItsTypesNameAndScript)
+{
+    Built b;
+    b.dir = kt::MakeTempDir();
+    ASSERT_EQ(0, kt::Run(Tool("new " + kt::Quote(b.dir + "/src"))).exitCode);
+    const std::string gem = b.dir + "/src/scripts/Game/Gem.txt";
+    std::string text = kt::ReadText(gem);
+    const size_t main = text.find("sub ObjectMain\n");
+    ASSERT_NE(main, std::string::npos);
+    text.insert(main + 15, "\twhile 1 == 1\n\t\tTempValue0++\n\tloop\n");
+    kt::WriteFile(gem, text);
+    b.build = kt::Run(Tool("build " + kt::Quote(b.dir + "/src") + " " + kt::Quote(b.dir + "/game")));
+    ASSERT_EQ(0, b.build.exitCode) << b.build.err;
+    const kt::RunResult r = Play(b, 3, "--log");
+    ASSERT_EQ(0, r.exitCode) << r.err;
+    const std::string line =
+        "Script: sub ObjectMain of object type 3 'Gem' (Game/Gem.txt) ended, still looping after 4194304 words";
+    EXPECT_NE(r.err.find(line + "\n"), std::string::npos) << r.err;
+    for (const char *doc : {"/docs/scripting.md", "/docs/building-games.md"}) {
+        std::string shown = kt::ReadText(kSource + doc);
+        for (size_t at = shown.find('\n'); at != std::string::npos; at = shown.find('\n', at))
+            shown[at] = ' ';
+        EXPECT_NE(shown.find("`" + line + "`"), std::string::npos) << doc << " shows another line";
+    }
+}
+
 // A folder that holds anything, or a path that is a file, is refused with
 // one line and left exactly as it was.
 TEST(StarterGame, NewRefusesAFolderThatIsNotEmpty)

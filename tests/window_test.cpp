@@ -19,6 +19,8 @@
 #include <functional>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "Build.hpp"
 #include "support/TestSupport.hpp"
 
@@ -645,6 +647,118 @@ TEST_F(WindowTest, TheDevOverlayIsShownOverThePictureAndNeverInScreenshots)
     EXPECT_EQ(ShotRgb(WaitForFile(work + "/screenshot-001.png")), shot) << "the overlay reached a screenshot";
 
     Keys(id, "F1 F2 Escape");
+    EXPECT_EQ(k.Wait(20), 0) << k.Output();
+    EXPECT_TRUE(kt::ListDir(tmp).empty()) << "the scratch folder is left behind";
+}
+
+// kestal --dev's level editor, driven as a creator would: Tab opens it on
+// the paused act, a drag paints a stroke of tiles, a click places a Gem and
+// Ctrl+Z takes it back, Ctrl+S saves; Tab again plays on once the map is
+// built. The map holds exactly the stroke, and the reloaded act shows it:
+// where the stroke lies the frame is the built act's own foreground (as
+// kestal-tool render draws it), where it was sky before.
+TEST_F(WindowTest, TheLevelEditorPaintsPlacesUndoesSavesAndTheReloadedActShowsIt)
+{
+    const std::string src = work + "/src", tmp = work + "/tmp";
+    ASSERT_EQ(kt::Run(std::string(KESTAL_TOOL_BIN) + " new " + kt::Quote(src)).exitCode, 0);
+    ASSERT_EQ(kt::Run("mkdir -p " + kt::Quote(tmp)).exitCode, 0);
+    const std::string map = src + "/stages/Valley/Act1.tmj";
+    const std::string before = kt::ReadText(map);
+    Child k;
+    std::vector<std::string> env = { "DISPLAY=" + display, "SDL_AUDIODRIVER=dummy", "TMPDIR=" + tmp };
+    const char *asan = getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
+    k.Start({ "/bin/sh", "-c", "cd " + kt::Quote(work) + " && exec " + kt::Quote(kKestal) + " --dev " + kt::Quote(src) +
+                                   " --scale 1 --trace " + kt::Quote(work + "/trace.txt") },
+            env, work + "/kestal.log");
+    std::string id = FindWindow(&k);
+    ASSERT_FALSE(id.empty()) << k.Output();
+    ASSERT_TRUE(WaitForSize(id, 400, 240));
+    ASSERT_EQ(X("xdotool windowmove " + id + " 0 0").exitCode, 0);
+    Pause(1.0);
+    // Paused, the camera stands where the last trace line has it.
+    auto camera = [&](int *camx, int *camy) {
+        const std::string trace = kt::ReadText(work + "/trace.txt");
+        const size_t last = trace.rfind("camx=");
+        ASSERT_NE(last, std::string::npos);
+        ASSERT_EQ(2, sscanf(trace.c_str() + last, "camx=%d camy=%d", camx, camy));
+    };
+    Keys(id, "F2");
+    Pause(0.3);
+    Keys(id, "F12");
+    std::vector<uint8_t> shot0 = ShotRgb(WaitForFile(work + "/screenshot-000.png"));
+    ASSERT_EQ(shot0.size(), 400u * 240 * 3);
+    int camx = 0, camy = 0;
+    camera(&camx, &camy);
+    ASSERT_TRUE(camx <= 128 && camy <= 80) << "the stroke's cells are off the screen";
+    Keys(id, "F2"); // the editor pauses the game itself, and plays on after it
+
+    Keys(id, "Tab");
+    Pause(0.3);
+    std::vector<uint8_t> editor = Capture(id, 400, 240);
+    long statusBlack = 0;
+    for (int x = 0; x < 400; ++x) statusBlack += editor[(size_t)x * 3] == 0 && editor[(size_t)x * 3 + 1] == 0;
+    EXPECT_GT(statusBlack, 300) << "no status line: the editor is not shown";
+    // Its view starts where the camera is, one pixel of the act for one of
+    // the window, below the 10-pixel status line.
+    const std::string y = std::to_string(10 + 5 * 16 + 8 - camy); // row 5
+    auto click = [&](int x, int y) {
+        ASSERT_EQ(X("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) +
+                    " click 1").exitCode, 0);
+        Pause(0.15);
+    };
+    click(344, 28); // the picker: the eraser, then tile 0
+    auto x = [&](int cell) { return std::to_string(cell * 16 + 8 - camx); };
+    ASSERT_EQ(X("xdotool mousemove --window " + id + " " + x(8) + " " + y + " mousedown 1 mousemove --window " + id +
+                " " + x(10) + " " + y + " mousemove --window " + id + " " + x(12) + " " + y + " mouseup 1").exitCode,
+              0); // cells 8 to 12 of row 5, one stroke
+    Pause(0.15);
+    click(330, 182);                        // the palette: Player, HUD, Gem
+    click(260, 60);                         // a Gem at (260, 50)
+    Keys(id, "ctrl+z ctrl+s");
+    Pause(0.5);
+    Keys(id, "Tab");
+    ASSERT_TRUE(WaitUntil([&] { return k.Output().find("stage reloaded") != std::string::npos; }, 20)) << k.Output();
+    Pause(1.5); // the reloaded stage fades in
+    Keys(id, "F2");
+    Pause(0.3);
+    Keys(id, "F12");
+    camera(&camx, &camy);
+    std::vector<uint8_t> shot1 = ShotRgb(WaitForFile(work + "/screenshot-001.png"));
+    ASSERT_EQ(shot1.size(), 400u * 240 * 3);
+
+    // The map: the old one with the stroke and nothing else.
+    nlohmann::ordered_json want = nlohmann::ordered_json::parse(before), got = nlohmann::ordered_json::parse(kt::ReadText(map));
+    for (int x = 8; x <= 12; ++x) want["layers"][0]["data"][5 * 128 + x] = 1;
+    EXPECT_EQ(want, got);
+    EXPECT_EQ(before.size(), kt::ReadText(map).size()) << "each painted 0 became a 1, nothing more";
+
+    // The frame: the built act's own tiles where the stroke is.
+    const std::string built = work + "/built";
+    ASSERT_EQ(kt::Run(std::string(KESTAL_TOOL_BIN) + " build " + kt::Quote(src) + " " + kt::Quote(built)).exitCode, 0);
+    ASSERT_EQ(kt::Run(std::string(KESTAL_TOOL_BIN) + " render " + kt::Quote(built) + " Valley 1 " +
+                      kt::Quote(work + "/act.png")).exitCode, 0);
+    tool::SourceImage act;
+    std::string error;
+    ASSERT_TRUE(tool::ReadPng(work + "/act.png", &act, &error)) << error;
+    long drawn = 0, same = 0, changed = 0;
+    for (int y = 80; y < 96; ++y)
+        for (int x = 128; x < 208; ++x) {
+            const int sx = x - camx, sy = y - camy;
+            ASSERT_TRUE(sx >= 0 && sy >= 0 && sx < 400 && sy < 240) << "the stroke is off the screen";
+            const uint8_t *r = &act.rgba[((size_t)y * act.width + x) * 4];
+            if (r[0] == 255 && r[1] == 0 && r[2] == 255)
+                continue; // the tile's transparent pixels, the render's magenta
+            const uint8_t *p = &shot1[((size_t)sy * 400 + sx) * 3], *q = &shot0[((size_t)sy * 400 + sx) * 3];
+            ++drawn;
+            same += p[0] == r[0] && p[1] == r[1] && p[2] == r[2];
+            changed += memcmp(p, q, 3) != 0;
+        }
+    EXPECT_GT(drawn, 80 * 16 / 2) << "the render has no tiles where the stroke is";
+    EXPECT_EQ(same, drawn) << "the reloaded act does not show the painted tiles";
+    EXPECT_GT(changed, drawn * 9 / 10) << "the stroke's cells looked the same before";
+
+    Keys(id, "F2 Escape");
     EXPECT_EQ(k.Wait(20), 0) << k.Output();
     EXPECT_TRUE(kt::ListDir(tmp).empty()) << "the scratch folder is left behind";
 }

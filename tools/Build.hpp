@@ -11,9 +11,16 @@
 #include <vector>
 
 #include "Pack.hpp"
+#include "formats/DataFolders.hpp"
 #include "formats/TilesFile.hpp"
 
 namespace tool {
+
+// The game's icon (game.json's "icon"), a PNG kept in the data for
+// `kestal-tool package`; the engine never reads it.
+constexpr char kGameIconPath[] = DATA_GAME "Icon.png";
+constexpr int kGameIconMinSide = 16;
+constexpr int kGameIconMaxSide = 1024;
 
 // One refusal: the source file it concerns (relative to the source folder)
 // and a message that says where in it and what is wrong.

@@ -16,6 +16,7 @@
 #include "BuildInternal.hpp"
 #include "NearestName.hpp"
 #include "ScriptTool.hpp"
+#include "host/dev/TiledMap.hpp"
 #include "menu/SystemMenu.hpp"
 #include "world/Palette.hpp"
 
@@ -179,6 +180,31 @@ bool LoadJson(Context &ctx, const std::string &rel, Json *out)
     }
     if (!out->is_object()) {
         ctx.Error(rel, "the file must hold a JSON object");
+        return false;
+    }
+    return true;
+}
+
+bool LoadTiled(Context &ctx, const std::string &rel, Json *out)
+{
+    std::string error;
+    if (tiled::FormatOf(rel) == tiled::Format::Json) {
+        if (!LoadJson(ctx, rel, out))
+            return false;
+        if (tiled::NormaliseTiled(out, &error))
+            return true;
+        ctx.Error(rel, error);
+        return false;
+    }
+    lastJsonFile = rel;
+    std::vector<uint8_t> data;
+    std::string why;
+    if (!ReadSource(ctx, rel, &data, &why)) {
+        ctx.Error(rel, "the file " + why);
+        return false;
+    }
+    if (!tiled::ParseTiled(std::string(data.begin(), data.end()), tiled::Format::Xml, out, &error)) {
+        ctx.Error(rel, PrintableName(error, 200));
         return false;
     }
     return true;
@@ -387,6 +413,21 @@ bool ValidName(const std::string &s)
     return true;
 }
 
+// Scripts read an act's id as the number Stage.ActNo, which is 0 for an id
+// that is none: so an id is a whole number in digits, within an int.
+bool ActIdIsNumber(const std::string &id)
+{
+    long long value = 0;
+    for (char c : id) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+        if (value > INT32_MAX)
+            return false;
+    }
+    return !id.empty();
+}
+
 void CopyTree(Context &ctx, const std::string &dir, const std::string &target, const std::set<std::string> &allowedExt)
 {
     for (const std::string &rel : ListFiles(ctx, dir)) {
@@ -510,8 +551,8 @@ void BuildGameFilesUnguarded(build::Context &ctx)
     if (!LoadJson(ctx, M, &game))
         return;
     CheckKeys(ctx, M, game, "",
-              {"title", "subtitle", "description", "palette", "font", "scripts", "variables", "sounds", "players",
-               "stages"});
+              {"title", "subtitle", "description", "palette", "font", "icon", "scripts", "variables", "sounds",
+               "players", "stages"});
 
     std::string title, subtitle, description, paletteRel;
     GetString(ctx, M, game, "title", "", &title, true);
@@ -693,6 +734,13 @@ void BuildGameFilesUnguarded(build::Context &ctx)
                                      " letters, digits, '_' or '-'");
                     continue;
                 }
+                if (!ActIdIsNumber(e.id)) {
+                    ctx.Error(M, where + ": act " + Quoted(e.id) + " must be a whole number from 0 to " +
+                                     std::to_string(INT32_MAX) + " written in digits, such as \"2\" with the map " +
+                                     "stages/" + e.folder + "/Act2.tmj: scripts read it as Stage.ActNo, which is 0 "
+                                     "for " + Quoted(e.id));
+                    continue;
+                }
                 ValidText(ctx, M, where + ": name", e.name, kMaxString);
                 lists[l].push_back(e);
                 actsByFolder[e.folder].push_back(e.id);
@@ -787,6 +835,25 @@ void BuildGameFilesUnguarded(build::Context &ctx)
         } else {
             ctx.Error(M, "the built-in font: " + err);
         }
+    }
+
+    // The game's icon for players' desktops (kestal-tool package), stored as
+    // it is: the engine never reads it.
+    std::string icon;
+    if (GetString(ctx, M, game, "icon", "", &icon, false)) {
+        std::vector<uint8_t> png;
+        SourceImage image;
+        std::string why;
+        if (SafeRelative(icon) && !ctx.HasSource(icon))
+            ctx.Error(M, "'icon': " + icon + " does not exist" + ctx.SourceHint(icon));
+        else if (!ReadSource(ctx, icon, &png, &why) || !DecodePng(png, &image, &why))
+            ctx.Error(M, "'icon': " + icon + ": " + why);
+        else if (image.width != image.height || image.width < kGameIconMinSide || image.width > kGameIconMaxSide)
+            ctx.Error(M, "'icon': " + icon + " is " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+                             "; an icon is square, " + std::to_string(kGameIconMinSide) + " to " +
+                             std::to_string(kGameIconMaxSide) + " pixels a side");
+        else
+            ctx.Add(kGameIconPath, png);
     }
 
     // Extra palettes scripts load by name.

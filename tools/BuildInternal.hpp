@@ -167,6 +167,10 @@ std::string Quoted(const std::string &text);
 
 // Reads and parses a JSON file; a syntax error is reported with its line.
 bool LoadJson(Context &ctx, const std::string &rel, Json *out);
+// Reads a Tiled map or tileset in either of Tiled's formats (by its name's
+// extension) into the shape of Tiled's JSON, tile data decoded
+// (host/dev/TiledMap.hpp); what cannot be read is reported.
+bool LoadTiled(Context &ctx, const std::string &rel, Json *out);
 
 // Reports every key of obj that is not one of known, with the nearest known
 // key as a hint: a misspelt key would otherwise be ignored in silence.

@@ -13,6 +13,7 @@
 #include "BuildInternal.hpp"
 #include "NearestName.hpp"
 #include "data/Reader.hpp"
+#include "formats/SpriteSheetFile.hpp"
 #include "script/Script.hpp"
 
 namespace tool {
@@ -140,17 +141,68 @@ void CheckSfx(Context &ctx, const std::string &rel, const ScriptCall &call, cons
                            Range(ctx.globalSoundCount) + " and the stages add at most " + std::to_string(most));
 }
 
+// The size the sheet loader gives a built GIF sheet: its screen's width and
+// height. False for a sheet that is not built, not a GIF or cut short.
+bool BuiltGifSize(const std::vector<PackFile> &files, const std::string &path, int *w, int *h)
+{
+    if (!EndsWith(Lower(path), ".gif"))
+        return false;
+    for (const PackFile &f : files) {
+        if (f.path != path)
+            continue;
+        if (f.data.size() < (size_t)kGifSignatureBytes + 4)
+            return false;
+        const uint8_t *d = f.data.data() + kGifSignatureBytes;
+        *w = d[0] | (d[1] << 8);
+        *h = d[2] | (d[3] << 8);
+        return true;
+    }
+    return false;
+}
+
+// A SpriteFrame whose rectangle, in constants, does not lie inside the sheet
+// the script loaded before it: the sprite then shows pixels from beyond the
+// picture. A warning, as the script may load another sheet first at run time.
+void CheckSpriteFrame(Context &ctx, const std::string &rel, const ScriptCall &call, const std::string &sheet,
+                      int sheetW, int sheetH)
+{
+    if (call.operands.size() < 6)
+        return;
+    for (const ScriptOperand &op : call.operands)
+        if (op.kind != SCRIPTVAR_INTCONST)
+            return;
+    const long long w = call.operands[2].value, h = call.operands[3].value;
+    const long long x = call.operands[4].value, y = call.operands[5].value;
+    if (x >= 0 && y >= 0 && w >= 0 && h >= 0 && x + w <= sheetW && y + h <= sheetH)
+        return;
+    ctx.Note(rel, "warning: line " + std::to_string(call.line) + ": " + functions[call.opcode].name +
+                      "'s rectangle " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" +
+                      std::to_string(h) + " lies outside " + sheet + " (" + std::to_string(sheetW) + "x" +
+                      std::to_string(sheetH) + "), the sheet the script loads: the sprite shows what lies beyond "
+                      "the picture");
+}
+
 void CheckScriptCalls(Context &ctx, const BuiltFiles &built)
 {
     for (const auto &kv : ctx.scriptCalls) {
         const std::string rel = "scripts/" + kv.first;
         const std::vector<const StageLoad *> stages = StagesLoading(ctx, kv.first);
+        // The sheet the last LoadSpriteSheet before a call names, and its size.
+        std::string sheet;
+        int sheetW = -1, sheetH = -1;
         for (const ScriptCall &call : kv.second) {
             if (call.operands.empty())
                 continue;
             const char *name = functions[call.opcode].name;
             const std::string where = "line " + std::to_string(call.line);
             const ScriptOperand &op = call.operands[0];
+            if (call.opcode == FUNC_LOADSPRITESHEET) {
+                sheet = op.kind == SCRIPTVAR_STRCONST ? op.text : std::string();
+                if (sheet.empty() || !BuiltGifSize(ctx.result->files, kDataSprites + sheet, &sheetW, &sheetH))
+                    sheetW = sheetH = -1;
+            }
+            if (call.opcode == FUNC_SPRITEFRAME && sheetW >= 0)
+                CheckSpriteFrame(ctx, rel, call, sheet, sheetW, sheetH);
             switch (call.opcode) {
                 case FUNC_PLAYSFX:
                 case FUNC_SETSFXATTRIBUTES:

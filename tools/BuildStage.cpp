@@ -10,6 +10,8 @@
 
 #include "BuildInternal.hpp"
 #include "NearestName.hpp"
+#include "host/dev/TileCollision.hpp"
+#include "host/dev/TiledMap.hpp"
 
 namespace fs = std::filesystem;
 
@@ -33,21 +35,7 @@ const Json *Property(const Json &obj, const char *name)
     return nullptr;
 }
 
-bool ParseSolidity(const std::string &s, uint8_t *out)
-{
-    const std::string l = Lower(s);
-    if (l == "all")
-        *out = kSolidAll;
-    else if (l == "top")
-        *out = kSolidTop;
-    else if (l == "lrb" || l == "sides")
-        *out = kSolidLrb;
-    else if (l == "none")
-        *out = kSolidNone;
-    else
-        return false;
-    return true;
-}
+using host::ParseSolidity;
 
 struct TileInfo {
     uint8_t solidity[2] = {kSolidNone, kSolidNone};
@@ -116,7 +104,7 @@ bool LoadTileset(StageBuild &sb, const std::string &rel, const Json &stage, cons
         ctx.Error(owner, "'tileset': " + rel + " does not exist" + ctx.SourceHint(rel, sb.dir));
         return false;
     }
-    if (!LoadJson(ctx, rel, &ts))
+    if (!LoadTiled(ctx, rel, &ts))
         return false;
     long long tw = 0, th = 0, count = 0, columns = 0, margin = 0, spacing = 0;
     GetInt(ctx, rel, ts, "tilewidth", "", kTileSide, kTileSide, &tw, true);
@@ -194,19 +182,19 @@ bool LoadTileset(StageBuild &sb, const std::string &rel, const Json &stage, cons
             if (id < 0 || id >= count)
                 continue;
             const std::string where = "tile " + std::to_string(id);
-            static const char *const keys[3] = {"solid", "solidB", "solidA"};
             for (int k = 0; k < 3; ++k) {
-                const Json *v = Property(t, keys[k]);
+                const char *const key = host::kSolidityProperties[k].name;
+                const Json *v = Property(t, key);
                 if (!v)
                     continue;
                 uint8_t s = 0;
                 if (!v->is_string() || !ParseSolidity(v->get<std::string>(), &s)) {
-                    ctx.Error(rel, where + ": property '" + keys[k] + "' must be all, top, lrb or none");
+                    ctx.Error(rel, where + ": property '" + key + "' must be all, top, lrb or none");
                     continue;
                 }
-                if (k == 0 || k == 2)
+                if (host::kSolidityProperties[k].planeA)
                     forced[0][(size_t)id] = s;
-                if (k == 0 || k == 1)
+                if (host::kSolidityProperties[k].planeB)
                     forced[1][(size_t)id] = s;
             }
             const Json *c = Property(t, "ceiling");
@@ -313,10 +301,6 @@ bool ReadTileLayer(StageBuild &sb, const std::string &mapRel, const Json &layer,
     const size_t mark = ctx.Mark();
     const std::string name = layer.value("name", std::string());
     const std::string where = "layer " + Quoted(name);
-    if (layer.contains("encoding") && layer["encoding"] != "csv") {
-        ctx.Error(mapRel, where + ": tile data is compressed; save the map with tile layer format CSV");
-        return false;
-    }
     if (!layer.contains("data") || !layer["data"].is_array() || layer["data"].size() != (size_t)w * h) {
         ctx.Error(mapRel, where + ": tile data must be a list of " + std::to_string(w * h) + " tiles");
         return false;
@@ -593,7 +577,7 @@ void BuildBackgrounds(StageBuild &sb, const Json &stage, const std::string &stag
         ctx.Error(stageRel, "'background': " + mapRel + " does not exist" + ctx.SourceHint(mapRel, sb.dir));
         return;
     }
-    if (!SafeRelative(bgName) || !LoadJson(ctx, mapRel, &map) || !MapSize(ctx, mapRel, map, &w, &h) ||
+    if (!SafeRelative(bgName) || !LoadTiled(ctx, mapRel, &map) || !MapSize(ctx, mapRel, map, &w, &h) ||
         !FindFirstGid(sb, mapRel, map, &firstGid))
         return;
     std::vector<const Json *> all, layers;
@@ -693,7 +677,15 @@ void WarnOpenEdges(Context &ctx, const std::string &mapRel, const std::vector<ui
 void BuildAct(StageBuild &sb, const std::string &id)
 {
     Context &ctx = sb.ctx;
-    const std::string mapRel = sb.dir + "Act" + id + ".tmj";
+    // The map is saved in either of Tiled's formats, never both.
+    const std::string json = sb.dir + "Act" + id + tiled::kActMapExtensions[0],
+                      xml = sb.dir + "Act" + id + tiled::kActMapExtensions[1];
+    if (ctx.HasSource(json) && ctx.HasSource(xml)) {
+        ctx.Error("game.json", "stage " + sb.folder + " act " + id + ": " + json + " and " + xml +
+                                   " both exist; keep the one you edit");
+        return;
+    }
+    const std::string mapRel = ctx.HasSource(xml) ? xml : json;
     if (!ctx.HasSource(mapRel)) {
         ctx.Error("game.json", "stage " + sb.folder + " act " + id + ": " + mapRel + " does not exist" +
                                    ctx.SourceHint(mapRel, sb.dir));
@@ -703,7 +695,7 @@ void BuildAct(StageBuild &sb, const std::string &id)
     Json map;
     int w = 0, h = 0;
     long long firstGid = 0;
-    if (!LoadJson(ctx, mapRel, &map) || !MapSize(ctx, mapRel, map, &w, &h) || !FindFirstGid(sb, mapRel, map, &firstGid))
+    if (!LoadTiled(ctx, mapRel, &map) || !MapSize(ctx, mapRel, map, &w, &h) || !FindFirstGid(sb, mapRel, map, &firstGid))
         return;
     std::vector<uint8_t> cells((size_t)w * h * 3, 0);
     std::vector<const Json *> occupied((size_t)w * h, nullptr);
@@ -715,6 +707,7 @@ void BuildAct(StageBuild &sb, const std::string &id)
         std::string where;
     };
     std::vector<Obj> objects;
+    int placed = 0; // objects of a known type, wherever they lie
     std::map<std::string, std::string> hints;
     std::string known; // the stage's type names, for a refusal
     bool haveForeground = false;
@@ -799,13 +792,21 @@ void BuildAct(StageBuild &sb, const std::string &id)
                                           known + ")" + hint->second);
                     continue;
                 }
+                ++placed;
                 long long property = 0;
                 IntProperty(ctx, mapRel, ow, o, "property", 0, kMaxByteValue, &property);
                 const double fx = o.value("x", 0.0), fy = o.value("y", 0.0);
                 const long long x = llround(fx), y = llround(fy);
-                if (x < 0 || y < 0 || x > kMaxObjectPosition || y > kMaxObjectPosition) {
-                    ctx.Error(mapRel, ow + ": position (" + std::to_string(x) + ", " + std::to_string(y) +
-                                          ") is outside 0.." + std::to_string(kMaxObjectPosition));
+                // Outside the act an object is never near the camera, so it
+                // never runs and never shows; a player start there is unseen.
+                static_assert(kMaxLayerChunks * kChunkSide * kTileSide - 1 <= kMaxObjectPosition,
+                              "a position inside the largest act fits an act file's position field");
+                if (x < 0 || y < 0 || x >= w * kTileSide || y >= h * kTileSide) {
+                    ctx.Error(mapRel, ow + " of type " + Quoted(typeName) + ": its position (" + std::to_string(x) +
+                                          ", " + std::to_string(y) + ") lies outside the act, which is " +
+                                          std::to_string(w * kTileSide) + "x" + std::to_string(h * kTileSide) +
+                                          " pixels (x 0-" + std::to_string(w * kTileSide - 1) + ", y 0-" +
+                                          std::to_string(h * kTileSide - 1) + "): it would never appear");
                     continue;
                 }
                 objects.push_back({type, (int)property, (int)x, (int)y, ow});
@@ -837,11 +838,6 @@ void BuildAct(StageBuild &sb, const std::string &id)
             ctx.Error(mapRel, o.where + ": a 'Player' object with property " + std::to_string(o.property) +
                                   " starts no character (game.json lists " + std::to_string(starts.size()) +
                                   ", properties 0-" + std::to_string((int)starts.size() - 1) + ")");
-        else if (o.x >= w * kTileSide || o.y >= h * kTileSide)
-            ctx.Error(mapRel, o.where + ": the player start (" + std::to_string(o.x) + ", " + std::to_string(o.y) +
-                                  ") lies outside the map (" + std::to_string(w * kTileSide) + "x" +
-                                  std::to_string(h * kTileSide) +
-                                  " pixels)");
         else
             starts[(size_t)o.property].push_back(&o);
     }
@@ -863,8 +859,8 @@ void BuildAct(StageBuild &sb, const std::string &id)
                                   (one ? std::string("the player") : who) + " (" + list + "); keep one");
         }
     }
-    if (objects.size() > (size_t)kMaxObjects)
-        ctx.Error(mapRel, "places " + std::to_string(objects.size()) + " objects; an act holds at most " +
+    if (placed > kMaxObjects)
+        ctx.Error(mapRel, "places " + std::to_string(placed) + " objects; an act holds at most " +
                               std::to_string(kMaxObjects));
 
     std::string title;

@@ -23,6 +23,7 @@
 #include "gfx/SpriteSheets.hpp"
 #include "host/common/Png.hpp"
 #include "host/common/Screen.hpp"
+#include "host/dev/TileCollision.hpp"
 #include "objects/Animation.hpp"
 #include "objects/Object.hpp"
 #include "render/Drawing.hpp"
@@ -43,22 +44,8 @@ const long long kMaxRenderPixels = 64LL << 20;
 
 const char kUsage[] = "usage: kestal-tool render GAME STAGEFOLDER ACT OUT.png [--collision] [--objects]\n";
 
-// Tints of the collision view, by solidity: solid from every side, from
-// above only (a platform to jump through), from the sides and below only.
-const uint32_t kSolidAll = 0xE03838u;
-const uint32_t kSolidTop = 0x30D040u;
-const uint32_t kSolidLrb = 0x3878F0u;
-const uint32_t kPlaneAAlpha = 0x90u << 24;
-
-uint32_t SolidityColour(int solidity)
-{
-    switch (solidity) {
-        case SOLID_ALL: return kSolidAll;
-        case SOLID_TOP: return kSolidTop;
-        case SOLID_LRB: return kSolidLrb;
-        default: return 0;
-    }
-}
+using host::kPlaneAAlpha;
+using host::SolidityColour;
 
 // The folder the process started in, restored when a render ends.
 struct ScopedFolder {

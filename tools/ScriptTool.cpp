@@ -16,7 +16,7 @@
 
 #include <filesystem>
 
-#include "GameNames.hpp"
+#include "host/dev/GameNames.hpp"
 #include "NearestName.hpp"
 #include "ScriptReference.hpp"
 
@@ -35,6 +35,10 @@ std::vector<std::string> KnownNames(int nameKind)
     std::vector<std::string> names;
     if (nameKind == SCRIPTNAME_FUNCTION) {
         for (int f = FUNC_END + 1; f < FUNC_MAX_CNT; ++f) names.push_back(functions[f].name);
+        return names;
+    }
+    if (nameKind == SCRIPTNAME_SUB) {
+        for (int s = 0; s < SCRIPT_SUB_COUNT; ++s) names.push_back(scriptSubNames[s]);
         return names;
     }
     for (int v = 0; v < VAR_MAX_CNT; ++v) names.push_back(variableNames[v]);

@@ -1,4 +1,5 @@
-// kestal-tool: data packs, scripts, images and game building.
+// kestal-tool: data packs, scripts, images, game building and packages for
+// players.
 
 #include <stdio.h>
 
@@ -6,9 +7,11 @@
 #include <vector>
 
 #include "Build.hpp"
+#include "EditTool.hpp"
 #include "Image.hpp"
 #include "NewGame.hpp"
 #include "Pack.hpp"
+#include "Package.hpp"
 #include "Render.hpp"
 #include "ScriptTool.hpp"
 #include "WebSite.hpp"
@@ -18,7 +21,7 @@
 #endif
 
 static const char kUsage[] =
-    "usage: kestal-tool COMMAND ...\n"
+    "Usage: kestal-tool COMMAND ...\n"
     "  pack create OUT.bin DIR     pack DIR/Data/ into a data pack\n"
     "  pack extract PACK OUTDIR    write every file of a pack under OUTDIR\n"
     "  pack list PACK              '<size> <logical path>' per file\n"
@@ -33,10 +36,14 @@ static const char kUsage[] =
     "  image decode FILE OUT.raw   decode a sheet with the engine's loader, write its indices\n"
     "  new DIR [--title TEXT]      write a starter game source folder into DIR\n"
     "  build SRC OUT               build a game source folder into OUT/Data/ and OUT/Data.bin\n"
+    "  edit SRC STAGE ACT COMMANDS apply the level editor's commands from a file to an act's map\n"
     "  render GAME STAGEFOLDER ACT OUT.png [--collision] [--objects]\n"
     "                              draw a whole act of a built game as one picture\n"
     "  web [--engine DIR] GAME OUTDIR\n"
     "                              write a built game as a static web site (needs scripts/build-web.sh)\n"
+    "  package GAME OUTDIR --target linux|web [--engine DIR]\n"
+    "                              a built game for players: OUTDIR/<name>-linux-<arch>.tar.gz\n"
+    "                              (player, launcher, desktop entry) or OUTDIR/<name>-web.zip\n"
     "  --help, --version\n";
 
 int main(int argc, char **argv)
@@ -66,10 +73,14 @@ int main(int argc, char **argv)
         return tool::BuildCommand(rest);
     if (cmd == "script")
         return tool::ScriptCommand(rest);
+    if (cmd == "edit")
+        return tool::EditCommand(rest);
     if (cmd == "render")
         return tool::RenderCommand(rest);
     if (cmd == "web")
         return tool::WebCommand(rest);
+    if (cmd == "package")
+        return tool::PackageCommand(rest);
     fprintf(stderr, "kestal-tool: unknown command '%s'\n", cmd.c_str());
     fputs(kUsage, stderr);
     return 2;

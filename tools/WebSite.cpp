@@ -7,6 +7,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "Pack.hpp"
@@ -14,8 +15,10 @@
 #include "formats/DataFolders.hpp"
 #include "formats/DataPack.hpp"
 
-#ifndef KESTAL_WEB_BUILD_DIR
-#define KESTAL_WEB_BUILD_DIR ""
+// Where scripts/build-web.sh leaves the web player, relative to the build
+// tree kestal-tool is built into.
+#ifndef KESTAL_WEB_FROM_BUILD
+#define KESTAL_WEB_FROM_BUILD ""
 #endif
 
 namespace fs = std::filesystem;
@@ -43,20 +46,11 @@ bool IsDir(const fs::path &p)
     return fs::is_directory(p, ec);
 }
 
-// Through a new file of its own renamed into place (ReplaceFile), so a site
-// never holds half a file and nothing already in OUTDIR is written through.
-bool WriteReplacing(const fs::path &path, const std::vector<uint8_t> &data, std::string *error)
-{
-    std::string why;
-    if (ReplaceFile(path.string(), data, &why))
-        return true;
-    *error = path.string() + ": " + why;
-    return false;
-}
+} // namespace
 
-// The game's data pack: its Data.bin, checked, or its Data/ tree packed.
-bool GamePack(const fs::path &game, std::vector<uint8_t> *pack, std::string *error)
+bool BuiltGamePack(const std::string &gameDir, std::vector<uint8_t> *pack, std::string *error)
 {
+    const fs::path game(gameDir);
     std::vector<PackEntry> entries;
     const fs::path packFile = game / kSitePack;
     if (IsFile(packFile)) {
@@ -87,23 +81,39 @@ bool GamePack(const fs::path &game, std::vector<uint8_t> *pack, std::string *err
     return false;
 }
 
-} // namespace
-
 std::vector<std::string> WebEngineSearchPath()
 {
     std::vector<std::string> dirs;
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        dirs.push_back((exe.parent_path() / "web").string());
-        dirs.push_back((exe.parent_path().parent_path() / "share" / "kestal" / "web").string());
-    }
-    if (KESTAL_WEB_BUILD_DIR[0])
-        dirs.push_back(KESTAL_WEB_BUILD_DIR);
+    if (ec)
+        return dirs;
+    dirs.push_back((exe.parent_path() / "web").string());
+    dirs.push_back((exe.parent_path().parent_path() / "share" / "kestal" / "web").string());
+    // Only a tool still in its build tree looks in the source tree.
+    if (KESTAL_WEB_FROM_BUILD[0] && IsFile(exe.parent_path() / "CMakeCache.txt"))
+        dirs.push_back((exe.parent_path() / KESTAL_WEB_FROM_BUILD).lexically_normal().string());
     return dirs;
 }
 
-bool WriteWebSite(const std::string &engineDir, const std::string &gameDir, const std::string &outDir,
+bool FindWebEngine(const std::string &named, std::string *dir, std::string *error)
+{
+    const std::vector<std::string> candidates =
+        named.empty() ? WebEngineSearchPath() : std::vector<std::string>{ named };
+    for (const std::string &candidate : candidates) {
+        if (IsFile(fs::path(candidate) / kEngineMark)) {
+            *dir = candidate;
+            return true;
+        }
+    }
+    std::string looked;
+    for (const std::string &candidate : candidates) looked += (looked.empty() ? "" : ", ") + candidate;
+    *error = std::string("the web player is not built (no ") + kEngineMark + " in " + looked +
+             "); build it with scripts/build-web.sh";
+    return false;
+}
+
+bool WebSiteFiles(const std::string &engineDir, const std::string &gameDir, std::vector<PackFile> *files,
                   std::string *error)
 {
     // Every file of the player's build goes into the site, except a pack it
@@ -121,26 +131,48 @@ bool WriteWebSite(const std::string &engineDir, const std::string &gameDir, cons
                      ", so a site could not start; build it again with scripts/build-web.sh";
             return false;
         }
-    std::vector<uint8_t> pack;
-    if (!GamePack(gameDir, &pack, error))
+    std::sort(engineFiles.begin(), engineFiles.end());
+    PackFile pack;
+    pack.path = kSitePack;
+    if (!BuiltGamePack(gameDir, &pack.data, error))
         return false;
+    files->clear();
+    for (const fs::path &p : engineFiles) {
+        PackFile f;
+        f.path = p.filename().string();
+        if (!ReadWholeFile(p.string(), &f.data)) {
+            *error = p.string() + ": cannot read";
+            return false;
+        }
+        files->push_back(std::move(f));
+    }
+    files->push_back(std::move(pack));
+    return true;
+}
 
+bool WriteWebSite(const std::string &engineDir, const std::string &gameDir, const std::string &outDir,
+                  std::string *error)
+{
+    std::vector<PackFile> files;
+    if (!WebSiteFiles(engineDir, gameDir, &files, error))
+        return false;
+    std::error_code ec;
     fs::create_directories(outDir, ec);
     if (!IsDir(outDir)) {
         *error = outDir + ": cannot create the folder";
         return false;
     }
-    for (const fs::path &p : engineFiles) {
-        std::vector<uint8_t> data;
-        if (!ReadWholeFile(p.string(), &data)) {
-            *error = p.string() + ": cannot read";
+    // Each file through a new one of its own, renamed over the old: a site
+    // never holds half a file, and a link planted in it is never written
+    // through.
+    for (const PackFile &f : files) {
+        const std::string path = (fs::path(outDir) / f.path).string();
+        std::string why;
+        if (!ReplaceFile(path, f.data, &why)) {
+            *error = path + ": " + why;
             return false;
         }
-        if (!WriteReplacing(fs::path(outDir) / p.filename(), data, error))
-            return false;
     }
-    if (!WriteReplacing(fs::path(outDir) / kSitePack, pack, error))
-        return false;
     return true;
 }
 
@@ -158,23 +190,8 @@ int WebCommand(const std::vector<std::string> &args)
         fprintf(stderr, "usage: kestal-tool web [--engine DIR] GAME OUTDIR\n");
         return 2;
     }
-    std::vector<std::string> candidates = engine.empty() ? WebEngineSearchPath() : std::vector<std::string>{ engine };
-    std::string found;
-    for (const std::string &dir : candidates) {
-        if (IsFile(fs::path(dir) / kEngineMark)) {
-            found = dir;
-            break;
-        }
-    }
-    if (found.empty()) {
-        std::string looked;
-        for (const std::string &dir : candidates) looked += (looked.empty() ? "" : ", ") + dir;
-        fprintf(stderr, "kestal-tool: the web player is not built (no %s in %s); build it with scripts/build-web.sh\n",
-                kEngineMark, looked.c_str());
-        return 1;
-    }
-    std::string error;
-    if (!WriteWebSite(found, rest[0], rest[1], &error)) {
+    std::string found, error;
+    if (!FindWebEngine(engine, &found, &error) || !WriteWebSite(found, rest[0], rest[1], &error)) {
         fprintf(stderr, "kestal-tool: %s\n", error.c_str());
         return 1;
     }

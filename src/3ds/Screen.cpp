@@ -274,14 +274,21 @@ static inline int TurnIndexedBlockPairs(u16 *base, const u8 *row, int pitch, int
     return x;
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+// The browser build is compiled for SSE4.1 as WebAssembly's vectors
+// implement it, so it takes this path too, without asking the machine.
+#if (defined(__x86_64__) && defined(__GNUC__)) || (defined(__wasm_simd128__) && defined(__SSE4_1__))
 #include <smmintrin.h>
 #define KESTAL_SCREEN_INSERT 1
+#if defined(__wasm__)
+#define KESTAL_SSE41_TARGET
+#else
+#define KESTAL_SSE41_TARGET __attribute__((target("sse4.1")))
+#endif
 
 // With SSE4.1 a column's four pairs are loaded straight into the four lanes
 // of one vector, and the column's eight pixels go out in one store.
-__attribute__((target("sse4.1"))) static int TurnIndexedBlockColumns(u16 *base, const u8 *row, int pitch,
-                                                                      int width, const u32 *pairs)
+KESTAL_SSE41_TARGET static int TurnIndexedBlockColumns(u16 *base, const u8 *row, int pitch, int width,
+                                                       const u32 *pairs)
 {
     const int *table = (const int *)pairs;
     int x = 0;
@@ -315,8 +322,12 @@ __attribute__((target("sse4.1"))) static int TurnIndexedBlockColumns(u16 *base, 
 
 static bool HasSse41()
 {
+#if defined(__wasm__)
+    return true;
+#else
     static const bool has = __builtin_cpu_supports("sse4.1");
     return has;
+#endif
 }
 #endif
 #endif

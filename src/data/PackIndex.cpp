@@ -46,25 +46,37 @@ long long indexPackSize = -1;
 
 // The pack's bytes through a window of its own, so that building the index
 // leaves the reader's buffer alone. Past the pack's end every byte is 0.
+// The window is taken from the heap while the index is built (a smaller one
+// of its own serves when the heap has no room).
+const int WINDOW_BYTES = 0x40000;
+const int SMALL_WINDOW_BYTES = 0x8000;
 struct PackWindow {
     FILE *file;
     long long size;
     long long start;
     long long end;  // of the bytes held
     int fill;       // bytes the next refill reads
-    byte bytes[0x8000];
+    int capacity;
+    byte *bytes;
 };
-PackWindow window;
+PackWindow packReadWindow;
+byte smallWindow[SMALL_WINDOW_BYTES];
 
-// Entry headers are at most 1 + kPackMaxName + kPackNumberBytes bytes. Between files of a few KiB a window
-// holds many of them; between bigger ones each header is read on its own,
-// so that opening a pack of large files reads little more than its headers.
+// Entry headers are at most 1 + kPackMaxName + kPackNumberBytes bytes. The
+// directory is read a whole window at a time, files and all, so that a pack
+// of files of up to some KiB costs one host read per many entries; past a
+// file bigger than NEAR_GAP only the next header's few bytes are read, so
+// that opening a pack of large files (music, videos) reads little more than
+// its headers.
+const int HEADER_BYTES = 1 + kPackMaxName + kPackNumberBytes;
 const int HEADER_READ = 512;
-const long long NEAR_GAP = 4096;
+const long long NEAR_GAP = 0x10000;
+static_assert(HEADER_READ >= HEADER_BYTES && SMALL_WINDOW_BYTES >= HEADER_READ,
+              "a refill holds the header it is made for");
 
 void WindowRead(long long pos, int n, byte *dest)
 {
-    PackWindow &w = window;
+    PackWindow &w = packReadWindow;
     const bool held = pos >= w.start && (pos + n <= w.end || w.end >= w.size);
     if (!held) {
         w.start = pos;
@@ -84,6 +96,23 @@ void WindowRead(long long pos, int n, byte *dest)
         const long long at = pos + i;
         dest[i] = at < w.end ? w.bytes[at - w.start] : 0;
     }
+}
+
+// The longest header an entry at pos can have: in the window itself when it
+// holds all of it (nearly always), else copied into spare with the bytes past
+// the pack's end as 0.
+const byte *HeaderAt(long long pos, byte *spare)
+{
+    const PackWindow &w = packReadWindow;
+    if (pos >= w.start && pos + HEADER_BYTES <= w.end)
+        return w.bytes + (pos - w.start);
+    WindowRead(pos, HEADER_BYTES, spare);
+    return spare;
+}
+
+uint32_t U32At(const byte *b)
+{
+    return (uint32_t)b[0] | ((uint32_t)b[1] << 8) | ((uint32_t)b[2] << 16) | ((uint32_t)b[3] << 24);
 }
 
 long long WindowU32(long long pos)
@@ -118,23 +147,25 @@ template <typename Visit>
 bool ScanList(long long start, long long end, int *seen, Visit visit)
 {
     long long p = start;
-    window.fill = (int)sizeof(window.bytes);
+    packReadWindow.fill = packReadWindow.capacity;
     for (;;) {
         if (++*seen > PACK_INDEX_CAPACITY)
             return false;
-        byte len = 0;
-        WindowRead(p, 1, &len);
-        char name[kPackMaxName + 1];
-        WindowRead(p + 1, len, (byte *)name);
-        const long long size = WindowU32(p + 1 + len);
+        byte spare[HEADER_BYTES];
+        const byte *header = HeaderAt(p, spare);
+        const byte len = header[0];
+        const char *name = (const char *)header + 1;
+        const long long size = U32At(header + 1 + len);
         const long long dataStart = p + 1 + len + kPackNumberBytes;
         visit(name, NameLength(name, len), dataStart, size, dataStart < end);
         p = dataStart + size;
         if (p >= end)
             return true;
-        window.fill = size + 1 + len + kPackNumberBytes <= NEAR_GAP ? (int)sizeof(window.bytes) : HEADER_READ;
+        packReadWindow.fill = size + 1 + len + kPackNumberBytes <= NEAR_GAP ? packReadWindow.capacity : HEADER_READ;
     }
 }
+
+bool IndexPackDirectory(long long packSize);
 
 } // namespace
 
@@ -157,12 +188,26 @@ bool BuildPackIndex(FILE *pack, long long packSize)
     ClearPackIndex();
     if (!pack || packSize < 0)
         return false;
-    window.file = pack;
-    window.size = packSize;
+    packReadWindow.file = pack;
+    packReadWindow.size = packSize;
     // No pack position is this far: the first read fills the window.
-    window.start = window.end = 0x7FFFFFFFFFFFFFFFLL;
-    window.fill = (int)sizeof(window.bytes);
+    packReadWindow.start = packReadWindow.end = 0x7FFFFFFFFFFFFFFFLL;
+    packReadWindow.bytes = (byte *)malloc(WINDOW_BYTES);
+    packReadWindow.capacity = packReadWindow.bytes ? WINDOW_BYTES : SMALL_WINDOW_BYTES;
+    if (!packReadWindow.bytes)
+        packReadWindow.bytes = smallWindow;
+    packReadWindow.fill = packReadWindow.capacity;
+    const bool built = IndexPackDirectory(packSize);
+    if (packReadWindow.bytes != smallWindow)
+        free(packReadWindow.bytes);
+    packReadWindow.bytes = nullptr;
+    return built;
+}
 
+namespace {
+
+bool IndexPackDirectory(long long packSize)
+{
     const long long headerSize = WindowU32(0);
     byte dirCount = 0;
     WindowRead(kPackNumberBytes, 1, &dirCount);
@@ -268,6 +313,8 @@ bool BuildPackIndex(FILE *pack, long long packSize)
     indexReady = true;
     return true;
 }
+
+} // namespace
 
 long long PackIndexSize() { return indexReady ? indexPackSize : -1; }
 

@@ -11,8 +11,11 @@
 #define PACK_NAME_BUFFER 80
 
 // Entries the index holds at most (every entry of every directory counts,
-// whatever its name). A pack with more is looked up by walking its directory.
-#define PACK_INDEX_CAPACITY 0x10000
+// whatever its name): some twenty times a large game's files, and about
+// 100 MiB of index. Only a pack with more (a damaged one, whose list is a run
+// of empty entries, or worse) is looked up by walking its directory, one
+// line logged, rather than claim memory without end.
+#define PACK_INDEX_CAPACITY 0x200000
 
 // Reads the directory of the pack open as `pack` (packSize bytes; bytes past
 // the end read as 0, as the reader delivers them) and indexes it. False, with

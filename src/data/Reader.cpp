@@ -37,6 +37,17 @@ static bool bypassMods = false;
 
 bool packLookupWalks = false;
 
+// The pack size the index was last built for, built or not: a pack of
+// another size (replaced on disk) is indexed again at its first look-up, and
+// one the index cannot hold is not tried again at every look-up.
+static long long packIndexTriedSize = -1;
+
+static void IndexPack(FILE *f, long long size)
+{
+    packIndexTriedSize = size;
+    BuildPackIndex(f, size);
+}
+
 bool LoadWithoutMods(const char *filePath, FileInfo *fileInfo)
 {
     bypassMods = true;
@@ -99,6 +110,7 @@ bool CheckBinFile(const char *filePath)
     usingDataFileStore = false;
     cFileHandle = nullptr;
     ClearPackIndex();
+    packIndexTriedSize = -1;
     // A folder or device of that name is no pack; the Data folder stays usable.
     const int kind = PlatformPathKind(filePath, nullptr);
     if (kind == PLATFORM_ENTRY_FOLDER || kind == PLATFORM_ENTRY_OTHER)
@@ -113,7 +125,7 @@ bool CheckBinFile(const char *filePath)
         // The directory is read once, here; look-ups then use its index.
         const int size = HostFileSize(f);
         if (size >= 0)
-            BuildPackIndex(f, size);
+            IndexPack(f, size);
         fclose(f);
         ok = true;
     }
@@ -128,16 +140,17 @@ void ReindexPack()
     // A file open now keeps reading the old pack through its own handle;
     // the index is read from a handle of its own.
     ClearPackIndex();
+    packIndexTriedSize = -1;
     FILE *f = fopen(binFileName, "rb");
     if (!f)
         return;
     const int size = HostFileSize(f);
     if (size >= 0)
-        BuildPackIndex(f, size);
+        IndexPack(f, size);
     fclose(f);
 }
 
-void FileRead(void *dest, int size)
+void FileReadBlocks(void *dest, int size)
 {
     if (size <= 0)
         return;
@@ -183,7 +196,7 @@ void FileRead(void *dest, int size)
 
 static uint32_t ReadU32LE()
 {
-    byte b[kPackNumberBytes];
+    byte b[kPackNumberBytes] = {};
     FileRead(b, kPackNumberBytes);
     return (uint32_t)b[0] | ((uint32_t)b[1] << 8) | ((uint32_t)b[2] << 16) | ((uint32_t)b[3] << 24);
 }
@@ -313,6 +326,8 @@ static bool ParseVirtualFileSystem(FileInfo *fileInfo)
     long long dataStart = 0;
     long long dataSize = 0;
     bool found;
+    if (!packLookupWalks && packIndexTriedSize != packSize)
+        IndexPack(cFileHandle, packSize);
     if (!packLookupWalks && PackIndexSize() == packSize)
         found = FindInPackIndex(directory, name, &dataStart, &dataSize);
     else
@@ -384,7 +399,7 @@ bool LoadFile(const char *filePath, FileInfo *fileInfo)
             return false;
         }
         // Taken anew each time: a pack replaced since it opened with one of
-        // another size is walked, not answered from the old one's index.
+        // another size is indexed again, not answered from the old index.
         fileSize = HostFileSize(cFileHandle);
         if (fileSize < 0) {
             fclose(cFileHandle);
@@ -477,12 +492,6 @@ void SetFilePosition(int newPos)
     SeekHost(pos);
 }
 
-bool ReachedEndOfFile()
-{
-    if (PackMode())
-        return (long long)GetFilePosition() >= vFileSize;
-    return (long long)bufferPosition + readPos - readSize >= fileSize;
-}
 
 void GetFileInfo(FileInfo *fileInfo)
 {

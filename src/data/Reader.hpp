@@ -27,7 +27,8 @@
 //   own file serves (LoadWithoutMods);
 // - the data pack: when CheckBinFile found one at start-up, the path is
 //   looked up in the pack's directory (data/PackIndex, built when the pack
-//   opened; the directory walk of the format when there is none) and the
+//   opened and again when its size changes; the directory walk of the
+//   format only for a pack past the index's capacity) and the
 //   cursor is set on that entry. The pack's headers are plain, its
 //   contents stored complemented; FileRead undoes that, so every loader
 //   sees the same bytes from a pack as from a loose file (sounds and music
@@ -53,6 +54,7 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <map>
 #include <string>
@@ -145,11 +147,29 @@ bool LoadFile(const char *filePath, FileInfo *fileInfo);
 // LoadFile with every mod passed over: where a mod's file cannot be opened
 // (gone since start-up) or is unusable, the game's own file serves instead.
 bool LoadWithoutMods(const char *filePath, FileInfo *fileInfo);
-void FileRead(void *dest, int size);
+// FileRead's whole work: refills, the complement, reads past the end.
+void FileReadBlocks(void *dest, int size);
+// The script compiler and the text loaders read a byte at a time: a byte the
+// buffer holds is handed out here, everything else by FileReadBlocks.
+inline void FileRead(void *dest, int size)
+{
+    if (size == 1 && bufferPosition < readSize && readPos <= fileSize) {
+        const byte b = fileBuffer[bufferPosition++];
+        *(byte *)dest = usingBinFile && !forceFolder ? (byte)~b : b;
+        return;
+    }
+    FileReadBlocks(dest, size);
+}
 bool CloseFile();
 size_t GetFilePosition();
 void SetFilePosition(int newPos);
-bool ReachedEndOfFile();
+inline bool ReachedEndOfFile()
+{
+    const long long pos = (long long)bufferPosition + readPos - readSize;
+    if (usingBinFile && !forceFolder)
+        return pos - virtualFileOffset >= vFileSize;
+    return pos >= fileSize;
+}
 void GetFileInfo(FileInfo *fileInfo);
 void SetFileInfo(FileInfo *fileInfo);
 
@@ -185,12 +205,9 @@ inline void StrAdd(char *dest, const char *src)
     }
 }
 
-inline int StrLength(const char *string)
-{
-    int len = 0;
-    while (string[len]) ++len;
-    return len;
-}
+// The C library's strlen, which reads a word or a vector at a time: the
+// script compiler measures its working line once per character it adds.
+inline int StrLength(const char *string) { return (int)strlen(string); }
 
 // Bounded copy for places where the source comes from a game file: copies at
 // most capacity - 1 characters and always terminates.

@@ -8,6 +8,7 @@
 #include "3ds/Log.hpp"
 #include "data/Reader.hpp"
 #include "formats/DataFolders.hpp"
+#include "formats/SpriteSheetFile.hpp"
 #include "gfx/Video.hpp"
 
 GFXSurface gfxSurface[SURFACE_MAX];
@@ -47,6 +48,8 @@ static int ReadS32LE()
     FileRead(b, 4);
     return (int)((uint)b[0] | ((uint)b[1] << 8) | ((uint)b[2] << 16) | ((uint)b[3] << 24));
 }
+
+static void SkipBytes(int count) { SetFilePosition((int)GetFilePosition() + count); }
 
 // Reserves the next width x height bytes of the pool for the sheet. Returns
 // false when the pool ran out; placement then starts again from the bottom.
@@ -161,11 +164,6 @@ static GFXSurface *OpenSheetFile(const char *filePath, byte sheetID)
     return surface;
 }
 
-// Bytes passed over between a GIF's colour table and its image: its
-// extensions, which real files keep to a few kilobytes. A file with no image
-// separator that soon is no picture, however large it is.
-static const long long kGifExtensionScanMax = 1 << 20;
-
 // A sheet file that is refused after its slot was named gives the slot back.
 static int RefuseSheet(GFXSurface *surface, const char *filePath, const char *why)
 {
@@ -185,40 +183,73 @@ int LoadGIFFile(const char *filePath, byte sheetID)
     // Past the signature: read rather than sought, as the first read fills
     // the reader's buffer from the start anyway. Checked first, so that no
     // other file is walked through looking for a picture.
-    byte signature[6];
-    FileRead(signature, 6);
-    if (memcmp(signature, "GIF87a", 6) != 0 && memcmp(signature, "GIF89a", 6) != 0)
+    byte signature[kGifSignatureBytes];
+    FileRead(signature, kGifSignatureBytes);
+    if (memcmp(signature, kGifSignature87, kGifSignatureBytes) != 0 &&
+        memcmp(signature, kGifSignature89, kGifSignatureBytes) != 0)
         return RefuseSheet(surface, filePath, "it does not start with a GIF signature");
     surface->width = ReadU16LE();
     surface->height = ReadU16LE();
 
     byte flags = ReadByte();
-    int colourCount = 1 << ((flags & 7) + 1);
     ReadByte(); // background index
     ReadByte(); // aspect
-    SetFilePosition((int)GetFilePosition() + colourCount * 3);
-
-    // Extensions are passed over byte by byte up to the image separator.
-    const long long scanFrom = GetFilePosition();
-    while (!ReachedEndOfFile() && ReadByte() != ',') {
-        if (GetFilePosition() - scanFrom > kGifExtensionScanMax)
-            return RefuseSheet(surface, filePath, "no image in the first megabyte after its header");
-    }
-
-    ReadU16LE();
-    ReadU16LE();
-    ReadU16LE();
-    ReadU16LE();
-    byte imageFlags = ReadByte();
-    bool interlaced = (imageFlags & 0x40) != 0;
-    if (imageFlags & 0x80)
-        SetFilePosition((int)GetFilePosition() + 128 * 3);
+    SkipBytes(GifTableEntries(flags) * kColourBytes);
+    // A file without a picture decodes what the end of the file gives, as
+    // one cut short does.
+    bool interlaced = false;
+    if (!ReadGifImageHeader(&interlaced) && !ReachedEndOfFile())
+        return RefuseSheet(surface, filePath, "no image in the first megabyte after its header");
 
     if (PlaceSheet(surface, "WARNING: Exceeded max gfx surface size!"))
         ReadGifPictureData(surface->width, surface->height, interlaced, graphicData, surface->dataPosition);
 
     CloseFile();
     return 1;
+}
+
+int GifTableEntries(byte flags) { return (flags & kGifTableFlag) ? 2 << (flags & kGifTableSizeMask) : 0; }
+
+static bool IsGifExtensionLabel(byte label)
+{
+    for (int known : kGifExtensionLabels)
+        if (label == known)
+            return true;
+    return false;
+}
+
+bool ReadGifImageHeader(bool *interlaced)
+{
+    *interlaced = false;
+    const size_t from = GetFilePosition();
+    for (;;) {
+        if (ReachedEndOfFile() || GetFilePosition() - from > (size_t)kGifHeaderWalkMax)
+            return false;
+        const byte b = ReadByte();
+        if (b == (byte)kGifImageSeparator)
+            break;
+        if (b != (byte)kGifExtensionIntroducer)
+            continue;
+        // An extension's sub-blocks are passed over to the one of length 0,
+        // whatever bytes they hold (a transparent index or a comment may be
+        // a ','). A label no encoder writes is damage, passed over alone.
+        if (!IsGifExtensionLabel(ReadByte())) {
+            SkipBytes(-1);
+            continue;
+        }
+        while (!ReachedEndOfFile()) {
+            const byte length = ReadByte();
+            if (!length)
+                break;
+            SkipBytes(length);
+        }
+    }
+    byte frame[kGifImageFrameBytes];
+    FileRead(frame, kGifImageFrameBytes);
+    const byte imageFlags = ReadByte();
+    *interlaced = (imageFlags & kGifInterlacedFlag) != 0;
+    SkipBytes(GifTableEntries(imageFlags) * kColourBytes);
+    return true;
 }
 
 int LoadBMPFile(const char *filePath, byte sheetID)

@@ -20,6 +20,7 @@
 #include "engine/Mods.hpp"
 #include "game/MainLoop.hpp"
 #include "host/common/Replay.hpp"
+#include "host/desktop/GameHome.hpp"
 #include "host/desktop/Host.hpp"
 #include "host/dev/DevSession.hpp"
 #include "render/Drawing.hpp"
@@ -28,8 +29,9 @@
 #ifndef KESTAL_VERSION
 #define KESTAL_VERSION "0.1.0"
 #endif
-#ifndef KESTAL_DEMO_DIR
-#define KESTAL_DEMO_DIR ""
+// The build tree's demo, relative to the folder kestal is built into.
+#ifndef KESTAL_DEMO_FROM_PROGRAM
+#define KESTAL_DEMO_FROM_PROGRAM ""
 #endif
 
 namespace {
@@ -101,9 +103,12 @@ constexpr Option Screenshot(const char *name, const char *help)
 }
 
 constexpr Option kOptions[] = {
-    Text("--game", "DIR", &CommandLine::game, "game folder (its Data/ tree); default: the bundled demo, else ."),
+    Text("--game", "DIR", &CommandLine::game,
+         "game folder (its Data/ tree); default: the game beside kestal, else the\n"
+         "bundled demo, else ."),
     Text("--home", "DIR", &CommandLine::home,
-         "folder of the data pack, settings.ini and log.txt (default: the game folder)"),
+         "folder of the data pack, settings.ini and log.txt (default: the game folder;\n"
+         "for an installed game, $XDG_DATA_HOME/kestal/<game>)"),
     Switch("--headless", &CommandLine::headless,
            "no window and no audio device; input only from --input (implies --uncapped)"),
     Number("--frames", "N", &CommandLine::frames, 1, LONG_MAX, "a number of steps >= 1", "end after N logic steps"),
@@ -125,7 +130,7 @@ constexpr Option kOptions[] = {
     Text("--dev", "SRC", &CommandLine::devSource,
          "build the game source folder SRC and play it; rebuild and reload the stage\n"
          "when a source changes or F5 is pressed (F1 overlay, F2 pause, F3 step,\n"
-         "F4 free move)"),
+         "F4 free move, Tab level editor)"),
     Number("--dev-poll", "N", &CommandLine::devPoll, 1, LONG_MAX, "a number of steps >= 1",
            "with --dev and --headless: look for changes every N steps (default 60)"),
     Switch("--help", &CommandLine::help, "print this and exit", "-h"),
@@ -134,7 +139,7 @@ constexpr Option kOptions[] = {
 
 void PrintHelp()
 {
-    fputs("usage: kestal [options]\n", stdout);
+    fputs("Usage: kestal [options]\n", stdout);
     for (const Option &o : kOptions) {
         std::string left = o.name;
         if (o.value)
@@ -305,6 +310,7 @@ int SetUpDev(CommandLine *run, DevScratch *scratch)
     host::SetOverlaySource(host::DevOverlay);
     host::SetRepresentHook(host::DevWantsRepresent);
     host::SetFunctionKeyHook(host::DevFunctionKey);
+    host::SetInputHook(host::DevInput);
     return kGoOn;
 }
 
@@ -312,14 +318,20 @@ int SetUpDev(CommandLine *run, DevScratch *scratch)
 // mods asked for and the replay.
 int SetUpGame(CommandLine *run)
 {
+    const std::string programDir = host::ProgramFolder();
     if (run->game.empty())
-        run->game = (KESTAL_DEMO_DIR[0] && IsDirectory(KESTAL_DEMO_DIR)) ? KESTAL_DEMO_DIR : ".";
+        run->game = host::DefaultGameFolder(programDir, KESTAL_DEMO_FROM_PROGRAM);
     if (!IsDirectory(run->game)) {
         fprintf(stderr, "kestal: game folder '%s' does not exist\n", run->game.c_str());
         return 1;
     }
-    if (run->home.empty())
-        run->home = run->game;
+    // Without --home: the game folder, or the user's data folder for a game
+    // installed or shipped with the player, or one kestal cannot write.
+    std::string why;
+    if (run->home.empty() && !host::ChooseHome(Absolute(run->game), programDir, &run->home, &why)) {
+        fprintf(stderr, "kestal: %s\n", why.c_str());
+        return 1;
+    }
     if (!IsDirectory(run->home)) {
         fprintf(stderr, "kestal: home folder '%s' does not exist\n", run->home.c_str());
         return 1;

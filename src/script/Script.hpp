@@ -129,6 +129,18 @@ extern const FunctionInfo functions[FUNC_MAX_CNT];
 extern const char variableNames[VAR_MAX_CNT][0x20];
 extern const char scriptEvaluationTokens[SCRIPT_ARITH_TOKEN_COUNT + SCRIPTCMP_COUNT][4];
 
+// What the log calls an object type: the name the act file lists for it and
+// the script the stage compiled for it (under Data/Scripts/), each cut to
+// fit; empty where unknown. The stage load writes them, ClearScriptData
+// empties them.
+#define OBJECTTYPE_NAME_SIZE   (0x20)
+#define OBJECTTYPE_SCRIPT_SIZE (0x40)
+struct ObjectTypeLabel {
+    char name[OBJECTTYPE_NAME_SIZE];
+    char script[OBJECTTYPE_SCRIPT_SIZE];
+};
+extern ObjectTypeLabel objectTypeLabels[OBJECTSCRIPT_COUNT];
+
 // Compiled stores.
 extern ObjectScript objectScriptList[OBJECTSCRIPT_COUNT];
 static_assert((1 << (8 * sizeof(Entity::type))) == OBJECTSCRIPT_COUNT,
@@ -161,7 +173,7 @@ bool ConvertStringToInteger(const char *text, int *value);
 // it was read as and name is that name (otherwise SCRIPTNAME_NONE and ""),
 // so a tool can name the one meant.
 enum ScriptDiagnosticLevels { SCRIPTDIAG_WARNING = 0, SCRIPTDIAG_ERROR = 1 };
-enum ScriptDiagnosticNames { SCRIPTNAME_NONE = 0, SCRIPTNAME_FUNCTION = 1, SCRIPTNAME_VARIABLE = 2 };
+enum ScriptDiagnosticNames { SCRIPTNAME_NONE = 0, SCRIPTNAME_FUNCTION = 1, SCRIPTNAME_VARIABLE = 2, SCRIPTNAME_SUB = 3 };
 typedef void (*ScriptDiagnosticFn)(int line, int level, const char *message, int nameKind, const char *name);
 extern ScriptDiagnosticFn scriptDiagnostic;
 // Called after each line of a subroutine is compiled, with the words of

@@ -94,6 +94,9 @@ bool lineConditionWithoutCompare = false;
 bool seenObjectSub[4];
 bool seenPlayerMain;
 bool seenPlayerState[256];
+// Set from a sub header no subroutine has to its endsub: its lines were
+// reported once, with the header, and are ignored without a word each.
+bool inUnknownSub;
 
 void Diag(int level, const char *fmt, ...)
 #if defined(__GNUC__)
@@ -133,7 +136,42 @@ void DiagName(int level, int nameKind, const char *name, const char *fmt, ...)
     va_end(args);
 }
 
-inline bool BeginsWith(const char *text, const char *token) { return FindStringToken(text, token, 1) == 0; }
+inline bool BeginsWith(const char *text, const char *token) { return StringBeginsWith(text, token); }
+
+// The name tables the compiler looks names up in, bucketed once: the
+// language's functions and variables at the first compile, the built-in
+// aliases and the game's globals at the start of each file (the globals
+// change with the game configuration), a file's own aliases as it names
+// them. Each look-up answers as the plain scan in table order did.
+NameTable functionTable;
+NameTable variableTable;
+NameTable aliasTable;
+NameTable globalTable;
+TokenSet arithmeticTokens;
+TokenSet compareTokens;
+bool languageIndexed = false;
+
+void IndexNameTables()
+{
+    if (!languageIndexed) {
+        IndexNameTable(&functionTable, functions[0].name, (int)sizeof(FunctionInfo), FUNC_MAX_CNT);
+        IndexNameTable(&variableTable, variableNames[0], (int)sizeof(variableNames[0]), VAR_MAX_CNT);
+        BuildTokenSet(&arithmeticTokens, scriptEvaluationTokens[0], (int)sizeof(scriptEvaluationTokens[0]),
+                      SCRIPT_ARITH_TOKEN_COUNT);
+        BuildTokenSet(&compareTokens, scriptEvaluationTokens[SCRIPT_ARITH_TOKEN_COUNT],
+                      (int)sizeof(scriptEvaluationTokens[0]), SCRIPTCMP_COUNT);
+        languageIndexed = true;
+    }
+    IndexNameTable(&aliasTable, aliases[0].name, (int)sizeof(AliasInfo), aliasCount);
+    int globals = globalVariablesCount < GLOBALVAR_COUNT ? globalVariablesCount : GLOBALVAR_COUNT;
+    IndexNameTable(&globalTable, globalVariableNames[0], (int)sizeof(globalVariableNames[0]), globals);
+}
+
+static_assert(FUNC_MAX_CNT <= NAME_TABLE_CAPACITY && VAR_MAX_CNT <= NAME_TABLE_CAPACITY &&
+                  ALIAS_COUNT <= NAME_TABLE_CAPACITY && GLOBALVAR_COUNT <= NAME_TABLE_CAPACITY,
+              "every name table fits its buckets");
+static_assert(SCRIPT_ARITH_TOKEN_COUNT <= TOKEN_SET_CAPACITY && SCRIPTCMP_COUNT <= TOKEN_SET_CAPACITY,
+              "every token table fits a token set");
 
 // Appends src to dest without passing WORK_SIZE.
 void WorkAdd(char *dest, const char *src)
@@ -163,10 +201,8 @@ void WorkAddInt(char *dest, int value)
 // Replaces text by the value of every alias named like it, in table order.
 void ReplaceWithAliases(char *text, int capacity)
 {
-    for (int a = 0; a < aliasCount; ++a) {
-        if (StrComp(text, aliases[a].name))
-            StrCopyCut(text, aliases[a].value, capacity);
-    }
+    for (int a = FindName(aliasTable, text); a >= 0; a = FindName(aliasTable, text, MakeNameKey(text), a))
+        StrCopyCut(text, aliases[a].value, capacity);
 }
 
 bool JumpTableRoom(int words) { return jumpTableDataPos + words <= JUMPTABLE_COUNT - 1; }
@@ -219,6 +255,7 @@ bool CheckAliasText(const char *text)
     memcpy(alias->value, body, valueLen);
     alias->value[valueLen] = 0;
     StrCopy(alias->name, name);
+    AddToNameTable(&aliasTable);
     return true;
 }
 
@@ -231,8 +268,10 @@ void ConvertIfWhileStatement(char *text)
 
     int compareOp = -1;
     int compareAt = -1;
+    int firstAt[SCRIPTCMP_COUNT];
+    FindEachToken(compareTokens, text, firstAt);
     for (int i = 0; i < SCRIPTCMP_COUNT; ++i) {
-        int at = FindStringToken(text, scriptEvaluationTokens[SCRIPT_ARITH_TOKEN_COUNT + i], 1);
+        int at = firstAt[i];
         if (at > -1) {
             compareOp = i;
             compareAt = at;
@@ -302,8 +341,10 @@ void ConvertArithmaticSyntax(char *text)
 {
     int token = -1;
     int tokenAt = -1;
+    int firstAt[SCRIPT_ARITH_TOKEN_COUNT];
+    FindEachToken(arithmeticTokens, text, firstAt);
     for (int i = 0; i < SCRIPT_ARITH_TOKEN_COUNT; ++i) {
-        int at = FindStringToken(text, scriptEvaluationTokens[i], 1);
+        int at = firstAt[i];
         if (at > -1) {
             token = i;
             tokenAt = at;
@@ -342,8 +383,10 @@ bool IsPlainSwitchCall(const char *text)
     name[len] = 0;
     if (text[len] != '(' || !StrComp(name, functions[FUNC_SWITCH].name))
         return false;
+    int firstAt[SCRIPT_ARITH_TOKEN_COUNT];
+    FindEachToken(arithmeticTokens, text, firstAt);
     for (int i = 0; i < SCRIPT_ARITH_TOKEN_COUNT; ++i) {
-        if (FindStringToken(text, scriptEvaluationTokens[i], 1) > -1)
+        if (firstAt[i] > -1)
             return false;
     }
     return true;
@@ -443,9 +486,7 @@ int EncodeOperand(const char *rawText, int *out)
     name[nameLen] = 0;
     index[indexLen] = 0;
 
-    for (int a = 0; a < aliasCount; ++a) {
-        if (!StrComp(name, aliases[a].name))
-            continue;
+    for (int a = FindName(aliasTable, name); a >= 0; a = FindName(aliasTable, name, MakeNameKey(name), a)) {
         const char *value = aliases[a].value;
         nameLen = 0;
         bool inAliasIndex = false;
@@ -470,13 +511,12 @@ int EncodeOperand(const char *rawText, int *out)
             StrCopy(index, aliasIndex);
     }
 
-    for (int g = 0; g < globalVariablesCount && g < GLOBALVAR_COUNT; ++g) {
-        if (StrComp(name, globalVariableNames[g])) {
-            StrCopy(name, "Global");
-            index[0] = 0;
-            AppendIntegerToString(index, g);
-            break;
-        }
+    const NameKey nameKey = MakeNameKey(name);
+    const int g = FindName(globalTable, name, nameKey, -1);
+    if (g >= 0) {
+        StrCopy(name, "Global");
+        index[0] = 0;
+        AppendIntegerToString(index, g);
     }
 
     int value = 0;
@@ -534,11 +574,7 @@ int EncodeOperand(const char *rawText, int *out)
         }
     }
 
-    int varNo = -1;
-    for (int v = 0; v < VAR_MAX_CNT; ++v) {
-        if (StrComp(name, variableNames[v]))
-            varNo = v;
-    }
+    int varNo = FindLastName(variableTable, name, g >= 0 ? MakeNameKey(name) : nameKey);
     if (varNo < 0) {
         bool hexLike = name[0] == '0' && (name[1] == 'x' || name[1] == 'X');
         if (!hexLike && (name[0] == '-' || name[0] == '+'))
@@ -644,13 +680,7 @@ int ConvertFunctionText(const char *text, int undoDataPos, int undoJumpPos, int 
     }
     funcName[nameLen] = 0;
 
-    int opcode = -1;
-    for (int f = 0; f < FUNC_MAX_CNT; ++f) {
-        if (StrComp(funcName, functions[f].name)) {
-            opcode = f;
-            break;
-        }
-    }
+    int opcode = FindName(functionTable, funcName);
     if (opcode <= 0) {
         if (IsSubHeader(funcName))
             Diag(SCRIPTDIAG_ERROR, "sub header inside the subroutine opened at line %d (missing endsub?); dropped",
@@ -822,8 +852,20 @@ void WriteEnd(bool reportOpenBlocks)
         scriptData[scriptDataPos++] = FUNC_END;
 }
 
+// "sub" and a name, in any letter case: a sub header, known or not.
+bool LooksLikeSubHeader(const char *text)
+{
+    if (!((text[0] | 32) == 's' && (text[1] | 32) == 'u' && (text[2] | 32) == 'b') || !text[3])
+        return false;
+    for (const char *c = text + 3; *c; ++c)
+        if (!((*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9') || *c == '_'))
+            return false;
+    return true;
+}
+
 void EnterSub(int *codePtr, int *jumpPtr, int jumpBase)
 {
+    inUnknownSub = false;
     *codePtr = scriptDataPos;
     *jumpPtr = jumpBase;
     scriptDataOffset = scriptDataPos;
@@ -901,11 +943,20 @@ void ParseScopelessLine(char *text)
     if (text[0]) {
         char prefix[sizeof("sub" "PlayerState")];
         StrCopyCut(prefix, text, (int)sizeof(prefix));
-        if (StrComp(text, "endsub"))
+        if (inUnknownSub) {
+            if (StrComp(text, "endsub"))
+                inUnknownSub = false;
+        }
+        else if (StrComp(text, "endsub"))
             Diag(SCRIPTDIAG_WARNING, "endsub outside a subroutine is ignored");
         else if (StrComp(prefix, scriptSubHeaders[SUB_PLAYERSTATE]))
             Diag(SCRIPTDIAG_ERROR, "'%s' opens nothing: the %s prefix is case-sensitive", text,
                  scriptSubHeaders[SUB_PLAYERSTATE]);
+        else if (LooksLikeSubHeader(text)) {
+            inUnknownSub = true;
+            DiagName(SCRIPTDIAG_ERROR, SCRIPTNAME_SUB, text + 3,
+                     "unknown sub header '%s': its lines up to endsub are ignored", text + 3);
+        }
         else
             Diag(SCRIPTDIAG_WARNING, "statement outside a subroutine is ignored");
     }
@@ -1184,6 +1235,7 @@ void ClearScriptData()
         script.frameStartPtr = scriptFrames;
         script.spriteSheetID = 0;
     }
+    memset(objectTypeLabels, 0, sizeof(objectTypeLabels));
 }
 
 void ParseScriptFile(const char *scriptName, int scriptID)
@@ -1206,9 +1258,11 @@ void ParseScriptFilePath(const char *filePath, int scriptID)
     jumpTableStackPos = 0;
     currentScriptID = scriptID;
     ++aliasSet;
+    IndexNameTables();
     switchRangeCount = switchRangeNext = 0;
     memset(seenObjectSub, 0, sizeof(seenObjectSub));
     seenPlayerMain = false;
+    inUnknownSub = false;
     memset(seenPlayerState, 0, sizeof(seenPlayerState));
 
     FileInfo info;

@@ -11,6 +11,7 @@
 // so entity numbers and array indices taken from script values are checked
 // where they are used.
 
+#include <stdio.h>
 #include <string.h>
 
 #include <type_traits>
@@ -342,8 +343,17 @@ void EndScriptOverBudget(uint8_t scriptSub)
     if (budgetLogged[type] & (1 << kind))
         return;
     budgetLogged[type] |= (uint8_t)(1 << kind);
-    printLog("Script: sub %s of object type %d ended, still looping after %d words", scriptSubNames[kind], type,
-             scriptCallBudget);
+    // The type by its name and script too, where the stage load knows them.
+    const ObjectTypeLabel &l = objectTypeLabels[type];
+    char label[sizeof(ObjectTypeLabel) + 8] = "";
+    if (l.name[0] && l.script[0])
+        snprintf(label, sizeof(label), " '%s' (%s)", l.name, l.script);
+    else if (l.name[0])
+        snprintf(label, sizeof(label), " '%s'", l.name);
+    else if (l.script[0])
+        snprintf(label, sizeof(label), " (%s)", l.script);
+    printLog("Script: sub %s of object type %d%s ended, still looping after %d words", scriptSubNames[kind], type,
+             label, scriptCallBudget);
 }
 
 void BeginScriptCall()

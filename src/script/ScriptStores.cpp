@@ -5,6 +5,7 @@
 #include "script/Script.hpp"
 
 ObjectScript objectScriptList[OBJECTSCRIPT_COUNT];
+ObjectTypeLabel objectTypeLabels[OBJECTSCRIPT_COUNT];
 int scriptData[SCRIPTDATA_COUNT];
 int jumpTableData[JUMPTABLE_COUNT];
 int jumpTableStack[JUMPSTACK_COUNT];

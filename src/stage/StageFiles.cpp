@@ -306,11 +306,16 @@ void LoadActLayout()
     if (badChunk)
         printLog("Act layout names chunks past %d: they read as chunk 0", CHUNK_COUNT - 1);
 
+    // The types' names, for the log's messages about them.
+    for (ObjectTypeLabel &l : objectTypeLabels) l.name[0] = 0;
     int typeNames = ReadStageByte();
     for (int i = 0; i < typeNames; ++i) {
         byte len = ReadStageByte();
-        char skip[kStringBufferSize];
-        FileRead(skip, len);
+        char name[kStringBufferSize] = {};
+        FileRead(name, len);
+        name[len] = 0;
+        if (i >= kFirstScriptType && i < OBJECTSCRIPT_COUNT)
+            StrCopyCut(objectTypeLabels[i].name, name, OBJECTTYPE_NAME_SIZE);
     }
 
     byte countBytes[2];
@@ -429,27 +434,17 @@ void LoadStageGIFFile(int stageID)
     byte packed = ReadStageByte();
     byte ignore[2];
     FileRead(ignore, 2);
-    if ((packed & kGifTableSizeMask) == kGifFullTableBits)
+    // A full global table brings the stage's colours 128-255; any other table
+    // is passed over.
+    if ((packed & kGifTableFlag) && (packed & kGifTableSizeMask) == kGifFullTableBits)
         ReadStagePaletteHalf();
+    else
+        SetFilePosition((int)GetFilePosition() + GifTableEntries(packed) * kColourBytes);
 
-    bool found = false;
-    while (!ReachedEndOfFile()) {
-        if (ReadStageByte() == kGifImageSeparator) {
-            found = true;
-            break;
-        }
-    }
-    if (!found) {
+    bool interlaced = false;
+    if (!ReadGifImageHeader(&interlaced)) {
         CloseFile();
         return;
-    }
-    byte frame[kGifImageFrameBytes];
-    FileRead(frame, kGifImageFrameBytes);
-    byte imagePacked = ReadStageByte();
-    const bool interlaced = (imagePacked & kGifInterlacedFlag) != 0;
-    if (imagePacked & kGifLocalTableFlag) {
-        byte rgb[kColourBytes];
-        for (int i = 0; i < kGifLocalTableEntries; ++i) FileRead(rgb, kColourBytes);
     }
 
     if (width <= 0 || height <= 0) {
@@ -503,6 +498,7 @@ static void CompileListedScript(const char *name, int *scriptID)
     GetFileInfo(&saved);
     CloseFile();
     ParseScriptFile(name, *scriptID);
+    StrCopyCut(objectTypeLabels[*scriptID].script, name, OBJECTTYPE_SCRIPT_SIZE);
     ++*scriptID;
     SetFileInfo(&saved);
 }

@@ -67,8 +67,7 @@ inline std::vector<int> LiteralCodes(const std::vector<uint8_t> &pixels)
 
 // A GIF with a 256-entry global table and one image; `lzw` is the image's
 // data stream (see LzwStream). With localSizeBits 0-7 the image also has a
-// local colour table of 128 entries (384 bytes), its flags' size bits set to
-// localSizeBits whatever they claim.
+// local colour table of the 2 << localSizeBits entries its flags announce.
 inline std::vector<uint8_t> GifFile(int width, int height, bool interlaced, const std::vector<uint8_t> &lzw,
                                     int localSizeBits = -1)
 {
@@ -96,7 +95,7 @@ inline std::vector<uint8_t> GifFile(int width, int height, bool interlaced, cons
         imageFlags = (uint8_t)(imageFlags | 0x80 | (localSizeBits & 7));
     f.push_back(imageFlags);
     if (localSizeBits >= 0)
-        for (int i = 0; i < 128 * 3; ++i) f.push_back((uint8_t)(255 - i));
+        for (int i = 0; i < (2 << (localSizeBits & 7)) * 3; ++i) f.push_back((uint8_t)(255 - i));
     f.insert(f.end(), lzw.begin(), lzw.end());
     f.push_back(0x3B);
     return f;

@@ -147,6 +147,15 @@ void WriteGameConfig(const std::string &gameDir, const GameConfigSpec &spec)
     WriteFile(gameDir + "/Data/Game/GameConfig.bin", BuildGameConfig(spec));
 }
 
+std::string TinyGame()
+{
+    std::string dir = MakeTempDir();
+    GameConfigSpec spec;
+    spec.lists[0] = { { "Title", "1", "TITLE", 0 } };
+    WriteGameConfig(dir, spec);
+    return dir;
+}
+
 ScopedGameDir::ScopedGameDir()
 {
     UseLooseFiles();

@@ -48,6 +48,10 @@ std::vector<uint8_t> BuildGameConfig(const GameConfigSpec &spec);
 // Writes <dir>/Data/Game/GameConfig.bin.
 void WriteGameConfig(const std::string &gameDir, const GameConfigSpec &spec);
 
+// A fresh folder holding the smallest game that starts: a configuration
+// whose first list has one stage.
+std::string TinyGame();
+
 // A fresh folder that is the working directory while this object lives (the
 // engine reads loose Data/ files relative to it), with the reader reset when
 // it starts and ends. Fixtures hold one as a member.

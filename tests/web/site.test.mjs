@@ -1,7 +1,8 @@
 // What a visitor of a published site sees: `kestal-tool web` on a built game
 // (here a fresh starter game from `kestal-tool new`) gives a site that plays
-// it, and a pack or replay that cannot be had is a clear message on the page
-// instead of a dead canvas.
+// it, so does the zip of `kestal-tool package --target web`, and a pack or
+// replay that cannot be had is a clear message on the page instead of a dead
+// canvas.
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -26,6 +27,36 @@ test('kestal-tool web writes a site that plays the game', { timeout: 120000 }, a
     execFileSync(tool, ['build', join(work, 'src'), join(work, 'game')], { stdio: 'ignore' });
     execFileSync(tool, ['web', '--engine', siteDir, join(work, 'game'), out]);
     // The starter's committed hashes, from `kestal --headless` on the same game.
+    const committed = readFileSync(join(root, 'tools/starter/replays/run.hash'), 'utf8').split('\n').filter(Boolean);
+    const page = await browser.newPage();
+    await page.goto(`${server.url}/?input=/replays/run.txt&hash=1&uncapped=1&frames=${committed.length}`);
+    await page.waitFor('window.kestal.done || window.kestal.error', 60000, 'the run to end');
+    assert.equal(await page.evaluate('kestal.error'), null);
+    assert.deepEqual(await page.evaluate('kestal.hashes'), committed);
+  } finally {
+    await browser.close();
+    await server.close();
+    rmSync(work, { recursive: true, force: true });
+  }
+});
+
+test('kestal-tool package --target web gives a zip with the site at its top that plays the game', { timeout: 120000 }, async (t) => {
+  if (!haveWebPieces(t)) return;
+  const work = mkdtempSync(join(tmpdir(), 'kestal-web-zip-'));
+  const site = join(work, 'unzipped');
+  const server = await serve({ '/': site, '/replays/': join(root, 'tools/starter/replays') });
+  const browser = await Browser.launch();
+  try {
+    const tool = join(buildDir, 'kestal-tool');
+    execFileSync(tool, ['new', join(work, 'src')], { stdio: 'ignore' });
+    execFileSync(tool, ['build', join(work, 'src'), join(work, 'game')], { stdio: 'ignore' });
+    execFileSync(tool, ['package', join(work, 'game'), join(work, 'dist'), '--target', 'web', '--engine', siteDir]);
+    const zip = join(work, 'dist', 'My-Game-web.zip');
+    // What a portal sees: the names in the zip, every one at its top.
+    const names = execFileSync('python3', ['-c', 'import sys, zipfile; print("\\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))', zip],
+      { encoding: 'utf8' }).split('\n').filter(Boolean).sort();
+    assert.deepEqual(names, ['Data.bin', 'index.html', 'kestal-page.js', 'kestal.js', 'kestal.wasm']);
+    execFileSync('python3', ['-m', 'zipfile', '-e', zip, site]);
     const committed = readFileSync(join(root, 'tools/starter/replays/run.hash'), 'utf8').split('\n').filter(Boolean);
     const page = await browser.newPage();
     await page.goto(`${server.url}/?input=/replays/run.txt&hash=1&uncapped=1&frames=${committed.length}`);

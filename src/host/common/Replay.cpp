@@ -252,13 +252,8 @@ bool ReplayRecorder::WriteTo(const std::string &path, std::string *why) const
 
 uint64_t FrameHash(const uint16_t *pixels, size_t count)
 {
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (size_t i = 0; i < count; ++i) {
-        h ^= (uint8_t)(pixels[i] & 0xFF);
-        h *= 0x100000001b3ull;
-        h ^= (uint8_t)(pixels[i] >> 8);
-        h *= 0x100000001b3ull;
-    }
+    uint64_t h = kFrameHashBasis;
+    for (size_t i = 0; i < count; ++i) h = FrameHashStep(h, pixels[i]);
     return h;
 }
 

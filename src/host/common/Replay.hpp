@@ -72,6 +72,13 @@ private:
     std::vector<std::pair<long, std::string>> runs;
 };
 
+// FNV-1a 64 of the frame's RGB565 values, each low byte first.
+const uint64_t kFrameHashBasis = 0xcbf29ce484222325ull;
+inline uint64_t FrameHashStep(uint64_t h, uint16_t pixel)
+{
+    h = (h ^ (uint8_t)(pixel & 0xFF)) * 0x100000001b3ull;
+    return (h ^ (uint8_t)(pixel >> 8)) * 0x100000001b3ull;
+}
 uint64_t FrameHash(const uint16_t *pixels, size_t count);
 std::string HashText(uint64_t hash);
 

@@ -6,6 +6,8 @@
 
 #include <string.h>
 
+#include "host/common/Replay.hpp"
+
 namespace host {
 namespace {
 
@@ -98,6 +100,33 @@ void ReadPresentedFrame(int width, std::vector<uint16_t> &out)
             out[(size_t)y * width + x] = v;
         }
     }
+}
+
+uint64_t PresentedFrameHash(int width)
+{
+    if (width > TOP_SCREEN_WIDTH)
+        width = TOP_SCREEN_WIDTH;
+    const uint8_t *buf = screenBuffers[frontIndex];
+    uint64_t h = kFrameHashBasis;
+    for (int y = 0; y < TOP_SCREEN_HEIGHT; ++y) {
+        if (topFormat == GSP_RGB565_OES) {
+            const uint8_t *p = buf + ScreenIndex(0, y) * 2;
+            for (int x = 0; x < width; ++x, p += TOP_SCREEN_HEIGHT * 2) {
+                uint16_t v;
+                memcpy(&v, p, 2);
+                h = FrameHashStep(h, v);
+            }
+        }
+        else {
+            for (int x = 0; x < width; ++x) {
+                uint32_t p;
+                memcpy(&p, buf + ScreenIndex(x, y) * 4, 4);
+                h = FrameHashStep(h, (uint16_t)((((p >> 24) & 0xFF) >> 3) << 11 | (((p >> 16) & 0xFF) >> 2) << 5 |
+                                                (((p >> 8) & 0xFF) >> 3)));
+            }
+        }
+    }
+    return h;
 }
 
 void ReadPresentedScreenRGB(std::vector<uint8_t> &out)

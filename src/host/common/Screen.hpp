@@ -34,6 +34,10 @@ void ScreenPixelRGB(int x, int y, uint8_t *rgb);
 // The frame last presented, row-major from the top-left, the first `width`
 // columns of the top screen, as RGB565 values.
 void ReadPresentedFrame(int width, std::vector<uint16_t> &out);
+// FrameHash of what ReadPresentedFrame reads, in one pass with no copy: the
+// hash's chain of multiplications is the cost, and the reads across the
+// quarter-turned buffer hide behind it.
+uint64_t PresentedFrameHash(int width);
 // The whole 400 x 240 top screen, upright, as 8-bit RGB triples.
 void ReadPresentedScreenRGB(std::vector<uint8_t> &out);
 // The same as RGBA quadruples with opaque alpha, as browsers' image data

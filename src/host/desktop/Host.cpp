@@ -51,6 +51,10 @@ void OnFunctionKey(int n)
         functionKeyHook(n);
 }
 
+std::function<bool(const WindowInput &)> inputHook;
+
+bool OnInput(const WindowInput &input) { return inputHook && inputHook(input); }
+
 long steps = 0;
 uint32_t held = 0;
 uint32_t prevHeld = 0;
@@ -157,6 +161,7 @@ void OpenWindowOnce()
     }
     WindowSetEscapeOpensMenu(Engine.devMenu);
     WindowSetFunctionKeys(functionKeyHook ? OnFunctionKey : nullptr);
+    WindowSetInputHook(inputHook ? OnInput : nullptr);
     NoteWindowState();
 }
 
@@ -241,6 +246,11 @@ void SetFunctionKeyHook(std::function<void(int)> hook)
 {
     functionKeyHook = std::move(hook);
     WindowSetFunctionKeys(functionKeyHook ? OnFunctionKey : nullptr);
+}
+void SetInputHook(std::function<bool(const WindowInput &)> hook)
+{
+    inputHook = std::move(hook);
+    WindowSetInputHook(inputHook ? OnInput : nullptr);
 }
 void SetPresentHook(std::function<void(long)> hook) { presentHook = std::move(hook); }
 

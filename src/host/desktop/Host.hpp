@@ -74,6 +74,11 @@ void SetOverlaySource(std::function<const Canvas *(double stepMs)> source);
 void SetRepresentHook(std::function<bool()> hook);
 // The window's F1 to F5 go here (n = 1 to 5) instead of anywhere else.
 void SetFunctionKeyHook(std::function<void(int n)> hook);
+// The window's other keys, its mouse and its close button go here first
+// (host/desktop/Window.hpp, WindowInput); what it returns true for goes
+// nowhere else.
+struct WindowInput;
+void SetInputHook(std::function<bool(const WindowInput &input)> hook);
 
 // Logic steps so far (one per hidScanInput).
 long StepCount();

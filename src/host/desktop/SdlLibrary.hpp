@@ -35,6 +35,8 @@
     X(SDL_GetDisplayUsableBounds)                                                                                      \
     X(SDL_GetError)                                                                                                    \
     X(SDL_GetHint)                                                                                                     \
+    X(SDL_GetModState)                                                                                                 \
+    X(SDL_GetMouseState)                                                                                               \
     X(SDL_GetRendererInfo)                                                                                             \
     X(SDL_GetRendererOutputSize)                                                                                       \
     X(SDL_GetWindowDisplayIndex)                                                                                       \

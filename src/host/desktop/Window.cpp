@@ -32,6 +32,7 @@ bool quit = false;
 int request = PLATFORM_REQUEST_NONE;
 bool escapeOpensMenu = false;
 void (*functionKeys)(int) = nullptr;
+bool (*inputHook)(const WindowInput &) = nullptr;
 bool focused = true;
 bool minimised = false;
 int windowedScale = 2;
@@ -336,10 +337,45 @@ void ToggleFullScreen()
     SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
 }
 
+// A close the input hook does not take ends the program.
+void CloseAsked()
+{
+    WindowInput in;
+    in.kind = WindowInput::Close;
+    if (!inputHook || !inputHook(in))
+        quit = true;
+}
+
+// A mouse event, its position from window to picture pixels.
+void MouseEvent(WindowInput::Kind kind, int x, int y, int button, int wheel)
+{
+    if (!inputHook || !window || !renderer)
+        return;
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(window, &ww, &wh);
+    SDL_GetRendererOutputSize(renderer, &ow, &oh);
+    if (ww > 0 && wh > 0) {
+        x = (int)((long long)x * ow / ww);
+        y = (int)((long long)y * oh / wh);
+    }
+    const PictureRect r = FitPicture(ow, oh, TOP_SCREEN_WIDTH, TOP_SCREEN_HEIGHT);
+    WindowInput in;
+    in.kind = kind;
+    in.button = button;
+    in.wheel = wheel;
+    const int scale = r.scale < 1 ? 1 : r.scale;
+    in.x = x - r.x >= 0 ? (x - r.x) / scale : -1;
+    in.y = y - r.y >= 0 ? (y - r.y) / scale : -1;
+    const SDL_Keymod mod = SDL_GetModState();
+    in.ctrl = (mod & KMOD_CTRL) != 0;
+    in.shift = (mod & KMOD_SHIFT) != 0;
+    inputHook(in);
+}
+
 void WindowEvent(const SDL_WindowEvent &e)
 {
     switch (e.event) {
-        case SDL_WINDOWEVENT_CLOSE: quit = true; break;
+        case SDL_WINDOWEVENT_CLOSE: CloseAsked(); break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: focused = true; break;
         case SDL_WINDOWEVENT_FOCUS_LOST: focused = false; break;
         case SDL_WINDOWEVENT_MINIMIZED:
@@ -376,6 +412,18 @@ void KeyEvent(const SDL_KeyboardEvent &k, void (*screenshot)())
                 screenshot();
             return;
         }
+    }
+    if (inputHook) {
+        WindowInput in;
+        in.kind = down ? WindowInput::KeyDown : WindowInput::KeyUp;
+        in.key = (int)s;
+        in.ctrl = (k.keysym.mod & KMOD_CTRL) != 0;
+        in.shift = (k.keysym.mod & KMOD_SHIFT) != 0;
+        in.repeat = k.repeat != 0;
+        if (inputHook(in))
+            return;
+    }
+    if (down && !k.repeat) {
         if (s == SDL_SCANCODE_ESCAPE && !bits) {
             request = escapeOpensMenu ? PLATFORM_REQUEST_MENU : PLATFORM_REQUEST_QUIT;
             return;
@@ -602,7 +650,19 @@ void WindowPumpEvents(void (*screenshot)())
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
         switch (ev.type) {
-            case SDL_QUIT: quit = true; break;
+            case SDL_QUIT: CloseAsked(); break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                MouseEvent(ev.type == SDL_MOUSEBUTTONDOWN ? WindowInput::MouseDown : WindowInput::MouseUp,
+                           ev.button.x, ev.button.y, ev.button.button, 0);
+                break;
+            case SDL_MOUSEMOTION: MouseEvent(WindowInput::MouseMove, ev.motion.x, ev.motion.y, 0, 0); break;
+            case SDL_MOUSEWHEEL: {
+                int mx = 0, my = 0;
+                SDL_GetMouseState(&mx, &my);
+                MouseEvent(WindowInput::Wheel, mx, my, 0, ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.y : ev.wheel.y);
+                break;
+            }
             case SDL_WINDOWEVENT: WindowEvent(ev.window); break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: KeyEvent(ev.key, screenshot); break;
@@ -673,5 +733,7 @@ bool WindowFullScreen()
 void WindowSetEscapeOpensMenu(bool on) { escapeOpensMenu = on; }
 
 void WindowSetFunctionKeys(void (*hook)(int)) { functionKeys = hook; }
+
+void WindowSetInputHook(bool (*hook)(const WindowInput &)) { inputHook = hook; }
 
 } // namespace host

@@ -42,10 +42,26 @@ bool WindowDisplayLost();
 // it when given.
 void WindowPresent(const uint8_t *screen, GSPGPU_FramebufferFormat format, const Canvas *overlay = nullptr);
 
+// A key or mouse event for a tool laid over the picture (kestal --dev's
+// level editor): mouse positions in picture pixels (TOP_SCREEN_WIDTH x
+// TOP_SCREEN_HEIGHT, outside it when the pointer is on the black border).
+struct WindowInput {
+    enum Kind { KeyDown, KeyUp, MouseDown, MouseUp, MouseMove, Wheel, Close } kind = KeyDown;
+    int key = 0;    // an SDL scancode
+    bool ctrl = false, shift = false, repeat = false;
+    int button = 0; // 1 left, 2 middle, 3 right
+    int x = 0, y = 0;
+    int wheel = 0;  // up is positive
+};
+
 // Handles every pending event. F12 calls the screenshot hook; F1 to F5 go
-// to the function-key hook when one is set.
+// to the function-key hook when one is set. Every other key, the mouse and a
+// request to close go first to the input hook when one is set: what it
+// takes (returns true for) goes nowhere else, so a close it takes leaves the
+// window open.
 void WindowPumpEvents(void (*screenshot)());
 void WindowSetFunctionKeys(void (*hook)(int n));
+void WindowSetInputHook(bool (*hook)(const WindowInput &input));
 // Blocks until an event arrives or timeoutMs pass.
 void WindowWaitEvent(int timeoutMs);
 // The window was closed or destroyed, or the display went away.

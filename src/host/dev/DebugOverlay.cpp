@@ -29,6 +29,9 @@ const uint32_t kCameraInk = 0xC040FFFFu;
 const uint32_t kBoundaryInk = 0xFFFF40FFu;
 const uint32_t kTextInk = 0xFFFFFFFFu;
 const uint32_t kTextBack = 0xB0000000u;
+// Under the lines of numbers: a HUD drawn at the top would show through a
+// see-through box, between the letters.
+const uint32_t kNumbersBand = 0xFF000000u;
 
 const char *ModeName(int mode)
 {
@@ -198,8 +201,10 @@ void DrawDebugOverlay(Canvas *c, double stepMs)
         if (HasPlayer())
             DrawPlayer(c);
     }
-    c->Label(2, 2, DebugNumbersLine(stepMs), kTextInk, kTextBack);
-    if (stage && HasPlayer()) {
+    const bool tileLine = stage && HasPlayer();
+    c->FillRect(0, 0, c->width, 3 + (tileLine ? 2 : 1) * kGlyphLineHeight, kNumbersBand);
+    c->Text(2, 2, DebugNumbersLine(stepMs), kTextInk);
+    if (tileLine) {
         int tx = 0, ty = 0;
         const int e = FootEntry(&tx, &ty);
         char tile[160] = "tile -";
@@ -210,7 +215,7 @@ void DrawDebugOverlay(Canvas *c, double stepMs)
                      SolidityName(tiles128x128.collisionFlags[1][e]), ReadSurface(PROBE_FLOOR, e, 8, plane).angle,
                      plane ? 'B' : 'A', objectEntityList[0].propertyValue == 2 ? " free move" : "");
         }
-        c->Label(2, 2 + kGlyphLineHeight, tile, kTextInk, kTextBack);
+        c->Text(2, 2 + kGlyphLineHeight, tile, kTextInk);
     }
     c->Label(2, SCREEN_YSIZE - 10, "F1 overlay F2 pause F3 step F4 free move F5 rebuild", kTextInk, kTextBack);
 }

@@ -14,16 +14,22 @@
 #include <chrono>
 
 #include "data/Reader.hpp"
+#include "engine/GameConfig.hpp"
 #include "engine/KestalEngine.hpp"
 #include "host/desktop/Host.hpp"
+#include "host/desktop/Window.hpp"
 #include "host/dev/DebugOverlay.hpp"
 #include "host/dev/DevBuild.hpp"
+#include "host/dev/LevelEditor.hpp"
 #include "host/dev/SourceWatcher.hpp"
 #include "objects/Object.hpp"
 #include "objects/Player.hpp"
 #include "render/Drawing.hpp"
 #include "stage/StageLoop.hpp"
+#include "world/CameraState.hpp"
 #include "world/StageState.hpp"
+
+#include <SDL2/SDL_scancode.h>
 
 namespace host {
 namespace {
@@ -51,6 +57,14 @@ bool failed = false;
 std::vector<std::string> refusals;
 int builds = 0, reloads = 0;
 Canvas canvas;
+// The level editor: whether the game was paused before it opened, and
+// whether it waits for the editor's edits to be built to play on.
+bool pausedBeforeEditor = false;
+bool resumeAfterBuild = false;
+bool unbuiltSave = false; // the editor saved since the last build started
+std::string editorRefusal; // why the editor did not open, shown a while
+int editorRefusalFrames = 0;
+const int kRefusalFrames = 300;
 
 int64_t NowNs()
 {
@@ -76,10 +90,23 @@ bool TakeBuild()
     return true;
 }
 
+// Playing on after the editor closed, once its edits are built (or the
+// build failed: the game goes on with the last good one).
+void ResumeAfterEditor()
+{
+    if (!resumeAfterBuild || rebuildAsked || pending)
+        return; // a build of the editor's last save is still to come
+    resumeAfterBuild = false;
+    Engine.masterPaused = pausedBeforeEditor;
+}
+
 void FinishBuild()
 {
     ++builds;
     building = false;
+    struct Resume {
+        ~Resume() { ResumeAfterEditor(); }
+    } resume;
     if (!build.Succeeded() || !TakeBuild()) {
         if (!build.Succeeded())
             refusals = build.Refusals();
@@ -106,6 +133,7 @@ void FinishBuild()
 
 bool StartBuild()
 {
+    unbuiltSave = false;
     if (!build.Start(options.tool, options.source, next)) {
         ++builds;
         refusals = build.Lines();
@@ -115,6 +143,52 @@ bool StartBuild()
     }
     building = true;
     return true;
+}
+
+void OpenEditor()
+{
+    if (!StageRunning()) {
+        editorRefusal = "the editor opens on a running act";
+        editorRefusalFrames = kRefusalFrames;
+        return;
+    }
+    const SceneInfo &scene = stageList[activeStageList][stageListPosition];
+    std::string error;
+    if (!EditorOpen(options.source, scene.folder, scene.id, xScrollOffset, yScrollOffset, &error)) {
+        editorRefusal = "no editor: " + error;
+        editorRefusalFrames = kRefusalFrames;
+        fprintf(stderr, "kestal: the editor cannot open this act: %s\n", error.c_str());
+        return;
+    }
+    pausedBeforeEditor = Engine.masterPaused;
+    Engine.masterPaused = true;
+}
+
+// Closing saves what is unsaved; the game plays on once the saved map is
+// built and the stage reloaded.
+void CloseEditor()
+{
+    std::string error;
+    if (EditorUnsaved() && !EditorSave(&error)) {
+        fprintf(stderr, "kestal: %s\n", error.c_str());
+        return; // the editor stays open and says why
+    }
+    unbuiltSave = EditorTakeSaved() || unbuiltSave;
+    EditorClose();
+    if (unbuiltSave) {
+        // The next build holds the save: the watcher's word of it is taken now.
+        watcher.Changed();
+        pending = false;
+        resumeAfterBuild = true;
+        if (building)
+            rebuildAsked = true; // the running build may have read the map before it
+        else if (!StartBuild())
+            ResumeAfterEditor();
+    } else if (building || pending) {
+        resumeAfterBuild = true;
+    } else {
+        Engine.masterPaused = pausedBeforeEditor;
+    }
 }
 
 std::string Cut(const std::string &s)
@@ -174,6 +248,9 @@ const std::string &DevPlayFolder() { return play; }
 
 void DevEnd()
 {
+    EditorClose();
+    resumeAfterBuild = false;
+    editorRefusalFrames = 0;
     if (building)
         build.Wait();
     building = false;
@@ -187,6 +264,8 @@ bool DevBetweenSteps()
 {
     if (scratch.empty())
         return false;
+    if (EditorTakeSaved())
+        unbuiltSave = true;
     if (options.headless) {
         const long step = StepCount();
         if (step <= 0 || step % options.pollSteps != 0 || step == lastPollStep)
@@ -225,8 +304,30 @@ bool DevBetweenSteps()
     return false;
 }
 
+bool DevInput(const WindowInput &input)
+{
+    if (input.kind == WindowInput::KeyDown && input.key == SDL_SCANCODE_TAB && !input.ctrl && !input.repeat) {
+        if (EditorIsOpen())
+            CloseEditor();
+        else
+            OpenEditor();
+        return true;
+    }
+    if (!EditorIsOpen())
+        return false;
+    const bool taken = EditorInput(input);
+    if (EditorQuitChosen()) {
+        EditorClose();
+        RequestQuit();
+    }
+    return taken;
+}
+
 void DevFunctionKey(int n)
 {
+    // The editor's pause is its own: the game stays still under it.
+    if (EditorIsOpen() && n >= 1 && n <= 4)
+        return;
     switch (n) {
         case 1: overlayOn = !overlayOn; break;
         case 2: Engine.masterPaused = !Engine.masterPaused; break;
@@ -245,9 +346,19 @@ void DevFunctionKey(int n)
 
 const Canvas *DevOverlay(double stepMs)
 {
-    if (!overlayOn && !failed && !building && !Engine.masterPaused)
+    if (EditorIsOpen()) {
+        canvas.Reset(TOP_SCREEN_WIDTH, TOP_SCREEN_HEIGHT, 0xFF000000u);
+        EditorNote(building ? "building..." : failed ? "the build failed (see the terminal)" : "");
+        EditorDraw(&canvas);
+        return &canvas;
+    }
+    if (!overlayOn && !failed && !building && !Engine.masterPaused && editorRefusalFrames <= 0)
         return nullptr;
     canvas.Reset(TOP_SCREEN_WIDTH, TOP_SCREEN_HEIGHT, 0);
+    if (editorRefusalFrames > 0) {
+        --editorRefusalFrames;
+        canvas.Label(4, TOP_SCREEN_HEIGHT - 12, Cut(editorRefusal), 0xFFFF8080u, 0xC0000000u);
+    }
     if (overlayOn)
         DrawDebugOverlay(&canvas, stepMs);
     if (Engine.masterPaused)
@@ -270,7 +381,10 @@ const Canvas *DevOverlay(double stepMs)
     return &canvas;
 }
 
-bool DevWantsRepresent() { return !scratch.empty() && Engine.masterPaused; }
+bool DevWantsRepresent()
+{
+    return !scratch.empty() && (Engine.masterPaused || EditorIsOpen() || editorRefusalFrames > 0);
+}
 
 const std::vector<std::string> &DevLastRefusals() { return refusals; }
 int DevBuildCount() { return builds; }

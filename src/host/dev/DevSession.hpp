@@ -44,6 +44,12 @@ void DevEnd();
 bool DevBetweenSteps();
 // F1 to F5.
 void DevFunctionKey(int n);
+// The window's keys, mouse and close (host/desktop/Window.hpp): Tab opens the
+// level editor on the running act (pausing it) and closes it again, saving
+// its edits and playing on from the same moment once they are built; while
+// it is open everything goes to it. True when taken.
+struct WindowInput;
+bool DevInput(const WindowInput &input);
 // What to lay over the picture now, or null for nothing.
 const Canvas *DevOverlay(double stepMs);
 // Whether the picture should be shown again though no frame was presented

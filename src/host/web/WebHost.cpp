@@ -37,7 +37,6 @@ double lastShown = 0;
 
 std::string pendingHashes;
 std::string pendingTrace;
-std::vector<uint16_t> hashFrame;
 uint8_t pagePicture[TOP_SCREEN_WIDTH * TOP_SCREEN_HEIGHT * 4];
 
 void ShowFrame()
@@ -46,10 +45,10 @@ void ShowFrame()
     kestal_js_present(pagePicture, TOP_SCREEN_WIDTH, TOP_SCREEN_HEIGHT);
 }
 
+// Hashed where it lies, without an upright copy first.
 void RecordHash()
 {
-    host::ReadPresentedFrame(SCREEN_XSIZE, hashFrame);
-    pendingHashes += host::HashLineText(steps, host::FrameHash(hashFrame.data(), hashFrame.size()));
+    pendingHashes += host::HashLineText(steps, host::PresentedFrameHash(SCREEN_XSIZE));
     pendingHashes += '\n';
 }
 

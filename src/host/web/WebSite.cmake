@@ -16,7 +16,7 @@ add_executable(kestal_web ${KESTAL_WEB_SOURCES} ${KESTAL_WEB_SHARED_SOURCES})
 set_target_properties(kestal_web PROPERTIES OUTPUT_NAME kestal SUFFIX ".js"
   RUNTIME_OUTPUT_DIRECTORY ${KESTAL_WEB_SITE_DIR})
 target_compile_options(kestal_web PRIVATE ${KESTAL_WARNINGS})
-target_compile_options(kestal_engine PRIVATE -msimd128)
+target_compile_options(kestal_engine PRIVATE -msimd128 -msse4.1)
 target_compile_options(kestal_web PRIVATE -msimd128)
 target_link_libraries(kestal_web PRIVATE kestal_engine)
 
@@ -25,7 +25,9 @@ target_link_libraries(kestal_web PRIVATE kestal_engine)
 # through a function pointer, so indirect calls need no instrumenting, and
 # large functions called once are kept apart rather than inlined so that the
 # frame's work stays out of the few suspendable (and slower) functions.
-# 128-bit SIMD: the renderer and the frame copy are written for vectors.
+# 128-bit SIMD: the renderer and the frame copy are written for vectors, the
+# copy's look-up of two pixels at a time in SSE4.1, which emscripten turns
+# into WebAssembly's vector operations.
 set(KESTAL_WEB_ASYNC_IMPORTS kestal_js_wait_vblank kestal_js_yield kestal_js_sleep)
 string(REPLACE ";" "," KESTAL_WEB_ASYNC_IMPORTS "${KESTAL_WEB_ASYNC_IMPORTS}")
 set(KESTAL_WEB_EXPORTS _main _kestal_button_name _kestal_save_settings _kestal_volume _kestal_set_volumes

@@ -1,5 +1,5 @@
-#ifndef KESTAL_TOOLS_GAMENAMES_HPP
-#define KESTAL_TOOLS_GAMENAMES_HPP
+#ifndef KESTAL_HOST_DEV_GAMENAMES_HPP
+#define KESTAL_HOST_DEV_GAMENAMES_HPP
 
 // The names a game source folder gives its scripts: the global variables and
 // the object types of game.json and of each stage's stage.json, numbered as

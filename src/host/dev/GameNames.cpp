@@ -1,7 +1,7 @@
 // Reads the global variables and object types of a game source folder for
 // `kestal-tool script check --game`, as the builder numbers them.
 
-#include "GameNames.hpp"
+#include "host/dev/GameNames.hpp"
 
 #include <sys/stat.h>
 
