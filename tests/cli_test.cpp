@@ -123,6 +123,9 @@ TEST(KestalCli, PipesInPlaceOfTheFilesARunUsesAreRefusedWithoutWaiting)
         EXPECT_EQ(r.exitCode, 1) << option << r.err;
         EXPECT_EQ(r.err, "kestal: cannot write '" + pipe + "': not a regular file\n") << option;
     }
+    const kt::RunResult replay = kt::Run(run + " --input " + kt::Quote(pipe));
+    EXPECT_EQ(replay.exitCode, 1) << replay.err;
+    EXPECT_EQ(replay.err, "kestal: " + pipe + ": the replay is not a regular file\n");
     const kt::RunResult decode = kt::Run("timeout -s KILL 20 " + kTool + " image decode " + kt::Quote(pipe) + " " +
                                          kt::Quote(dir + "/out.raw"));
     EXPECT_EQ(decode.exitCode, 1) << decode.err;

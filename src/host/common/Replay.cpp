@@ -146,36 +146,32 @@ bool ParseReplayText(const std::string &text, const std::string &name, std::vect
 bool LoadReplayFile(const std::string &path, std::vector<ReplayRun> *runs, std::string *error, long keepSteps)
 {
     // A pipe, a device or a folder is no replay: /dev/zero would be read
-    // without end.
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) {
-        *error = path + ": cannot read the replay file";
+    // without end, and opening a pipe waits for a writer.
+    long long size = 0;
+    int kind = PLATFORM_ENTRY_NONE;
+    FILE *f = PlatformOpenFile(path.c_str(), &size, &kind);
+    if (!f) {
+        *error = path + (kind == PLATFORM_ENTRY_FOLDER || kind == PLATFORM_ENTRY_OTHER
+                             ? ": the replay is not a regular file"
+                             : ": cannot read the replay file");
         return false;
     }
-    if (!S_ISREG(st.st_mode)) {
-        *error = path + ": the replay is not a regular file";
-        return false;
+    // The file may grow while it is read; the limit holds anyway.
+    std::string text;
+    char block[65536];
+    size_t got = 0;
+    bool tooLarge = size > kReplayFileMax;
+    while (!tooLarge && (got = fread(block, 1, sizeof(block), f)) > 0) {
+        text.append(block, got);
+        tooLarge = (long long)text.size() > kReplayFileMax;
     }
-    if (st.st_size > kReplayFileMax) {
+    const bool failed = ferror(f) != 0;
+    fclose(f);
+    if (tooLarge) {
         *error = path + ": the replay is larger than " + std::to_string(kReplayFileMax) + " bytes";
         return false;
     }
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-        *error = path + ": cannot read the replay file";
-        return false;
-    }
-    // The file may have grown since it was looked at; the limit holds anyway.
-    std::string text;
-    char block[65536];
-    while (f.read(block, sizeof(block)) || f.gcount() > 0) {
-        text.append(block, (size_t)f.gcount());
-        if ((long long)text.size() > kReplayFileMax) {
-            *error = path + ": the replay is larger than " + std::to_string(kReplayFileMax) + " bytes";
-            return false;
-        }
-    }
-    if (f.bad()) {
+    if (failed) {
         *error = path + ": cannot read the replay file";
         return false;
     }
