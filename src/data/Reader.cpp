@@ -63,8 +63,6 @@ bool forceFolder = false;
 
 static inline bool PackMode() { return usingBinFile && !forceFolder; }
 
-// Host file size, or -1 when it cannot be told or is too big for the reader's
-// 32-bit positions.
 // A mod's file is opened only inside its mod's folder: one swapped for a
 // link out of it while the game runs is not read through. (Every file the
 // mod scan maps lies inside its mod's root; a list made by hand without
@@ -79,6 +77,8 @@ static FILE *OpenModFile(const char *hostPath)
     return PlatformOpenFile(hostPath, nullptr, nullptr);
 }
 
+// Host file size, or -1 when it cannot be told or is too big for the reader's
+// 32-bit positions.
 static int HostFileSize(FILE *f)
 {
     if (fseek(f, 0, SEEK_END) != 0)

@@ -59,6 +59,7 @@ static bool FindModsRoot()
 {
     char path[sizeof(basePath) + 8];
     snprintf(path, sizeof(path), "%smods", basePath);
+    modsLeadOut = false;
     if (!PlatformResolvePath(path, modsRoot, (int)sizeof(modsRoot)))
         return false;
     char home[MOD_RESOLVED_BUFFER];
