@@ -358,48 +358,61 @@ int SetUpGame(CommandLine *run)
 
 // ---- the output files ----
 
-// The trace goes out through the engine's hook, a plain function.
-FILE *traceOut = nullptr;
-// A line that could not be written (a full disk): the run goes on, the file
-// is reported once at the end and the run fails.
-bool traceFailed = false;
+// A file the run writes line by line (frame hashes, the trace). A line that
+// cannot be written (a full disk) is not the end of the run: the first
+// failure's reason is kept, and the close reports the file as incomplete
+// and fails the run.
+struct OutputFile {
+    FILE *f = nullptr;
+    std::string path;
+    int error = 0;
 
-// The engine hands over the fields of each stage step; the logic step number
-// is the host's to know.
-void WriteTraceLine(const char *fields)
-{
-    if (fprintf(traceOut, "%s\n", host::TraceLineText(host::StepCount(), fields).c_str()) < 0)
-        traceFailed = true;
-}
-
-// Opens one of the files the run writes as it goes; only a regular file (or
-// a new one) is taken, so a pipe or device of that name cannot block it.
-FILE *OpenOutput(const std::string &path)
-{
-    FILE *f = PlatformCreateOutput(path.c_str());
-    if (!f) {
+    // Only a regular file (or a new one) is taken, so a pipe or device of
+    // that name cannot block the run; false, said in one line, otherwise.
+    bool Open(const std::string &name)
+    {
+        path = name;
+        f = PlatformCreateOutput(path.c_str());
+        if (f)
+            return true;
         // A pipe nobody reads from is refused by the open itself (ENXIO).
         const int err = errno, kind = PlatformPathKind(path.c_str(), nullptr);
         const bool notFile = err == EINVAL || kind == PLATFORM_ENTRY_FOLDER || kind == PLATFORM_ENTRY_OTHER;
         fprintf(stderr, "kestal: cannot write '%s': %s\n", path.c_str(), notFile ? "not a regular file" : strerror(err));
+        return false;
     }
-    return f;
-}
+    void Line(const std::string &text)
+    {
+        if (fprintf(f, "%s\n", text.c_str()) < 0 && !error)
+            error = errno ? errno : EIO;
+    }
+    // False, said in one line, when any of the file was lost.
+    bool Close()
+    {
+        if (!f)
+            return true;
+        if (fflush(f) != 0 && !error)
+            error = errno ? errno : EIO;
+        if (ferror(f) && !error)
+            error = EIO;
+        if (fclose(f) != 0 && !error)
+            error = errno ? errno : EIO;
+        f = nullptr;
+        if (error)
+            fprintf(stderr, "kestal: cannot write '%s': %s; the file is incomplete\n", path.c_str(), strerror(error));
+        return !error;
+    }
+};
 
-// Closes an output file; false (said in one line) when any of it was lost.
-bool CloseOutput(FILE *f, const std::string &path, bool failed)
-{
-    failed |= ferror(f) != 0;
-    failed |= fclose(f) != 0;
-    if (failed)
-        fprintf(stderr, "kestal: cannot write '%s': %s; the file is incomplete\n", path.c_str(),
-                errno ? strerror(errno) : "write error");
-    return !failed;
-}
+// The trace goes out through the engine's hook, a plain function.
+OutputFile traceOut;
+
+// The engine hands over the fields of each stage step; the logic step number
+// is the host's to know.
+void WriteTraceLine(const char *fields) { traceOut.Line(host::TraceLineText(host::StepCount(), fields)); }
 
 struct Outputs {
-    FILE *hash = nullptr;
-    bool hashFailed = false;
+    OutputFile hash;
     host::ReplayRecorder recorder;
     long presented = 0;
     int failures = 0;
@@ -426,11 +439,11 @@ int OpenOutputs(CommandLine *run, Outputs *out)
     for (auto &s : run->screenshots)
         for (auto &f : s.second) f = OutPath(f);
 
-    if (!run->hashFile.empty() && !(out->hash = OpenOutput(run->hashFile)))
+    if (!run->hashFile.empty() && !out->hash.Open(run->hashFile))
         return 1;
-    if (!run->traceFile.empty() && !(traceOut = OpenOutput(run->traceFile)))
+    if (!run->traceFile.empty() && !traceOut.Open(run->traceFile))
         return 1;
-    if (traceOut)
+    if (traceOut.f)
         stageTraceHook = WriteTraceLine;
     if (!run->dumpDir.empty() && !IsDirectory(run->dumpDir) && mkdir(run->dumpDir.c_str(), 0777) != 0) {
         fprintf(stderr, "kestal: cannot create '%s'\n", run->dumpDir.c_str());
@@ -443,11 +456,10 @@ int OpenOutputs(CommandLine *run, Outputs *out)
 void WriteFrameOutputs(const CommandLine &run, Outputs *out, long step)
 {
     ++out->presented;
-    if (out->hash) {
+    if (out->hash.f) {
         std::vector<uint16_t> frame;
         host::ReadPresentedFrame(SCREEN_XSIZE, frame);
-        if (fprintf(out->hash, "%s\n", host::HashLineText(step, host::FrameHash(frame.data(), frame.size())).c_str()) < 0)
-            out->hashFailed = true;
+        out->hash.Line(host::HashLineText(step, host::FrameHash(frame.data(), frame.size())));
     }
     auto it = run.screenshots.find(step);
     if (it != run.screenshots.end()) {
@@ -494,7 +506,7 @@ int Run(const CommandLine &run, const char *startedIn, Outputs *out)
         host::SetReplay(run.replay);
     if (!run.recordFile.empty())
         host::SetScanHook([out](long, uint32_t held) { out->recorder.Add(held); });
-    if (out->hash || !run.screenshots.empty() || !run.dumpDir.empty())
+    if (out->hash.f || !run.screenshots.empty() || !run.dumpDir.empty())
         host::SetPresentHook([&run, out](long step) { WriteFrameOutputs(run, out, step); });
 
     // The console's program body in its two halves, the window opened
@@ -509,11 +521,8 @@ int Run(const CommandLine &run, const char *startedIn, Outputs *out)
         if (host::WriteScreenPNG(shot))
             fprintf(stderr, "kestal: the last frame is in %s\n", shot.c_str());
     }
-    bool written = true;
-    if (out->hash)
-        written &= CloseOutput(out->hash, run.hashFile, out->hashFailed);
-    if (traceOut)
-        written &= CloseOutput(traceOut, run.traceFile, traceFailed);
+    bool written = out->hash.Close();
+    written &= traceOut.Close();
     std::string why;
     if (!run.recordFile.empty() && !out->recorder.WriteTo(run.recordFile, &why)) {
         fprintf(stderr, "kestal: cannot write '%s': %s\n", run.recordFile.c_str(), why.c_str());
