@@ -248,8 +248,15 @@ TEST(ToolPack, AHugeFileThatIsNoPackIsRefusedFromItsStart)
     const std::string dir = kt::MakeTempDir(), huge = dir + "/zero.bin";
     kt::WriteFile(huge, std::string());
     ASSERT_EQ(truncate(huge.c_str(), 2047ll << 20), 0);
+    // The sanitizers reserve terabytes of address space for their shadow, so
+    // there the bound on memory cannot be set; the refusal is checked alone.
+#if defined(__SANITIZE_ADDRESS__)
+    const std::string limit;
+#else
+    const std::string limit = "ulimit -v 1000000; ";
+#endif
     for (const std::string &verb : { "list " + huge, "extract " + huge + " " + dir + "/out" }) {
-        const kt::RunResult r = kt::Run("ulimit -v 1000000; " + kTool + " pack " + verb);
+        const kt::RunResult r = kt::Run(limit + kTool + " pack " + verb);
         EXPECT_EQ(r.exitCode, 1) << verb << r.err;
         EXPECT_EQ(r.err, "kestal-tool: " + huge + ": not a valid data pack: the pack has no directories\n") << verb;
     }
