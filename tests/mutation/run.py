@@ -49,7 +49,9 @@ def build_and_test(build, jobs, exclude, command=None):
     if exclude:
         cmd += ["-E", exclude]
     r = run(cmd)
-    failed = re.findall(r"^\s*\d+ - (\S+) \(", r.stdout, re.M)
+    # ctest lists skipped tests (a test that cannot run as root) the same
+    # way as failed ones; they are no failure.
+    failed = re.findall(r"^\s*\d+ - (\S+) \((?!Skipped)", r.stdout, re.M)
     return failed, None
 
 
