@@ -13,7 +13,9 @@
 
 #include "3ds/Platform.hpp"
 #include "Pack.hpp"
+#include "3ds/Log.hpp"
 #include "audio/Audio.hpp"
+#include "audio/SoundFile.hpp"
 #include "data/Reader.hpp"
 #include "host/desktop/Host.hpp"
 #include "host/desktop/HostAudio.hpp"
@@ -363,6 +365,40 @@ TEST_F(AudioMixerTest, MusicWithoutLoopEndsAndReportsReadyFromPack)
     mix.Advance(0.95);
     EXPECT_EQ(musicStatus.load(), MUSIC_READY);
     EXPECT_NEAR(mix.SignalSpan(start), 22050, 2);
+}
+
+// A music file is judged by its size and its first bytes before it is read:
+// one past the limit (said in the log with both numbers) or one that starts
+// like no sound file is refused having read almost nothing of it, however
+// large it is; neither is held in memory.
+TEST_F(AudioMixerTest, MusicPastTheSizeLimitOrWithoutASignatureIsRefusedUnread)
+{
+    Open();
+    const long long big = 100ll << 20;
+    ASSERT_GT(big, (long long)SOUNDFILE_SIZE_MAX);
+    kt::WriteFile(dir + "/Data/Music/Big.ogg", std::string("OggS"));
+    ASSERT_EQ(truncate((dir + "/Data/Music/Big.ogg").c_str(), big), 0);
+    kt::WriteFile(dir + "/Data/Music/Zero.ogg", std::string());
+    ASSERT_EQ(truncate((dir + "/Data/Music/Zero.ogg").c_str(), 32 << 20), 0);
+    struct Case {
+        const char *file;
+        std::string logged;
+    } cases[] = {
+        { "Big.ogg", "Music Data/Music/Big.ogg refused: 104857600 bytes, more than the 67108864 a sound file may have" },
+        { "Zero.ogg", "Music Data/Music/Zero.ogg refused: neither WAV nor Ogg Vorbis" },
+    };
+    forceDebugLog = true;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        SetMusicTrack((char *)c.file, 2, false);
+        readPos = 0;
+        ::testing::internal::CaptureStderr();
+        PlayMusic(2);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.logged), std::string::npos) << err;
+        EXPECT_LE(readPos, 1 << 20) << "bytes read of the file";
+    }
+    forceDebugLog = false;
 }
 
 TEST_F(AudioMixerTest, MusicVolumeAndStatusRules)

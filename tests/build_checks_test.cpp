@@ -462,6 +462,32 @@ TEST(BuildChecksTest, TheStarterBuildsWithoutAWord)
     EXPECT_EQ("", o.run.err);
 }
 
+// PlaySfx numbers run on past the game's sounds into the stage's own: with
+// one sound in the stage's list, sound 4 (after the game's 0-3) is that one
+// and builds without a word; 5 is past both, and the error counts both.
+TEST(BuildChecksTest, PlaySfxReachesTheStagesOwnSounds)
+{
+    for (int n : { 4, 5 }) {
+        SCOPED_TRACE(n);
+        const std::string src = FreshStarter();
+        EditJson(src + "/stages/Valley/stage.json", [](Json &j) { j["sounds"] = Json::array({ "Spring.wav" }); });
+        const std::string gem = src + "/scripts/Game/Gem.txt";
+        Replace(gem, "#alias 1:SFX_COLLECT", "#alias " + std::to_string(n) + ":SFX_COLLECT");
+        const Outcome o = Build(src);
+        if (n == 4) {
+            EXPECT_EQ(0, o.run.exitCode);
+            EXPECT_EQ("", o.run.err);
+        }
+        else {
+            EXPECT_EQ(1, o.run.exitCode);
+            EXPECT_EQ(Expected({ "scripts/Game/Gem.txt: " + L(LineOf(gem, "PlaySfx(SFX_COLLECT, 0)")) +
+                                 "PlaySfx plays sound effect 5, but no stage that loads this script has it: "
+                                 "game.json's 'sounds' lists 4 (0-3) and the stages add at most 1" }),
+                      o.run.err);
+        }
+    }
+}
+
 // Mistakes in five files, made in an order of their own, come out in one run
 // sorted by file, and within a file by line.
 TEST(BuildChecksTest, EveryMistakeOfEveryFileInOneRunSortedByFile)

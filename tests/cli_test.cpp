@@ -110,6 +110,70 @@ TEST(KestalCli, HomeFolderHoldsSettingsAndLog)
     EXPECT_NE(kt::ReadText(home + "/settings.ini").find("EngineDebugMode=false"), std::string::npos);
 }
 
+// Every file a run reads or writes must be a regular file (or, for an
+// output, a new one): a pipe under its name would block the open for ever,
+// so each is refused with one line, and the run ends at once.
+TEST(KestalCli, PipesInPlaceOfTheFilesARunUsesAreRefusedWithoutWaiting)
+{
+    const std::string game = kt::TinyGame(), dir = kt::MakeTempDir(), pipe = dir + "/pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
+    const std::string run = "timeout -s KILL 20 " + kKestal + " --headless --frames 5 --game " + game;
+    for (const char *option : { "--hash", "--trace", "--record" }) {
+        const kt::RunResult r = kt::Run(run + " " + option + " " + kt::Quote(pipe));
+        EXPECT_EQ(r.exitCode, 1) << option << r.err;
+        EXPECT_EQ(r.err, "kestal: cannot write '" + pipe + "': not a regular file\n") << option;
+    }
+    const kt::RunResult replay = kt::Run(run + " --input " + kt::Quote(pipe));
+    EXPECT_EQ(replay.exitCode, 1) << replay.err;
+    EXPECT_EQ(replay.err, "kestal: " + pipe + ": the replay is not a regular file\n");
+    const kt::RunResult decode = kt::Run("timeout -s KILL 20 " + kTool + " image decode " + kt::Quote(pipe) + " " +
+                                         kt::Quote(dir + "/out.raw"));
+    EXPECT_EQ(decode.exitCode, 1) << decode.err;
+    EXPECT_EQ(std::count(decode.err.begin(), decode.err.end(), '\n'), 1) << decode.err;
+    const std::string sheet = std::string(KESTAL_SOURCE_DIR) + "/tests/data/images/im-sheet64.gif";
+    const kt::RunResult output =
+        kt::Run("timeout -s KILL 20 " + kTool + " image decode " + kt::Quote(sheet) + " " + kt::Quote(pipe));
+    EXPECT_EQ(output.exitCode, 1) << output.err;
+    EXPECT_EQ(std::count(output.err.begin(), output.err.end(), '\n'), 1) << output.err;
+    struct stat st;
+    ASSERT_EQ(lstat(pipe.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe was replaced";
+
+    // settings.ini as a pipe: the defaults, said in one line, and the run plays.
+    const std::string home = kt::MakeTempDir();
+    ASSERT_EQ(mkfifo((home + "/settings.ini").c_str(), 0666), 0);
+    const kt::RunResult settings = kt::Run(run + " --home " + kt::Quote(home));
+    EXPECT_EQ(settings.exitCode, 0) << settings.err;
+    EXPECT_NE(settings.err.find("is not a regular file; using the default settings"), std::string::npos) << settings.err;
+}
+
+// A disk that fills up during the run (a file size limit stands in for it)
+// loses hash and trace lines: the run says which file is incomplete, in one
+// line, and fails, as it does for the recording.
+TEST(KestalCli, OutputsCutByAFullDiskFailTheRun)
+{
+    // The starter game plays a stage from its first step, so it has trace lines.
+    const std::string dir = kt::MakeTempDir(), game = dir + "/built";
+    ASSERT_EQ(kt::Run(kTool + " new " + kt::Quote(dir + "/src") + " && " + kTool + " build " + kt::Quote(dir + "/src") +
+                      " " + kt::Quote(game))
+                  .exitCode,
+              0);
+    // bash counts the limit in KiB; an ignored SIGXFSZ stays ignored in kestal,
+    // whose writes then fail with EFBIG.
+    const std::string limited = "ulimit -f 1; trap '' XFSZ; " + kKestal + " --headless --frames 300 --game " + game;
+    for (const char *option : { "--hash", "--trace" }) {
+        const std::string file = dir + "/" + (option + 2) + ".txt";
+        const kt::RunResult whole = kt::Run(kKestal + " --headless --frames 300 --game " + game + " " + option + " " +
+                                            kt::Quote(dir + "/whole.txt"));
+        ASSERT_EQ(whole.exitCode, 0) << whole.err;
+        ASSERT_GT(kt::ReadFile(dir + "/whole.txt").size(), 1024u) << option << ": the file would not fill the disk";
+        const kt::RunResult r = kt::Run(limited + " " + option + " " + kt::Quote(file));
+        EXPECT_EQ(r.exitCode, 1) << option << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.find("kestal: cannot write '" + file + "': File too large; the file is incomplete"), 0u) << r.err;
+    }
+}
+
 // A game that cannot start says why on stderr and ends with status 1.
 TEST(KestalCli, AGameThatCannotStartSaysWhyAndFails)
 {
@@ -147,6 +211,56 @@ TEST(ToolPack, NamesWithControlBytesAreShownWholeAndNotWritten)
         EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
         EXPECT_FALSE(kt::FileExists(dir + "/out/Data"));
     }
+}
+
+// A pack holding two entries the engine cannot tell apart (the same name,
+// or names equal but for letter case) lists and extracts as before, but
+// each second one is named on stderr; a pack without any says nothing.
+TEST(ToolPack, DuplicateEntriesAreNamed)
+{
+    const std::string dir = kt::MakeTempDir();
+    std::vector<uint8_t> pack;
+    std::string error;
+    ASSERT_TRUE(tool::BuildPack({ { "Data/Game/A.bin", { 1 } },
+                                  { "Data/Game/A.bin", { 2, 2 } },
+                                  { "Data/Game/b.bin", { 3 } },
+                                  { "Data/Game/B.BIN", { 4 } } },
+                                &pack, &error))
+        << error;
+    kt::WriteFile(dir + "/p.bin", pack);
+    for (const std::string &verb : { "list " + dir + "/p.bin", "extract " + dir + "/p.bin " + dir + "/out" }) {
+        const kt::RunResult r = kt::Run(kTool + " pack " + verb);
+        EXPECT_EQ(r.exitCode, 0) << verb << r.err;
+        EXPECT_NE(r.err.find("'Data/Game/A.bin' (entry 2) has the name of entry 1"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("'Data/Game/b.bin' (entry 4) has the name of entry 3"), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+    }
+    ASSERT_TRUE(tool::BuildPack({ { "Data/Game/A.bin", { 1 } }, { "Data/Game/B.bin", { 2 } } }, &pack, &error));
+    kt::WriteFile(dir + "/q.bin", pack);
+    EXPECT_EQ(kt::Run(kTool + " pack list " + dir + "/q.bin").err, "");
+}
+
+// A file of gigabytes that is no pack is told from its first bytes: with
+// memory for a fraction of it, list and extract refuse it in one line
+// instead of reading it whole first.
+TEST(ToolPack, AHugeFileThatIsNoPackIsRefusedFromItsStart)
+{
+    const std::string dir = kt::MakeTempDir(), huge = dir + "/zero.bin";
+    kt::WriteFile(huge, std::string());
+    ASSERT_EQ(truncate(huge.c_str(), 2047ll << 20), 0);
+    // The sanitizers reserve terabytes of address space for their shadow, so
+    // there the bound on memory cannot be set; the refusal is checked alone.
+#if defined(__SANITIZE_ADDRESS__)
+    const std::string limit;
+#else
+    const std::string limit = "ulimit -v 1000000; ";
+#endif
+    for (const std::string &verb : { "list " + huge, "extract " + huge + " " + dir + "/out" }) {
+        const kt::RunResult r = kt::Run(limit + kTool + " pack " + verb);
+        EXPECT_EQ(r.exitCode, 1) << verb << r.err;
+        EXPECT_EQ(r.err, "kestal-tool: " + huge + ": not a valid data pack: the pack has no directories\n") << verb;
+    }
+    EXPECT_FALSE(kt::FileExists(dir + "/out"));
 }
 
 // Only a whole ".." part climbs out of OUTDIR; a name that merely holds two

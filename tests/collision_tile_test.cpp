@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "collision/Collision.hpp"
+#include "collision/CollisionTiles.hpp"
 #include "engine/Math.hpp"
 #include "objects/Animation.hpp"
 #include "objects/Player.hpp"
@@ -507,6 +508,88 @@ TEST_F(TileCollisionTest, LevelProbeWinsATieOnTheGround)
         EXPECT_EQ(p->YPos, 236 * FX);
         EXPECT_EQ(p->angle, r.result);
         EXPECT_EQ(p->rotation, r.result);
+    }
+}
+
+// On a wall and on the roof the grip's probes that find the same surface
+// position tie, and the first probe of the tie gives the angle (only on the
+// floor does a level probe win instead). A straight wall, or roof, whose
+// tiles in each row claim an angle of their own: the three probes all meet
+// the face at one depth, and the angle the player takes must be the first
+// probe's, which is the tile of the probe the grip lists first.
+TEST_F(TileCollisionTest, WallAndRoofGripTiesGoToTheFirstProbe)
+{
+    struct Row {
+        int mode;
+        bool roof;
+    };
+    const Row rows[] = { { CMODE_LWALL, false }, { CMODE_RWALL, false }, { CMODE_ROOF, true } };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.mode);
+        kt::ClearStageTables();
+        kt::StageBuilder b(1024, 1024);
+        int x = 500, y = 500, base = 0;
+        if (r.mode == CMODE_LWALL) {
+            b.Fill(400, 0, 1024, 1024);
+            x = 380;
+            base = 192;
+        }
+        else if (r.mode == CMODE_RWALL) {
+            b.Fill(0, 0, 400, 1024);
+            x = 420;
+            base = 64;
+        }
+        else {
+            b.Fill(0, 0, 1024, 400);
+            y = 420;
+            base = 128;
+        }
+        // A forced floor angle per tile row (or column) keeps the tiles
+        // apart; the angle the grip reads is then set on each.
+        for (int i = 0; i < 64; ++i) {
+            if (r.roof)
+                b.SetFloorAngle(i * 16, 384, i * 16 + 16, 400, i + 1);
+            else
+                b.SetFloorAngle(r.mode == CMODE_LWALL ? 400 : 384, i * 16, r.mode == CMODE_LWALL ? 416 : 400,
+                                i * 16 + 16, i + 1);
+        }
+        b.Build();
+        // The angle a probe reads in tile row (or column) i is base - 8 + i % 16:
+        // inside the mode's range, and different from its neighbours'.
+        auto angleOf = [&](int i) { return base - 8 + i % 16; };
+        for (int i = 0; i < 64; ++i) {
+            const int e = r.roof ? CollisionEntryAt(i * 16, 390)
+                                 : CollisionEntryAt(r.mode == CMODE_LWALL ? 405 : 395, i * 16);
+            ASSERT_GE(e, 0);
+            for (int plane = 0; plane < 2; ++plane) {
+                int &angles = collisionMasks[plane].angles[tiles128x128.tileIndex[e]];
+                const int shift = r.roof ? 24 : r.mode == CMODE_LWALL ? 8 : 16;
+                angles = (int)(((unsigned)angles & ~(0xFFu << shift)) | ((unsigned)angleOf(i) << shift));
+            }
+        }
+        p = kt::ResetTestPlayer(x, y);
+        p->collisionMode = (uint8_t)r.mode;
+        p->angle = base;
+        // Fast enough to keep the grip, too slow to leave the tiles.
+        p->speed = r.mode == CMODE_LWALL ? -0x30000 : 0x30000;
+        ProcessPlayerTileCollisions(p);
+        ASSERT_EQ(p->gravity, 0);
+        ASSERT_EQ(p->collisionMode, r.mode);
+        ASSERT_TRUE(sensors[0].collided && sensors[1].collided && sensors[2].collided);
+        // Every probe stands on the face: a tie on position.
+        if (r.roof) {
+            EXPECT_EQ(sensors[0].YPos, sensors[2].YPos);
+        }
+        else {
+            EXPECT_EQ(sensors[0].XPos, sensors[2].XPos);
+        }
+        // The probes keep their places along the face (16.16: a tile row is
+        // 1 << 20); each read the angle of its own tile there.
+        auto along = [&](int i) { return (r.roof ? sensors[i].XPos : sensors[i].YPos) >> 20; };
+        ASSERT_NE(angleOf(along(0)), angleOf(along(2)))
+            << "the probes must read different angles: " << sensors[0].XPos << "," << sensors[0].YPos << " "
+            << sensors[1].XPos << "," << sensors[1].YPos << " " << sensors[2].XPos << "," << sensors[2].YPos;
+        EXPECT_EQ(p->angle, angleOf(along(0)));
     }
 }
 

@@ -122,6 +122,40 @@ TEST(StepPacer, AStallPastAFewStepsIsWrittenOffAndTheRestCaughtUp)
     EXPECT_LT(shown, immediate + 1);
 }
 
+// The same stall, frame by frame, worked out by hand for a catch-up of
+// four steps: the late step is due 3 periods back after the write-off, so it
+// and the next two skip their frames (three in a row, the most), the fourth
+// must show, and the fifth, on time again, shows.
+TEST(StepPacer, CatchingUpSkipsAtMostThreeFramesInARow)
+{
+    ASSERT_EQ(host::StepPacer::kMaxCatchUp, 4);
+    host::StepPacer pacer;
+    const int64_t period = 16666667;
+    pacer.Start(0, 60);
+    pacer.Step(0);
+    const int64_t late = 1000 * kMs + period;
+    pacer.Step(late);
+    std::vector<bool> shown = { pacer.ShowFrame(late) };
+    while (pacer.WaitNs(late) == 0) {
+        pacer.Step(late);
+        shown.push_back(pacer.ShowFrame(late));
+    }
+    EXPECT_EQ(shown, (std::vector<bool>{ false, false, false, true, true }));
+
+    // A loop that stays behind by more than a period skips three frames and
+    // shows the fourth, over and over.
+    host::StepPacer behind;
+    behind.Start(0, 60);
+    std::vector<bool> pattern;
+    for (int i = 0; i < 12; ++i) {
+        const int64_t now = (int64_t)i * period + 2 * period;
+        behind.Step(now);
+        pattern.push_back(behind.ShowFrame(now));
+    }
+    EXPECT_EQ(pattern, (std::vector<bool>{ false, false, false, true, false, false, false, true, false, false, false,
+                                           true }));
+}
+
 TEST(ButtonLatch, PressesBetweenScansReachTheNextStep)
 {
     const uint32_t A = KEY_Y, R = KEY_DRIGHT;

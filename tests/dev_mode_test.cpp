@@ -361,6 +361,28 @@ TEST(DevCommand, RefusesASourceThatDoesNotBuildAndLeavesNoScratchFolder)
     EXPECT_TRUE(kt::ListDir(tmp).empty());
 }
 
+// Whichever signal ends a --dev run, its scratch folder goes with it: the
+// run ends after its step through the normal shutdown (status 0), as for
+// SIGTERM and Ctrl+C.
+TEST(DevCommand, EverySignalThatEndsTheRunTakesTheScratchFolderWithIt)
+{
+    const std::string good = NewStarter();
+    for (const char *sig : { "INT", "TERM", "HUP", "QUIT", "USR1", "ALRM" }) {
+        SCOPED_TRACE(sig);
+        const std::string tmp = kt::MakeTempDir(), out = kt::MakeTempDir() + "/hash.txt";
+        // Signalled once the game has presented frames; the waits are bounded.
+        const std::string script = "TMPDIR=" + kt::Quote(tmp) + " " + kKestal + " --dev " + kt::Quote(good) +
+                                   " --headless --hash " + kt::Quote(out) + " & pid=$!; " +
+                                   "for i in $(seq 400); do [ -s " + kt::Quote(out) + " ] && break; sleep 0.05; done; " +
+                                   "kill -" + sig + " $pid; " +
+                                   "for i in $(seq 400); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done; " +
+                                   "kill -KILL $pid 2>/dev/null; wait $pid";
+        const kt::RunResult r = kt::Run(script);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(kt::ListDir(tmp).empty()) << "a scratch folder was left in TMPDIR";
+    }
+}
+
 // Started from a parent that ignores SIGCHLD, the builder's exit code is
 // still read; a builder that dies says so rather than nothing.
 TEST(DevBuild, TheBuildersEndIsSeenUnderAnIgnoredSigchldAndADeathIsNamed)
@@ -416,6 +438,46 @@ TEST(SourceWatcher, SeesWritesNewFoldersAndRemovalsButNotHiddenFilesEitherWay)
         fs::remove(root + "/stages/Cave/Act1.tmj");
         EXPECT_TRUE(w.Changed());
         EXPECT_FALSE(w.Changed());
+    }
+}
+
+// A source folder deleted and made again (a checkout, an editor that
+// saves a whole tree anew) is watched again: saves into the new folder and
+// into a folder of it are seen. So is a folder moved away and replaced.
+TEST(SourceWatcher, SeesTheSourceFolderComeBackAfterItWasRemovedOrMoved)
+{
+    for (bool polling : { false, true }) {
+        SCOPED_TRACE(polling ? "listings" : "notifications");
+        const std::string parent = kt::MakeTempDir(), root = parent + "/src";
+        fs::create_directories(root + "/stages");
+        kt::WriteFile(root + "/game.json", std::string("[0]"));
+        host::SourceWatcher w;
+        ASSERT_TRUE(w.Start(root, polling));
+        EXPECT_FALSE(w.Changed());
+
+        fs::remove_all(root);
+        EXPECT_TRUE(w.Changed()) << "the removal";
+        EXPECT_FALSE(w.Changed());
+        fs::create_directories(root + "/stages");
+        kt::WriteFile(root + "/game.json", std::string("[1]"));
+        EXPECT_TRUE(w.Changed()) << "the folder made again";
+        EXPECT_FALSE(w.Changed());
+        usleep(20000);
+        kt::WriteFile(root + "/game.json", std::string("[2]"));
+        EXPECT_TRUE(w.Changed()) << "a save into the new folder";
+        kt::WriteFile(root + "/stages/Act1.tmj", std::string("{}"));
+        EXPECT_TRUE(w.Changed()) << "a save into a folder of the new folder";
+
+        fs::rename(root, parent + "/old");
+        fs::create_directories(root);
+        kt::WriteFile(root + "/game.json", std::string("[3]"));
+        EXPECT_TRUE(w.Changed()) << "moved away and replaced";
+        EXPECT_FALSE(w.Changed());
+        kt::WriteFile(parent + "/old/game.json", std::string("[4]"));
+        EXPECT_FALSE(w.Changed()) << "a save into the folder that was moved away";
+        usleep(20000);
+        kt::WriteFile(root + "/game.json", std::string("[5]"));
+        EXPECT_TRUE(w.Changed()) << "a save into the replacement";
     }
 }
 

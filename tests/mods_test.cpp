@@ -3,10 +3,14 @@
 // serving a mod's files in pack and loose mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include <functional>
 #include <string>
@@ -18,6 +22,8 @@
 #include "engine/KestalEngine.hpp"
 #include "engine/Mods.hpp"
 #include "support/TestSupport.hpp"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -327,6 +333,54 @@ TEST_F(Mods, TheListHoldsTheFirst256ModsAndTheFileMapsTheirFirst8192Files)
     EXPECT_NE(std::string::npos, log.find("Mod 'm003': more than 8192 files in all mods together"));
 }
 
+// Past the list's 256 mods, what is left out is said on stderr whether the
+// log is on or not: the limit, how many folders and which, and each mod
+// asked for this run among them by its name.
+TEST_F(Mods, ModsPastTheListAreNamedOnStderrAndAModAskedForAmongThemToo)
+{
+    for (int i = 0; i < MOD_LIST_SIZE + 3; ++i) {
+        char name[16];
+        snprintf(name, sizeof(name), "Mod%03d", i);
+        kt::WriteFile(ModsDir() + "/" + name + "/mod.ini", std::string(kGoodIni));
+        kt::WriteFile(ModsDir() + "/" + name + "/Data/Music/A.ogg", std::string("x"));
+    }
+    engineDebugMode = false;
+    RequestModForRun("Mod257");
+    ::testing::internal::CaptureStderr();
+    initMods();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(MOD_LIST_SIZE, modCount);
+    EXPECT_NE(std::string::npos, err.find("Mods: 'Mod257', asked for this run, is past the 256 mods the list holds; "
+                                          "it is left out\n"))
+        << err;
+    EXPECT_NE(std::string::npos, err.find("Mods: the list holds 256 mods; 3 folders from 'Mod256' to 'Mod258' are "
+                                          "left out\n"))
+        << err;
+    EXPECT_EQ(2, std::count(err.begin(), err.end(), '\n')) << err;
+}
+
+// A mod.ini whose [Mod] lies past the entries the reader keeps is refused
+// for what it is, not as a file without a Name; and the reader says that it
+// stopped.
+TEST_F(Mods, AModIniPastTheReadersEntriesSaysSo)
+{
+    std::string ini = "[Notes]\n";
+    for (int i = 0; i < INI_ITEM_COUNT + 5; ++i) ini += "Line" + std::to_string(i) + "=" + std::string(60, 'x') + "\n";
+    ini += "[Mod]\nName=Late\n";
+    ASSERT_LT(ini.size(), (size_t)MOD_INI_SIZE_MAX);
+    MakeMod("Late", ini, { { "Data/Music/A.ogg", "x" } });
+    ::testing::internal::CaptureStderr();
+    initMods();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(ListedFolders().empty());
+    EXPECT_NE(std::string::npos,
+              Log().find("Mods: 'Late' skipped: its mod.ini has no Name in [Mod] among the first 128 entries, all "
+                         "that is read of it"))
+        << Log();
+    EXPECT_NE(std::string::npos, err.find("has more than the 128 entries read from it; the 6 after them are ignored"))
+        << err;
+}
+
 // The game's own files, as a pack and as loose files, with one mod replacing
 // one of them under a name in other letter cases.
 TEST_F(Mods, AnActiveModsFileIsServedInBothModesAndTheGamesOwnWhenItIsGone)
@@ -363,6 +417,50 @@ TEST_F(Mods, AnActiveModsFileIsServedInBothModesAndTheGamesOwnWhenItIsGone)
     EXPECT_EQ("pack", ReadAll("Data/Sprites/Title.gif"));
     EXPECT_EQ("otherp", ReadAll("Data/Sprites/Other.gif"));
     EXPECT_NE(std::string::npos, Log().find("Couldn't load file '" + ModsDir() + "/Shiny/data/SPRITES/title.GIF'"));
+}
+
+// Nothing is read or written through a link out of the home folder: a mods
+// folder that is one is no mods folder (said on stderr, modconfig.ini not
+// written there), and a mod's file, or a folder on its way, swapped for a
+// link out of the mod after the scan is not opened through it; the game's
+// own file serves instead.
+TEST_F(Mods, NothingIsReadOrWrittenThroughALinkOutOfTheHomeFolder)
+{
+    const std::string outside = RealPath(kt::MakeTempDir());
+    kt::WriteFile(outside + "/Elsewhere/mod.ini", std::string(kGoodIni));
+    kt::WriteFile(outside + "/Elsewhere/Data/Sprites/Title.gif", std::string("outside"));
+    ASSERT_EQ(0, symlink(outside.c_str(), ModsDir().c_str()));
+    ::testing::internal::CaptureStderr();
+    initMods();
+    saveMods();
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(0, modCount);
+    EXPECT_FALSE(kt::FileExists(outside + "/modconfig.ini"));
+    EXPECT_NE(std::string::npos, err.find("the mods folder is a link out of the home folder")) << err;
+    char why[200];
+    EXPECT_FALSE(CheckModFolder("Elsewhere", why, (int)sizeof(why)));
+    EXPECT_STREQ("the mods folder is a link out of the home folder; no mod is read from it", why);
+    ASSERT_EQ(0, unlink(ModsDir().c_str()));
+
+    kt::WriteFile(game.Path() + "/Data/Sprites/Title.gif", std::string("game"));
+    kt::WriteFile(game.Path() + "/Data/Sprites/Deep/Hud.gif", std::string("game hud"));
+    kt::WriteFile(outside + "/secret.gif", std::string("outside"));
+    kt::WriteFile(outside + "/Deep/Hud.gif", std::string("outside hud"));
+    MakeMod("Shiny", "[Mod]\nName=Shiny\n",
+            { { "Data/Sprites/Title.gif", "modded" }, { "Data/Sprites/Deep/Hud.gif", "modded hud" } });
+    kt::WriteFile(ModsDir() + "/modconfig.ini", std::string("[Mods]\nShiny=true\n"));
+    initMods();
+    ASSERT_EQ(1, modCount);
+    EXPECT_EQ("modded", ReadAll("Data/Sprites/Title.gif"));
+    EXPECT_EQ("modded hud", ReadAll("Data/Sprites/Deep/Hud.gif"));
+
+    const std::string modSprites = ModsDir() + "/Shiny/Data/Sprites";
+    ASSERT_EQ(0, unlink((modSprites + "/Title.gif").c_str()));
+    ASSERT_EQ(0, symlink((outside + "/secret.gif").c_str(), (modSprites + "/Title.gif").c_str()));
+    fs::remove_all(modSprites + "/Deep");
+    ASSERT_EQ(0, symlink((outside + "/Deep").c_str(), (modSprites + "/Deep").c_str()));
+    EXPECT_EQ("game", ReadAll("Data/Sprites/Title.gif"));
+    EXPECT_EQ("game hud", ReadAll("Data/Sprites/Deep/Hud.gif"));
 }
 
 } // namespace

@@ -268,6 +268,18 @@ TEST_F(ScriptInterpreterTest, ControlFlowKeepsTheBlockStackBalanced)
         EXPECT_EQ(temp[3], c.t3) << c.selector;
         EXPECT_EQ(temp[4], 5) << c.selector << ": the subroutine ran to its end";
     }
+    // The same on the plain interpreter, which keeps its own switch: the
+    // highest case (2) is a case, not the default.
+    for (const Case &c : cases) {
+        memset(&scriptEng, 0, sizeof(scriptEng));
+        temp[0] = c.selector;
+        const ScriptPtr &main = objectScriptList[2].subMain;
+        ProcessScriptPlain(main.scriptCodePtr, main.jumpTablePtr, SUB_MAIN);
+        EXPECT_EQ(jumpTableStackPos, 0) << c.selector << ": block stack unbalanced on the plain path";
+        EXPECT_EQ(temp[2], c.t2) << c.selector << " on the plain path";
+        EXPECT_EQ(temp[3], c.t3) << c.selector << " on the plain path";
+        EXPECT_EQ(temp[4], 5) << c.selector << ": the plain path ran to the end";
+    }
 }
 
 TEST_F(ScriptInterpreterTest, StageAndScreenVariables)
@@ -385,10 +397,18 @@ TEST_F(ScriptInterpreterTest, MathBuiltins)
     EXPECT_EQ(temp[2], 37);
     EXPECT_EQ(temp[3], -119); // 10 + (cos 256 = -512) / 4 - 1
 
+    // The draws are the generator's sequence (script_builtins_test.cpp works
+    // out its first values: 904416237, 1678772126, 1090134002, 1491797664,
+    // 1514249079, 268301012), each reduced mod 16, not merely in range.
+    ResetRandom();
+    const int sequence[] = { 13, 14, 2, 0, 7, 4 };
     for (int i = 0; i < 50; ++i) {
         Run("Rand(TempValue0,16)");
         EXPECT_GE(temp[0], 0);
         EXPECT_LT(temp[0], 16);
+        if (i < 6) {
+            EXPECT_EQ(temp[0], sequence[i]) << "draw " << i;
+        }
     }
 }
 
@@ -605,6 +625,32 @@ TEST_F(ScriptInterpreterTest, EndlessLoopEndsAtItsBudgetAtTheSamePassOnBothPaths
     Run("while TempValue0<100000\nTempValue0++\nloop");
     EXPECT_FALSE(scriptBudgetExhausted);
     EXPECT_EQ(temp[0], 100000);
+}
+
+// A loop whose pass costs a power of two words divides the budget exactly:
+// the budget is spent, not overdrawn, after budget / 16 passes, and the call
+// goes on for one pass more, as it does for any other loop (the budget ends
+// a call only once it is overdrawn), on both paths.
+TEST_F(ScriptInterpreterTest, ALoopThatDividesTheBudgetExactlyRunsOnePassPastIt)
+{
+    const std::string dir = kt::MakeTempDir();
+    snprintf(basePath, sizeof(basePath), "%s/", dir.c_str());
+    // while (opcode, index, two operands) 9 + TempValue1+=2 6 + loop 1.
+    const int words = 16;
+    ASSERT_EQ(SCRIPT_CALL_BUDGET % words, 0);
+    kt::CompileFresh("sub ObjectMain\nwhile TempValue0==TempValue0\nTempValue1+=2\nloop\nendsub\n");
+    objectEntityList[32].type = 2;
+    const ScriptPtr &main = objectScriptList[2].subMain;
+    for (int path = 0; path < 2; ++path) {
+        SCOPED_TRACE(path ? "plain interpreter" : "translated");
+        memset(&scriptEng, 0, sizeof(scriptEng));
+        if (path)
+            ProcessScriptPlain(main.scriptCodePtr, main.jumpTablePtr, SUB_MAIN);
+        else
+            ProcessScript(main.scriptCodePtr, main.jumpTablePtr, SUB_MAIN);
+        EXPECT_TRUE(scriptBudgetExhausted);
+        EXPECT_EQ(temp[1], 2 * (SCRIPT_CALL_BUDGET / words + 1));
+    }
 }
 
 // Values at the ends of the int range, written by a script, go through the

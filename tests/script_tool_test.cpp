@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -413,6 +416,49 @@ TEST(ScriptToolTest, UsageErrors)
     kt::RunResult r = t.Script("check " + kt::Quote(t.dir + "/missing.txt"));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.out.find("missing.txt:0: error:"), std::string::npos) << r.out;
+}
+
+// What the engine's reader compiles nothing of is an error of one line, as a
+// missing file is: a folder, a pipe (which must not block the check), a
+// device without end and a file past the 2 GiB the reader takes. A pipe as
+// the game configuration is refused the same way, without waiting on it.
+TEST(ScriptToolTest, CheckRefusesWhatTheReaderCannotRead)
+{
+    Tool t;
+    const std::string fifo = t.dir + "/pipe.txt", big = t.dir + "/big.txt", folder = t.dir + "/folder.txt";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+    t.File("big.txt", "sub ObjectMain\nendsub\n");
+    ASSERT_EQ(truncate(big.c_str(), 4ll << 30), 0);
+    const std::string clean = t.File("clean.txt", "sub ObjectMain\nendsub\n");
+
+    const std::pair<std::string, const char *> cases[] = {
+        { folder, "a folder, not a file" },
+        { fifo, "not a regular file" },
+        { "/dev/zero", "not a regular file" },
+        { big, "larger than the engine reads (2147483647 bytes)" },
+    };
+    for (const auto &c : cases) {
+        // A check that opened the pipe would wait for a writer for ever.
+        const kt::RunResult r = kt::Run("timeout -s KILL 20 " + kt::Quote(KESTAL_TOOL_BIN) + " script check " +
+                                        kt::Quote(c.first));
+        EXPECT_EQ(r.exitCode, 1) << c.first << r.err;
+        EXPECT_EQ(r.out, c.first + ":0: error: " + c.second + "; the engine compiles nothing for it\n") << c.first;
+    }
+    // Past what a stage load compiles (4 MiB), the compiler refuses the file
+    // before it reads any of it, and says so.
+    const std::string large = t.File("large.txt", "sub ObjectMain\nendsub\n");
+    ASSERT_EQ(truncate(large.c_str(), 5 << 20), 0);
+    const kt::RunResult tooLarge = t.Script("check " + kt::Quote(large));
+    EXPECT_EQ(tooLarge.exitCode, 1);
+    EXPECT_EQ(tooLarge.out, large + ":0: error: the file has 5242880 bytes, more than the 4194304 a script may have; "
+                                    "nothing of it is compiled\n");
+
+    const kt::RunResult config = kt::Run("timeout -s KILL 20 " + kt::Quote(KESTAL_TOOL_BIN) + " script check --config " +
+                                         kt::Quote(fifo) + " " + kt::Quote(clean));
+    EXPECT_EQ(config.exitCode, 2) << config.err;
+    EXPECT_NE(config.err.find("cannot read game configuration"), std::string::npos) << config.err;
+    EXPECT_EQ(std::count(config.err.begin(), config.err.end(), '\n'), 1) << config.err;
 }
 
 } // namespace

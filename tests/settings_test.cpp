@@ -424,6 +424,46 @@ TEST_F(SettingsTest, ValuesOutsideTheirRangeAreCutWithALogLine)
     engineDebugMode = false;
 }
 
+// A number the file does not spell as one, or one past what an int holds,
+// is refused with its key named and the row keeps its default: atoi would
+// read "4e2" as 4 and wrap 4294967696 to 400 without a word. Spaces after a
+// number are no fault.
+TEST_F(SettingsTest, MalformedAndOverflowingNumbersAreRefusedWithTheirKeyNamed)
+{
+    struct Case {
+        const char *line;
+        int refreshRate, screenWidth, bgmVolume;
+        const char *logged; // the start of the log line, or null for none
+    } cases[] = {
+        { "[Window]\nRefreshRate=4294967696", 60, 400, 100, "[Window] RefreshRate=4294967696 is not a whole number" },
+        { "[Window]\nRefreshRate=-4294967246", 60, 400, 100, "[Window] RefreshRate=-4294967246 is not a whole number" },
+        { "[Window]\nRefreshRate=2147483648", 60, 400, 100, "[Window] RefreshRate=2147483648 is not a whole number" },
+        { "[Window]\nRefreshRate=4e2", 60, 400, 100, "[Window] RefreshRate=4e2 is not a whole number" },
+        { "[Window]\nRefreshRate=0x20", 60, 400, 100, "[Window] RefreshRate=0x20 is not a whole number" },
+        { "[Window]\nRefreshRate=-", 60, 400, 100, "[Window] RefreshRate=- is not a whole number" },
+        { "[Window]\nScreenWidth=320px", 60, 400, 100, "[Window] ScreenWidth=320px is not a whole number" },
+        { "[Audio]\nBGMVolume=0.5x", 60, 400, 100, "[Audio] BGMVolume=0.5x is not a number" },
+        { "[Audio]\nBGMVolume=nan", 60, 400, 100, "[Audio] BGMVolume=nan is not a number" },
+        { "[Window]\nRefreshRate=+50  ", 50, 400, 100, nullptr },
+        { "[Window]\nScreenWidth=-2147483648", 60, 16, 100, nullptr },
+        { "[Audio]\nBGMVolume=0.25 ", 60, 400, 25, nullptr },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        unlink((dir + "/log.txt").c_str());
+        Settings(std::string("[Dev]\nEngineDebugMode=true\n") + c.line + "\n");
+        EXPECT_EQ(Engine.refreshRate, c.refreshRate);
+        EXPECT_EQ(SCREEN_XSIZE, c.screenWidth);
+        EXPECT_EQ(bgmVolume, c.bgmVolume);
+        const std::string log = kt::FileExists(dir + "/log.txt") ? kt::ReadText(dir + "/log.txt") : "";
+        if (c.logged)
+            EXPECT_NE(log.find(std::string("settings.ini: ") + c.logged), std::string::npos) << log;
+        else
+            EXPECT_EQ(log.find("settings.ini: "), std::string::npos) << log;
+    }
+    engineDebugMode = false;
+}
+
 TEST_F(SettingsTest, LogIsSilentUnlessDebugModeIsOn)
 {
     printLog("nothing %d", 1);
@@ -587,6 +627,17 @@ TEST_F(SettingsTest, EveryKeyReadsBackItsOwnValue)
         Settings(std::string("[") + flag.section + "]\n" + flag.key + "=" + flag.given + "\n");
         for (const KeyCase &k : keys) {
             EXPECT_EQ(k.held(), &k == &flag ? k.given : k.byDefault) << flag.key << " set alone; " << k.key;
+        }
+        // And the exit writes each flag from its own target: only this one
+        // away from its default.
+        writeSettings();
+        IniParser alone(path.c_str());
+        for (const KeyCase &k : keys) {
+            if (strcmp(k.byDefault, "true") != 0 && strcmp(k.byDefault, "false") != 0)
+                continue;
+            char value[256] = "";
+            EXPECT_EQ(alone.GetString(k.section, k.key, value), 1) << k.key;
+            EXPECT_STREQ(value, &k == &flag ? k.written : k.byDefault) << flag.key << " set alone; " << k.key << " written";
         }
     }
 }

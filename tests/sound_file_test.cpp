@@ -153,4 +153,115 @@ TEST(SoundFile, DamagedOggStreamsAreRefused)
     ExpectEachRefused(ogg, rows);
 }
 
+// A chunk of odd size before the data chunk is followed by a pad byte, which
+// is no part of the next chunk: Beep.wav with a three-byte "note" chunk (and
+// its pad) between the format and the data still gives its 5512 frames.
+TEST(SoundFile, AnOddChunkBeforeTheDataIsFollowedByItsPadByte)
+{
+    std::vector<uint8_t> wav = kt::ReadFile(kFixtures + "Beep.wav");
+    ASSERT_EQ(memcmp(&wav[36], "data", 4), 0);
+    const uint8_t note[] = { 'n', 'o', 't', 'e', 3, 0, 0, 0, 'a', 'b', 'c', 0 };
+    wav.insert(wav.begin() + 36, note, note + sizeof(note));
+    Put32(wav, 4, (uint32_t)wav.size() - 8);
+    SoundFileInfo info;
+    ASSERT_EQ(Check(wav, &info), nullptr);
+    EXPECT_EQ(info.frames, 5512);
+    // Without the pad the data chunk's name would start one byte early.
+    wav.erase(wav.begin() + 36 + 11);
+    Put32(wav, 4, (uint32_t)wav.size() - 8);
+    EXPECT_NE(Check(wav, &info), nullptr);
+}
+
+// Vorbis fields are packed least significant bit first.
+struct BitWriter {
+    std::vector<uint8_t> bytes;
+    int used = 8;
+    void Put(uint32_t value, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            if (used == 8) {
+                bytes.push_back(0);
+                used = 0;
+            }
+            bytes.back() |= (uint8_t)(((value >> i) & 1u) << used++);
+        }
+    }
+};
+
+// Chime.ogg with its second page (the comment and setup headers) replaced
+// by one holding an empty comment header and a setup header of the given
+// codebooks, each a list of codeword lengths (0: an unused entry of a
+// sparse book).
+std::vector<uint8_t> OggWithCodebooks(const std::vector<std::vector<int>> &books)
+{
+    const std::vector<uint8_t> chime = kt::ReadFile(kFixtures + "Chime.ogg");
+    const size_t second = 58, segments = chime[second + 26];
+    size_t body = 0;
+    for (size_t i = 0; i < segments; ++i) body += chime[second + 27 + i];
+    const size_t third = second + 27 + segments + body;
+
+    const std::vector<uint8_t> comment = { 3, 'v', 'o', 'r', 'b', 'i', 's', 0, 0, 0, 0, 0, 0, 0, 0, 1 };
+    BitWriter setup;
+    for (char c : std::string("\x05vorbis")) setup.Put((uint8_t)c, 8);
+    setup.Put((uint32_t)books.size() - 1, 8);
+    for (const std::vector<int> &lengths : books) {
+        setup.Put(0x564342, 24);
+        setup.Put(1, 16);
+        setup.Put((uint32_t)lengths.size(), 24);
+        setup.Put(0, 1); // not ordered
+        bool sparse = false;
+        for (int l : lengths) sparse = sparse || l == 0;
+        setup.Put(sparse, 1);
+        for (int l : lengths) {
+            if (sparse)
+                setup.Put(l != 0, 1);
+            if (l)
+                setup.Put((uint32_t)l - 1, 5);
+        }
+        setup.Put(0, 4); // no lookup
+    }
+    setup.Put(0, 8);
+
+    std::vector<uint8_t> out(chime.begin(), chime.begin() + second + 26);
+    out.push_back(2);
+    out.push_back((uint8_t)comment.size());
+    out.push_back((uint8_t)setup.bytes.size());
+    out.insert(out.end(), comment.begin(), comment.end());
+    out.insert(out.end(), setup.bytes.begin(), setup.bytes.end());
+    out.insert(out.end(), chime.begin() + third, chime.end());
+    kt::FixOggPageChecksum(out, second);
+    return out;
+}
+
+// Every codebook must be a complete prefix code, except that a book of one
+// codeword (or of one used entry, in a sparse book) is allowed whatever its
+// length: the decoder takes that case apart.
+TEST(SoundFile, ACodebookOfOneCodewordIsTheAllowedIncompleteCode)
+{
+    struct Row {
+        const char *what;
+        std::vector<std::vector<int>> books;
+        bool accepted;
+    } rows[] = {
+        { "one codeword of length 1", { { 1 } }, true },
+        { "one codeword of length 5", { { 2, 2, 2, 2 }, { 5 } }, true },
+        { "a sparse book with one used entry", { { 0, 3, 0 } }, true },
+        { "two codewords of length 1: complete", { { 1, 1 } }, true },
+        { "lengths 1 and 2: incomplete", { { 1, 2 } }, false },
+        { "a sparse book with two used entries of length 2", { { 2, 0, 2 } }, false },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        SoundFileInfo info;
+        const char *why = Check(OggWithCodebooks(row.books), &info);
+        if (row.accepted) {
+            EXPECT_EQ(why, nullptr) << why;
+        }
+        else {
+            ASSERT_NE(why, nullptr) << "accepted";
+            EXPECT_NE(strstr(why, "not a complete code"), nullptr) << why;
+        }
+    }
+}
+
 } // namespace

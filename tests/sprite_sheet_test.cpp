@@ -451,6 +451,43 @@ TEST_F(SheetStore, BadFilesLoadNothingOrStaySafe)
     RemoveGraphicsFile("", 30);
 }
 
+// However large a sheet file is, no loader walks through it looking for a
+// picture: a GIF is judged by its signature first, its search for the image
+// separator ends after a megabyte, and a GFX sheet's stream is read no
+// further than the sheet once it is full. Each file is 256 MiB of zeros but
+// for its first bytes; each loader must read at most a few megabytes of it.
+TEST_F(SheetStore, HugeSheetsAreJudgedFromTheirStartNotReadThrough)
+{
+    const long long huge = 256ll << 20;
+    std::vector<uint8_t> gifHeader = { 'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0, 0, 0, 0 };
+    std::vector<uint8_t> gfxHeader = { 0, 2, 0, 2 };
+    gfxHeader.resize(4 + 255 * 3, 0);
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> start;
+        bool loaded;
+        const char *logged;
+    } cases[] = {
+        { "Zero.gif", {}, false, "Sheet 'Data/Sprites/Zero.gif' refused: it does not start with a GIF signature" },
+        { "NoImage.gif", gifHeader, false, "Sheet 'Data/Sprites/NoImage.gif' refused: no image in the first megabyte" },
+        { "Long.gfx", gfxHeader, true, "GFX 'Data/Sprites/Long.gfx': pixel stream longer than the sheet, cut" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Sprite(c.name, c.start);
+        ASSERT_EQ(truncate((dir + "/Data/Sprites/" + c.name).c_str(), huge), 0);
+        readPos = 0;
+        const int sheet = AddGraphicsFile(c.name);
+        EXPECT_LE(readPos, 2 << 20) << "bytes read of the file";
+        EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
+        EXPECT_EQ(gfxSurface[sheet].fileName[0] != 0, c.loaded);
+        if (c.loaded) {
+            EXPECT_EQ(gfxSurface[sheet].width, 2);
+            EXPECT_EQ(Pixels(sheet), Fill(4, 0));
+        }
+    }
+}
+
 } // namespace
 
 namespace {

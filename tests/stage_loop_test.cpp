@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdint.h>
 #include <string.h>
 
 #include "3ds/Console.hpp"
@@ -88,6 +89,31 @@ TEST_F(CameraTest, FollowingCameraWritesScreenPosition)
     EXPECT_EQ(50, player->screenXPos);
 }
 
+// A gap of -2^31 between the player and the window (a script's camera
+// offset, or window, set that far) has no magnitude of its own: -2^31 wraps
+// to itself, which is no more than the step's threshold, so the camera does
+// not take its 16-pixel step but follows as it does for a small gap.
+TEST_F(CameraTest, AGapOfMinusTwoToTheThirtyOneIsNoStep)
+{
+    // Vertically: target = 0 + cameraAdjustY, 2^31 below the window's line.
+    yBoundary1 = newYBoundary1 = INT32_MIN;
+    yBoundary2 = newYBoundary2 = INT32_MAX;
+    PlaceWindow(1000, 0);
+    PlacePlayer(1000 + SCREEN_CENTERX, 0);
+    cameraAdjustY = (int)(0x80000000u + 104u);
+    SetPlayerScreenPosition(player);
+    EXPECT_EQ(yScrollA, INT32_MIN) << "the window follows the target (target - 104)";
+
+    // Horizontally: the window's left edge 2^31 away from the player.
+    SetUp();
+    const int px = 1000 + SCREEN_CENTERX;
+    PlaceWindow((int)((unsigned)px - (unsigned)SCREEN_CENTERX + 0x80000000u), 1000);
+    xBoundary1 = newXBoundary1 = 0;
+    PlacePlayer(px, 1104);
+    SetPlayerScreenPosition(player);
+    EXPECT_EQ(xScrollA, px - SCREEN_SCROLL_RIGHT) << "the window is put where the player is, not stepped";
+}
+
 TEST_F(CameraTest, RaisedLeftLimitFollowsTheCamera)
 {
     newXBoundary1 = 1100;
@@ -104,6 +130,9 @@ TEST_F(CameraTest, RaisedLeftLimitFollowsTheCamera)
         player->XPos -= 8 << 16;
         SetPlayerScreenPosition(player);
         EXPECT_GE(xScrollA, held - 0) << frame;
+        // Held, not pushed the other way: the camera stays where the limit is.
+        EXPECT_EQ(xScrollA, held) << frame;
+        EXPECT_EQ(xScrollA, xBoundary1) << frame;
     }
     // Once the camera passes the new value, the limit takes it.
     PlaceWindow(1200, 1000);

@@ -275,4 +275,27 @@ TEST(StarterGame, BadUsageExitsTwoAndWritesNothing)
     EXPECT_TRUE(kt::ListDir(dir).empty());
 }
 
+// Paths the system refuses end in one line and exit 1, and whatever the run
+// made on its way (the folders of a long path, the starter's first files)
+// is gone again: a path far past the system's limit, one whose folder fits
+// but whose files do not, and a name longer than a folder entry can be.
+TEST(StarterGame, NewLeavesNothingBehindWhenThePathIsRefused)
+{
+    const std::string dir = kt::MakeTempDir();
+    std::string longPath = dir;
+    while (longPath.size() < 5000) longPath += "/" + std::string(199, 'd');
+    std::string filesDoNotFit = dir;
+    while (filesDoNotFit.size() < 3980) filesDoNotFit += "/" + std::string(99, 'f');
+    // The folder's own path fits the system's 4095 characters; the starter's
+    // files below it do not.
+    filesDoNotFit += "/" + std::string(4085 - filesDoNotFit.size() - 1, 'g');
+    for (const std::string &target : { longPath, filesDoNotFit, dir + "/" + std::string(300, 'n') }) {
+        const kt::RunResult r = kt::Run(Tool("new " + kt::Quote(target)));
+        EXPECT_EQ(1, r.exitCode) << target.size() << r.err;
+        EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
+        EXPECT_EQ(0u, r.err.find("kestal-tool new: ")) << r.err;
+        EXPECT_TRUE(kt::ListDir(dir).empty()) << target.size() << ": left " << kt::ListDir(dir).size() << " entries";
+    }
+}
+
 } // namespace

@@ -3,6 +3,8 @@
 // leaves no site behind.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -72,6 +74,11 @@ TEST(ToolWeb, RefusalsAreOneLineAndWriteNothing)
     kt::WriteFile(damaged + "/Data.bin", std::vector<uint8_t>{ 5, 0, 0, 0, 0 });
     const std::string noConfig = kt::MakeTempDir();
     kt::WriteFile(noConfig + "/Data/Music/Song.ogg", std::string("OggS"));
+    // A player build that lost its loader would make a site that cannot start.
+    const std::string noLoader = FakeEngine();
+    ASSERT_EQ(unlink((noLoader + "/kestal.js").c_str()), 0);
+    const std::string noPage = FakeEngine();
+    ASSERT_EQ(unlink((noPage + "/index.html").c_str()), 0);
 
     struct Case {
         std::string engine, game, message;
@@ -82,6 +89,8 @@ TEST(ToolWeb, RefusalsAreOneLineAndWriteNothing)
         { engine, notBuilt + "/missing", "not a built game folder" },
         { engine, damaged, "not a valid data pack" },
         { engine, noConfig, "no Data/Game/GameConfig.bin" },
+        { noLoader, LooseGame(), "the web player has no kestal.js" },
+        { noPage, LooseGame(), "the web player has no index.html" },
     };
     for (const Case &c : cases) {
         const std::string out = kt::MakeTempDir() + "/site";
@@ -93,6 +102,32 @@ TEST(ToolWeb, RefusalsAreOneLineAndWriteNothing)
         EXPECT_FALSE(kt::FileExists(out)) << c.game;
     }
     EXPECT_EQ(kt::Run(kTool + " web only-one-argument").exitCode, 2);
+}
+
+// Links planted in OUTDIR, under a site file's name or under the scratch
+// name a writer might use beside it, are never written through: the file
+// outside keeps its bytes and every site file ends up a file of its own.
+TEST(ToolWeb, LinksPlantedInTheOutputFolderAreNotWrittenThrough)
+{
+    const std::string engine = FakeEngine(), game = LooseGame(), out = kt::MakeTempDir();
+    const std::string outside = kt::MakeTempDir() + "/precious.txt";
+    kt::WriteFile(outside, std::string("keep me"));
+    const char *const siteFiles[] = { "Data.bin", "index.html", "kestal-page.js", "kestal.js", "kestal.wasm" };
+    for (const char *name : siteFiles) {
+        ASSERT_EQ(symlink(outside.c_str(), (out + "/" + name + ".tmp").c_str()), 0);
+        ASSERT_EQ(symlink(outside.c_str(), (out + "/." + name + ".tmp").c_str()), 0);
+    }
+    ASSERT_EQ(symlink(outside.c_str(), (out + "/kestal.js").c_str()), 0);
+
+    const kt::RunResult r = kt::Run(kTool + " web --engine " + kt::Quote(engine) + " " + kt::Quote(game) + " " + kt::Quote(out));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(kt::ReadText(outside), "keep me");
+    for (const char *name : siteFiles) {
+        struct stat st;
+        ASSERT_EQ(lstat((out + "/" + name).c_str(), &st), 0) << name;
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << name << " is not a file of the site's own";
+    }
+    EXPECT_EQ(kt::ReadFile(out + "/kestal.js"), kt::ReadFile(engine + "/kestal.js"));
 }
 
 } // namespace

@@ -755,9 +755,11 @@ void BuildGameFilesUnguarded(build::Context &ctx)
         const fs::path stagesDir = fs::path(ctx.src) / "stages";
         if (fs::is_directory(stagesDir, ec)) {
             std::vector<std::string> unused;
-            for (const auto &e : fs::directory_iterator(stagesDir, ec))
-                if (e.is_directory(ec) && !actsByFolder.count(e.path().filename().string()))
-                    unused.push_back(e.path().filename().string());
+            // Stepped with the error code too: a range-for's step would throw.
+            std::error_code entry;
+            for (fs::directory_iterator it(stagesDir, ec), end; !ec && it != end; it.increment(ec))
+                if (it->is_directory(entry) && !actsByFolder.count(it->path().filename().string()))
+                    unused.push_back(it->path().filename().string());
             std::sort(unused.begin(), unused.end());
             for (const std::string &u : unused)
                 ctx.Note("stages/" + u, "skipped: no stage list names this folder");

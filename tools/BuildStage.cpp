@@ -21,7 +21,7 @@ namespace build {
 namespace {
 
 constexpr uint32_t kFlipH = 0x80000000u, kFlipV = 0x40000000u, kFlipD = 0x20000000u, kFlipHex = 0x10000000u;
-constexpr uint8_t kSolidAll = SOLID_ALL, kSolidTop = SOLID_TOP, kSolidLrb = SOLID_LRB, kSolidNone = SOLID_NONE;
+constexpr uint8_t kSolidAll = SOLID_ALL, kSolidNone = SOLID_NONE;
 
 // A Tiled custom property's value, or null.
 const Json *Property(const Json &obj, const char *name)

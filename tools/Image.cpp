@@ -95,8 +95,9 @@ int ImageCommand(const std::vector<std::string> &args)
         fprintf(stderr, "kestal-tool: %s: %s\n", args[1].c_str(), error.c_str());
         return 1;
     }
-    if (!WriteWholeFile(args[2], indices)) {
-        fprintf(stderr, "kestal-tool: %s: cannot write\n", args[2].c_str());
+    std::string why;
+    if (!ReplaceFile(args[2], indices, &why)) {
+        fprintf(stderr, "kestal-tool: %s: %s\n", args[2].c_str(), why.c_str());
         return 1;
     }
     printf("%d %d\n", width, height);

@@ -118,7 +118,10 @@ bool MakeDirs(const fs::path &dir, Created *created, std::string *error)
         return true;
     if (dir.has_parent_path() && dir.parent_path() != dir && !MakeDirs(dir.parent_path(), created, error))
         return false;
-    if (!fs::create_directory(dir, ec) && !fs::is_directory(dir)) {
+    // Only the overloads that report through ec: a name the system refuses
+    // (too long, say) must end in one line, not an exception.
+    std::error_code again;
+    if (!fs::create_directory(dir, ec) && !fs::is_directory(dir, again)) {
         *error = "cannot create the folder " + dir.string() + (ec ? ": " + ec.message() : "");
         return false;
     }
@@ -194,8 +197,10 @@ int NewCommand(const std::vector<std::string> &args)
 
     Created created;
     std::string error;
-    if (!MakeDirs(root, &created, &error))
+    if (!MakeDirs(root, &created, &error)) {
+        created.Undo();
         return Fail(error);
+    }
     for (size_t i = 0; i < kStarterFileCount; ++i) {
         const StarterFile &f = kStarterFiles[i];
         const fs::path path = root / fs::path(f.path);

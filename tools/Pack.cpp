@@ -16,6 +16,7 @@
 #include <map>
 
 #include "data/PackIndex.hpp"
+#include "3ds/Platform.hpp"
 #include "data/Reader.hpp"
 #include "engine/KestalEngine.hpp"
 #include "formats/DataFolders.hpp"
@@ -128,9 +129,13 @@ bool BuildPack(const std::vector<PackFile> &files, std::vector<uint8_t> *pack, s
     return true;
 }
 
-bool ParsePack(const std::vector<uint8_t> &pack, std::vector<PackEntry> *entries, std::string *error)
+namespace {
+
+// The pack's header and directory table, from the start of the file (head)
+// and the file's whole size: the table's entries and the position after it.
+bool ParsePackHeader(const std::vector<uint8_t> &pack, uint64_t fileSize,
+                     std::vector<std::pair<std::string, uint32_t>> *dirs, uint32_t *tableEnd, std::string *error)
 {
-    entries->clear();
     size_t pos = 0;
     auto need = [&](size_t n) { return pos + n <= pack.size(); };
     auto u32 = [&]() {
@@ -148,7 +153,7 @@ bool ParsePack(const std::vector<uint8_t> &pack, std::vector<PackEntry> *entries
     uint8_t dirCount = pack[pos++];
     if (dirCount == 0)
         return fail("the pack has no directories");
-    std::vector<std::pair<std::string, uint32_t>> dirs;
+    dirs->clear();
     for (int d = 0; d < dirCount; ++d) {
         if (!need(1))
             return fail("directory table runs past the end of the file");
@@ -157,11 +162,69 @@ bool ParsePack(const std::vector<uint8_t> &pack, std::vector<PackEntry> *entries
             return fail("directory table runs past the end of the file");
         std::string name((const char *)&pack[pos], len);
         pos += len;
-        dirs.emplace_back(name, u32());
+        dirs->emplace_back(name, u32());
     }
     if (pos != headerSize)
         return fail("header size " + std::to_string(headerSize) + " does not match the directory table (" +
                     std::to_string(pos) + " bytes)");
+    for (const auto &d : *dirs)
+        if ((uint64_t)headerSize + d.second > fileSize)
+            return fail("directory '" + d.first + "' points outside the file");
+    *tableEnd = headerSize;
+    return true;
+}
+
+// The most a directory table can take: its header, and 255 directories of
+// a 255-byte name and an offset each.
+const size_t kPackTableMax = kPackHeaderBytes + 255 * (1 + 255 + kPackNumberBytes);
+
+} // namespace
+
+bool ReadPackFile(const std::string &path, std::vector<uint8_t> *pack, std::string *why, bool *notPack)
+{
+    *notPack = false;
+    long long size = 0;
+    int kind = PLATFORM_ENTRY_NONE;
+    FILE *f = PlatformOpenFile(path.c_str(), &size, &kind);
+    if (!f) {
+        *why = kind == PLATFORM_ENTRY_FOLDER || kind == PLATFORM_ENTRY_OTHER ? "is not a regular file" : "cannot be read";
+        return false;
+    }
+    // The table first: a file that is no pack is told by its first bytes,
+    // not after all of it was read.
+    std::vector<uint8_t> head((size_t)std::min<long long>(size, (long long)kPackTableMax));
+    const bool gotHead = head.empty() || fread(head.data(), 1, head.size(), f) == head.size();
+    fclose(f);
+    std::vector<std::pair<std::string, uint32_t>> dirs;
+    uint32_t tableEnd = 0;
+    if (!gotHead) {
+        *why = "cannot be read";
+        return false;
+    }
+    if (!ParsePackHeader(head, (uint64_t)size, &dirs, &tableEnd, why)) {
+        *notPack = true;
+        return false;
+    }
+    return ReadWholeFile(path, pack, why);
+}
+
+bool ParsePack(const std::vector<uint8_t> &pack, std::vector<PackEntry> *entries, std::string *error)
+{
+    entries->clear();
+    std::vector<std::pair<std::string, uint32_t>> dirs;
+    uint32_t headerSize = 0;
+    if (!ParsePackHeader(pack, pack.size(), &dirs, &headerSize, error))
+        return false;
+    size_t pos = 0;
+    auto u32 = [&]() {
+        uint32_t v = pack[pos] | (pack[pos + 1] << 8) | (pack[pos + 2] << 16) | ((uint32_t)pack[pos + 3] << 24);
+        pos += kPackNumberBytes;
+        return v;
+    };
+    auto fail = [&](const std::string &m) {
+        *error = m;
+        return false;
+    };
     for (size_t d = 0; d < dirs.size(); ++d) {
         uint64_t start = (uint64_t)headerSize + dirs[d].second;
         uint64_t end = d + 1 < dirs.size() ? (uint64_t)headerSize + dirs[d + 1].second : pack.size();
@@ -194,18 +257,18 @@ bool ReadWholeFile(const std::string &path, std::vector<uint8_t> *data, std::str
             *why = what;
         return false;
     };
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0)
-        return fail("cannot be read");
-    if (!S_ISREG(st.st_mode))
-        return fail("is not a regular file");
-    if ((long long)st.st_size > maxSize)
-        return fail("is larger than " + std::to_string(maxSize) + " bytes");
-    FILE *f = fopen(path.c_str(), "rb");
+    long long size = 0;
+    int kind = PLATFORM_ENTRY_NONE;
+    FILE *f = PlatformOpenFile(path.c_str(), &size, &kind);
     if (!f)
-        return fail("cannot be read");
+        return fail(kind == PLATFORM_ENTRY_FOLDER || kind == PLATFORM_ENTRY_OTHER ? "is not a regular file"
+                                                                                   : "cannot be read");
+    if (size > maxSize) {
+        fclose(f);
+        return fail("is larger than " + std::to_string(maxSize) + " bytes");
+    }
     data->clear();
-    data->reserve((size_t)st.st_size);
+    data->reserve((size_t)size);
     // The file may grow while it is read; the limit holds anyway.
     uint8_t block[65536];
     size_t got;
@@ -278,16 +341,26 @@ bool ReplaceAt(int dirFd, const std::string &name, const std::vector<uint8_t> &d
 
 } // namespace
 
-bool ReplaceFile(const std::string &path, const std::vector<uint8_t> &data)
+bool ReplaceFile(const std::string &path, const std::vector<uint8_t> &data, std::string *why)
 {
+    auto fail = [&](const std::string &what) {
+        if (why)
+            *why = what;
+        return false;
+    };
+    // A link is replaced like a file; a pipe, a device or a folder under the
+    // name is nothing a tool's output should take the place of.
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+        return fail("is not a regular file");
     const fs::path p(path);
     const std::string dir = p.has_parent_path() ? p.parent_path().string() : ".";
     int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
-        return false;
+        return fail("cannot write");
     const bool ok = ReplaceAt(dirFd, p.filename().string(), data);
     close(dirFd);
-    return ok;
+    return ok || fail("cannot write");
 }
 
 // Whether one of the slash-separated parts of `path` is `part`: "a..b" is
@@ -421,6 +494,25 @@ static bool ReadThroughEngine(const std::string &logical, std::vector<uint8_t> *
     return true;
 }
 
+// The builder never writes two entries the engine cannot tell apart (names
+// equal but for letter case); a pack that holds them lists and extracts as
+// one file where the engine reads only one, so each is named.
+static void WarnOfDuplicates(const std::string &packName, const std::vector<PackEntry> &entries)
+{
+    std::map<std::string, size_t> first;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        std::string key = entries[i].path;
+        for (char &c : key) c = (char)tolower((unsigned char)c);
+        const auto seen = first.emplace(key, i);
+        if (!seen.second)
+            fprintf(stderr,
+                    "kestal-tool: warning: %s: '%s' (entry %zu) has the name of entry %zu; the engine reads one of "
+                    "them only\n",
+                    packName.c_str(), PrintableName(entries[i].path, entries[i].path.size()).c_str(), i + 1,
+                    seen.first->second + 1);
+    }
+}
+
 int PackCommand(const std::vector<std::string> &args)
 {
     auto usage = []() {
@@ -451,8 +543,10 @@ int PackCommand(const std::vector<std::string> &args)
             return usage();
         std::vector<uint8_t> pack;
         std::string why;
-        if (!ReadWholeFile(args[1], &pack, &why)) {
-            fprintf(stderr, "kestal-tool: %s: %s\n", args[1].c_str(), why.c_str());
+        bool notPack = false;
+        if (!ReadPackFile(args[1], &pack, &why, &notPack)) {
+            fprintf(stderr, notPack ? "kestal-tool: %s: not a valid data pack: %s\n" : "kestal-tool: %s: %s\n",
+                    args[1].c_str(), why.c_str());
             return 1;
         }
         std::vector<PackEntry> entries;
@@ -461,6 +555,7 @@ int PackCommand(const std::vector<std::string> &args)
             fprintf(stderr, "kestal-tool: %s: not a valid data pack: %s\n", args[1].c_str(), error.c_str());
             return 1;
         }
+        WarnOfDuplicates(args[1], entries);
         if (verb == "list") {
             for (const PackEntry &e : entries) printf("%u %s\n", e.size, PrintableName(e.path, e.path.size()).c_str());
             return 0;

@@ -51,9 +51,16 @@ constexpr long long kSourceFileMax = 256ll << 20;
 bool ReadWholeFile(const std::string &path, std::vector<uint8_t> *data, std::string *why = nullptr,
                    long long maxSize = kPackFileMax);
 bool WriteWholeFile(const std::string &path, const std::vector<uint8_t> &data);
+// Reads a data pack, its directory table checked from the file's first
+// bytes before the rest is read (so a file of gigabytes that is no pack is
+// refused at once). On failure *why says why; *notPack is true when the
+// file was read but holds no pack's table.
+bool ReadPackFile(const std::string &path, std::vector<uint8_t> *pack, std::string *why, bool *notPack);
 // Writes path by way of a new file of its own beside it, renamed over it:
 // a link or anything else already there is replaced, never written through.
-bool ReplaceFile(const std::string &path, const std::vector<uint8_t> &data);
+// On failure *why (if given) says so: "is not a regular file" for a pipe,
+// device or folder under the name, else "cannot write".
+bool ReplaceFile(const std::string &path, const std::vector<uint8_t> &data, std::string *why = nullptr);
 // Creates every missing folder of path's parent.
 bool MakeParentDirs(const std::string &path);
 

@@ -3,9 +3,11 @@
 
 #include "ScriptTool.hpp"
 
+#include <limits.h>
 #include <stdio.h>
 #include <string.h>
 
+#include "3ds/Platform.hpp"
 #include "data/Reader.hpp"
 #include "engine/GameConfig.hpp"
 #include "engine/KestalEngine.hpp"
@@ -151,13 +153,22 @@ void DecodeCalls(int from, int to, const std::vector<int> &lines, std::vector<Sc
     }
 }
 
-bool FileReadable(const std::string &path)
+// Why the engine's reader would compile nothing of path (empty when it
+// can read it): the reader takes regular files only, of at most 2 GiB, and
+// says nothing when it cannot, so the tool must.
+std::string UnreadableBecause(const std::string &path)
 {
-    FILE *f = fopen(path.c_str(), "rb");
+    long long size = 0;
+    int kind = PLATFORM_ENTRY_NONE;
+    FILE *f = PlatformOpenFile(path.c_str(), &size, &kind);
     if (!f)
-        return false;
+        return kind == PLATFORM_ENTRY_FOLDER  ? "a folder, not a file"
+               : kind == PLATFORM_ENTRY_OTHER ? "not a regular file"
+                                              : "cannot open the file";
     fclose(f);
-    return true;
+    if (size > INT_MAX)
+        return "larger than the engine reads (" + std::to_string(INT_MAX) + " bytes)";
+    return "";
 }
 
 void AppendPtr(std::string *out, int code, int jump)
@@ -188,7 +199,7 @@ bool SetScriptGlobals(const std::string &names, const std::string &configPath)
     }
     if (!configPath.empty()) {
         UseLooseFiles();
-        if (!FileReadable(configPath))
+        if (!UnreadableBecause(configPath).empty())
             return false;
         return Engine.LoadGameConfig(configPath.c_str());
     }
@@ -221,12 +232,13 @@ std::vector<ScriptDiagnostic> CheckScripts(const std::vector<std::string> &files
     for (size_t f = 0; f < files.size(); ++f) {
         const std::string &file = files[f];
         collectingFile = file;
-        if (!FileReadable(file)) {
+        const std::string unreadable = UnreadableBecause(file);
+        if (!unreadable.empty()) {
             ScriptDiagnostic d;
             d.file = file;
             d.line = 0;
             d.error = true;
-            d.message = "cannot open the file; the engine compiles nothing for it";
+            d.message = unreadable + "; the engine compiles nothing for it";
             result.push_back(d);
             continue;
         }
@@ -430,8 +442,9 @@ int ScriptCommand(const std::vector<std::string> &args)
 
     if (dump) {
         for (const std::string &f : files) {
-            if (!FileReadable(f))
-                fprintf(stderr, "kestal-tool script: cannot open '%s'; compiled as empty\n", f.c_str());
+            const std::string unreadable = UnreadableBecause(f);
+            if (!unreadable.empty())
+                fprintf(stderr, "kestal-tool script: '%s' %s; compiled as empty\n", f.c_str(), unreadable.c_str());
         }
         CompileScripts(files, player);
         fputs(DumpScriptStores().c_str(), stdout);

@@ -30,6 +30,9 @@ namespace {
 const char *const kSitePack = kDataPackName;
 // The one file every build of the web player has.
 const char kEngineMark[] = "kestal.wasm";
+// What a site cannot start without: the page, its script, the engine's
+// loader and the engine (the pack is the game's own).
+const char *const kSitePlayerFiles[] = { "index.html", "kestal-page.js", "kestal.js", kEngineMark };
 
 bool IsFile(const fs::path &p)
 {
@@ -122,6 +125,12 @@ bool WebSiteFiles(const std::string &engineDir, const std::string &gameDir, std:
         if (IsFile(p) && p.filename() != kSitePack && p.extension() != ".tmp")
             engineFiles.push_back(p);
     }
+    for (const char *need : kSitePlayerFiles)
+        if (!IsFile(fs::path(engineDir) / need)) {
+            *error = engineDir + ": the web player has no " + need +
+                     ", so a site could not start; build it again with scripts/build-web.sh";
+            return false;
+        }
     std::sort(engineFiles.begin(), engineFiles.end());
     PackFile pack;
     pack.path = kSitePack;
@@ -158,8 +167,9 @@ bool WriteWebSite(const std::string &engineDir, const std::string &gameDir, cons
     // through.
     for (const PackFile &f : files) {
         const std::string path = (fs::path(outDir) / f.path).string();
-        if (!ReplaceFile(path, f.data)) {
-            *error = path + ": cannot write";
+        std::string why;
+        if (!ReplaceFile(path, f.data, &why)) {
+            *error = path + ": " + why;
             return false;
         }
     }

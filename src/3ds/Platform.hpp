@@ -142,6 +142,23 @@ bool PlatformResolvePath(const char *path, char *dest, int capacity);
 // value. For a file *size (if given) is its size in bytes. Opening a pipe or
 // a device with fopen may block or never end, so callers ask first.
 int PlatformPathKind(const char *path, long long *size);
+// Opens path for reading when it is a regular file (a link counting as its
+// target); *size (if given) is its size. What is checked is what was opened,
+// and the open itself never waits on a pipe or a device, so nothing put
+// under the name after a look can block the reader. Null for anything else;
+// *kind (if given) says what path was, a PlatformEntryKinds value.
+FILE *PlatformOpenFile(const char *path, long long *size, int *kind);
+// As PlatformOpenFile, for a file that must lie inside the folder root (an
+// absolute path with every link followed): the folders on path's way are
+// followed and must end inside root, and the last part must not be a link,
+// so a file or folder swapped for a link out of root after it was looked at
+// is not opened through it.
+FILE *PlatformOpenFileInside(const char *path, const char *root, long long *size);
+// The hosts' own output files, written as they go (frame hashes, traces):
+// opens path for writing from its start when it is a regular file or can be
+// created as one, never waiting on a pipe or a device. Null otherwise, with
+// errno saying why (EINVAL for what is no regular file).
+FILE *PlatformCreateOutput(const char *path);
 
 // Creates a new file beside finalPath under a name no other file has (never
 // following or reusing what is there), for writing; its name goes to

@@ -2,6 +2,7 @@
 // checking each before the mixer sees it, and playing them through the mixer.
 #include "audio/Audio.hpp"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -46,11 +47,32 @@ static void ResetChannelRecord(ChannelInfo *channel)
 
 // Reads the whole of the file LoadFile just opened into a fresh buffer and
 // closes it. Pack-stored audio is kept plain in the pack, so what the reader
-// hands back (complemented once) is complemented again here.
-static byte *ReadWholeOpenFile(const FileInfo &info, int *length)
+// hands back (complemented once) is complemented again here. The size and
+// the signature are looked at first: a file of gigabytes, or one that is no
+// sound at all, is refused (*why) before anything is held of it.
+static byte *ReadWholeOpenFile(const FileInfo &info, int *length, const char **why)
 {
     *length = 0;
+    *why = nullptr;
     if (info.fileSize <= 0) {
+        CloseFile();
+        return nullptr;
+    }
+    if (info.fileSize > SOUNDFILE_SIZE_MAX) {
+        static char tooLarge[80];
+        snprintf(tooLarge, sizeof(tooLarge), "%d bytes, more than the %d a sound file may have", info.fileSize,
+                 SOUNDFILE_SIZE_MAX);
+        *why = tooLarge;
+        CloseFile();
+        return nullptr;
+    }
+    byte head[4] = {};
+    const int headLength = info.fileSize < 4 ? info.fileSize : 4;
+    FileRead(head, headLength);
+    if (info.encrypted)
+        for (byte &b : head) b = (byte)~b;
+    if (headLength < 4 || (memcmp(head, "RIFF", 4) != 0 && memcmp(head, "OggS", 4) != 0)) {
+        *why = "neither WAV nor Ogg Vorbis";
         CloseFile();
         return nullptr;
     }
@@ -59,11 +81,12 @@ static byte *ReadWholeOpenFile(const FileInfo &info, int *length)
         CloseFile();
         return nullptr;
     }
-    FileRead(buffer, info.fileSize);
+    memcpy(buffer, head, 4);
+    FileRead(buffer + 4, info.fileSize - 4);
     CloseFile();
     if (info.encrypted) {
         // Word at a time: music files run to megabytes.
-        int i = 0;
+        int i = 4;
         for (; i + 8 <= info.fileSize; i += 8) {
             uint64_t w;
             memcpy(&w, buffer + i, 8);
@@ -225,9 +248,13 @@ void LoadSfx(char *filePath, byte sfxID)
     if (!LoadFile(fullPath, &info))
         return;
     int length = 0;
-    byte *buffer = ReadWholeOpenFile(info, &length);
+    const char *unread = nullptr;
+    byte *buffer = ReadWholeOpenFile(info, &length, &unread);
     if (!buffer) {
-        printLog("Unable to read sfx: %s", info.fileName);
+        if (unread)
+            printLog("Sound effect %s refused: %s", fullPath, unread);
+        else
+            printLog("Unable to read sfx: %s", info.fileName);
         return;
     }
 
@@ -414,7 +441,8 @@ bool PlayMusic(int track)
     if (!LoadFile(slot->fileName, &info))
         return true;
     int length = 0;
-    byte *buffer = ReadWholeOpenFile(info, &length);
+    const char *unread = nullptr;
+    byte *buffer = ReadWholeOpenFile(info, &length, &unread);
 
     // The slot's previous music may be what is playing; stop it before its
     // bytes go.
@@ -424,7 +452,10 @@ bool PlayMusic(int track)
     SoundFileInfo sound;
     const char *refusal = buffer ? CheckSoundFile(buffer, length, &sound) : nullptr;
     if (!buffer) {
-        printLog("Unable to read music: %s", slot->fileName);
+        if (unread)
+            printLog("Music %s refused: %s", slot->fileName, unread);
+        else
+            printLog("Unable to read music: %s", slot->fileName);
     }
     else if (refusal) {
         printLog("Music %s refused: %s", slot->fileName, refusal);

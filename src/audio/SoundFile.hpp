@@ -16,6 +16,10 @@ enum SoundFileKinds {
 #define SOUNDFILE_CHANNELS_MAX 2
 #define SOUNDFILE_RATE_MIN 4000
 #define SOUNDFILE_RATE_MAX 192000
+// The largest sound or music file read: every file is held whole while it
+// plays, so a larger one is refused by its size (said in the log) before any
+// of it is read. A ten-minute Ogg track takes a tenth of it.
+#define SOUNDFILE_SIZE_MAX (64 << 20)
 
 struct SoundFileInfo {
     int kind;

@@ -63,6 +63,20 @@ bool forceFolder = false;
 
 static inline bool PackMode() { return usingBinFile && !forceFolder; }
 
+// A mod's file is opened only inside its mod's folder: one swapped for a
+// link out of it while the game runs is not read through. (Every file the
+// mod scan maps lies inside its mod's root; a list made by hand without
+// roots is opened as it stands.)
+static FILE *OpenModFile(const char *hostPath)
+{
+    for (int m = 0; m < modCount && m < MOD_LIST_SIZE; ++m) {
+        const std::string &root = modList[m].root;
+        if (!root.empty() && strncmp(hostPath, root.c_str(), root.size()) == 0 && hostPath[root.size()] == '/')
+            return PlatformOpenFileInside(hostPath, root.c_str(), nullptr);
+    }
+    return PlatformOpenFile(hostPath, nullptr, nullptr);
+}
+
 // Host file size, or -1 when it cannot be told or is too big for the reader's
 // 32-bit positions.
 static int HostFileSize(FILE *f)
@@ -416,8 +430,8 @@ bool LoadFile(const char *filePath, FileInfo *fileInfo)
         StrCopy(fileInfo->fileName, filePathBuf);
         StrCopy(fileName, filePathBuf);
         // Opening a pipe would block and a device may never end.
-        if (PlatformPathKind(fileInfo->fileName, nullptr) == PLATFORM_ENTRY_FILE)
-            cFileHandle = fopen(fileInfo->fileName, "rb");
+        cFileHandle = fileInfo->isMod ? OpenModFile(fileInfo->fileName)
+                                      : PlatformOpenFile(fileInfo->fileName, nullptr, nullptr);
         if (!cFileHandle) {
             printLog("Couldn't load file '%s'", filePathBuf);
             return fileInfo->isMod && LoadWithoutMods(filePath, fileInfo);
@@ -517,7 +531,8 @@ void SetFileInfo(FileInfo *fileInfo)
     }
     else {
         StrCopyCut(fileName, fileInfo->fileName, (int)sizeof(fileName));
-        cFileHandle = fopen(fileInfo->fileName, "rb");
+        cFileHandle = fileInfo->isMod ? OpenModFile(fileInfo->fileName)
+                                      : PlatformOpenFile(fileInfo->fileName, nullptr, nullptr);
         virtualFileOffset = 0;
         fileSize = fileInfo->fileSize;
         if (!cFileHandle)

@@ -84,6 +84,9 @@ struct ModInfo {
     // never builds a string.
     std::map<std::string, std::string, std::less<>> fileMap;
     std::string folder;
+    // The mod's folder, every link followed: each of its files is opened
+    // only inside it (PlatformOpenFileInside).
+    std::string root;
     bool active;
 };
 

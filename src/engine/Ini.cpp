@@ -20,7 +20,8 @@ static void ResetItem(ConfigItem *item)
 }
 
 IniParser::IniParser(int capacity_)
-    : items(new ConfigItem[capacity_ > 0 ? capacity_ : 1]), count(0), capacity(capacity_ > 0 ? capacity_ : 1)
+    : items(new ConfigItem[capacity_ > 0 ? capacity_ : 1]), count(0), capacity(capacity_ > 0 ? capacity_ : 1),
+      dropped(0)
 {
     for (int i = 0; i < capacity; ++i) ResetItem(&items[i]);
 }
@@ -104,7 +105,7 @@ void IniParser::ParseLine(const char *line, char *section, bool *hasSection)
         default: return;
     }
     if (count >= capacity) {
-        printLog("Settings: more than %d entries, '%s' ignored", capacity, key);
+        ++dropped;
         return;
     }
     if (StrLength(key) > 63) {
@@ -122,9 +123,7 @@ void IniParser::ParseLine(const char *line, char *section, bool *hasSection)
 IniParser::IniParser(const char *filename, int capacity_) : IniParser(capacity_)
 {
     long long size = 0;
-    FILE *f = nullptr;
-    if (PlatformPathKind(filename, &size) == PLATFORM_ENTRY_FILE)
-        f = fopen(filename, "rb");
+    FILE *f = PlatformOpenFile(filename, &size, nullptr);
     if (!f) {
         printLog("ERROR: Couldn't open file '%s'!", filename);
         return;
@@ -144,6 +143,9 @@ IniParser::IniParser(const char *filename, int capacity_) : IniParser(capacity_)
     }
     if (anyCut)
         printLog("Settings: lines longer than %d characters were cut", INI_LINE_MAX);
+    if (dropped)
+        printError("'%s' has more than the %d entries read from it; the %d after them are ignored", filename, capacity,
+                   dropped);
     fclose(f);
 }
 

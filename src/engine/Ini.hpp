@@ -54,6 +54,9 @@ public:
     // Entries the table holds: INI_ITEM_COUNT for the settings, more for a
     // file with one entry per mod.
     int capacity;
+    // Entries of the file read past capacity, and so not kept (the reader
+    // says so in one line on stderr).
+    int dropped;
 
     explicit IniParser(int capacity = INI_ITEM_COUNT);
     // Reads only a regular file (a pipe or device could block or never end),

@@ -23,6 +23,7 @@ static const char kModConfigName[] = "modconfig.ini";
 
 // <home>/mods with every link followed; nothing a mod uses may lie outside it.
 static char modsRoot[MOD_RESOLVED_BUFFER];
+static bool modsLeadOut = false;
 static bool modsFolderFound = false;
 // What modconfig.ini says, or the MODS screen last chose, per listed mod.
 static bool modSavedActive[MOD_LIST_SIZE];
@@ -52,12 +53,24 @@ static bool JoinPath(char *dest, const char *a, const char *b)
     return n >= 0 && n <= MOD_PATH_MAX;
 }
 
+// <home>/mods, which must lie inside the home folder: a mods folder that is
+// a link out of it would have mods read, and modconfig.ini written, outside.
 static bool FindModsRoot()
 {
     char path[sizeof(basePath) + 8];
     snprintf(path, sizeof(path), "%smods", basePath);
-    return PlatformResolvePath(path, modsRoot, (int)sizeof(modsRoot));
+    modsLeadOut = false;
+    if (!PlatformResolvePath(path, modsRoot, (int)sizeof(modsRoot)))
+        return false;
+    char home[MOD_RESOLVED_BUFFER];
+    snprintf(path, sizeof(path), "%s.", basePath);
+    modsLeadOut = !PlatformResolvePath(path, home, (int)sizeof(home)) || !Inside(modsRoot, home);
+    if (modsLeadOut)
+        modsRoot[0] = 0;
+    return !modsLeadOut;
 }
+
+static const char kModsLeadOut[] = "the mods folder is a link out of the home folder; no mod is read from it";
 
 static bool FolderNameProblem(const char *folder, char *why, int capacity)
 {
@@ -179,7 +192,12 @@ static bool ReadModFolder(const char *folder, ModInfo *mod, char *dataDir, char 
     IniParser parser(iniPath);
     char name[sizeof(ConfigItem::value)] = "";
     if (!parser.GetString("Mod", "Name", name) || !name[0]) {
-        snprintf(why, (size_t)capacity, "its mod.ini has no Name in [Mod]");
+        if (parser.dropped)
+            snprintf(why, (size_t)capacity,
+                     "its mod.ini has no Name in [Mod] among the first %d entries, all that is read of it",
+                     parser.capacity);
+        else
+            snprintf(why, (size_t)capacity, "its mod.ini has no Name in [Mod]");
         return false;
     }
 
@@ -211,7 +229,7 @@ static bool ReadModFolder(const char *folder, ModInfo *mod, char *dataDir, char 
 bool CheckModFolder(const char *folder, char *why, int capacity)
 {
     if (!FindModsRoot()) {
-        snprintf(why, (size_t)capacity, "there is no mods folder in the home folder");
+        snprintf(why, (size_t)capacity, "%s", modsLeadOut ? kModsLeadOut : "there is no mods folder in the home folder");
         return false;
     }
     char dataDir[MOD_PATH_BUFFER];
@@ -237,7 +255,7 @@ static void AddModFile(ModScan *scan, const char *logical, const char *host, lon
         printLog("Mod '%s': '%.96s' skipped: it is larger than the reader's 2 GiB", mod, logical);
         return;
     }
-    FILE *f = fopen(host, "rb");
+    FILE *f = PlatformOpenFileInside(host, scan->root, nullptr);
     if (!f) {
         printLog("Mod '%s': '%.96s' skipped: it cannot be read", mod, logical);
         return;
@@ -339,12 +357,47 @@ static void ReadModConfig(const PlatformFolderEntry *entry)
     }
 }
 
+// The list is full at entry `first`: what is left out is said, always (a
+// player who drops in one mod too many must learn why it does nothing), and
+// each mod asked for this run among them by name.
+static void LeaveOutTheRest(PlatformFolder *list, const char *first)
+{
+    int rest = 1;
+    PlatformFolderEntry entry;
+    char last[sizeof(entry.name)];
+    StrCopyCut(last, first, (int)sizeof(last));
+    auto requested = [](const char *name) {
+        for (int r = 0; r < modRequestCount; ++r)
+            if (strcmp(modRequests[r], name) == 0)
+                return true;
+        return false;
+    };
+    bool firstRequested = requested(first);
+    while (PlatformReadFolder(list, &entry)) {
+        if (entry.name[0] == '.' || entry.kind != PLATFORM_ENTRY_FOLDER)
+            continue;
+        ++rest;
+        StrCopyCut(last, entry.name, (int)sizeof(last));
+        if (requested(entry.name))
+            printError("Mods: '%.64s', asked for this run, is past the %d mods the list holds; it is left out",
+                       entry.name, MOD_LIST_SIZE);
+    }
+    if (firstRequested)
+        printError("Mods: '%.64s', asked for this run, is past the %d mods the list holds; it is left out", first,
+                   MOD_LIST_SIZE);
+    printError("Mods: the list holds %d mods; %d folder%s from '%.64s' to '%.64s' %s left out", MOD_LIST_SIZE, rest,
+               rest == 1 ? "" : "s", first, last, rest == 1 ? "is" : "are");
+}
+
 void initMods()
 {
     ClearModList();
     // Most games have no mods folder; that is no error.
-    if (!FindModsRoot())
+    if (!FindModsRoot()) {
+        if (modsLeadOut)
+            printError("Mods: %s, and modconfig.ini is not written there", kModsLeadOut);
         return;
+    }
     PlatformFolder *list = PlatformOpenFolder(modsRoot);
     if (!list) {
         printLog("Mods: the mods folder cannot be read");
@@ -377,12 +430,14 @@ void initMods()
         }
         if (modCount >= MOD_LIST_SIZE) {
             printLog("Mods: more than %d mods; '%.64s' and the rest left out", MOD_LIST_SIZE, entry.name);
+            LeaveOutTheRest(list, entry.name);
             break;
         }
         ModInfo *mod = &modList[modCount];
         *mod = found;
         char modDir[MOD_PATH_BUFFER];
         JoinPath(modDir, modsRoot, entry.name);
+        mod->root = modDir;
         ModScan scan = { mod, modDir, 0, false };
         ScanModFolder(&scan, dataDir, kDataRootName, 0);
         int files = (int)mod->fileMap.size();

@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "3ds/Log.hpp"
@@ -65,6 +66,74 @@ int Cut(const SettingRow &row, int value)
     return cut;
 }
 
+// A whole number as the file must spell it: an optional sign and decimal
+// digits, nothing after them but spaces, within an int. atoi would take "4e2" as 4 and
+// wrap 4294967696 to 400 without a word.
+bool ParseWhole(const char *text, int *value)
+{
+    const char *c = text;
+    const bool negative = *c == '-';
+    if (*c == '-' || *c == '+')
+        ++c;
+    if (*c < '0' || *c > '9')
+        return false;
+    long long v = 0;
+    for (; *c >= '0' && *c <= '9'; ++c) {
+        v = v * 10 + (*c - '0');
+        if (v > 2147483648ll)
+            return false;
+    }
+    while (*c == ' ')
+        ++c;
+    if (*c)
+        return false;
+    v = negative ? -v : v;
+    if (v > 2147483647ll)
+        return false;
+    *value = (int)v;
+    return true;
+}
+
+// A fraction as strtod reads it, with nothing after it but spaces, and
+// within reason (no infinity, no NaN).
+bool ParseFraction(const char *text, float *value)
+{
+    char *end = nullptr;
+    const double v = strtod(text, &end);
+    while (*end == ' ')
+        ++end;
+    if (end == text || *end || !(v >= -1e9 && v <= 1e9))
+        return false;
+    *value = (float)v;
+    return true;
+}
+
+// A row's value from the file when it has one that reads as its kind; a
+// value that does not is said, and the row keeps its default.
+bool GetWhole(IniParser *ini, const SettingRow &row, int *value)
+{
+    char text[256];
+    if (!ini->GetString(row.section, row.key, text))
+        return false;
+    if (ParseWhole(text, value))
+        return true;
+    printError("settings.ini: [%s] %s=%s is not a whole number from -2147483648 to 2147483647; using %d",
+               row.section, row.key, text, row.defaultValue);
+    return false;
+}
+
+bool GetFraction(IniParser *ini, const SettingRow &row, float *value)
+{
+    char text[256];
+    if (!ini->GetString(row.section, row.key, text))
+        return false;
+    if (ParseFraction(text, value))
+        return true;
+    printError("settings.ini: [%s] %s=%s is not a number; using %g", row.section, row.key, text,
+               row.defaultValue / 100.0);
+    return false;
+}
+
 void SetDefault(const SettingRow &row, void *target)
 {
     switch (row.kind) {
@@ -88,14 +157,15 @@ void Read(IniParser *ini, const SettingRow &row)
             break;
         case SETTING_INT: {
             int *value = (int *)row.target;
-            if (!ini->GetInteger(s, k, value))
+            if (!GetWhole(ini, row, value))
                 *value = row.defaultValue;
             *value = Cut(row, *value);
             break;
         }
         case SETTING_BYTE: {
             int value = row.defaultValue;
-            ini->GetInteger(s, k, &value);
+            if (!GetWhole(ini, row, &value))
+                value = row.defaultValue;
             // Cut while it is an int: 257 must not come out as 1.
             *(uint8_t *)row.target = (uint8_t)Cut(row, value);
             break;
@@ -110,7 +180,8 @@ void Read(IniParser *ini, const SettingRow &row)
         }
         case SETTING_VOLUME: {
             float fraction = (float)row.defaultValue / 100.0f;
-            ini->GetFloat(s, k, &fraction);
+            if (!GetFraction(ini, row, &fraction))
+                fraction = (float)row.defaultValue / 100.0f;
             int value = (int)(fraction * 100);
             *(int *)row.target = value < row.low ? row.low : value > row.high ? row.high : value;
             break;

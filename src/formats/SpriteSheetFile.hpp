@@ -12,6 +12,9 @@
 // "GIF89a", skipped; then the logical screen's width and height, 16-bit
 // little-endian each, which are the sheet's size.
 constexpr int kGifSignatureBytes = 6;
+// The two signatures there are; a sheet that starts otherwise is no GIF.
+constexpr char kGifSignature87[] = "GIF87a";
+constexpr char kGifSignature89[] = "GIF89a";
 constexpr int kGifMaxSide = kMaxWordValue;
 // The screen's flags, and an image's: bit 7 says a colour table follows,
 // of 2 << (the low three bits) entries, so a full palette is size bits 7.

@@ -164,6 +164,16 @@ static GFXSurface *OpenSheetFile(const char *filePath, byte sheetID)
     return surface;
 }
 
+// A sheet file that is refused after its slot was named gives the slot back.
+static int RefuseSheet(GFXSurface *surface, const char *filePath, const char *why)
+{
+    printLog("Sheet '%s' refused: %s", filePath, why);
+    surface->fileName[0] = 0;
+    surface->width = surface->height = 0;
+    CloseFile();
+    return 0;
+}
+
 int LoadGIFFile(const char *filePath, byte sheetID)
 {
     GFXSurface *surface = OpenSheetFile(filePath, sheetID);
@@ -171,9 +181,13 @@ int LoadGIFFile(const char *filePath, byte sheetID)
         return 0;
 
     // Past the signature: read rather than sought, as the first read fills
-    // the reader's buffer from the start anyway.
+    // the reader's buffer from the start anyway. Checked first, so that no
+    // other file is walked through looking for a picture.
     byte signature[kGifSignatureBytes];
     FileRead(signature, kGifSignatureBytes);
+    if (memcmp(signature, kGifSignature87, kGifSignatureBytes) != 0 &&
+        memcmp(signature, kGifSignature89, kGifSignatureBytes) != 0)
+        return RefuseSheet(surface, filePath, "it does not start with a GIF signature");
     surface->width = ReadU16LE();
     surface->height = ReadU16LE();
 
@@ -184,7 +198,8 @@ int LoadGIFFile(const char *filePath, byte sheetID)
     // A file without a picture decodes what the end of the file gives, as
     // one cut short does.
     bool interlaced = false;
-    ReadGifImageHeader(&interlaced);
+    if (!ReadGifImageHeader(&interlaced) && !ReachedEndOfFile())
+        return RefuseSheet(surface, filePath, "no image in the first megabyte after its header");
 
     if (PlaceSheet(surface, "WARNING: Exceeded max gfx surface size!"))
         ReadGifPictureData(surface->width, surface->height, interlaced, graphicData, surface->dataPosition);
@@ -206,8 +221,9 @@ static bool IsGifExtensionLabel(byte label)
 bool ReadGifImageHeader(bool *interlaced)
 {
     *interlaced = false;
+    const size_t from = GetFilePosition();
     for (;;) {
-        if (ReachedEndOfFile())
+        if (ReachedEndOfFile() || GetFilePosition() - from > (size_t)kGifHeaderWalkMax)
             return false;
         const byte b = ReadByte();
         if (b == (byte)kGifImageSeparator)
@@ -297,6 +313,14 @@ int LoadGFXFile(const char *filePath, byte sheetID)
     bool cut = false;
     bool ended = false;
     while (!ReachedEndOfFile()) {
+        // The sheet is full: anything but the end marker is cut, and not
+        // read through to its end (a file of gigabytes would take minutes).
+        if (written >= limit) {
+            // Never read past the end here: that would mark the file short.
+            ended = ReadByte() == 0xFF && !ReachedEndOfFile() && ReadByte() == 0xFF;
+            cut = !ended;
+            break;
+        }
         byte b = ReadByte();
         if (b != 0xFF) {
             if (written < limit)

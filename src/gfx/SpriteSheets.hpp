@@ -70,8 +70,12 @@ int GifTableEntries(byte flags);
 // From just after the global colour table: passes over each extension by its
 // blocks (any other byte alone, as damage) up to the image separator, reads
 // the image's frame and flags and skips its local colour table. False, with
-// the cursor at the end, when the file ends before a separator.
+// the cursor at the end, when the file ends before a separator; false too
+// when none comes within kGifHeaderWalkMax bytes, so that no file of any
+// size is walked through looking for one.
 bool ReadGifImageHeader(bool *interlaced);
+// Real files keep their extensions to a few kilobytes.
+constexpr long long kGifHeaderWalkMax = 1 << 20;
 
 void ReadGifPictureData(int width, int height, bool interlaced, byte *gfxData, int offset);
 void InitGifDecoder();

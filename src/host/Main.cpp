@@ -2,6 +2,7 @@
 // are one table (parsed from it, --help printed from it); then the dev
 // session, the output files and the run, each a function of its own.
 
+#include <errno.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -393,18 +394,61 @@ int SetUpGame(CommandLine *run)
 
 // ---- the output files ----
 
+// A file the run writes line by line (frame hashes, the trace). A line that
+// cannot be written (a full disk) is not the end of the run: the first
+// failure's reason is kept, and the close reports the file as incomplete
+// and fails the run.
+struct OutputFile {
+    FILE *f = nullptr;
+    std::string path;
+    int error = 0;
+
+    // Only a regular file (or a new one) is taken, so a pipe or device of
+    // that name cannot block the run; false, said in one line, otherwise.
+    bool Open(const std::string &name)
+    {
+        path = name;
+        f = PlatformCreateOutput(path.c_str());
+        if (f)
+            return true;
+        // A pipe nobody reads from is refused by the open itself (ENXIO).
+        const int err = errno, kind = PlatformPathKind(path.c_str(), nullptr);
+        const bool notFile = err == EINVAL || kind == PLATFORM_ENTRY_FOLDER || kind == PLATFORM_ENTRY_OTHER;
+        fprintf(stderr, "kestal: cannot write '%s': %s\n", path.c_str(), notFile ? "not a regular file" : strerror(err));
+        return false;
+    }
+    void Line(const std::string &text)
+    {
+        if (fprintf(f, "%s\n", text.c_str()) < 0 && !error)
+            error = errno ? errno : EIO;
+    }
+    // False, said in one line, when any of the file was lost.
+    bool Close()
+    {
+        if (!f)
+            return true;
+        if (fflush(f) != 0 && !error)
+            error = errno ? errno : EIO;
+        if (ferror(f) && !error)
+            error = EIO;
+        if (fclose(f) != 0 && !error)
+            error = errno ? errno : EIO;
+        f = nullptr;
+        if (error)
+            fprintf(stderr, "kestal: cannot write '%s': %s; the file is incomplete\n", path.c_str(), strerror(error));
+        return !error;
+    }
+};
+
 // The trace goes out through the engine's hook, a plain function.
-FILE *traceOut = nullptr;
+OutputFile traceOut;
 
 // The engine hands over the fields of each stage step; the logic step number
 // is the host's to know.
-void WriteTraceLine(const char *fields)
-{
-    fprintf(traceOut, "%s\n", host::TraceLineText(host::StepCount(), fields).c_str());
-}
+void WriteTraceLine(const char *fields) { traceOut.Line(host::TraceLineText(host::StepCount(), fields)); }
 
 struct Outputs {
-    FILE *hash = nullptr;
+    OutputFile hash;
     // The buttons of step i at i - 1: a rewind or a loaded state moves the
     // step, so the recording is the run as it finally went (the steps
     // before a loaded state hold none), and replays as that run.
@@ -437,15 +481,11 @@ int OpenOutputs(CommandLine *run, Outputs *out)
     for (auto &s : run->saveStates)
         for (auto &f : s.second) f = OutPath(f);
 
-    if (!run->hashFile.empty() && !(out->hash = fopen(run->hashFile.c_str(), "w"))) {
-        fprintf(stderr, "kestal: cannot write '%s'\n", run->hashFile.c_str());
+    if (!run->hashFile.empty() && !out->hash.Open(run->hashFile))
         return 1;
-    }
-    if (!run->traceFile.empty() && !(traceOut = fopen(run->traceFile.c_str(), "w"))) {
-        fprintf(stderr, "kestal: cannot write '%s'\n", run->traceFile.c_str());
+    if (!run->traceFile.empty() && !traceOut.Open(run->traceFile))
         return 1;
-    }
-    if (traceOut)
+    if (traceOut.f)
         stageTraceHook = WriteTraceLine;
     if (!run->dumpDir.empty() && !IsDirectory(run->dumpDir) && mkdir(run->dumpDir.c_str(), 0777) != 0) {
         fprintf(stderr, "kestal: cannot create '%s'\n", run->dumpDir.c_str());
@@ -458,10 +498,10 @@ int OpenOutputs(CommandLine *run, Outputs *out)
 void WriteFrameOutputs(const CommandLine &run, Outputs *out, long step)
 {
     ++out->presented;
-    if (out->hash) {
+    if (out->hash.f) {
         std::vector<uint16_t> frame;
         host::ReadPresentedFrame(SCREEN_XSIZE, frame);
-        fprintf(out->hash, "%s\n", host::HashLineText(step, host::FrameHash(frame.data(), frame.size())).c_str());
+        out->hash.Line(host::HashLineText(step, host::FrameHash(frame.data(), frame.size())));
     }
     auto it = run.screenshots.find(step);
     if (it != run.screenshots.end()) {
@@ -511,7 +551,7 @@ int Run(const CommandLine &run, const char *startedIn, Outputs *out)
             out->recorded.resize(step > 0 ? (size_t)(step - 1) : 0);
             out->recorded.push_back(held);
         });
-    if (out->hash || !run.screenshots.empty() || !run.dumpDir.empty())
+    if (out->hash.f || !run.screenshots.empty() || !run.dumpDir.empty())
         host::SetPresentHook([&run, out](long step) { WriteFrameOutputs(run, out, step); });
 
     // The console's program body in its two halves, the window opened
@@ -541,16 +581,17 @@ int Run(const CommandLine &run, const char *startedIn, Outputs *out)
         if (host::WriteScreenPNG(shot))
             fprintf(stderr, "kestal: the last frame is in %s\n", shot.c_str());
     }
-    if (out->hash)
-        fclose(out->hash);
-    if (traceOut)
-        fclose(traceOut);
+    bool written = out->hash.Close();
+    written &= traceOut.Close();
     host::ReplayRecorder recorder;
     for (uint32_t held : out->recorded) recorder.Add(held);
-    if (!run.recordFile.empty() && !recorder.WriteTo(run.recordFile)) {
-        fprintf(stderr, "kestal: cannot write '%s'\n", run.recordFile.c_str());
+    std::string why;
+    if (!run.recordFile.empty() && !recorder.WriteTo(run.recordFile, &why)) {
+        fprintf(stderr, "kestal: cannot write '%s': %s\n", run.recordFile.c_str(), why.c_str());
         return 1;
     }
+    if (!written)
+        return 1;
     if (host::WindowFailed())
         return 1;
     return status != 0 || out->failures || host::StatePlanFailures() ? 1 : 0;
@@ -567,9 +608,14 @@ int main(int argc, char **argv)
     int status = ParseCommandLine(argc, argv, &run);
     if (status != kGoOn)
         return status;
+    // Before the dev session makes its scratch folder: a signal during its
+    // first build must still let the folder go.
+    host::CatchEndingSignals();
     DevScratch scratch;
     if ((status = SetUpDev(&run, &scratch)) != kGoOn || (status = SetUpGame(&run)) != kGoOn)
         return status;
+    if (host::EndingSignalArrived())
+        return 0;
     Outputs out;
     if ((status = OpenOutputs(&run, &out)) != kGoOn)
         return status;

@@ -19,6 +19,9 @@ struct SpriteFrame;
 // One entry per object type: an entity's type indexes the list.
 #define OBJECTSCRIPT_COUNT OBJECT_COUNT
 #define SCRIPT_LINE_SIZE   (0x100)
+// The longest script file a stage load compiles: far past any script the
+// stores could hold compiled, and small enough that no file is read for long.
+#define SCRIPT_FILE_MAX    (4 << 20)
 // Code words one call may jump back over before it is ended (see
 // ScriptInternal.hpp). A loop over every entity slot with a 100-word body
 // uses about 120000; no script that ends on its own comes near this.

@@ -1268,6 +1268,15 @@ void ParseScriptFilePath(const char *filePath, int scriptID)
     FileInfo info;
     if (!LoadFile(filePath, &info))
         return;
+    if (info.fileSize > SCRIPT_FILE_MAX) {
+        lineNo = 0;
+        Diag(SCRIPTDIAG_ERROR, "the file has %d bytes, more than the %d a script may have; nothing of it is compiled",
+             info.fileSize, SCRIPT_FILE_MAX);
+        printLog("Script '%s' skipped: %d bytes, more than the %d a script may have", filePath, info.fileSize,
+                 SCRIPT_FILE_MAX);
+        CloseFile();
+        return;
+    }
     switchScanBytesLeft = (long long)SWITCH_SCAN_FACTOR * info.fileSize;
 
     parseMode = PARSEMODE_SCOPELESS;

@@ -61,6 +61,13 @@ bool PlatformReadFolder(PlatformFolder *, PlatformFolderEntry *) { return false;
 void PlatformCloseFolder(PlatformFolder *) {}
 bool PlatformResolvePath(const char *, char *, int) { return false; }
 int PlatformPathKind(const char *, long long *) { return PLATFORM_ENTRY_NONE; }
+FILE *PlatformOpenFileInside(const char *, const char *, long long *) { return nullptr; }
+FILE *PlatformOpenFile(const char *, long long *, int *kind)
+{
+    if (kind)
+        *kind = PLATFORM_ENTRY_NONE;
+    return nullptr;
+}
 FILE *PlatformCreateTempFile(const char *, char *, int) { return nullptr; }
 bool PlatformSyncFile(FILE *) { return false; }
 int PlatformReplaceFile(const char *, const char *, int) { return PLATFORM_WRITE_NOT_CREATED; }

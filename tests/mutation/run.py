@@ -36,15 +36,22 @@ def configure(build):
             sys.exit("configure failed:\n" + r.stdout)
 
 
-def build_and_test(build, jobs, exclude):
+def build_and_test(build, jobs, exclude, command=None):
     r = run(["cmake", "--build", build, "-j", str(jobs)])
     if r.returncode:
         return None, "does not build"
+    if command:
+        # A mutation outside what ctest runs names its own test command,
+        # run from the top folder: failing is being caught.
+        r = run(command, cwd=ROOT)
+        return ([" ".join(command[-1:])] if r.returncode else []), None
     cmd = ["ctest", "--test-dir", build, "-j", str(jobs), "--timeout", "120"]
     if exclude:
         cmd += ["-E", exclude]
     r = run(cmd)
-    failed = re.findall(r"^\s*\d+ - (\S+) \(", r.stdout, re.M)
+    # ctest lists skipped tests (a test that cannot run as root) the same
+    # way as failed ones; they are no failure.
+    failed = re.findall(r"^\s*\d+ - (\S+) \((?!Skipped)", r.stdout, re.M)
     return failed, None
 
 
@@ -60,7 +67,7 @@ def main():
     wanted = [w for w in args.only.split(",") if w] or [""]
     chosen = [m for m in MUTATIONS if any(w in m[0] for w in wanted)]
     if args.list:
-        for name, path, _, _ in chosen:
+        for name, path, *_ in chosen:
             print(f"{name:32} {path}")
         return 0
 
@@ -70,7 +77,7 @@ def main():
         sys.exit(f"the unmutated tree must build and pass first: {error or ', '.join(failed)}")
 
     survivors = 0
-    for name, path, original, mutated in chosen:
+    for name, path, original, mutated, *command in chosen:
         full = os.path.join(ROOT, path)
         with open(full, encoding="utf-8") as f:
             text = f.read()
@@ -82,7 +89,7 @@ def main():
         try:
             with open(full, "w", encoding="utf-8") as f:
                 f.write(text.replace(original, mutated))
-            failed, error = build_and_test(args.build, args.jobs, args.exclude)
+            failed, error = build_and_test(args.build, args.jobs, args.exclude, command[0] if command else None)
         finally:
             with open(full, "w", encoding="utf-8") as f:
                 f.write(text)

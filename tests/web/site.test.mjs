@@ -83,6 +83,8 @@ test('a pack or replay that cannot be used is said on the page', { timeout: 1200
     { query: 'pack=/extra/notapack.bin', says: /"\/extra\/notapack\.bin" could not be read/ },
     { query: 'input=/extra/bad.txt', says: /\/extra\/bad\.txt:2: unknown button 'JUMP'/ },
     { query: 'frames=ten', says: /frames must be a whole number/ },
+    // A run of no steps is no run: refused like any other count that is not one.
+    { query: 'frames=0', says: /frames must be a whole number of steps, not "0"/ },
   ];
   try {
     for (const { query, says } of cases) {

@@ -28,6 +28,94 @@ int PlatformPathKind(const char *path, long long *size)
     return PLATFORM_ENTRY_FILE;
 }
 
+FILE *PlatformOpenFile(const char *path, long long *size, int *kind)
+{
+    // O_NONBLOCK: opening a pipe for reading waits for a writer, and some
+    // devices wait too; the file is asked what it is only once it is open.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        if (fd >= 0)
+            close(fd);
+        if (kind)
+            *kind = PlatformPathKind(path, nullptr);
+        return nullptr;
+    }
+    const int what = S_ISDIR(st.st_mode)    ? PLATFORM_ENTRY_FOLDER
+                     : !S_ISREG(st.st_mode) ? PLATFORM_ENTRY_OTHER
+                                            : PLATFORM_ENTRY_FILE;
+    if (kind)
+        *kind = what;
+    FILE *f = nullptr;
+    if (what == PLATFORM_ENTRY_FILE && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
+        f = fdopen(fd, "rb");
+    if (!f) {
+        close(fd);
+        return nullptr;
+    }
+    if (size)
+        *size = (long long)st.st_size;
+    return f;
+}
+
+FILE *PlatformOpenFileInside(const char *path, const char *root, long long *size)
+{
+    const char *slash = strrchr(path, '/');
+    if (!slash || !slash[1])
+        return nullptr;
+    char parent[4096];
+    if (snprintf(parent, sizeof(parent), "%.*s", (int)(slash - path), path) >= (int)sizeof(parent))
+        return nullptr;
+    char *resolved = realpath(parent[0] ? parent : "/", nullptr);
+    if (!resolved)
+        return nullptr;
+    const size_t rootLength = strlen(root);
+    const bool inside = strncmp(resolved, root, rootLength) == 0 &&
+                        (resolved[rootLength] == '/' || resolved[rootLength] == 0);
+    char full[4096];
+    const bool fits = snprintf(full, sizeof(full), "%s/%s", resolved, slash + 1) < (int)sizeof(full);
+    free(resolved);
+    if (!inside || !fits)
+        return nullptr;
+    const int fd = open(full, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st;
+    FILE *f = nullptr;
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
+        f = fdopen(fd, "rb");
+    if (!f) {
+        if (fd >= 0)
+            close(fd);
+        return nullptr;
+    }
+    if (size)
+        *size = (long long)st.st_size;
+    return f;
+}
+
+FILE *PlatformCreateOutput(const char *path)
+{
+    // Not O_TRUNC: the file is emptied only once it is known to be a file.
+    const int fd = open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    FILE *f = nullptr;
+    if (ftruncate(fd, 0) == 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
+        f = fdopen(fd, "w");
+    if (!f) {
+        const int err = errno;
+        close(fd);
+        errno = err;
+    }
+    return f;
+}
+
 FILE *PlatformCreateTempFile(const char *finalPath, char *tempPath, int capacity)
 {
     // O_EXCL refuses any name that exists, a link included, so a file or link

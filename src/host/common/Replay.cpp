@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "3ds/Console.hpp"
+#include "3ds/Platform.hpp"
 #include "input/Input.hpp"
 #include "host/common/PrintableText.hpp"
 
@@ -145,36 +146,32 @@ bool ParseReplayText(const std::string &text, const std::string &name, std::vect
 bool LoadReplayFile(const std::string &path, std::vector<ReplayRun> *runs, std::string *error, long keepSteps)
 {
     // A pipe, a device or a folder is no replay: /dev/zero would be read
-    // without end.
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) {
-        *error = path + ": cannot read the replay file";
+    // without end, and opening a pipe waits for a writer.
+    long long size = 0;
+    int kind = PLATFORM_ENTRY_NONE;
+    FILE *f = PlatformOpenFile(path.c_str(), &size, &kind);
+    if (!f) {
+        *error = path + (kind == PLATFORM_ENTRY_FOLDER || kind == PLATFORM_ENTRY_OTHER
+                             ? ": the replay is not a regular file"
+                             : ": cannot read the replay file");
         return false;
     }
-    if (!S_ISREG(st.st_mode)) {
-        *error = path + ": the replay is not a regular file";
-        return false;
+    // The file may grow while it is read; the limit holds anyway.
+    std::string text;
+    char block[65536];
+    size_t got = 0;
+    bool tooLarge = size > kReplayFileMax;
+    while (!tooLarge && (got = fread(block, 1, sizeof(block), f)) > 0) {
+        text.append(block, got);
+        tooLarge = (long long)text.size() > kReplayFileMax;
     }
-    if (st.st_size > kReplayFileMax) {
+    const bool failed = ferror(f) != 0;
+    fclose(f);
+    if (tooLarge) {
         *error = path + ": the replay is larger than " + std::to_string(kReplayFileMax) + " bytes";
         return false;
     }
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-        *error = path + ": cannot read the replay file";
-        return false;
-    }
-    // The file may have grown since it was looked at; the limit holds anyway.
-    std::string text;
-    char block[65536];
-    while (f.read(block, sizeof(block)) || f.gcount() > 0) {
-        text.append(block, (size_t)f.gcount());
-        if ((long long)text.size() > kReplayFileMax) {
-            *error = path + ": the replay is larger than " + std::to_string(kReplayFileMax) + " bytes";
-            return false;
-        }
-    }
-    if (f.bad()) {
+    if (failed) {
         *error = path + ": cannot read the replay file";
         return false;
     }
@@ -230,14 +227,23 @@ std::string ReplayRecorder::Text() const
     return out;
 }
 
-bool ReplayRecorder::WriteTo(const std::string &path) const
+bool ReplayRecorder::WriteTo(const std::string &path, std::string *why) const
 {
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f)
+    // Written whole at the end, so through a new file put in its place: a
+    // pipe or device of that name is refused rather than opened.
+    long long size = 0;
+    const int kind = PlatformPathKind(path.c_str(), &size);
+    if (kind == PLATFORM_ENTRY_FOLDER || kind == PLATFORM_ENTRY_OTHER) {
+        *why = "not a regular file";
         return false;
-    std::string text = Text();
-    bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
-    return fclose(f) == 0 && ok;
+    }
+    const std::string text = Text();
+    switch (PlatformReplaceFile(path.c_str(), text.data(), (int)text.size())) {
+        case PLATFORM_WRITE_DONE: return true;
+        case PLATFORM_WRITE_NOT_CREATED: *why = "no new file can be made beside it"; return false;
+        case PLATFORM_WRITE_NOT_WRITTEN: *why = "its bytes could not be written (is the disk full?)"; return false;
+        default: *why = "the new file could not take its place"; return false;
+    }
 }
 
 uint64_t FrameHash(const uint16_t *pixels, size_t count)

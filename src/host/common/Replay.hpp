@@ -64,7 +64,9 @@ class ReplayRecorder
 public:
     void Add(uint32_t held);
     std::string Text() const;
-    bool WriteTo(const std::string &path) const;
+    // Replaces path with the recording in one step (a link there is
+    // replaced, not followed); false with *why when it cannot.
+    bool WriteTo(const std::string &path, std::string *why) const;
 
 private:
     std::vector<std::pair<long, std::string>> runs;

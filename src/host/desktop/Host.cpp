@@ -397,6 +397,16 @@ void SetPresentHook(std::function<void(long)> hook) { presentHook = std::move(ho
 
 long StepCount() { return steps; }
 
+void CatchEndingSignals()
+{
+    static const int kEnding[] = { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF };
+    for (int s : kEnding) signal(s, OnSignal);
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
+}
+
+bool EndingSignalArrived() { return signalled; }
+
 void Reset()
 {
     steps = 0;
@@ -451,8 +461,7 @@ void gfxInitDefault()
     UseStateSteps({ StepCount, SetStepCount, ResumeAt });
     const char *report = getenv("KESTAL_REPORT_FIRST_FRAME");
     reportFirstFrame = report && *report;
-    signal(SIGINT, OnSignal);
-    signal(SIGTERM, OnSignal);
+    CatchEndingSignals();
 
     if (options.headless) {
         setenv("SDL_VIDEODRIVER", "dummy", 1);

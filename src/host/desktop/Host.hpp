@@ -90,6 +90,14 @@ void Reset();
 void ResumeAt(long step, uint32_t held, uint32_t pressed);
 // Makes aptMainLoop() return false from now on.
 void RequestQuit();
+// Every signal whose default is to end the process (Ctrl+C, SIGTERM, a lost
+// terminal's SIGHUP, SIGQUIT, the alarms and user signals) ends the run after
+// the step in progress, through the normal shutdown; a closed pipe or a file
+// size limit makes the write fail instead, where it is reported. Set by the
+// console's start-up, and by kestal before anything of its own is made.
+void CatchEndingSignals();
+// True once one of those signals arrived (until Reset).
+bool EndingSignalArrived();
 // True when a window was asked for but no display could be opened, so the run
 // went on headless.
 bool FellBackToHeadless();

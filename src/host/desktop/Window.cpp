@@ -333,19 +333,24 @@ int DisplayHolding(const SDL_Rect &r)
 void LoadControllerDb(const std::string &home)
 {
     std::string path = home + "/gamecontrollerdb.txt";
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // Only a regular file: opening a pipe of that name would wait for ever.
+    long long size = 0;
+    int kind = PLATFORM_ENTRY_NONE;
+    FILE *in = PlatformOpenFile(path.c_str(), &size, &kind);
+    if (!in) {
+        if (kind == PLATFORM_ENTRY_FOLDER || kind == PLATFORM_ENTRY_OTHER)
+            fprintf(stderr, "kestal: %s is not a regular file; not read\n", path.c_str());
         return;
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    if (size < 0 || (size_t)size > kMaxControllerDbBytes) {
+    }
+    if (size < 0 || (unsigned long long)size > kMaxControllerDbBytes) {
         fprintf(stderr, "kestal: %s is larger than %zu bytes; not read\n", path.c_str(), kMaxControllerDbBytes);
+        fclose(in);
         return;
     }
     std::vector<char> text((size_t)size);
-    in.seekg(0);
-    in.read(text.data(), size);
-    if (!in)
+    const bool read = text.empty() || fread(text.data(), 1, text.size(), in) == text.size();
+    fclose(in);
+    if (!read)
         return;
     SDL_RWops *rw = SDL_RWFromConstMem(text.data(), (int)text.size());
     int added = rw ? SDL_GameControllerAddMappingsFromRW(rw, 1) : -1;

@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "3ds/Platform.hpp"
+
 namespace fs = std::filesystem;
 
 namespace tool {
@@ -40,13 +42,18 @@ bool Inside(const fs::path &root, const fs::path &p)
 // A regular file of at most kLargestJson bytes inside root, parsed.
 bool ReadJson(const fs::path &root, const fs::path &file, Json *out)
 {
-    struct stat st;
-    if (!Inside(root, file) || stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kLargestJson)
+    long long size = 0;
+    FILE *f = Inside(root, file) ? PlatformOpenFile(file.c_str(), &size, nullptr) : nullptr;
+    if (!f)
         return false;
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    std::string text;
+    char block[65536];
+    size_t got;
+    while (size <= kLargestJson && (long long)text.size() <= kLargestJson && (got = fread(block, 1, sizeof(block), f)) > 0)
+        text.append(block, got);
+    fclose(f);
+    if (size > kLargestJson || (long long)text.size() > kLargestJson)
         return false;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     *out = Json::parse(text, nullptr, false);
     return !out->is_discarded() && out->is_object();
 }

@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <errno.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@ void SourceWatcher::Stop()
     if (fd_ >= 0)
         close(fd_);
     fd_ = -1;
+    rootWd_ = -1;
     watches_ = 0;
     folders_.clear();
     listing_.clear();
@@ -63,10 +65,12 @@ bool SourceWatcher::WatchTree(const std::string &dir, int depth)
     if (depth > kMaxDepth || watches_ >= kMaxEntries)
         return false;
     const uint32_t mask = IN_CLOSE_WRITE | IN_MODIFY | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                          IN_DELETE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+                          IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
     int wd = inotify_add_watch(fd_, dir.c_str(), mask);
     if (wd < 0)
         return false;
+    if (depth == 0)
+        rootWd_ = wd;
     folders_[wd] = dir;
     ++watches_;
     DIR *d = opendir(dir.c_str());
@@ -113,6 +117,21 @@ bool SourceWatcher::Start(const std::string &root, bool polling)
     return true;
 }
 
+bool SourceWatcher::RewatchRoot()
+{
+    struct stat st;
+    if (stat(root_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    // Watches of the old folder's subfolders went with it; what is left of
+    // them names nothing now.
+    for (const auto &f : folders_) inotify_rm_watch(fd_, f.first);
+    folders_.clear();
+    watches_ = 0;
+    WatchTree(root_, 0);
+    fprintf(stderr, "kestal: the source folder %s is back; watching it again\n", root_.c_str());
+    return true;
+}
+
 bool SourceWatcher::Changed()
 {
     if (fd_ < 0) {
@@ -139,14 +158,27 @@ bool SourceWatcher::Changed()
             const std::string name = ev->len ? std::string(ev->name) : std::string();
             if (ev->len && IsIgnoredSourceName(name))
                 continue;
-            changed = true;
             auto folder = folders_.find(ev->wd);
+            // A watch taken back when the root was watched anew still
+            // reports its end, and events of the folder it watched.
+            if (folder == folders_.end())
+                continue;
+            changed = true;
             if ((ev->mask & IN_ISDIR) && (ev->mask & (IN_CREATE | IN_MOVED_TO)) && folder != folders_.end())
                 WatchTree(folder->second + "/" + name, 1);
+            // The root removed or moved away: a watch that followed it would
+            // see the wrong folder, and none sees one made again.
+            if (ev->wd == rootWd_ && (ev->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED))) {
+                inotify_rm_watch(fd_, rootWd_);
+                rootWd_ = -1;
+                fprintf(stderr, "kestal: the source folder %s is gone; waiting for it to come back\n", root_.c_str());
+            }
             if (ev->mask & IN_IGNORED)
                 folders_.erase(ev->wd);
         }
     }
+    if (rootWd_ < 0 && RewatchRoot())
+        changed = true;
     return changed;
 #else
     return false;

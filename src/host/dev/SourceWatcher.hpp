@@ -50,8 +50,14 @@ private:
     void List(const std::string &dir, int depth, Listing *out) const;
     bool WatchTree(const std::string &dir, int depth);
 
+    // Notifications: the root folder's own watch, gone when the folder was
+    // removed or moved away; a folder made again under its name is watched
+    // anew (RewatchRoot).
+    bool RewatchRoot();
+
     std::string root_;
     int fd_ = -1;
+    int rootWd_ = -1;
     size_t watches_ = 0;
     std::map<int, std::string> folders_;
     Listing listing_;
