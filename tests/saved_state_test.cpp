@@ -419,6 +419,8 @@ const char *const kNotState[][2] = {
     { "_ZN12_GLOBAL__N_19blockKindE", "the script compiler's working tables" },
     { "_ZN12_GLOBAL__N_19parseModeE", "the script compiler's working tables" },
     { "_ZZL14WriteTraceLinevE4line", "the text of the last trace line" },
+    { "_ZL11modsLeadOut", "whether the home folder's mods lead out of it (found with the mods, part of the identity)" },
+    { "_ZZL17ReadWholeOpenFileRK8FileInfoPiPPKcE8tooLarge", "the text of the last sound file refused as too large" },
     { "_ZN12_GLOBAL__N_112indexBucketsE", "the data pack's index, made when the pack opens" },
     { "_ZN12_GLOBAL__N_112indexEntriesE", "the data pack's index, made when the pack opens" },
     { "_ZN12_GLOBAL__N_110indexNamesE", "the data pack's index, made when the pack opens" },

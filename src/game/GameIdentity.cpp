@@ -34,13 +34,14 @@ struct Digest {
 void AddHostFile(Digest &d, const char *path)
 {
     long long size = 0;
-    const int kind = PlatformPathKind(path, &size);
-    d.AddNumber(kind);
-    if (kind != PLATFORM_ENTRY_FILE)
-        return;
-    FILE *f = fopen(path, "rb");
+    int kind = PLATFORM_ENTRY_NONE;
+    // What is read is what was looked at: a name swapped for a pipe in
+    // between cannot block the digest.
+    FILE *f = PlatformOpenFile(path, &size, &kind);
+    d.AddNumber(f ? PLATFORM_ENTRY_FILE : kind);
     if (!f) {
-        d.AddNumber(-1);
+        if (kind == PLATFORM_ENTRY_FILE)
+            d.AddNumber(-1);
         return;
     }
     static uint8_t chunk[1 << 16];

@@ -166,16 +166,20 @@ const char *LoadStateBytes(const uint8_t *data, size_t size, int restoreFlags, L
 const char *LoadStateFile(const char *path, int restoreFlags, LoadedState *loaded)
 {
     long long size = 0;
-    const int kind = PlatformPathKind(path, &size);
-    if (kind == PLATFORM_ENTRY_NONE)
-        return "there is no such file";
-    if (kind != PLATFORM_ENTRY_FILE)
-        return "it is not a regular file";
-    if (size > (long long)STATEHDR_SIZE + kStateMaxSize)
-        return "it is far larger than any saved state";
-    FILE *f = fopen(path, "rb");
-    if (!f)
+    int kind = PLATFORM_ENTRY_NONE;
+    // Opened before it is judged, so what is judged is what is read.
+    FILE *f = PlatformOpenFile(path, &size, &kind);
+    if (!f) {
+        if (kind == PLATFORM_ENTRY_NONE)
+            return "there is no such file";
+        if (kind != PLATFORM_ENTRY_FILE)
+            return "it is not a regular file";
         return "it cannot be read";
+    }
+    if (size > (long long)STATEHDR_SIZE + kStateMaxSize) {
+        fclose(f);
+        return "it is far larger than any saved state";
+    }
     uint8_t *data = (uint8_t *)malloc(size ? (size_t)size : 1);
     if (!data) {
         fclose(f);
