@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "BuildInternal.hpp"
+#include "host/dev/GameNames.hpp"
 #include "NearestName.hpp"
 #include "ScriptTool.hpp"
 #include "host/dev/TiledMap.hpp"
@@ -403,16 +404,6 @@ bool ValidText(Context &ctx, const std::string &file, const std::string &where, 
     return true;
 }
 
-bool ValidName(const std::string &s)
-{
-    if (s.empty())
-        return false;
-    for (char c : s)
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
-            return false;
-    return true;
-}
-
 // Scripts read an act's id as the number Stage.ActNo, which is 0 for an id
 // that is none: so an id is a whole number in digits, within an int.
 bool ActIdIsNumber(const std::string &id)
@@ -723,13 +714,13 @@ void BuildGameFilesUnguarded(build::Context &ctx)
                 GetBool(ctx, M, list[i], "highlight", where, &e.highlight, false);
                 if (!ok)
                     continue;
-                if (!ValidName(e.folder) || e.folder.size() > (size_t)kMaxStageFolder) {
+                if (!PlainSourceName(e.folder, kMaxStageFolder)) {
                     ctx.Error(M, where + ": folder " + Quoted(e.folder) + " must be 1 to " +
                                      std::to_string(kMaxStageFolder) +
                                      " letters, digits, '_' or '-' (a folder under stages/)");
                     continue;
                 }
-                if (!ValidName(e.id) || e.id.size() > (size_t)kMaxActId) {
+                if (!PlainSourceName(e.id, kMaxActId)) {
                     ctx.Error(M, where + ": act " + Quoted(e.id) + " must be 1 to " + std::to_string(kMaxActId) +
                                      " letters, digits, '_' or '-'");
                     continue;

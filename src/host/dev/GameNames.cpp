@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "3ds/Platform.hpp"
+#include "formats/StageFolder.hpp"
 
 namespace fs = std::filesystem;
 
@@ -56,17 +57,6 @@ bool ReadJson(const fs::path &root, const fs::path &file, Json *out)
         return false;
     *out = Json::parse(text, nullptr, false);
     return !out->is_discarded() && out->is_object();
-}
-
-// Stage folder names as the builder accepts them: no path, nothing to climb.
-bool PlainFolderName(const std::string &name)
-{
-    if (name.empty() || name.size() > 30)
-        return false;
-    for (char c : name)
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
-            return false;
-    return true;
 }
 
 // The name/script pairs of a "scripts" list; entries of another shape are
@@ -126,7 +116,7 @@ bool ReadGameNames(const std::string &src, GameNames *out, std::string *error)
             if (!entry.is_object() || f == entry.end() || !f->is_string())
                 continue;
             const std::string folder = f->get<std::string>();
-            if (!PlainFolderName(folder))
+            if (!PlainSourceName(folder, kMaxStageFolder))
                 continue;
             if (std::any_of(out->stages.begin(), out->stages.end(),
                             [&](const GameStageScripts &s) { return s.folder == folder; }))
@@ -170,6 +160,16 @@ std::vector<GameObjectType> TypesSeenBy(const GameNames &game, const std::string
         for (size_t i = 0; i < s->names.size(); ++i) out.push_back({s->names[i], first + (int)i, s->folder});
     }
     return out;
+}
+
+bool PlainSourceName(const std::string &name, size_t maxLength)
+{
+    if (name.empty() || name.size() > maxLength)
+        return false;
+    for (char c : name)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
+            return false;
+    return true;
 }
 
 } // namespace tool

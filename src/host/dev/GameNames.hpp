@@ -43,6 +43,11 @@ bool ReadGameNames(const std::string &src, GameNames *out, std::string *error);
 // types and every stage's own ones.
 std::vector<GameObjectType> TypesSeenBy(const GameNames &game, const std::string &script);
 
+// A name a game source folder may give a stage folder or an act: letters,
+// digits, '_' and '-' only (no path, nothing to climb), at most maxLength
+// characters (kMaxStageFolder, kMaxActId).
+bool PlainSourceName(const std::string &name, size_t maxLength);
+
 } // namespace tool
 
 #endif

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "formats/StageFolder.hpp"
 #include "host/dev/GameNames.hpp"
 
 namespace tiled {
@@ -19,16 +20,6 @@ namespace {
 
 // No map or tileset is larger; anything larger is not one.
 constexpr long long kLargestFile = 64 << 20;
-
-bool PlainName(const std::string &name)
-{
-    if (name.empty() || name.size() > 30)
-        return false;
-    for (char c : name)
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
-            return false;
-    return true;
-}
 
 std::string RealPath(const std::string &path)
 {
@@ -293,7 +284,7 @@ bool OpenAct(const std::string &srcIn, const std::string &stage, const std::stri
         ed.src += '/';
     ed.stage = stage;
     ed.act = act;
-    if (!PlainName(stage) || !PlainName(act)) {
+    if (!tool::PlainSourceName(stage, kMaxStageFolder) || !tool::PlainSourceName(act, kMaxActId)) {
         *error = "stage " + QuotedName(stage) + " act " + QuotedName(act) +
                  ": a stage folder and an act id are plain names (letters, digits, _ and -)";
         return false;
