@@ -248,9 +248,11 @@ TEST(ToolPack, AHugeFileThatIsNoPackIsRefusedFromItsStart)
     const std::string dir = kt::MakeTempDir(), huge = dir + "/zero.bin";
     kt::WriteFile(huge, std::string());
     ASSERT_EQ(truncate(huge.c_str(), 2047ll << 20), 0);
-    // The sanitizers reserve terabytes of address space for their shadow, so
-    // there the bound on memory cannot be set; the refusal is checked alone.
-#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers reserve terabytes of address space for their shadow, and
+    // qemu-user reserves the console CPU's whole 4 GiB before the program
+    // starts, so there the bound on memory cannot be set; the refusal is
+    // checked alone.
+#if defined(__SANITIZE_ADDRESS__) || defined(__arm__)
     const std::string limit;
 #else
     const std::string limit = "ulimit -v 1000000; ";
