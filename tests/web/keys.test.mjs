@@ -20,7 +20,7 @@ const LAST_TRACE = `(() => {
 
 // Counts what the page asks of the browser's audio, before its scripts run.
 const AUDIO_RECORDER = `
-  window.audioCalls = { resume: 0, effects: 0, music: 0 };
+  window.audioCalls = { resume: 0, effects: 0, music: 0, decodes: 0 };
   const count = (proto, name, key) => {
     const original = proto[name];
     proto[name] = function (...args) { window.audioCalls[key] += 1; return original.apply(this, args); };
@@ -28,6 +28,7 @@ const AUDIO_RECORDER = `
   count(AudioContext.prototype, 'resume', 'resume');
   count(AudioBufferSourceNode.prototype, 'start', 'effects');
   count(HTMLMediaElement.prototype, 'play', 'music');
+  count(BaseAudioContext.prototype, 'decodeAudioData', 'decodes');
 `;
 
 // One standard-mapping gamepad whose buttons the test sets.
@@ -57,8 +58,9 @@ test('keys start the game and run the player right', { timeout: 120000 }, async 
     await page.waitFor('window.kestal.trace && kestal.trace.length > 60 || kestal.error', 30000, 'the title screen');
     assert.equal(await page.evaluate('kestal.error'), null);
     assert.equal((await page.evaluate(LAST_TRACE)).list, 0, 'the game starts on the title (list 0)');
-    // The title's music has been asked for, but nothing sounds before a key.
-    assert.deepEqual(await page.evaluate('audioCalls'), { resume: 0, effects: 0, music: 0 });
+    // The title's music has been asked for, but nothing sounds, nor is even
+    // decoded, before a key.
+    assert.deepEqual(await page.evaluate('audioCalls'), { resume: 0, effects: 0, music: 0, decodes: 0 });
 
     // The title menu: START opens it, START again picks its first entry.
     const firstTap = await page.evaluate(TAP_ENTER);
@@ -67,10 +69,10 @@ test('keys start the game and run the player right', { timeout: 120000 }, async 
     const act = await page.waitFor(`(() => { const f = ${LAST_TRACE}; return f && f.list === 1 ? f : null; })()`, 20000,
       'act 1 to start');
     assert.equal(act.pos, 0);
-    // The first key started the music waiting since the title; the menu's
-    // choice sounded.
+    // The first key started the music waiting since the title and had the
+    // effects decoded; the menu's choice sounded.
     const audio = await page.evaluate('audioCalls');
-    assert.ok(audio.resume >= 1 && audio.music >= 1 && audio.effects >= 1, JSON.stringify(audio));
+    assert.ok(audio.resume >= 1 && audio.music >= 1 && audio.effects >= 1 && audio.decodes >= 1, JSON.stringify(audio));
 
     // Let the act settle, then hold the right arrow through the real input path.
     await page.waitFor(`kestal.steps > ${act.step + 30}`, 10000);

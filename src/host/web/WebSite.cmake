@@ -16,8 +16,8 @@ add_executable(kestal_web ${KESTAL_WEB_SOURCES} ${KESTAL_WEB_SHARED_SOURCES})
 set_target_properties(kestal_web PROPERTIES OUTPUT_NAME kestal SUFFIX ".js"
   RUNTIME_OUTPUT_DIRECTORY ${KESTAL_WEB_SITE_DIR})
 target_compile_options(kestal_web PRIVATE ${KESTAL_WARNINGS})
-target_compile_options(kestal_engine PRIVATE -msimd128 -msse4.1)
-target_compile_options(kestal_web PRIVATE -msimd128)
+target_compile_options(kestal_engine PRIVATE -msimd128 -msse4.1 -mbulk-memory)
+target_compile_options(kestal_web PRIVATE -msimd128 -mbulk-memory)
 target_link_libraries(kestal_web PRIVATE kestal_engine)
 
 # The engine's loop suspends (asyncify) only at the top of its loop
@@ -28,7 +28,10 @@ target_link_libraries(kestal_web PRIVATE kestal_engine)
 # frame's work stays out of the few suspendable (and slower) functions.
 # 128-bit SIMD: the renderer and the frame copy are written for vectors, the
 # copy's look-up of two pixels at a time in SSE4.1, which emscripten turns
-# into WebAssembly's vector operations.
+# into WebAssembly's vector operations. Bulk memory: the engine's copies (a
+# saved state's every frame for the rewind, a sheet's pixels moved down when
+# another is dropped) become the machine's own copy instead of a call out to
+# JavaScript or a loop.
 set(KESTAL_WEB_ASYNC_IMPORTS kestal_js_wait_vblank kestal_js_yield kestal_js_sleep kestal_js_zlib)
 string(REPLACE ";" "," KESTAL_WEB_ASYNC_IMPORTS "${KESTAL_WEB_ASYNC_IMPORTS}")
 set(KESTAL_WEB_EXPORTS _main _kestal_button_name _kestal_save_settings _kestal_volume _kestal_set_volumes

@@ -309,15 +309,21 @@
 
   // ---- the mixer: Web Audio, silent until the first key press or click ----
 
+  // Nothing can sound before the player's first key press or click, so
+  // nothing is decoded before it either: effects keep their bytes and music
+  // its bytes until the unlock, when the output is made, every effect is
+  // decoded and the music waiting since then starts. A page nobody touches
+  // (a replay, a test, a benchmark) spends nothing on sound; an effect asked
+  // for while its decoding still runs starts when it ends.
+
   const audio = {
     opened: false,
     context: null, // the browser's audio output, made at the unlock
-    decoder: null, // decodes effects before there is an output
     unlocked: false,
     nextId: 1,
-    chunks: new Map(), // id -> { buffer (once decoded) }
-    channelList: [], // { volume, left, right, nodes (once there is an output), source, chunk }
-    tracks: new Map(), // id -> { element, url }
+    chunks: new Map(), // id -> { bytes (until decoded), decoded (a promise, from the unlock), buffer (once decoded) }
+    channelList: [], // { volume, left, right, nodes (once there is an output), source, waiting, chunk }
+    tracks: new Map(), // id -> { bytes, startAt, element and url (made once it may sound) }
     current: null, // { id, loopsLeft } of the music playing or waiting for the unlock
     paused: false,
     muted: false, // while the rewind runs
@@ -327,13 +333,8 @@
 
     // The output itself is only made at the unlock: opening it costs a
     // noticeable part of the page's start.
-    open(frequency) {
+    open() {
       if (!this.outputClass()) return false;
-      try {
-        if (window.OfflineAudioContext) this.decoder = new OfflineAudioContext(2, 1, frequency);
-      } catch (error) {
-        this.decoder = null;
-      }
       this.opened = true;
       if (this.unlocked) this.makeOutput();
       return true;
@@ -348,6 +349,7 @@
         return;
       }
       this.channelList.forEach((slot) => this.connect(slot));
+      this.chunks.forEach((chunk) => this.decode(chunk));
     },
 
     close() {
@@ -366,20 +368,26 @@
       this.makeOutput();
       if (this.context && !this.held) this.context.resume();
       const track = this.current && this.tracks.get(this.current.id);
-      if (track && !this.paused && !this.held) track.element.play().catch(() => {});
+      if (track && !this.paused && !this.held) this.element(track).play().catch(() => {});
       if (messageBox.className === 'hint') say('');
     },
 
     chunkLoad(bytes) {
-      const decoder = this.context || this.decoder;
-      if (!decoder) return 0;
+      if (!this.opened) return 0;
       const id = this.nextId++;
-      const chunk = { buffer: null };
+      const chunk = { bytes, decoded: null, buffer: null };
       this.chunks.set(id, chunk);
-      decoder.decodeAudioData(bytes.buffer).then(
+      this.decode(chunk);
+      return id;
+    },
+
+    decode(chunk) {
+      if (!this.context || chunk.decoded) return;
+      const bytes = chunk.bytes;
+      chunk.bytes = null;
+      chunk.decoded = this.context.decodeAudioData(bytes.buffer).then(
         (buffer) => { chunk.buffer = buffer; },
         () => console.warn('kestal: a sound effect could not be decoded'));
-      return id;
     },
 
     chunkFree(id) {
@@ -431,14 +439,30 @@
     },
 
     play(channel, id, loops, ticks) {
-      if (channel < 0) channel = this.channelList.findIndex((c) => !c.source);
+      if (channel < 0) channel = this.channelList.findIndex((c) => !c.source && !c.waiting);
       const slot = this.channelList[channel];
       const chunk = this.chunks.get(id);
       if (!slot || !chunk) return -1;
       this.halt(channel);
       slot.chunk = id;
-      // Before the unlock, or while still decoding, the effect is dropped.
-      if (!this.unlocked || !chunk.buffer || !slot.nodes) return channel;
+      // Before the unlock the effect is dropped; while it is still being
+      // decoded it waits, unless the channel is halted or given another.
+      if (!this.unlocked || !slot.nodes || !chunk.decoded) return channel;
+      if (!chunk.buffer) {
+        const waiting = {};
+        slot.waiting = waiting;
+        chunk.decoded.then(() => {
+          if (slot.waiting !== waiting) return;
+          slot.waiting = null;
+          if (chunk.buffer && this.chunks.get(id) === chunk) this.start(slot, chunk, loops, ticks);
+        });
+        return channel;
+      }
+      this.start(slot, chunk, loops, ticks);
+      return channel;
+    },
+
+    start(slot, chunk, loops, ticks) {
       const source = this.context.createBufferSource();
       source.buffer = chunk.buffer;
       source.loop = loops !== 0;
@@ -450,7 +474,6 @@
       let length = loops < 0 ? Infinity : chunk.buffer.duration * (loops + 1);
       if (ticks >= 0) length = Math.min(length, ticks / 1000);
       if (length !== Infinity) source.stop(now + length);
-      return channel;
     },
 
     halt(channel) {
@@ -462,15 +485,16 @@
           try { slot.source.stop(); } catch (error) { /* never started */ }
         }
         slot.source = null;
+        slot.waiting = null;
         slot.chunk = 0;
       }
       return 0;
     },
 
     playing(channel) {
-      if (channel < 0) return this.channelList.filter((c) => c.source).length;
+      if (channel < 0) return this.channelList.filter((c) => c.source || c.waiting).length;
       const slot = this.channelList[channel];
-      return slot && slot.source ? 1 : 0;
+      return slot && (slot.source || slot.waiting) ? 1 : 0;
     },
 
     volume(channel, level) {
@@ -497,23 +521,36 @@
 
     musicLoad(bytes) {
       const id = this.nextId++;
-      const url = URL.createObjectURL(new Blob([bytes]));
+      this.tracks.set(id, { id, bytes, startAt: 0, element: null, url: null });
+      return id;
+    },
+
+    // The track's player, made the first time it may sound.
+    element(track) {
+      if (track.element) return track.element;
+      track.url = URL.createObjectURL(new Blob([track.bytes]));
+      track.bytes = null;
       const element = new Audio();
       element.preload = 'auto';
-      element.src = url;
+      element.src = track.url;
       element.muted = this.muted;
-      element.addEventListener('ended', () => this.musicEnded(id));
-      this.tracks.set(id, { element, url });
-      return id;
+      element.loop = !!track.loop;
+      element.volume = this.musicLevel / 128;
+      element.currentTime = track.startAt;
+      element.addEventListener('ended', () => this.musicEnded(track.id));
+      track.element = element;
+      return element;
     },
 
     musicFree(id) {
       const track = this.tracks.get(id);
       if (!track) return;
       if (this.current && this.current.id === id) this.current = null;
-      track.element.pause();
-      track.element.removeAttribute('src');
-      URL.revokeObjectURL(track.url);
+      if (track.element) {
+        track.element.pause();
+        track.element.removeAttribute('src');
+        URL.revokeObjectURL(track.url);
+      }
       this.tracks.delete(id);
     },
 
@@ -523,10 +560,14 @@
       this.musicHalt();
       this.current = { id, loopsLeft: loops };
       this.paused = false;
-      track.element.loop = loops < 0;
-      track.element.currentTime = 0;
-      track.element.volume = this.musicLevel / 128;
-      if (this.unlocked && !this.held) track.element.play().catch(() => {});
+      track.loop = loops < 0;
+      track.startAt = 0;
+      if (track.element) {
+        track.element.loop = track.loop;
+        track.element.currentTime = 0;
+        track.element.volume = this.musicLevel / 128;
+      }
+      if (this.unlocked && !this.held) this.element(track).play().catch(() => {});
       return 0;
     },
 
@@ -546,7 +587,7 @@
     musicHalt() {
       if (!this.current) return false;
       const track = this.tracks.get(this.current.id);
-      if (track) track.element.pause();
+      if (track && track.element) track.element.pause();
       this.current = null;
       return true;
     },
@@ -554,19 +595,19 @@
     musicPause() {
       this.paused = true;
       const track = this.current && this.tracks.get(this.current.id);
-      if (track) track.element.pause();
+      if (track && track.element) track.element.pause();
     },
 
     musicResume() {
       this.paused = false;
       const track = this.current && this.tracks.get(this.current.id);
-      if (track && this.unlocked) track.element.play().catch(() => {});
+      if (track && this.unlocked) this.element(track).play().catch(() => {});
     },
 
     // Everything silent while the picture runs backwards, and back after.
     mute(on) {
       this.muted = on;
-      this.tracks.forEach((track) => { track.element.muted = on; });
+      this.tracks.forEach((track) => { if (track.element) track.element.muted = on; });
       if (this.context && this.unlocked && !this.held) {
         if (on) this.context.suspend();
         else this.context.resume();
@@ -576,6 +617,8 @@
     musicSeek(ms) {
       const track = this.current && this.tracks.get(this.current.id);
       if (!track || !(ms >= 0)) return false;
+      track.startAt = ms / 1000;
+      if (!track.element) return true;
       try {
         track.element.currentTime = ms / 1000;
       } catch (error) {
@@ -595,8 +638,11 @@
       }
       const track = this.current && this.tracks.get(this.current.id);
       if (track && !this.paused) {
-        if (on) track.element.pause();
-        else if (this.unlocked) track.element.play().catch(() => {});
+        if (on) {
+          if (track.element) track.element.pause();
+        } else if (this.unlocked) {
+          this.element(track).play().catch(() => {});
+        }
       }
     },
 
@@ -605,7 +651,7 @@
       if (level < 0) return previous;
       this.musicLevel = Math.min(level, 128);
       const track = this.current && this.tracks.get(this.current.id);
-      if (track) track.element.volume = this.musicLevel / 128;
+      if (track && track.element) track.element.volume = this.musicLevel / 128;
       return previous;
     },
   };
