@@ -139,7 +139,7 @@ bool ParsePackHeader(const std::vector<uint8_t> &pack, uint64_t fileSize,
     size_t pos = 0;
     auto need = [&](size_t n) { return pos + n <= pack.size(); };
     auto u32 = [&]() {
-        uint32_t v = pack[pos] | (pack[pos + 1] << 8) | (pack[pos + 2] << 16) | ((uint32_t)pack[pos + 3] << 24);
+        const uint32_t v = PackNumber(pack.data() + pos);
         pos += kPackNumberBytes;
         return v;
     };
@@ -217,7 +217,7 @@ bool ParsePack(const std::vector<uint8_t> &pack, std::vector<PackEntry> *entries
         return false;
     size_t pos = 0;
     auto u32 = [&]() {
-        uint32_t v = pack[pos] | (pack[pos + 1] << 8) | (pack[pos + 2] << 16) | ((uint32_t)pack[pos + 3] << 24);
+        const uint32_t v = PackNumber(pack.data() + pos);
         pos += kPackNumberBytes;
         return v;
     };

@@ -110,16 +110,11 @@ const byte *HeaderAt(long long pos, byte *spare)
     return spare;
 }
 
-uint32_t U32At(const byte *b)
-{
-    return (uint32_t)b[0] | ((uint32_t)b[1] << 8) | ((uint32_t)b[2] << 16) | ((uint32_t)b[3] << 24);
-}
-
 long long WindowU32(long long pos)
 {
     byte b[kPackNumberBytes];
     WindowRead(pos, kPackNumberBytes, b);
-    return (long long)((uint32_t)b[0] | ((uint32_t)b[1] << 8) | ((uint32_t)b[2] << 16) | ((uint32_t)b[3] << 24));
+    return (long long)PackNumber(b);
 }
 
 // Two characters StrComp takes as equal differ by 0 or 32, so they agree in
@@ -155,7 +150,7 @@ bool ScanList(long long start, long long end, int *seen, Visit visit)
         const byte *header = HeaderAt(p, spare);
         const byte len = header[0];
         const char *name = (const char *)header + 1;
-        const long long size = U32At(header + 1 + len);
+        const long long size = PackNumber(header + 1 + len);
         const long long dataStart = p + 1 + len + kPackNumberBytes;
         visit(name, NameLength(name, len), dataStart, size, dataStart < end);
         p = dataStart + size;

@@ -198,7 +198,7 @@ static uint32_t ReadU32LE()
 {
     byte b[kPackNumberBytes] = {};
     FileRead(b, kPackNumberBytes);
-    return (uint32_t)b[0] | ((uint32_t)b[1] << 8) | ((uint32_t)b[2] << 16) | ((uint32_t)b[3] << 24);
+    return PackNumber(b);
 }
 
 // Reads a length-prefixed name into a buffer of kPackMaxName + 1 characters,
@@ -567,7 +567,7 @@ uint32_t ScanU32(PackScan *scan)
 {
     byte b[kPackNumberBytes] = {};
     ScanBytes(scan, b, kPackNumberBytes);
-    return (uint32_t)b[0] | ((uint32_t)b[1] << 8) | ((uint32_t)b[2] << 16) | ((uint32_t)b[3] << 24);
+    return PackNumber(b);
 }
 
 } // namespace

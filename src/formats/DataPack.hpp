@@ -27,4 +27,10 @@ constexpr uint32_t kPackMaxFileSize = UINT32_MAX;
 
 constexpr const char *kPackPlainFolders[] = { kDataSoundFX, kDataMusic };
 
+// A number of the pack from its kPackNumberBytes bytes.
+inline uint32_t PackNumber(const uint8_t *b)
+{
+    return (uint32_t)b[0] | ((uint32_t)b[1] << 8) | ((uint32_t)b[2] << 16) | ((uint32_t)b[3] << 24);
+}
+
 #endif
