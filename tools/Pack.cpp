@@ -174,9 +174,32 @@ bool ParsePackHeader(const std::vector<uint8_t> &pack, uint64_t fileSize,
     return true;
 }
 
-// The most a directory table can take: its header, and 255 directories of
-// a 255-byte name and an offset each.
-const size_t kPackTableMax = kPackHeaderBytes + 255 * (1 + 255 + kPackNumberBytes);
+// The most a directory table can take: its header, and the most
+// directories of the longest name and an offset each.
+const size_t kPackTableMax = kPackHeaderBytes + kPackMaxDirectories * (1 + kPackMaxName + kPackNumberBytes);
+
+std::string TooLarge(long long maxSize) { return "is larger than " + std::to_string(maxSize) + " bytes"; }
+
+// Appends the rest of f to data, which may hold no more than maxSize bytes
+// in all: the file may grow while it is read, and the limit holds anyway.
+bool ReadRest(FILE *f, std::vector<uint8_t> *data, long long maxSize, std::string *why)
+{
+    uint8_t block[65536];
+    size_t got;
+    bool tooBig = false;
+    while (!tooBig && (got = fread(block, 1, sizeof(block), f)) > 0) {
+        data->insert(data->end(), block, block + got);
+        tooBig = (long long)data->size() > maxSize;
+    }
+    const bool failed = ferror(f) != 0;
+    fclose(f);
+    if (tooBig || failed) {
+        if (why)
+            *why = tooBig ? TooLarge(maxSize) : "cannot be read";
+        return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -192,20 +215,29 @@ bool ReadPackFile(const std::string &path, std::vector<uint8_t> *pack, std::stri
     }
     // The table first: a file that is no pack is told by its first bytes,
     // not after all of it was read.
+    // The rest comes from the same open file, so what is read whole is the
+    // file whose table was judged.
     std::vector<uint8_t> head((size_t)std::min<long long>(size, (long long)kPackTableMax));
-    const bool gotHead = head.empty() || fread(head.data(), 1, head.size(), f) == head.size();
-    fclose(f);
-    std::vector<std::pair<std::string, uint32_t>> dirs;
-    uint32_t tableEnd = 0;
-    if (!gotHead) {
+    if (!head.empty() && fread(head.data(), 1, head.size(), f) != head.size()) {
+        fclose(f);
         *why = "cannot be read";
         return false;
     }
+    std::vector<std::pair<std::string, uint32_t>> dirs;
+    uint32_t tableEnd = 0;
     if (!ParsePackHeader(head, (uint64_t)size, &dirs, &tableEnd, why)) {
+        fclose(f);
         *notPack = true;
         return false;
     }
-    return ReadWholeFile(path, pack, why);
+    if (size > kPackFileMax) {
+        fclose(f);
+        *why = TooLarge(kPackFileMax);
+        return false;
+    }
+    *pack = std::move(head);
+    pack->reserve((size_t)size);
+    return ReadRest(f, pack, kPackFileMax, why);
 }
 
 bool ParsePack(const std::vector<uint8_t> &pack, std::vector<PackEntry> *entries, std::string *error)
@@ -265,25 +297,11 @@ bool ReadWholeFile(const std::string &path, std::vector<uint8_t> *data, std::str
                                                                                    : "cannot be read");
     if (size > maxSize) {
         fclose(f);
-        return fail("is larger than " + std::to_string(maxSize) + " bytes");
+        return fail(TooLarge(maxSize));
     }
     data->clear();
     data->reserve((size_t)size);
-    // The file may grow while it is read; the limit holds anyway.
-    uint8_t block[65536];
-    size_t got;
-    bool tooBig = false;
-    while (!tooBig && (got = fread(block, 1, sizeof(block), f)) > 0) {
-        data->insert(data->end(), block, block + got);
-        tooBig = (long long)data->size() > maxSize;
-    }
-    const bool failed = ferror(f) != 0;
-    fclose(f);
-    if (tooBig)
-        return fail("is larger than " + std::to_string(maxSize) + " bytes");
-    if (failed)
-        return fail("cannot be read");
-    return true;
+    return ReadRest(f, data, maxSize, why);
 }
 
 bool MakeParentDirs(const std::string &path)
