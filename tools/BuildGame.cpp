@@ -113,12 +113,6 @@ bool SafeRelative(const std::string &rel)
     return rel.back() != '/';
 }
 
-void PutString(std::vector<uint8_t> *out, const std::string &s)
-{
-    out->push_back((uint8_t)s.size());
-    out->insert(out->end(), s.begin(), s.end());
-}
-
 bool ReadSource(const Context &ctx, const std::string &rel, std::vector<uint8_t> *data, std::string *why)
 {
     if (!SafeRelative(rel)) {
@@ -885,8 +879,7 @@ void BuildGameFilesUnguarded(build::Context &ctx)
                 break;
             }
             case GAMECONFIG_SCRIPTS:
-                cfg.push_back((uint8_t)globalScripts.size());
-                for (const std::string &s : globalScripts) PutString(&cfg, s);
+                PutStringList(&cfg, globalScripts);
                 break;
             case GAMECONFIG_VARIABLES:
                 cfg.push_back((uint8_t)variables.size());
@@ -897,8 +890,7 @@ void BuildGameFilesUnguarded(build::Context &ctx)
                 }
                 break;
             case GAMECONFIG_SFX:
-                cfg.push_back((uint8_t)sounds.size());
-                for (const std::string &s : sounds) PutString(&cfg, s);
+                PutStringList(&cfg, sounds);
                 break;
             case GAMECONFIG_PLAYERS:
                 cfg.push_back((uint8_t)players.size());

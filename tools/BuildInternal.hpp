@@ -197,7 +197,6 @@ bool EndsWith(const std::string &s, const std::string &suffix);
 // Safe relative path: no absolute path, no "..", no empty segment.
 bool SafeRelative(const std::string &rel);
 
-void PutString(std::vector<uint8_t> *out, const std::string &s); // length byte + characters
 
 // Palette sources: a PNG swatch (one pixel per entry, row by row) or an .act
 // file, holding exactly `count` entries or a full 256 (whose entries

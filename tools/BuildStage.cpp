@@ -1057,10 +1057,8 @@ void BuildStageFolder(Context &ctx, const std::string &folder, const std::vector
     cfg.push_back(globalScripts ? 1 : 0);
     for (int i = kStagePaletteFirst; i < kStagePaletteFirst + kStagePaletteCount; ++i)
         cfg.insert(cfg.end(), {sb.palette[i].r, sb.palette[i].g, sb.palette[i].b});
-    cfg.push_back((uint8_t)scripts.size());
-    for (const std::string &s : scripts) PutString(&cfg, s);
-    cfg.push_back((uint8_t)sounds.size());
-    for (const std::string &s : sounds) PutString(&cfg, s);
+    PutStringList(&cfg, scripts);
+    PutStringList(&cfg, sounds);
     ctx.Add(out + kStageConfigFile, cfg);
 }
 

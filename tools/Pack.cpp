@@ -49,10 +49,16 @@ static void PutU32(std::vector<uint8_t> *out, uint32_t v)
     for (int i = 0; i < kPackNumberBytes; ++i) out->push_back((uint8_t)(v >> (8 * i)));
 }
 
-static void PutName(std::vector<uint8_t> *out, const std::string &s)
+void PutString(std::vector<uint8_t> *out, const std::string &s)
 {
     out->push_back((uint8_t)s.size());
     out->insert(out->end(), s.begin(), s.end());
+}
+
+void PutStringList(std::vector<uint8_t> *out, const std::vector<std::string> &list)
+{
+    out->push_back((uint8_t)list.size());
+    for (const std::string &s : list) PutString(out, s);
 }
 
 bool BuildPack(const std::vector<PackFile> &files, std::vector<uint8_t> *pack, std::string *error)
@@ -99,7 +105,7 @@ bool BuildPack(const std::vector<PackFile> &files, std::vector<uint8_t> *pack, s
                 *error = f->path + ": larger than 4 GiB";
                 return false;
             }
-            PutName(&list, f->path.substr(d.first.size()));
+            PutString(&list, f->path.substr(d.first.size()));
             PutU32(&list, (uint32_t)f->data.size());
             bool plain = StoredPlain(f->path);
             for (uint8_t b : f->data) list.push_back(plain ? b : (uint8_t)~b);
@@ -117,7 +123,7 @@ bool BuildPack(const std::vector<PackFile> &files, std::vector<uint8_t> *pack, s
     uint64_t offset = 0;
     size_t i = 0;
     for (auto &d : dirs) {
-        PutName(pack, d.first);
+        PutString(pack, d.first);
         PutU32(pack, (uint32_t)offset);
         offset += lists[i++].size();
     }

@@ -16,6 +16,11 @@ struct PackFile {
     std::vector<uint8_t> data; // contents as the engine's loaders use them
 };
 
+// The string field of every game file and of the pack's names: a length
+// byte and the characters. PutStringList puts a count byte first.
+void PutString(std::vector<uint8_t> *out, const std::string &s);
+void PutStringList(std::vector<uint8_t> *out, const std::vector<std::string> &list);
+
 // True for logical paths whose contents a pack stores plain (the audio
 // loaders complement what the reader hands them once more).
 bool StoredPlain(const std::string &logicalPath);
