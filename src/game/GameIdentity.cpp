@@ -87,17 +87,18 @@ void GameIdentity(uint8_t out[STATE_IDENTITY_SIZE])
 {
     Digest d;
     // The pack's mode, whichever file (a mod's) was read last.
-    const bool pack = forceFolder ? usingDataFileStore : usingBinFile;
+    const bool pack = UsingDataPack();
     // A playing video keeps the reader's one cursor between steps.
     FileInfo video;
     const bool videoOpen = videoPlaying;
     if (videoOpen)
         GetFileInfo(&video);
     // The configuration as the engine reads it, mods included.
-    FileInfo info;
+    // LoadFile gives the file's own size, in a pack or not.
+    FileInfo info = {};
     if (LoadFile(kGameConfigPath, &info)) {
         static uint8_t bytes[1 << 12];
-        int left = info.vFileSize > 0 ? info.vFileSize : info.fileSize;
+        int left = info.fileSize;
         d.AddNumber(left);
         while (left > 0) {
             const int n = left < (int)sizeof(bytes) ? left : (int)sizeof(bytes);
