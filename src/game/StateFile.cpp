@@ -148,20 +148,21 @@ const char *LoadStateBytes(const uint8_t *data, size_t size, int restoreFlags, L
         refusal = "it is damaged (its compressed state cannot be read)";
     else if (StateCrc32(state, file.stateSize) != file.stateCrc)
         refusal = "it is damaged (its state's checksum does not match)";
-    else if (const char *bad = CheckState(state, file.stateSize)) {
+    // RestoreState refuses only what CheckState finds, before it applies
+    // anything.
+    else if (const char *bad = RestoreState(state, file.stateSize, restoreFlags)) {
         snprintf(why, sizeof(why), "it is damaged (%s)", bad);
         refusal = why;
     }
-    if (!refusal) {
-        refusal = RestoreState(state, file.stateSize, restoreFlags);
-        if (!refusal && loaded) {
-            loaded->step = file.step;
-            StateButtons(state, &loaded->held, &loaded->pressed);
-        }
+    else if (loaded) {
+        loaded->step = file.step;
+        StateButtons(state, &loaded->held, &loaded->pressed);
     }
     free(state);
     return refusal;
 }
+
+const char kNoStateFile[] = "there is no such file";
 
 const char *LoadStateFile(const char *path, int restoreFlags, LoadedState *loaded)
 {
@@ -171,7 +172,7 @@ const char *LoadStateFile(const char *path, int restoreFlags, LoadedState *loade
     FILE *f = PlatformOpenFile(path, &size, &kind);
     if (!f) {
         if (kind == PLATFORM_ENTRY_NONE)
-            return "there is no such file";
+            return kNoStateFile;
         if (kind != PLATFORM_ENTRY_FILE)
             return "it is not a regular file";
         return "it cannot be read";

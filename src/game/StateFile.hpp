@@ -26,7 +26,9 @@ struct LoadedState {
 // Checks a whole file's bytes and applies the state: null, or why it was
 // refused (then nothing of it was applied).
 const char *LoadStateBytes(const uint8_t *data, size_t size, int restoreFlags, LoadedState *loaded);
-// The same for the file at path (a regular file, read whole first).
+// The same for the file at path (a regular file, read whole first);
+// kNoStateFile when nothing is there.
 const char *LoadStateFile(const char *path, int restoreFlags, LoadedState *loaded);
+extern const char kNoStateFile[];
 
 #endif

@@ -189,12 +189,12 @@ bool SaveQuickState()
 bool LoadQuickState()
 {
     const std::string path = QuickStatePath();
-    if (PlatformPathKind(path.c_str(), nullptr) == PLATFORM_ENTRY_NONE) {
-        Say("No state saved yet (F6 saves one)");
-        return false;
-    }
     LoadedState loaded;
     if (const char *why = LoadStateFile(path.c_str(), RESTORE_MUSIC, &loaded)) {
+        if (why == kNoStateFile) {
+            Say("No state saved yet (F6 saves one)");
+            return false;
+        }
         fprintf(stderr, "kestal: the state in %s was not loaded: %s\n", path.c_str(), why);
         Say(std::string("State not loaded: ") + why);
         return false;
