@@ -498,11 +498,9 @@ int OpenOutputs(CommandLine *run, Outputs *out)
 void WriteFrameOutputs(const CommandLine &run, Outputs *out, long step)
 {
     ++out->presented;
-    if (out->hash.f) {
-        std::vector<uint16_t> frame;
-        host::ReadPresentedFrame(SCREEN_XSIZE, frame);
-        out->hash.Line(host::HashLineText(step, host::FrameHash(frame.data(), frame.size())));
-    }
+    // Hashed where it lies, without an upright copy first.
+    if (out->hash.f)
+        out->hash.Line(host::HashLineText(step, host::PresentedFrameHash(SCREEN_XSIZE)));
     auto it = run.screenshots.find(step);
     if (it != run.screenshots.end()) {
         for (const std::string &f : it->second) {

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "host/common/Replay.hpp"
+#include "world/Palette.hpp"
 
 namespace host {
 namespace {
@@ -95,7 +96,7 @@ void ReadPresentedFrame(int width, std::vector<uint16_t> &out)
             else {
                 uint32_t p;
                 memcpy(&p, buf + index * 4, 4);
-                v = (uint16_t)((((p >> 24) & 0xFF) >> 3) << 11 | (((p >> 16) & 0xFF) >> 2) << 5 | (((p >> 8) & 0xFF) >> 3));
+                v = PackRGB565((byte)(p >> 24), (byte)(p >> 16), (byte)(p >> 8));
             }
             out[(size_t)y * width + x] = v;
         }
@@ -121,8 +122,7 @@ uint64_t PresentedFrameHash(int width)
             for (int x = 0; x < width; ++x) {
                 uint32_t p;
                 memcpy(&p, buf + ScreenIndex(x, y) * 4, 4);
-                h = FrameHashStep(h, (uint16_t)((((p >> 24) & 0xFF) >> 3) << 11 | (((p >> 16) & 0xFF) >> 2) << 5 |
-                                                (((p >> 8) & 0xFF) >> 3)));
+                h = FrameHashStep(h, PackRGB565((byte)(p >> 24), (byte)(p >> 16), (byte)(p >> 8)));
             }
         }
     }
