@@ -1107,9 +1107,9 @@ bool LoadMapDocument(const std::string &text, Format format, MapDocument *doc, s
     *doc = MapDocument();
     doc->format = format;
     doc->text = text;
-    if (!ParseTiled(text, format, &doc->json, error))
+    Json m;
+    if (!ParseTiled(text, format, &m, error))
         return false;
-    const Json &m = doc->json;
     if (!m.contains("type") || m["type"] != "map") {
         if (format == Format::Xml || (m.contains("type") && m["type"] == "tileset")) {
             *error = "holds no Tiled map";

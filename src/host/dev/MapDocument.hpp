@@ -42,7 +42,6 @@ struct MapSpans; // where each edited value lies in the text
 struct MapDocument {
     Format format = Format::Json;
     std::string text; // the file as loaded or last saved
-    Json json;         // its content in Tiled's JSON shape (TiledMap.hpp), as loaded
     int width = 0, height = 0;
     long long nextObjectId = 1;
     std::vector<MapTilesetRef> tilesets;
