@@ -7,10 +7,11 @@
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 
-#include <fstream>
-#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Pack.hpp"
 
 namespace tool {
 
@@ -171,23 +172,15 @@ int EditCommand(const std::vector<std::string> &args)
         fputs("usage: kestal-tool edit SRC STAGE ACT COMMANDS\n", stderr);
         return 2;
     }
-    struct stat st;
-    std::string text;
-    if (stat(args[3].c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kLargestCommandFile) {
-        fprintf(stderr, "kestal-tool edit: %s: %s\n", args[3].c_str(),
-                stat(args[3].c_str(), &st) != 0 ? "cannot be read"
-                : !S_ISREG(st.st_mode)          ? "is not a regular file"
-                                                : "is too large for a command file");
+    // Opened once and judged on what was opened: a pipe swapped in for the
+    // file is refused, not waited on.
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!ReadWholeFile(args[3], &bytes, &why, kLargestCommandFile)) {
+        fprintf(stderr, "kestal-tool edit: %s: %s\n", args[3].c_str(), why.c_str());
         return 1;
     }
-    {
-        std::ifstream in(args[3], std::ios::binary);
-        if (!in) {
-            fprintf(stderr, "kestal-tool edit: %s: cannot be read\n", args[3].c_str());
-            return 1;
-        }
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    const std::string text(bytes.begin(), bytes.end());
     tiled::MapEditor ed;
     std::string error;
     if (!tiled::OpenAct(args[0], args[1], args[2], &ed, &error)) {
