@@ -6,6 +6,8 @@
 // at exit. The engine's rows of the settings table are in Settings.cpp; a
 // host adds its own with SetHostSettings (engine/SettingsTable.hpp).
 
+#include "input/Input.hpp"
+
 void InitUserdata();
 void writeSettings();
 
@@ -17,6 +19,6 @@ void GetSettingsPath(char *dest, int capacity);
 constexpr const char *kKeyboardSettings = "Keyboard 1";
 constexpr const char *kControllerSettings = "Controller 1";
 constexpr const char *kWindowSettings = "Window";
-constexpr const char *kButtonSettingKeys[8] = { "Up", "Down", "Left", "Right", "A", "B", "C", "Start" };
+constexpr const char *kButtonSettingKeys[INPUT_DEVICE_ENTRIES] = { "Up", "Down", "Left", "Right", "A", "B", "C", "Start" };
 
 #endif

@@ -8,10 +8,10 @@
 
 #include <string>
 
+#include "game/Settings.hpp"
+
 namespace host {
 namespace {
-
-const char *const kButtonLabels[kOptionButtons] = { "Up", "Down", "Left", "Right", "A", "B", "C", "Start" };
 
 // The first screen's items, in order; each of the others ends with Back.
 enum MainItem { MAIN_RESUME, MAIN_CONTROLS, MAIN_DISPLAY, MAIN_SOUND, MAIN_QUIT, MAIN_COUNT };
@@ -242,7 +242,7 @@ void DrawOptions(const OptionsMenu &menu, Canvas *canvas, OptionsCodeName keyNam
             for (int i = 0; i < kOptionButtons; ++i) {
                 const char *k = keyName ? keyName(v.keys[i]) : "";
                 const char *b = buttonName ? buttonName(v.buttons[i]) : "";
-                rows[i].label = kButtonLabels[i];
+                rows[i].label = kButtonSettingKeys[i];
                 rows[i].value = menu.waiting == i ? "press a key or button..." : std::string(*k ? k : "-") + "  /  " + (*b ? b : "-");
             }
             rows[kControlsReset].label = "Reset to defaults";

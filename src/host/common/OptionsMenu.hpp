@@ -12,11 +12,13 @@
 
 #include <stdint.h>
 
+#include "input/Input.hpp"
+
 #include "host/common/Canvas.hpp"
 
 namespace host {
 
-const int kOptionButtons = 8; // UP DOWN LEFT RIGHT A B C START
+const int kOptionButtons = INPUT_DEVICE_ENTRIES; // UP DOWN LEFT RIGHT A B C START
 const int kOptionsVolumeStep = 10;
 
 struct OptionsValues {

@@ -37,7 +37,6 @@ const DefaultBinding kButtons[kLogicalButtons] = {
     { SDL_SCANCODE_C, SDL_CONTROLLER_BUTTON_X },
     { SDL_SCANCODE_RETURN, SDL_CONTROLLER_BUTTON_START },
 };
-static_assert(kLogicalButtons == INPUT_DEVICE_ENTRIES, "a binding for each of the engine's logical buttons");
 const bool kPauseOnFocusLossByDefault = true;
 // No display is this large; a remembered size beyond it is cut to it.
 const int kMaxWindowSide = 32768;

@@ -12,10 +12,12 @@
 
 #include <stdint.h>
 
+#include "input/Input.hpp"
+
 namespace host {
 
 // Logical buttons in settings order: Up, Down, Left, Right, A, B, C, Start.
-const int kLogicalButtons = 8;
+const int kLogicalButtons = INPUT_DEVICE_ENTRIES;
 
 struct DesktopSettings {
     int keys[kLogicalButtons];    // SDL_Scancode

@@ -15,7 +15,6 @@
 namespace host {
 namespace {
 
-static_assert(kOptionButtons == kLogicalButtons, "the options rebind every logical button");
 
 DesktopSettings *attached = nullptr;
 bool escapeIsTheMenus = false;
