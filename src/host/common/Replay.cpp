@@ -8,7 +8,6 @@
 #include <strings.h>
 #include <sys/stat.h>
 
-#include <fstream>
 #include <sstream>
 
 #include "3ds/Console.hpp"

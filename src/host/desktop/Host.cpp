@@ -61,7 +61,6 @@ bool OnInput(const WindowInput &input) { return inputHook && inputHook(input); }
 
 long steps = 0;
 uint32_t held = 0;
-uint32_t prevHeld = 0;
 uint32_t down = 0;
 // What the last scan's keys asked beyond the buttons, until it is taken.
 int scanRequest = PLATFORM_REQUEST_NONE;
@@ -410,7 +409,7 @@ bool EndingSignalArrived() { return signalled; }
 void Reset()
 {
     steps = 0;
-    held = prevHeld = down = 0;
+    held = down = 0;
     scanRequest = PLATFORM_REQUEST_NONE;
     quit = false;
     signalled = false;
@@ -419,7 +418,7 @@ void Reset()
 void ResumeAt(long step, uint32_t h, uint32_t pressed)
 {
     steps = step;
-    held = prevHeld = h;
+    held = h;
     down = pressed;
 }
 
@@ -593,7 +592,6 @@ void hidScanInput()
     else if (displayUp) {
         WindowScanButtons(&now, &pressed);
     }
-    prevHeld = held;
     held = now;
     down = pressed;
     scanRequest = displayUp ? WindowTakeRequest() : PLATFORM_REQUEST_NONE;

@@ -30,11 +30,9 @@
     X(SDL_GL_GetProcAddress)                                                                                           \
     X(SDL_GameControllerAddMappingsFromRW)                                                                             \
     X(SDL_GameControllerClose)                                                                                         \
-    X(SDL_GameControllerGetButton)                                                                                     \
     X(SDL_GameControllerGetJoystick)                                                                                   \
     X(SDL_GameControllerName)                                                                                          \
     X(SDL_GameControllerOpen)                                                                                          \
-    X(SDL_GetCurrentDisplayMode)                                                                                       \
     X(SDL_GetDisplayBounds)                                                                                            \
     X(SDL_GetDisplayUsableBounds)                                                                                      \
     X(SDL_GetError)                                                                                                    \
@@ -46,8 +44,6 @@
     X(SDL_GetRendererOutputSize)                                                                                       \
     X(SDL_GetWindowDisplayIndex)                                                                                       \
     X(SDL_GetWindowFlags)                                                                                              \
-    X(SDL_GetWindowID)                                                                                                 \
-    X(SDL_GetWindowMinimumSize)                                                                                        \
     X(SDL_GetWindowPosition)                                                                                           \
     X(SDL_GetWindowSize)                                                                                               \
     X(SDL_InitSubSystem)                                                                                               \

@@ -11,7 +11,6 @@
 #include <string.h>
 
 #include <atomic>
-#include <fstream>
 #include <vector>
 
 #include "3ds/Platform.hpp"

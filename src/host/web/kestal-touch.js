@@ -52,10 +52,7 @@ window.kestalTouch = function kestalTouch(page) {
   }
 
   function track(event) {
-    if (layer.hidden) {
-      layer.hidden = false;
-      if (page.shown) page.shown();
-    }
+    layer.hidden = false;
     let onControls = false;
     for (const touch of event.changedTouches) {
       const bits = bitsAt(touch.clientX, touch.clientY);
@@ -98,6 +95,5 @@ window.kestalTouch = function kestalTouch(page) {
       latched = 0;
       return held;
     },
-    shown() { return !layer.hidden; },
   };
 };
