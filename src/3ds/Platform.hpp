@@ -164,8 +164,6 @@ FILE *PlatformCreateOutput(const char *path);
 // following or reusing what is there), for writing; its name goes to
 // tempPath. Null when it cannot be created.
 FILE *PlatformCreateTempFile(const char *finalPath, char *tempPath, int capacity);
-// Flushes file and waits until its bytes are on the storage.
-bool PlatformSyncFile(FILE *file);
 
 enum PlatformWriteResults {
     PLATFORM_WRITE_DONE = 0,

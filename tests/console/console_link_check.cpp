@@ -69,7 +69,6 @@ FILE *PlatformOpenFile(const char *, long long *, int *kind)
     return nullptr;
 }
 FILE *PlatformCreateTempFile(const char *, char *, int) { return nullptr; }
-bool PlatformSyncFile(FILE *) { return false; }
 int PlatformReplaceFile(const char *, const char *, int) { return PLATFORM_WRITE_NOT_CREATED; }
 FILE *PlatformOpenAppend(const char *) { return nullptr; }
 bool PlatformStillAtPath(FILE *, const char *) { return false; }

@@ -28,15 +28,14 @@ int PlatformPathKind(const char *path, long long *size)
     return PLATFORM_ENTRY_FILE;
 }
 
-FILE *PlatformOpenFile(const char *path, long long *size, int *kind)
+// An open descriptor as a stream for reading when it is a regular file
+// (what it is goes to *kind), else closed; blocking again, as the file
+// is known not to wait.
+static FILE *AdoptRegular(int fd, const char *path, long long *size, int *kind)
 {
-    // O_NONBLOCK: opening a pipe for reading waits for a writer, and some
-    // devices wait too; the file is asked what it is only once it is open.
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0) {
-        if (fd >= 0)
-            close(fd);
+    if (fstat(fd, &st) != 0) {
+        close(fd);
         if (kind)
             *kind = PlatformPathKind(path, nullptr);
         return nullptr;
@@ -56,6 +55,19 @@ FILE *PlatformOpenFile(const char *path, long long *size, int *kind)
     if (size)
         *size = (long long)st.st_size;
     return f;
+}
+
+FILE *PlatformOpenFile(const char *path, long long *size, int *kind)
+{
+    // O_NONBLOCK: opening a pipe for reading waits for a writer, and some
+    // devices wait too; the file is asked what it is only once it is open.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (kind)
+            *kind = PlatformPathKind(path, nullptr);
+        return nullptr;
+    }
+    return AdoptRegular(fd, path, size, kind);
 }
 
 FILE *PlatformOpenFileInside(const char *path, const char *root, long long *size)
@@ -78,19 +90,7 @@ FILE *PlatformOpenFileInside(const char *path, const char *root, long long *size
     if (!inside || !fits)
         return nullptr;
     const int fd = open(full, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    struct stat st;
-    FILE *f = nullptr;
-    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
-        f = fdopen(fd, "rb");
-    if (!f) {
-        if (fd >= 0)
-            close(fd);
-        return nullptr;
-    }
-    if (size)
-        *size = (long long)st.st_size;
-    return f;
+    return fd < 0 ? nullptr : AdoptRegular(fd, full, size, nullptr);
 }
 
 FILE *PlatformCreateOutput(const char *path)
@@ -139,7 +139,7 @@ FILE *PlatformCreateTempFile(const char *finalPath, char *tempPath, int capacity
     return nullptr;
 }
 
-bool PlatformSyncFile(FILE *file) { return fflush(file) == 0 && fsync(fileno(file)) == 0; }
+static bool SyncFile(FILE *file) { return fflush(file) == 0 && fsync(fileno(file)) == 0; }
 
 namespace {
 
@@ -276,7 +276,7 @@ int PlatformReplaceFile(const char *path, const char *data, int size)
         return PLATFORM_WRITE_NOT_CREATED;
     // A file renamed into place before its bytes reach the storage can be
     // empty after a power cut.
-    bool ok = WriteAll(fileno(f), data, size) && PlatformSyncFile(f);
+    bool ok = WriteAll(fileno(f), data, size) && SyncFile(f);
     ok &= fclose(f) == 0;
     if (!ok) {
         unlink(temp);
