@@ -288,6 +288,13 @@ bool ParsePack(const std::vector<uint8_t> &pack, std::vector<PackEntry> *entries
     return true;
 }
 
+void PackEntryData(const std::vector<uint8_t> &pack, const PackEntry &entry, std::vector<uint8_t> *data)
+{
+    data->assign(pack.begin() + entry.offset, pack.begin() + entry.offset + entry.size);
+    if (!StoredPlain(entry.path))
+        for (uint8_t &b : *data) b = (uint8_t)~b;
+}
+
 bool ReadWholeFile(const std::string &path, std::vector<uint8_t> *data, std::string *why, long long maxSize)
 {
     auto fail = [&](const std::string &what) {
@@ -609,9 +616,7 @@ int PackCommand(const std::vector<std::string> &args)
             if (!opened || !ReadThroughEngine(e.path, &data)) {
                 // The engine cannot serve it (a shadowed or unreachable
                 // entry); take the bytes from the table instead.
-                data.assign(pack.begin() + e.offset, pack.begin() + e.offset + e.size);
-                if (!StoredPlain(e.path))
-                    for (uint8_t &b : data) b = (uint8_t)~b;
+                PackEntryData(pack, e, &data);
                 fprintf(stderr, "kestal-tool: warning: the engine cannot load '%s' from this pack\n", e.path.c_str());
             }
             if (!WriteInsideFolder(args[2], e.path, data, &why)) {

@@ -37,6 +37,8 @@ struct PackEntry {
 
 // Parses and checks a pack's tables; every entry must lie inside the file.
 bool ParsePack(const std::vector<uint8_t> &pack, std::vector<PackEntry> *entries, std::string *error);
+// An entry's contents as the engine's loaders use them (not complemented).
+void PackEntryData(const std::vector<uint8_t> &pack, const PackEntry &entry, std::vector<uint8_t> *data);
 
 // Reads every regular file under dir/Data/ as logical paths "Data/...".
 bool CollectDataTree(const std::string &dir, std::vector<PackFile> *files, std::string *error);

@@ -221,9 +221,7 @@ bool PackFileData(const std::vector<uint8_t> &pack, const std::string &logicalPa
     for (const PackEntry &e : entries) {
         if (strcasecmp(e.path.c_str(), logicalPath.c_str()) != 0)
             continue;
-        data->assign(pack.begin() + e.offset, pack.begin() + e.offset + e.size);
-        if (!StoredPlain(e.path))
-            for (uint8_t &b : *data) b = (uint8_t)~b;
+        PackEntryData(pack, e, data);
         return true;
     }
     return false;

@@ -54,8 +54,12 @@ bool BuiltGamePack(const std::string &gameDir, std::vector<uint8_t> *pack, std::
     std::vector<PackEntry> entries;
     const fs::path packFile = game / kSitePack;
     if (IsFile(packFile)) {
-        if (!ReadWholeFile(packFile.string(), pack)) {
-            *error = packFile.string() + ": cannot read";
+        // Judged on its table first: a file of gigabytes that is no pack is
+        // refused from its first bytes.
+        std::string why;
+        bool notPack = false;
+        if (!ReadPackFile(packFile.string(), pack, &why, &notPack)) {
+            *error = packFile.string() + (notPack ? ": not a valid data pack: " + why : std::string(": cannot read"));
             return false;
         }
         if (!ParsePack(*pack, &entries, error)) {
