@@ -547,15 +547,7 @@ void ReloadSheet(int slot, const GFXSurface &want)
 {
     const int keep = gfxDataPosition;
     gfxDataPosition = want.dataPosition;
-    const int len = (int)strlen(want.fileName);
-    const char last = len > 0 ? want.fileName[len - 1] : 0;
-    switch (last) {
-        case 'f': LoadGIFFile(want.fileName, (byte)slot); break;
-        case 'p': LoadBMPFile(want.fileName, (byte)slot); break;
-        case 'v': LoadKZVFile(want.fileName, (byte)slot); break;
-        case 'x': LoadGFXFile(want.fileName, (byte)slot); break;
-        default: break;
-    }
+    LoadSheetFile(want.fileName, (byte)slot);
     gfxDataPosition = keep;
 }
 

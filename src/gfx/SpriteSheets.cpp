@@ -90,16 +90,21 @@ int AddGraphicsFile(const char *filePath)
     if (sheetID >= SURFACE_MAX)
         return 0;
 
-    int len = StrLength(sheetPath);
-    char last = len > 0 ? sheetPath[len - 1] : 0;
+    LoadSheetFile(sheetPath, (byte)sheetID);
+    return sheetID;
+}
+
+void LoadSheetFile(const char *filePath, byte sheetID)
+{
+    int len = StrLength(filePath);
+    char last = len > 0 ? filePath[len - 1] : 0;
     switch (last) {
-        case 'f': LoadGIFFile(sheetPath, (byte)sheetID); break;
-        case 'p': LoadBMPFile(sheetPath, (byte)sheetID); break;
-        case 'v': LoadKZVFile(sheetPath, (byte)sheetID); break;
-        case 'x': LoadGFXFile(sheetPath, (byte)sheetID); break;
+        case 'f': LoadGIFFile(filePath, sheetID); break;
+        case 'p': LoadBMPFile(filePath, sheetID); break;
+        case 'v': LoadKZVFile(filePath, sheetID); break;
+        case 'x': LoadGFXFile(filePath, sheetID); break;
         default: break;
     }
-    return sheetID;
 }
 
 void RemoveGraphicsFile(const char *filePath, int sheetID)

@@ -55,6 +55,9 @@ extern GifDecoder gifDecoder;
 extern const int codeMasks[13];
 
 int AddGraphicsFile(const char *filePath);
+// Loads the sheet file at filePath into slot sheetID by the loader its
+// extension's last letter names (.gif, .bmp, .kzv, .gfx); others load nothing.
+void LoadSheetFile(const char *filePath, byte sheetID);
 void RemoveGraphicsFile(const char *filePath, int sheetID);
 void ClearGraphicsData();
 
