@@ -71,8 +71,8 @@ static byte *ReadWholeOpenFile(const FileInfo &info, int *length, const char **w
     FileRead(head, headLength);
     if (info.encrypted)
         for (byte &b : head) b = (byte)~b;
-    if (headLength < 4 || (memcmp(head, "RIFF", 4) != 0 && memcmp(head, "OggS", 4) != 0)) {
-        *why = "neither WAV nor Ogg Vorbis";
+    if (headLength < 4 || !SoundFileHeadKnown(head)) {
+        *why = kNotASoundFile;
         CloseFile();
         return nullptr;
     }

@@ -335,6 +335,10 @@ const char *CheckOgg(const uint8_t *data, long long length, SoundFileInfo *info)
 
 } // namespace
 
+const char kNotASoundFile[] = "neither WAV nor Ogg Vorbis";
+
+bool SoundFileHeadKnown(const uint8_t head[4]) { return !memcmp(head, "RIFF", 4) || !memcmp(head, "OggS", 4); }
+
 const char *CheckSoundFile(const uint8_t *data, int length, SoundFileInfo *info)
 {
     memset(info, 0, sizeof(*info));
@@ -348,7 +352,7 @@ const char *CheckSoundFile(const uint8_t *data, int length, SoundFileInfo *info)
         info->kind = SOUNDFILE_OGG;
         return CheckOgg(data, length, info);
     }
-    return "neither WAV nor Ogg Vorbis";
+    return kNotASoundFile;
 }
 
 long long DecodedSoundBytes(const SoundFileInfo &info, int outputRate, int outputChannels)

@@ -32,6 +32,11 @@ struct SoundFileInfo {
 // Null when the bytes are a sound the mixer may be given; otherwise a short
 // reason, for the log.
 const char *CheckSoundFile(const uint8_t *data, int length, SoundFileInfo *info);
+// Whether a file's first four bytes can begin a sound file at all, so that a
+// large file that is none is refused before it is read; when not, the
+// refusal is kNotASoundFile.
+bool SoundFileHeadKnown(const uint8_t head[4]);
+extern const char kNotASoundFile[];
 
 // The checksum of the Ogg page of `length` bytes at `page`, as its header
 // should hold it.
