@@ -437,18 +437,6 @@ void CopyTree(Context &ctx, const std::string &dir, const std::string &target, c
     }
 }
 
-// The stage lists' keys in game.json, by the engine's list number.
-const char *KeyOfList(int list)
-{
-    switch (list) {
-        case STAGELIST_PRESENTATION: return "presentation";
-        case STAGELIST_REGULAR: return "regular";
-        case STAGELIST_BONUS: return "bonus";
-        case STAGELIST_SPECIAL: return "special";
-        default: return "";
-    }
-}
-
 // Every regular file of the source folder, relative to it, sorted; for
 // exact-name look-ups and hints. Links to folders are not followed.
 std::vector<std::string> IndexSource(const std::string &src)
@@ -670,7 +658,7 @@ void BuildGameFilesUnguarded(build::Context &ctx)
     std::map<std::string, std::vector<std::string>> actsByFolder;
     // The lists' keys in file order, for messages.
     std::vector<std::string> listNames;
-    for (int l : kStageListOfFileList) listNames.push_back(KeyOfList(l));
+    for (int l : kStageListOfFileList) listNames.push_back(StageListKey(l));
     std::string listsText, listsAnd;
     for (size_t l = 0; l < listNames.size(); ++l) {
         listsText += (l ? ", " : "") + listNames[l];
@@ -685,7 +673,7 @@ void BuildGameFilesUnguarded(build::Context &ctx)
                 ctx.Error(M, "stages: unknown list " + Quoted(it.key()) + " (lists: " + listsText + ")" +
                                  DidYouMean(it.key(), listNames));
         for (int l = 0; l < STAGELIST_MAX; ++l) {
-            const char *key = KeyOfList(kStageListOfFileList[l]);
+            const char *key = StageListKey(kStageListOfFileList[l]);
             if (!stages.contains(key))
                 continue;
             const Json &list = stages[key];

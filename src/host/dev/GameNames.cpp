@@ -13,6 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include "3ds/Platform.hpp"
+#include "formats/GameConfigFile.hpp"
+#include "formats/ObjectTypes.hpp"
 #include "formats/StageFolder.hpp"
 
 namespace fs = std::filesystem;
@@ -102,13 +104,14 @@ bool ReadGameNames(const std::string &src, GameNames *out, std::string *error)
         }
     std::vector<std::string> names;
     ReadScripts(game, &out->globalScripts, &names);
-    for (size_t i = 0; i < names.size(); ++i) out->globalTypes.push_back({names[i], (int)(2 + i), std::string()});
+    for (size_t i = 0; i < names.size(); ++i)
+        out->globalTypes.push_back({names[i], kFirstScriptType + (int)i, std::string()});
 
     auto lists = game.find("stages");
     if (lists == game.end() || !lists->is_object())
         return true;
-    for (const char *list : {"presentation", "regular", "special", "bonus"}) {
-        auto l = lists->find(list);
+    for (int list : kStageListOfFileList) {
+        auto l = lists->find(StageListKey(list));
         if (l == lists->end() || !l->is_array())
             continue;
         for (const Json &entry : *l) {
@@ -156,7 +159,7 @@ std::vector<GameObjectType> TypesSeenBy(const GameNames &game, const std::string
     if (global || anyGlobal || loading.empty())
         out = game.globalTypes;
     for (const GameStageScripts *s : loading) {
-        const int first = s->globalScripts ? 2 + (int)game.globalScripts.size() : 2;
+        const int first = kFirstScriptType + (s->globalScripts ? (int)game.globalScripts.size() : 0);
         for (size_t i = 0; i < s->names.size(); ++i) out.push_back({s->names[i], first + (int)i, s->folder});
     }
     return out;
@@ -170,6 +173,17 @@ bool PlainSourceName(const std::string &name, size_t maxLength)
         if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
             return false;
     return true;
+}
+
+const char *StageListKey(int list)
+{
+    switch (list) {
+        case STAGELIST_PRESENTATION: return "presentation";
+        case STAGELIST_REGULAR: return "regular";
+        case STAGELIST_BONUS: return "bonus";
+        case STAGELIST_SPECIAL: return "special";
+        default: return "";
+    }
 }
 
 } // namespace tool

@@ -48,6 +48,10 @@ std::vector<GameObjectType> TypesSeenBy(const GameNames &game, const std::string
 // characters (kMaxStageFolder, kMaxActId).
 bool PlainSourceName(const std::string &name, size_t maxLength);
 
+// The key in game.json's "stages" of the engine's stage list `list`
+// (STAGELIST_*), empty for none.
+const char *StageListKey(int list);
+
 } // namespace tool
 
 #endif
