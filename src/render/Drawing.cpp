@@ -9,13 +9,18 @@
 #include "engine/KestalEngine.hpp"
 #include "world/Palette.hpp"
 
-// Derived from the frame's width as SetScreenSize derives them, for the
-// width SCREEN_XSIZE starts at (the whole top screen, as the settings'
-// default ScreenWidth); the settings reader sets them all again.
-int SCREEN_CENTERX = TOP_SCREEN_WIDTH / 2;
-int SCREEN_SCROLL_LEFT = TOP_SCREEN_WIDTH / 2 - 8;
-int SCREEN_SCROLL_RIGHT = TOP_SCREEN_WIDTH / 2 + 8;
-int OBJECT_BORDER_X2 = TOP_SCREEN_WIDTH + 128;
+// What the frame's width gives: the camera's dead zone around the centre
+// and how far right of the frame objects still run.
+constexpr int kScrollDeadZone = 8;
+constexpr int kObjectBorderRight = 128;
+constexpr int ScreenCentre(int width) { return width / 2; }
+
+// For the width SCREEN_XSIZE starts at (the whole top screen, as the
+// settings' default ScreenWidth); the settings reader sets them all again.
+int SCREEN_CENTERX = ScreenCentre(TOP_SCREEN_WIDTH);
+int SCREEN_SCROLL_LEFT = ScreenCentre(TOP_SCREEN_WIDTH) - kScrollDeadZone;
+int SCREEN_SCROLL_RIGHT = ScreenCentre(TOP_SCREEN_WIDTH) + kScrollDeadZone;
+int OBJECT_BORDER_X2 = TOP_SCREEN_WIDTH + kObjectBorderRight;
 
 // Kept between frames: the 32-bit frame is the same size every frame, so
 // there is nothing to gain from allocating it per frame.
@@ -52,10 +57,10 @@ void SetScreenSize(int width, int height)
 {
     (void)height;
     SCREEN_XSIZE = width;
-    SCREEN_CENTERX = width / 2;
-    SCREEN_SCROLL_LEFT = SCREEN_CENTERX - 8;
-    SCREEN_SCROLL_RIGHT = SCREEN_CENTERX + 8;
-    OBJECT_BORDER_X2 = width + 128;
+    SCREEN_CENTERX = ScreenCentre(width);
+    SCREEN_SCROLL_LEFT = SCREEN_CENTERX - kScrollDeadZone;
+    SCREEN_SCROLL_RIGHT = SCREEN_CENTERX + kScrollDeadZone;
+    OBJECT_BORDER_X2 = width + kObjectBorderRight;
 }
 
 void ClearScreen(uint8_t index)
