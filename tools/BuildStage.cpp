@@ -20,7 +20,6 @@ namespace build {
 
 namespace {
 
-constexpr uint32_t kFlipH = 0x80000000u, kFlipV = 0x40000000u, kFlipD = 0x20000000u, kFlipHex = 0x10000000u;
 constexpr uint8_t kSolidAll = SOLID_ALL, kSolidNone = SOLID_NONE;
 
 // A Tiled custom property's value, or null.
@@ -318,13 +317,13 @@ bool ReadTileLayer(StageBuild &sb, const std::string &mapRel, const Json &layer,
             const uint32_t gid = (uint32_t)g.get<uint64_t>();
             if (gid == 0)
                 continue;
-            if (gid & (kFlipD | kFlipHex)) {
+            if (gid & (tiled::kFlipD | tiled::kFlipHex)) {
                 ctx.Error(mapRel, at() + " is rotated; tiles may only be flipped horizontally or vertically");
                 continue;
             }
-            const long long local = (long long)(gid & 0x0FFFFFFFu) - firstGid;
+            const long long local = (long long)(gid & tiled::kTileIdMask) - firstGid;
             if (local < 0 || local >= sb.tileset.count) {
-                ctx.Error(mapRel, at() + ": tile id " + std::to_string(gid & 0x0FFFFFFFu) + " is not in " +
+                ctx.Error(mapRel, at() + ": tile id " + std::to_string(gid & tiled::kTileIdMask) + " is not in " +
                                       sb.tileset.rel);
                 continue;
             }
@@ -337,7 +336,7 @@ bool ReadTileLayer(StageBuild &sb, const std::string &mapRel, const Json &layer,
             }
             (*occupied)[cell] = &layer;
             const int tile = (int)local + 1;
-            const int dir = ((gid & kFlipH) ? FLIP_X : FLIP_NO) | ((gid & kFlipV) ? FLIP_Y : FLIP_NO);
+            const int dir = ((gid & tiled::kFlipH) ? FLIP_X : FLIP_NO) | ((gid & tiled::kFlipV) ? FLIP_Y : FLIP_NO);
             const TileInfo &ti = sb.tileset.tiles[(size_t)local];
             uint8_t *entry = &(*cells)[cell * kChunkEntryBytes];
             entry[0] = (uint8_t)((plane << kChunkPlaneShift) | (dir << kChunkFlipShift) | (tile >> 8));

@@ -501,9 +501,9 @@ int CellTile(int layer, int cx, int cy, bool *flipH, bool *flipV)
 {
     const tiled::MapDocument &d = E.ed.doc;
     const uint32_t gid = d.layers[(size_t)layer].ids[(size_t)cy * d.width + cx];
-    *flipH = (gid & 0x80000000u) != 0;
-    *flipV = (gid & 0x40000000u) != 0;
-    const long long t = (long long)(gid & 0x0FFFFFFFu) - E.ed.tileset.firstGid;
+    *flipH = (gid & tiled::kFlipH) != 0;
+    *flipV = (gid & tiled::kFlipV) != 0;
+    const long long t = (long long)(gid & tiled::kTileIdMask) - E.ed.tileset.firstGid;
     return gid == 0 || t < 0 || t >= E.ed.tileset.count ? -1 : (int)t;
 }
 

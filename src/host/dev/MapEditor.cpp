@@ -357,7 +357,7 @@ int TileAt(const MapEditor &ed, int layer, int cx, int cy)
     if (layer < 0 || layer >= (int)ed.doc.layers.size() || cx < 0 || cy < 0 || cx >= ed.doc.width ||
         cy >= ed.doc.height)
         return -1;
-    const uint32_t gid = ed.doc.layers[(size_t)layer].ids[(size_t)cy * ed.doc.width + cx] & 0x0FFFFFFFu;
+    const uint32_t gid = ed.doc.layers[(size_t)layer].ids[(size_t)cy * ed.doc.width + cx] & tiled::kTileIdMask;
     const long long tile = (long long)gid - ed.tileset.firstGid;
     return gid == 0 || tile < 0 || tile >= ed.tileset.count ? -1 : (int)tile;
 }

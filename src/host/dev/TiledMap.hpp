@@ -31,6 +31,11 @@ extern const char *const kActMapExtensions[2];
 // stays bounded (larger than any map the engine can load).
 constexpr size_t kMaxLayerTiles = (size_t)1 << 24;
 
+// A cell of a tile layer: the tile's global id in the low bits, Tiled's
+// flips in the top four.
+constexpr uint32_t kFlipH = 0x80000000u, kFlipV = 0x40000000u, kFlipD = 0x20000000u, kFlipHex = 0x10000000u;
+constexpr uint32_t kTileIdMask = 0x0FFFFFFFu;
+
 // Parses the text of a map or a tileset. On success *out holds what a Tiled
 // JSON file of the same content holds, tile layers' "data" a list of ids with
 // no "encoding" or "compression" left. On failure *error is one line,
